@@ -1,0 +1,5 @@
+#include <benchmark/benchmark.h>
+
+#include "board/rules.h"
+
+BENCHMARK_MAIN();

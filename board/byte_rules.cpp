@@ -1,0 +1,150 @@
+#include "board/byte_rules.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "board/search.h"
+
+const int marbleIndexs[7][10] = {
+    {0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+    {0, 1, 2, 3, 4, 5, 6, 7, 8, 9},
+    {19, 20, 21, 22, 32, 33, 34, 44, 45, 55},
+    {74, 84, 85, 95, 96, 97, 107, 108, 109, 110},
+    {111, 112, 113, 114, 115, 116, 117, 118, 119, 120},
+    {65, 75, 76, 86, 87, 88, 98, 99, 100, 101},
+    {10, 11, 12, 13, 23, 24, 25, 35, 36, 46},
+};
+
+namespace {
+constexpr float kNoMove = -100000.0f;
+}
+
+void InitCNCheckersBoard(__tagCNCheckersBoard& board, const uint8_t* seats, uint8_t count) {
+  std::memset(board.cells, 0, sizeof board.cells);
+  for (int i = 1; i <= count; ++i) {
+    int seat = seats[i];
+    if (!isValidSeat(seat)) continue;  // seat lists come from the server
+    for (int h : marbleIndexs[seat]) board[h] = static_cast<uint8_t>(seat);
+  }
+}
+
+void rotateBoard(int k, const __tagCNCheckersBoard& board, __tagCNCheckersBoard& rotated) {
+  if (k < 0 || k >= 6) return;
+  for (int i = 0; i < kHoleCount; ++i) rotated[i] = board[rMat[k][i]];
+}
+
+void rotateMove(int* path, int k) { rotateMove(k, path); }
+
+bool slide(int row1, int col1, int row2, int col2) { return isSlide(row1, col1, row2, col2); }
+
+int findJumpMarble(const __tagCNCheckersBoard& board, int from, int dir, bool allowEmpty) {
+  if (!isHole(from) || dir < 0 || dir > 5) return -1;
+  return board_detail::jumpLanding(board.cells, from, dir, allowEmpty, -1);
+}
+
+bool canMove(int from, const __tagCNCheckersBoard& board) {
+  return board_detail::canMoveFrom(from, board.cells);
+}
+
+void findAllSlides(int from, int* marks, const __tagCNCheckersBoard& board, int* parents) {
+  board_detail::markSlides(from, marks, board.cells, parents);
+}
+
+void findAllJumps(int from, int* marks, const __tagCNCheckersBoard& board, int* parents, int emptyJump) {
+  board_detail::markJumps(from, marks, board.cells, parents, emptyJump == 1);
+}
+
+void findjump(const __tagCNCheckersBoard& board, int* path, int dest, bool allowEmpty) {
+  int marks[kHoleCount] = {};
+  int parents[kHoleCount] = {};
+  if (board_detail::markJumps(path[0], marks, board.cells, parents, allowEmpty, dest))
+    generateMoves(dest, parents, path);
+}
+
+uint8_t CNCheckersRule_Move(const __tagCNCheckersBoard& board, uint8_t from, uint8_t to, uint8_t emptyJump) {
+  int path[kHoleCount] = {};
+  path[0] = from;
+  path[1] = -1;
+  path[2] = -1;
+  int rowFrom, colFrom, rowTo, colTo;
+  if (torc(from, &rowFrom, &colFrom) != 0 || torc(to, &rowTo, &colTo) != 0) return kMoveIllegal;
+  if (board[from] == 0 || board[to] != 0) return kMoveIllegal;
+  if (!canMove(from, board)) return kMoveIllegal;
+  if (slide(rowFrom, colFrom, rowTo, colTo)) return 0;
+  findjump(board, path, to, emptyJump == 1);
+  return path[1] != -1 ? 0 : kMoveIllegal;
+}
+
+float calcWeight(int rowTo, int colTo, int rowFrom, int colFrom) {
+  float advance = 10.0f * static_cast<float>(rowTo - rowFrom);
+  float leaveSide = static_cast<float>(std::abs(colFrom - 13) - rowFrom);
+  float depth = static_cast<float>(2 * rowTo - std::abs(colTo - 13));
+  float start = (rowFrom == 1 || rowFrom == 2) ? static_cast<float>(35 - 7 * rowFrom) : 0.0f;
+  float noise = static_cast<float>(lrand48() % 11 - 5);
+  return advance + leaveSide + depth + start + noise;
+}
+
+float findBestMovesForMarble(const __tagCNCheckersBoard& board, int from, int* path, int emptyJump) {
+  path[0] = from;
+  path[1] = -1;
+  path[2] = -1;
+  int rowFrom, colFrom;
+  if (torc(from, &rowFrom, &colFrom) != 0) return kNoMove;
+  int marks[kHoleCount] = {};
+  int parents[kHoleCount] = {};
+  findAllSlides(from, marks, board, parents);
+  findAllJumps(from, marks, board, parents, emptyJump);
+  float best = kNoMove;
+  int kept = -1;
+  for (int t = 0; t < kHoleCount; ++t) {
+    if (marks[t] == 0 || t == from || isCornerHole(t)) continue;
+    int rowT, colT;
+    if (torc(t, &rowT, &colT) != 0) continue;
+    float w = calcWeight(rowT, colT, rowFrom, colFrom);
+    if (w > best) {
+      best = w;
+      kept = t;
+    }
+  }
+  if (kept >= 0) generateMoves(kept, parents, path);
+  return best;
+}
+
+int move_smart(int seat, const __tagCNCheckersBoard& board, int* path, int emptyJump) {
+  // Only the seat's own marbles are searched: a board with fewer than ten of
+  // them must not make the unfilled entries stand for hole 0.
+  int marbles[10];
+  int count = 0;
+  for (int h = 0; h < kHoleCount && count < 10; ++h)
+    if (board[h] == seat) marbles[count++] = h;
+  path[0] = -1;
+  int scratch[kPathSize] = {};
+  float best = kNoMove;
+  for (int i = 0; i < count; ++i) {
+    float s = findBestMovesForMarble(board, marbles[i], scratch, emptyJump);
+    if (s > best) {
+      std::memcpy(path, scratch, sizeof scratch);
+      best = s;
+    }
+  }
+  return 0;
+}
+
+void CNCheckersRule_GetAutoTrace(const __tagCNCheckersBoard& board, uint8_t seat, uint8_t* fromOut,
+                                 uint8_t* toOut, int emptyJump) {
+  *fromOut = 0xFF;
+  *toOut = 0xFF;
+  if (!isValidSeat(seat)) return;
+  int path[kHoleCount] = {};
+  path[0] = -1;
+  Init_rMat();
+  __tagCNCheckersBoard rotated;
+  rotateBoard(seat - 1, board, rotated);
+  move_smart(seat, rotated, path, emptyJump);
+  rotateMove(path, seat - 1);
+  if (path[0] < 0) return;  // no move: 255 to both, nothing past the path read
+  int last = 1;
+  while (last < kPathSize && path[last] >= 0) ++last;
+  *fromOut = static_cast<uint8_t>(path[0] & 0xFF);
+  *toOut = static_cast<uint8_t>(path[last - 1] & 0xFF);
+}

@@ -1,0 +1,49 @@
+#pragma once
+// The same rules over the 121-byte board record the board layer keeps, plus
+// the automatic move choice for the online table.
+#include <cstdint>
+
+#include "board/geometry.h"
+#include "board/rules.h"
+
+struct __tagCNCheckersBoard {
+  uint8_t cells[kHoleCount];
+  uint8_t& operator[](int hole) { return cells[hole]; }
+  uint8_t operator[](int hole) const { return cells[hole]; }
+};
+static_assert(sizeof(__tagCNCheckersBoard) == kHoleCount);
+
+// Home holes of seats 1..6 (same values as kOrigins); row 0 is zeros.
+extern const int marbleIndexs[7][10];
+
+inline constexpr uint8_t kMoveIllegal = 0x80;
+
+// Clears the board and puts seats[1..count] into their homes; seats[0] is not
+// read, and a value outside 1..6 puts no marbles.
+void InitCNCheckersBoard(__tagCNCheckersBoard& board, const uint8_t* seats, uint8_t count);
+void rotateBoard(int k, const __tagCNCheckersBoard& board, __tagCNCheckersBoard& rotated);
+void rotateMove(int* path, int k);
+bool slide(int row1, int col1, int row2, int col2);
+int findJumpMarble(const __tagCNCheckersBoard& board, int from, int dir, bool allowEmpty);
+bool canMove(int from, const __tagCNCheckersBoard& board);
+void findAllSlides(int from, int* marks, const __tagCNCheckersBoard& board, int* parents);
+// Long jumps only when emptyJump == 1.
+void findAllJumps(int from, int* marks, const __tagCNCheckersBoard& board, int* parents, int emptyJump);
+// Shortest jump chain from path[0] to dest written into path; path untouched
+// when dest cannot be reached.
+void findjump(const __tagCNCheckersBoard& board, int* path, int dest, bool allowEmpty);
+// 0 when from -> to is one legal move, else kMoveIllegal. Long jumps only when
+// emptyJump == 1.
+uint8_t CNCheckersRule_Move(const __tagCNCheckersBoard& board, uint8_t from, uint8_t to, uint8_t emptyJump);
+
+// Score of a move in the rotated frame, with noise from lrand48.
+float calcWeight(int rowTo, int colTo, int rowFrom, int colFrom);
+// Best destination of the marble on `from` (never a corner hole); writes its
+// path (100 entries) and returns its score, -100000 when there is none.
+float findBestMovesForMarble(const __tagCNCheckersBoard& board, int from, int* path, int emptyJump);
+// Best move of `seat` on a rotated board; path[0] stays -1 when none. Returns 0.
+int move_smart(int seat, const __tagCNCheckersBoard& board, int* path, int emptyJump);
+// First and last hole of the seat's chosen move on the real board; 255 to both
+// when the seat has no move (or is not a seat).
+void CNCheckersRule_GetAutoTrace(const __tagCNCheckersBoard& board, uint8_t seat, uint8_t* fromOut,
+                                 uint8_t* toOut, int emptyJump);

@@ -1,0 +1,167 @@
+#include "board/geometry.h"
+
+#include <cmath>
+
+#include "board/rules.h"
+
+const int kRowFirstCol[kRowCount] = {13, 12, 11, 10, 1, 2, 3, 4, 5, 4, 3, 2, 1, 10, 11, 12, 13};
+const int kRowLastCol[kRowCount] = {13, 14, 15, 16, 25, 24, 23, 22, 21, 22, 23, 24, 25, 16, 15, 14, 13};
+const int kRowFirstHole[kRowCount] = {0, 1, 3, 6, 10, 23, 35, 46, 56, 65, 75, 86, 98, 111, 115, 118, 120};
+
+const int32_t g_lookup[kHoleCount][2] = {
+    {1, 13},  {2, 12},  {2, 14},  {3, 11},  {3, 13},  {3, 15},  {4, 10},  {4, 12},  {4, 14},  {4, 16},
+    {5, 1},   {5, 3},   {5, 5},   {5, 7},   {5, 9},   {5, 11},  {5, 13},  {5, 15},  {5, 17},  {5, 19},
+    {5, 21},  {5, 23},  {5, 25},  {6, 2},   {6, 4},   {6, 6},   {6, 8},   {6, 10},  {6, 12},  {6, 14},
+    {6, 16},  {6, 18},  {6, 20},  {6, 22},  {6, 24},  {7, 3},   {7, 5},   {7, 7},   {7, 9},   {7, 11},
+    {7, 13},  {7, 15},  {7, 17},  {7, 19},  {7, 21},  {7, 23},  {8, 4},   {8, 6},   {8, 8},   {8, 10},
+    {8, 12},  {8, 14},  {8, 16},  {8, 18},  {8, 20},  {8, 22},  {9, 5},   {9, 7},   {9, 9},   {9, 11},
+    {9, 13},  {9, 15},  {9, 17},  {9, 19},  {9, 21},  {10, 4},  {10, 6},  {10, 8},  {10, 10}, {10, 12},
+    {10, 14}, {10, 16}, {10, 18}, {10, 20}, {10, 22}, {11, 3},  {11, 5},  {11, 7},  {11, 9},  {11, 11},
+    {11, 13}, {11, 15}, {11, 17}, {11, 19}, {11, 21}, {11, 23}, {12, 2},  {12, 4},  {12, 6},  {12, 8},
+    {12, 10}, {12, 12}, {12, 14}, {12, 16}, {12, 18}, {12, 20}, {12, 22}, {12, 24}, {13, 1},  {13, 3},
+    {13, 5},  {13, 7},  {13, 9},  {13, 11}, {13, 13}, {13, 15}, {13, 17}, {13, 19}, {13, 21}, {13, 23},
+    {13, 25}, {14, 10}, {14, 12}, {14, 14}, {14, 16}, {15, 11}, {15, 13}, {15, 15}, {16, 12}, {16, 14},
+    {17, 13},
+};
+
+const int hexaOffSet[6][2] = {{1, -1}, {1, 1}, {0, 2}, {-1, 1}, {-1, -1}, {0, -2}};
+
+const int kOrigins[7][10] = {
+    {0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+    {0, 1, 2, 3, 4, 5, 6, 7, 8, 9},
+    {19, 20, 21, 22, 32, 33, 34, 44, 45, 55},
+    {74, 84, 85, 95, 96, 97, 107, 108, 109, 110},
+    {111, 112, 113, 114, 115, 116, 117, 118, 119, 120},
+    {65, 75, 76, 86, 87, 88, 98, 99, 100, 101},
+    {10, 11, 12, 13, 23, 24, 25, 35, 36, 46},
+};
+
+const int arrCornors[kCornerCount] = {10, 11, 23, 21, 22, 34, 86, 98, 99, 97, 109, 110};
+
+bool isCornerHole(int hole) {
+  for (int c : arrCornors)
+    if (c == hole) return true;
+  return false;
+}
+
+int fromrc(int row, int col) {
+  if (row < 1 || row > kRowCount || col < 1 || col > kColCount) return -1;
+  int first = kRowFirstCol[row - 1];
+  if (col < first || col > kRowLastCol[row - 1]) return -1;
+  if ((row - col) % 2 != 0) return -1;
+  return kRowFirstHole[row - 1] + (col - first) / 2;
+}
+
+int torc(int hole, int* row, int* col) {
+  if (!isHole(hole)) {
+    *row = 0;
+    *col = 0;
+    return -1;
+  }
+  *row = g_lookup[hole][0];
+  *col = g_lookup[hole][1];
+  return 0;
+}
+
+int neighbourHole(int hole, int dir) {
+  if (!isHole(hole) || dir < 0 || dir > 5) return -1;
+  return fromrc(g_lookup[hole][0] + hexaOffSet[dir][0], g_lookup[hole][1] + hexaOffSet[dir][1]);
+}
+
+// The picture was laid out with these float products truncated; keep the
+// arithmetic in float so every hole lands on the same pixel.
+int CtoX(int col) {
+  float x = std::trunc(static_cast<float>(col) * kGridDiff.x) + kGridOffSet.x + kGridDiff.x * 0.5f;
+  return static_cast<int>(std::trunc(x));
+}
+
+int RtoY(int row) {
+  float y = std::trunc(static_cast<float>(row) * kGridDiff.y) + kGridOffSet.y + kGridDiff.y * 0.5f;
+  return static_cast<int>(std::trunc(y));
+}
+
+int XtoC(int x) { return static_cast<int>((static_cast<float>(x) - kGridOffSet.x) / kGridDiff.x); }
+
+int YtoR(int y) { return static_cast<int>((static_cast<float>(y) - kGridOffSet.y) / kGridDiff.y); }
+
+int toPoint(int hole, BoardPoint* point) {
+  if (!isHole(hole)) return -1;
+  point->x = static_cast<float>(CtoX(g_lookup[hole][1]));
+  point->y = static_cast<float>(RtoY(g_lookup[hole][0]));
+  return 0;
+}
+
+int fromPoint(BoardPoint point) {
+  // Far from the picture no hole is near; this also keeps the float to int
+  // conversions below in range for any input (NaN fails the test too).
+  constexpr float kFar = 100000.0f;
+  if (!(std::fabs(point.x) < kFar && std::fabs(point.y) < kFar)) return -1;
+  int r = YtoR(static_cast<int>(point.y));
+  int c = XtoC(static_cast<int>(point.x));
+  float best = 2.1f * kGridDiff.y;
+  int result = -1;
+  for (int i = r - 2; i <= r + 2; ++i) {
+    for (int j = c - 5; j <= c + 5; ++j) {
+      int hole = fromrc(i, j);
+      if (hole < 0) continue;
+      float dx = point.x - static_cast<float>(CtoX(j));
+      float dy = point.y - static_cast<float>(RtoY(i));
+      float d = std::sqrt(dx * dx + dy * dy);
+      if (d < best) {
+        best = d;
+        result = hole;
+      }
+    }
+  }
+  return result;
+}
+
+float kJumpTime = 0.16f;
+float kBackScale = 0.5f;
+const char* kFontName = "Helvetica-Bold";
+const char* kChatFontName = "Helvetica-Bold";
+float kChatFontSize = 26.0f;
+BoardSize kChatVisibleSize{475.0f, 408.0f};
+BoardSize kChatSendSize{380.0f, 55.0f};
+BoardColor kChatTextColor{255, 255, 255};
+BoardColor kFontColor{255, 255, 255};
+BoardSize kShadowSize{1.5f, -1.5f};
+uint8_t kShadowOpacity = 255;
+float kStrokeSize = 0.4f;
+BoardPoint kCanvasViewTableOffset{0.0f, 0.0f};
+BoardSize kCanvasViewTableDiffSize{0.0f, 0.0f};
+int kCanvasViewMaxTablesInPage = 0;
+int kCanvasViewColumnNum = 0;
+int levelCount = 10;
+const int levelScores[10] = {0, 10, 25, 50, 100, 250, 600, 1500, 3500, 10000};
+
+const BoardPoint posName[6] = {{770, 55}, {900, 240}, {900, 1030}, {770, 1215}, {150, 1030}, {150, 240}};
+const BoardPoint posBgInfo[6] = {{640, 183}, {1010, 456}, {1007, 822}, {642, 1100}, {273, 827}, {275, 463}};
+const BoardPoint posRank[6] = {{643, 203}, {1010, 425}, {1010, 840}, {643, 1050}, {273, 840}, {273, 425}};
+
+void loadConstants(bool isTablet, bool isTallPhone, bool isMac) {
+  Init_rMat();
+  if (isMac) {
+    kFontName = "HelveticaNeue";
+    kChatFontName = "HelveticaNeue";
+  }
+  if (isTablet) {
+    kBackScale = 20.0f / 31.0f;
+    kCanvasViewTableOffset = {145.0f, 190.0f};
+    kCanvasViewTableDiffSize = {240.0f, 290.0f};
+    kCanvasViewMaxTablesInPage = 9;
+    kCanvasViewColumnNum = 3;
+    return;
+  }
+  kBackScale = 5.0f / 9.0f;
+  kCanvasViewTableOffset = {112.0f, 160.0f};
+  kCanvasViewTableDiffSize = {208.0f, 280.0f};
+  kCanvasViewMaxTablesInPage = 9;
+  kCanvasViewColumnNum = 3;
+  if (isTallPhone) {
+    kCanvasViewTableOffset = {112.0f, 135.0f};
+    kCanvasViewTableDiffSize = {208.0f, 258.0f};
+    kCanvasViewMaxTablesInPage = 12;
+    kCanvasViewColumnNum = 4;
+  }
+}

@@ -1,0 +1,98 @@
+#pragma once
+// Star board of 121 holes: numbering, lattice, seats, and the mapping between
+// holes and points of the board picture. Plain data and pure functions.
+#include <cstdint>
+
+inline constexpr int kHoleCount = 121;
+inline constexpr int kRowCount = 17;
+inline constexpr int kColCount = 25;
+inline constexpr int kPathSize = 100;  // entries of a move path buffer
+inline constexpr int kCentreHole = 60;
+
+// Per row 1..17 (index row - 1): first column, last column, first hole.
+extern const int kRowFirstCol[kRowCount];
+extern const int kRowLastCol[kRowCount];
+extern const int kRowFirstHole[kRowCount];
+
+// (row, column) of each hole.
+extern const int32_t g_lookup[kHoleCount][2];
+
+// Neighbour directions as (row step, column step): 0 up-left, 1 up-right,
+// 2 right, 3 down-right, 4 down-left, 5 left (row 1 drawn at the bottom).
+extern const int hexaOffSet[6][2];
+
+// Home holes of seats 1..6 in increasing order; row 0 is no seat (zeros).
+extern const int kOrigins[7][10];
+
+// The tips of the four side points and their two inner neighbours.
+inline constexpr int kCornerCount = 12;
+extern const int arrCornors[kCornerCount];
+bool isCornerHole(int hole);
+
+inline bool isValidSeat(int seat) { return seat >= 1 && seat <= 6; }
+// The seat whose home is the target of `seat`: 1-4, 2-5, 3-6.
+inline int targetSeat(int seat) { return ((seat + 2) % 6) + 1; }
+inline bool isHole(int hole) { return static_cast<unsigned>(hole) < static_cast<unsigned>(kHoleCount); }
+
+// The hole at (row, col), or -1.
+int fromrc(int row, int col);
+// Writes the hole's row and column and returns 0; -1 with (0, 0) for a non-hole.
+int torc(int hole, int* row, int* col);
+// The neighbour of `hole` in direction `dir`, or -1 (table lookup).
+int neighbourHole(int hole, int dir);
+
+// Point of the board picture: origin lower left, y up.
+struct BoardPoint {
+  float x = 0;
+  float y = 0;
+};
+struct BoardSize {
+  float width = 0;
+  float height = 0;
+};
+struct BoardColor {
+  uint8_t r = 0, g = 0, b = 0;
+};
+
+inline constexpr BoardPoint kGridOffSet{93.0f, -27.0f};
+inline constexpr BoardPoint kGridDiff{40.58f, 70.25f};  // column spacing, row spacing
+
+// Lattice <-> picture, in single precision with truncation toward zero.
+int CtoX(int col);
+int RtoY(int row);
+int XtoC(int x);
+int YtoR(int y);
+
+// Writes the hole's centre and returns 0; -1 (point untouched) for a non-hole.
+int toPoint(int hole, BoardPoint* point);
+// The nearest hole within a little over two row spacings, or -1.
+int fromPoint(BoardPoint point);
+
+// Shared constants; some are overwritten once by loadConstants at start-up.
+extern float kJumpTime;
+extern float kBackScale;
+extern const char* kFontName;
+extern const char* kChatFontName;
+extern float kChatFontSize;
+extern BoardSize kChatVisibleSize;
+extern BoardSize kChatSendSize;
+extern BoardColor kChatTextColor;
+extern BoardColor kFontColor;
+extern BoardSize kShadowSize;
+extern uint8_t kShadowOpacity;
+extern float kStrokeSize;
+extern BoardPoint kCanvasViewTableOffset;
+extern BoardSize kCanvasViewTableDiffSize;
+extern int kCanvasViewMaxTablesInPage;
+extern int kCanvasViewColumnNum;
+extern int levelCount;
+extern const int levelScores[10];
+
+// Per seat index: avatar button, name plate, finishing badge.
+extern const BoardPoint posName[6];
+extern const BoardPoint posBgInfo[6];
+extern const BoardPoint posRank[6];
+
+// Completes the rotation table and sets the device-dependent constants. The
+// device class is handed in so that this stays free of the host.
+void loadConstants(bool isTablet, bool isTallPhone, bool isMac);

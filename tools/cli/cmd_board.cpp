@@ -1,0 +1,3 @@
+// Board commands: destinations, rotate, hole, check, autotrace.
+#include "board_arg.h"
+#include "cli.h"
