@@ -1,0 +1,121 @@
+#pragma once
+// The online client's hall: the hall connection, the game connections, the tree of games
+// and their servers, the login, and the command procedure the game controllers talk through.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/ref.h"
+#include "hall/game_item.h"
+#include "hall/ref_map.h"
+
+class CocoaData;
+class TQSocket;
+
+// How a game controller reaches the hall: a command procedure and its argument list
+// (for a game controller: its game item, its game socket, the hall controller).
+class TQHallInterface : public eng::Ref {
+ public:
+  using CommandProc = eng::Ref* (*)(int command, const std::vector<void*>& args);
+
+  static TQHallInterface* create(CommandProc proc, const std::vector<void*>& args);
+
+  eng::Ref* command(int command, const std::vector<void*>& args) const {
+    return commandProc ? commandProc(command, args) : nullptr;
+  }
+
+  CommandProc commandProc = nullptr;
+  std::vector<void*> args;
+};
+
+// The commands of hiHallCommandProc.
+enum TQHallCommand {
+  TQHallCommandSendRequest = 0,  // socket, request, dropIfBusy (non-null = true) -> TQInteger 1/0
+  TQHallCommandRemoveGame = 1,   // socket, game id (low 16 bits of the pointer)
+  TQHallCommandRemoveAcl = 2,    // socket, std::set of reply procedures
+  TQHallCommandServerUsers = 8,  // hall, game id, server id, user count (pointer values)
+  TQHallCommandRelogin = 9,      // hall, game item, socket
+};
+
+eng::Ref* hiHallCommandProc(int command, const std::vector<void*>& args);
+
+class TQHallController : public eng::Ref {
+ public:
+  using GameItems = hall::RefMap<uint32_t, TQGameGameItem>;
+
+  static constexpr uint16_t kHallPort = 888;
+  static constexpr uint32_t kBuiltInGameId = 263;
+
+  // The instance, created under the global lock when there is none.
+  static TQHallController* sharedHallController();
+  // Autoreleases the instance (gone at the end of the frame unless retained) and forgets it.
+  static void purgeHallController();
+  // The instance when one exists, without creating one.
+  static TQHallController* existingHallController();
+
+  ~TQHallController() override;
+
+  virtual std::vector<TQSocket*>& getGameSockets() { return gameSockets_; }
+  virtual void setGameSockets(const std::vector<TQSocket*>& sockets);
+  virtual GameItems& getGameItems() { return gameItems_; }
+  virtual void setGameItems(const GameItems& items);
+  virtual TQSocket* getHallSocket() const { return hallSocket_; }
+  virtual void setHallSocket(TQSocket* socket);
+
+  void getGameList();
+  void refreshGameList() { getGameList(); }
+  void requestGameList(const std::string& host, uint16_t port);
+  void getServerList(TQGameGameItem* gameItem);
+  void requestServerList(const std::string& host, uint16_t port, uint16_t gameId);
+  void refreshServerList() {}
+
+  void addGameItem(uint32_t gameId, const std::string& name);
+  void refreshGameItem(TQGameGameItem* gameItem);
+  TQGameServerItem* addServerItem(uint32_t gameId, uint32_t serverId, const std::string& address,
+                                  uint16_t port, const std::string& name, int users);
+  void changeServerUsers(uint32_t gameId, uint32_t serverId, int users);
+  void itemDoubleClicked(TQGameItem* item);
+
+  void requestLogin(TQGameGameItem* gameItem, TQGameServerItem* serverItem);
+  void requestRelogin(TQGameGameItem*, TQSocket*) {}
+  void removeGameController(uint32_t gameId);
+  void clearLogin();
+
+  bool isBanned() const { return banned_; }
+  void setBanned();
+  void clearBanned(float dt);
+
+  void sendChat(uint32_t speakerId, uint32_t targetId, uint16_t gameId, const std::string& text);
+  // Hall chat is not shown.
+  void receiveChat(const uint8_t*, size_t, uint8_t) {}
+
+  const std::string& getUserName() const { return userName_; }
+  const std::string& getNickName() const { return nickName_; }
+  uint8_t getHeaderByte() const { return headerByte_; }
+
+  // The 68-byte login record and the whole login frame.
+  static std::vector<uint8_t> loginRecord(const std::string& userName, const std::string& nickName,
+                                          uint16_t gameId, uint8_t deviceKind);
+  static uint8_t deviceKind();
+
+ protected:
+  TQHallController();
+
+ private:
+  void stopTimers();
+
+  std::vector<TQSocket*> gameSockets_;  // retained
+  GameItems gameItems_;
+  TQSocket* hallSocket_ = nullptr;  // retained
+  std::string userName_;
+  std::string nickName_;
+  uint8_t headerByte_ = 0;
+  bool banned_ = false;
+  bool banTimer_ = false;
+};
+
+// Reply procedures of the hall's requests.
+void aclConnectedProc(CocoaData* reply, eng::Ref* hall);
+void aclRequestGameListProc(CocoaData* reply, eng::Ref* socket);
+void aclRequestServerListProc(CocoaData* reply, eng::Ref* socket);
+void aclLoginProc(CocoaData* reply, eng::Ref* params);  // TQArray: socket, game item, hall
