@@ -1,0 +1,40 @@
+#include "net/client_request.h"
+
+#include "net/cocoa_data.h"
+
+namespace {
+// Process-wide; the first request of the process gets 0.
+int nextSerial = 0;
+}  // namespace
+
+TQClientRequest::TQClientRequest() : serial_(nextSerial++) {}
+
+TQClientRequest* TQClientRequest::request(CocoaData* content, TQAclProc aclProc, eng::Ref* parameters) {
+  auto* r = new TQClientRequest();
+  r->setContent(content ? content : CocoaData::create());
+  r->setParameters(parameters ? parameters : CocoaData::create());
+  r->aclProc_ = aclProc;
+  r->autorelease();
+  return r;
+}
+
+TQClientRequest::~TQClientRequest() {
+  if (content_) content_->release();
+  if (parameters_) parameters_->release();
+}
+
+void TQClientRequest::setContent(CocoaData* content) {
+  if (content) content->retain();
+  if (content_) content_->release();
+  content_ = content;
+}
+
+void TQClientRequest::setParameters(eng::Ref* parameters) {
+  if (parameters) parameters->retain();
+  if (parameters_) parameters_->release();
+  parameters_ = parameters;
+}
+
+void TQClientRequest::invokeAclProc(CocoaData* reply) {
+  if (aclProc_) aclProc_(reply, parameters_);
+}

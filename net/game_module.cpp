@@ -1,0 +1,16 @@
+#include "net/game_module.h"
+
+#include "engine/containers.h"
+
+GameModuleEntry gameModules[kGameModuleCount] = {{kSternhalmaGameId, nullptr}, {0, nullptr}};
+
+GameInterfaceDelegate* findGameModule(uint32_t gameId) {
+  for (const auto& entry : gameModules) {
+    if (entry.gameId == 0) break;
+    if (!entry.module) continue;
+    eng::Dictionary* info = entry.module->GetGameInfo();
+    auto* id = info ? info->get<eng::Integer>("gameId") : nullptr;
+    if (id && uint32_t(id->getValue()) == gameId) return entry.module;
+  }
+  return nullptr;
+}

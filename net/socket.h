@@ -1,0 +1,157 @@
+#pragma once
+// One TCP connection of the online client: the hall connection or a game connection. Polled on
+// the main thread every 0.01 s, it cuts the byte stream into frames and hands each to its
+// destination; it holds a queue of requests of which only the head is on the wire.
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/ref.h"
+#include "net/client_request.h"
+
+class CocoaData;
+class TQGameGameItem;
+class TQGameServerItem;
+class TQHallController;
+
+enum TQSocketType { TQSocketTypeHall = 0, TQSocketTypeGame = 1 };
+
+enum TQSocketState { TQSocketStateNone = -1, TQSocketStateConnected = 0, TQSocketStateClosed = 1 };
+
+// Commands a socket gives the games it hosts.
+enum TQGameCommand {
+  kGameCommandFrame = 0,
+  kGameCommandReloadSettings = 2,
+  kGameCommandContactTypeChanged = 6,
+  kGameCommandDisconnected = 8,
+  kGameCommandHasOwnUser = 10,
+};
+
+class TQSocket : public eng::Ref {
+ public:
+  using ProxyCallback = std::function<bool(CocoaData* frame, TQSocket* socket)>;
+  using GameMap = std::map<uint32_t, TQGameGameItem*>;
+  using RequestQueue = std::deque<TQClientRequest*>;
+
+  static constexpr int kFrameBufferSize = 255;
+  static constexpr uint32_t kWriteLimit = 240;    // longer contents are cut
+  static constexpr double kPollInterval = 0.01;   // seconds
+  static constexpr double kTimerInterval = 60.0;  // seconds
+  static constexpr int kConnectWaitSeconds = 5;
+  static constexpr int kIoTimeoutSeconds = 10;
+
+  // hall and owner are not kept. Schedules the read poll and the 60 s timer.
+  static TQSocket* create(TQSocketType socketType, TQHallController* hall = nullptr,
+                          eng::Ref* owner = nullptr);
+  ~TQSocket() override;
+
+  virtual CocoaData* getBuf() const { return buf_; }
+  virtual void setBuf(CocoaData* buf);
+  virtual const GameMap& getGameItems() const { return gameItems_; }
+  virtual void setGameItems(const GameMap& items);
+  virtual const RequestQueue& getRequests() const { return requests_; }
+  virtual void setRequests(const RequestQueue& requests);
+  virtual int getState() const { return state_; }
+  virtual void setState(int state) { state_ = state; }
+
+  TQSocketType getSocketType() const { return socketType_; }
+  const std::string& getHost() const { return host_; }
+  uint16_t getPort() const { return port_; }
+  int getDescriptor() const { return descriptor_; }
+  int getLastHeadSerial() const { return lastHeadSerial_; }
+  bool isPolling() const { return timersRunning_; }
+
+  // Connection.
+  int connectToServer(const std::string& host, uint16_t port, bool showProgress = false,
+                      const std::string& progressText = "", int progressTag = 0);
+  int connectToHost();
+  void close();
+  void clear();
+  void stopProgress() {}
+  int checkReadStatus();
+
+  // The two timers; public so that tests and the scheduler's callbacks reach them.
+  void readEvent(float dt);
+  void timerEvent(float dt);
+
+  // Frame assembly and dispatch.
+  int handleReadStream();
+  void do_handleReadStream(eng::Ref* node, CocoaData* frame);
+  int readBlock(uint8_t* buffer, int n);
+  int writeBlock(const uint8_t* bytes, int n);
+  void handleEndStream();
+  void handleErrorStream();
+  static void showSplashScene();
+
+  // Request queue.
+  void appendRequest(TQClientRequest* request);
+  bool sendRequest(TQClientRequest* request, bool dropIfBusy = false);
+  void sendBufferedRequest();
+  void aclHandler(CocoaData* reply);
+  void removeAcl(const std::set<TQAclProc>& procedures);
+
+  // Hosted games.
+  void insertGame(TQGameGameItem* gameItem, TQGameServerItem* serverItem);
+  void removeGame(uint32_t gameId);
+  bool containsGame(uint32_t gameId) const;
+  void allGamesCommand(int command, eng::Ref* object);
+  void allGamesReloadSettings();
+  void allGamesContactUserTypeChanged(uint32_t userId, int type);
+  void allGamesReconnect();
+
+  // Proxies are not supported: these entry points do nothing.
+  void connectToSocks4Proxy() {}
+  void connectToSocks5Proxy() {}
+  void connectToHttpProxy() {}
+  void socks5RequestAuth(const std::string&, const std::string&) {}
+  void socks5RequestConnect() {}
+  static uint32_t ipStringToIp4(const std::string&) { return 0; }
+  void appendProxyCallback(ProxyCallback callback) { proxyCallbacks_.push_back(std::move(callback)); }
+
+  // How long a frame whose first byte has arrived may take to arrive whole, and a stalled write
+  // to drain, in milliseconds (the 10 s of the socket's time-outs; tests shorten it).
+  static void setStallLimitMs(int ms);
+  static int stallLimitMs();
+
+ private:
+  TQSocket(TQSocketType socketType);
+  void startTimers();
+  void stopTimers();
+  void emptyQueue();
+  // Whether the item is still one of the hosted games (a command may have removed it).
+  bool hosts(TQGameGameItem* item) const;
+  void writeContent(CocoaData* content);
+  void dispatchGameFrame(CocoaData* frame);
+  void dispatchToGame(uint32_t gameId, CocoaData* frame);
+  // Waits until the descriptor is ready for `events` or the deadline passes; false on time-out
+  // or error (errno set).
+  bool waitReady(short events, long long deadlineMs);
+  // Refills the read-ahead from the descriptor: > 0 bytes, 0 at the end of the stream, -1 on
+  // would-block, -2 on an error (errno set).
+  int fillInput();
+
+  CocoaData* buf_ = nullptr;
+  GameMap gameItems_;
+  RequestQueue requests_;
+  int state_ = TQSocketStateNone;
+  uint16_t port_ = 0;
+  int connectTag_ = 0;
+  TQSocketType socketType_;
+  int lastHeadSerial_ = 0;
+  std::vector<ProxyCallback> proxyCallbacks_;
+  std::string host_;
+  int descriptor_ = -1;
+  int received_ = 0;
+  int expected_ = 0;
+  uint8_t frame_[kFrameBufferSize] = {};
+  bool timersRunning_ = false;
+  // Bytes read from the descriptor and not yet taken by readBlock: one recv per burst instead
+  // of two per frame.
+  std::vector<uint8_t> input_;
+  size_t inputPos_ = 0;
+  size_t inputEnd_ = 0;
+};
