@@ -1,5 +1,176 @@
+// Move searches on busy midgame boards. The binary's main is here; the
+// global operator new counts every allocation, so a search loop can show
+// that it makes none (the "allocs" counter, per search).
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <utility>
+#include <vector>
+
+#include "board/byte_rules.h"
 #include "board/rules.h"
+
+namespace {
+std::atomic<long> g_allocations{0};
+}
+
+// Kept out of line so that the compiler does not pair the malloc inside
+// with a delete at a call site and warn about a mismatch.
+[[gnu::noinline]] void* operator new(std::size_t size) {
+  g_allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+struct Position {
+  __tagCNCheckersBoard bytes;
+  int cells[kHoleCount];
+  int from;
+};
+
+// Six "auto" players race for 15 rounds from the opening; every marble of
+// the seat to move then gives one search. Fixed seed: the same set each run.
+const std::vector<Position>& midgame() {
+  static const std::vector<Position> positions = [] {
+    Init_rMat();
+    const uint8_t seats[] = {0, 1, 2, 3, 4, 5, 6};
+    __tagCNCheckersBoard b;
+    InitCNCheckersBoard(b, seats, 6);
+    srand48(2024);
+    std::vector<Position> out;
+    for (int round = 0; round < 30; ++round) {
+      for (int seat = 1; seat <= 6; ++seat) {
+        if (round >= 15) {
+          for (int h = 0; h < kHoleCount; ++h) {
+            if (b[h] != seat) continue;
+            Position p;
+            p.bytes = b;
+            for (int i = 0; i < kHoleCount; ++i) p.cells[i] = b[i];
+            p.from = h;
+            out.push_back(p);
+          }
+        }
+        uint8_t from, to;
+        CNCheckersRule_GetAutoTrace(b, static_cast<uint8_t>(seat), &from, &to, 1);
+        if (from != 0xFF) std::swap(b[from], b[to]);
+      }
+    }
+    return out;
+  }();
+  return positions;
+}
+
+void reportAllocations(benchmark::State& state, long before) {
+  state.counters["allocs"] = benchmark::Counter(static_cast<double>(g_allocations.load() - before),
+                                                benchmark::Counter::kAvgIterations);
+  state.counters["positions"] = static_cast<double>(midgame().size());
+}
+
+void BM_SlidesAndJumps(benchmark::State& state) {
+  const auto& positions = midgame();
+  setAllowEmptyJump(state.range(0) != 0);
+  size_t i = 0;
+  long before = g_allocations.load();
+  for (auto _ : state) {
+    const Position& p = positions[i];
+    if (++i == positions.size()) i = 0;
+    int marks[kHoleCount] = {};
+    int parents[kHoleCount] = {};
+    findAllSlides(p.from, marks, p.cells, parents);
+    findAllJumps(p.from, marks, p.cells, parents);
+    benchmark::DoNotOptimize(marks);
+    benchmark::DoNotOptimize(parents);
+  }
+  reportAllocations(state, before);
+  setAllowEmptyJump(false);
+}
+BENCHMARK(BM_SlidesAndJumps)->ArgName("emptyJump")->Arg(0)->Arg(1)->Repetitions(9)->ReportAggregatesOnly();
+
+void BM_ByteSlidesAndJumps(benchmark::State& state) {
+  const auto& positions = midgame();
+  int flag = static_cast<int>(state.range(0));
+  size_t i = 0;
+  long before = g_allocations.load();
+  for (auto _ : state) {
+    const Position& p = positions[i];
+    if (++i == positions.size()) i = 0;
+    int marks[kHoleCount] = {};
+    int parents[kHoleCount] = {};
+    findAllSlides(p.from, marks, p.bytes, parents);
+    findAllJumps(p.from, marks, p.bytes, parents, flag);
+    benchmark::DoNotOptimize(marks);
+    benchmark::DoNotOptimize(parents);
+  }
+  reportAllocations(state, before);
+}
+BENCHMARK(BM_ByteSlidesAndJumps)
+    ->ArgName("emptyJump")
+    ->Arg(0)
+    ->Arg(1)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly();
+
+// A move check for every hole of the board from one marble: the work of
+// outlining a touched marble's choices through the check alone.
+void BM_MoveCheckAllTargets(benchmark::State& state) {
+  const auto& positions = midgame();
+  auto flag = static_cast<uint8_t>(state.range(0));
+  size_t i = 0;
+  long before = g_allocations.load();
+  for (auto _ : state) {
+    const Position& p = positions[i];
+    if (++i == positions.size()) i = 0;
+    int legal = 0;
+    for (int to = 0; to < kHoleCount; ++to)
+      legal +=
+          CNCheckersRule_Move(p.bytes, static_cast<uint8_t>(p.from), static_cast<uint8_t>(to), flag) == 0;
+    benchmark::DoNotOptimize(legal);
+  }
+  reportAllocations(state, before);
+}
+BENCHMARK(BM_MoveCheckAllTargets)
+    ->ArgName("emptyJump")
+    ->Arg(0)
+    ->Arg(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly();
+
+void BM_AutoTrace(benchmark::State& state) {
+  const auto& positions = midgame();
+  int flag = static_cast<int>(state.range(0));
+  size_t i = 0;
+  long before = g_allocations.load();
+  for (auto _ : state) {
+    const Position& p = positions[i];
+    i = (i + 10) % positions.size();
+    uint8_t from, to;
+    CNCheckersRule_GetAutoTrace(p.bytes, p.bytes[p.from], &from, &to, flag);
+    benchmark::DoNotOptimize(from);
+    benchmark::DoNotOptimize(to);
+  }
+  reportAllocations(state, before);
+}
+BENCHMARK(BM_AutoTrace)->ArgName("emptyJump")->Arg(0)->Arg(1)->Repetitions(5)->ReportAggregatesOnly();
+
+// Control: one allocation per iteration must read allocs=1, so that the 0
+// of the searches means something.
+void BM_AllocationCounterControl(benchmark::State& state) {
+  long before = g_allocations.load();
+  for (auto _ : state) {
+    int* p = new int(1);
+    benchmark::DoNotOptimize(p);
+    delete p;
+  }
+  reportAllocations(state, before);
+}
+BENCHMARK(BM_AllocationCounterControl);
+
+}  // namespace
 
 BENCHMARK_MAIN();
