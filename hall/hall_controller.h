@@ -2,6 +2,7 @@
 // The online client's hall: the hall connection, the game connections, the tree of games
 // and their servers, the login, and the command procedure the game controllers talk through.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,12 @@ class TQHallController : public eng::Ref {
   void getServerList(TQGameGameItem* gameItem);
   void requestServerList(const std::string& host, uint16_t port, uint16_t gameId);
   void refreshServerList() {}
+  // A hall request made while the hall connection was busy with another waits for its end.
+  void runDeferredHallRequest();
+  bool hasDeferredHallRequest() const { return bool(deferred_); }
+  // Final replies of game-list and server-list exchanges received so far (for the command-line tool).
+  static unsigned hallRepliesReceived();
+  static void noteHallReply();
 
   void addGameItem(uint32_t gameId, const std::string& name);
   void refreshGameItem(TQGameGameItem* gameItem);
@@ -112,6 +119,7 @@ class TQHallController : public eng::Ref {
   uint8_t headerByte_ = 0;
   bool banned_ = false;
   bool banTimer_ = false;
+  std::function<void()> deferred_;
 };
 
 // Reply procedures of the hall's requests.

@@ -47,7 +47,7 @@ class LineSettings {
   struct Discovery {
     std::string host;  // list host, without a port
     uint16_t port = 80;
-    std::string dir;   // path
+    std::string dir;  // path
   };
   // Splits the list URL the way discovery does; false when it names no host.
   static bool splitListUrl(const std::string& url, Discovery& out);

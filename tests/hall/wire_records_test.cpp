@@ -126,8 +126,8 @@ TEST(UserDescription, OptionalTailsDependOnBlockSizes) {
 
 TEST(UserDescription, StringsStayInsideTheirFields) {
   UserDesBuilder b(100, 28, 16);
-  std::memset(&b.bytes[8], 'u', 28);    // user name without its NUL
-  std::memset(&b.bytes[88], 'n', 16);   // nick name running into the state block
+  std::memset(&b.bytes[8], 'u', 28);   // user name without its NUL
+  std::memset(&b.bytes[88], 'n', 16);  // nick name running into the state block
   b.bytes[b.stateAt] = 'S';
   auto d = __tagNormalUserDes::decode(b.bytes.data(), b.bytes.size());
   EXPECT_EQ(d.userName, std::string(28, 'u'));

@@ -1,0 +1,49 @@
+#include "hall/game_room.h"
+
+#include "net/cocoa_data.h"
+
+TQGameRoom* TQGameRoom::create(const uint8_t* payload, size_t size) {
+  return create(__tagNormalRoomDes::decode(payload, size));
+}
+
+TQGameRoom* TQGameRoom::create(const __tagNormalRoomDes& des) {
+  auto* room = new TQGameRoom();
+  room->adoptDes(des);
+  room->autorelease();
+  return room;
+}
+
+TQGameRoom::TQGameRoom() = default;
+
+TQGameRoom::TQGameRoom(const TQGameRoom& other)
+    : eng::Ref(),
+      roomId(other.roomId),
+      tableCount(other.tableCount),
+      seatCount(other.seatCount),
+      roomFlags(other.roomFlags),
+      userLimit(other.userLimit),
+      userCount(other.userCount),
+      roomValue1(other.roomValue1),
+      roomValue2(other.roomValue2),
+      chipsMultiplier(other.chipsMultiplier) {
+  if (other.privateRoom_) setPrivateRoom(CocoaData::createWithData(other.privateRoom_));
+}
+
+TQGameRoom::~TQGameRoom() {
+  if (privateRoom_) privateRoom_->release();
+}
+
+void TQGameRoom::setPrivateRoom(CocoaData* data) { eng::assignRetained(privateRoom_, data); }
+
+void TQGameRoom::adoptDes(const __tagNormalRoomDes& des) {
+  roomId = des.roomId;
+  tableCount = des.tableCount;
+  seatCount = des.seatCount;
+  roomFlags = des.roomFlags;
+  userLimit = des.userLimit;
+  userCount = des.userCount;
+  roomValue1 = des.roomValue1;
+  roomValue2 = des.roomValue2;
+  chipsMultiplier = des.chipsMultiplier;
+  setPrivateRoom(CocoaData::createWithBytes(des.privateData.data(), uint32_t(des.privateData.size())));
+}

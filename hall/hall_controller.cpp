@@ -1,0 +1,422 @@
+#include "hall/hall_controller.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <set>
+
+#include "engine/containers.h"
+#include "engine/scheduler.h"
+#include "hall/hall_text.h"
+#include "hall/line_settings.h"
+#include "net/auto_lock.h"
+#include "net/client_request.h"
+#include "net/cocoa_data.h"
+#include "net/game_module.h"
+#include "net/socket.h"
+#include "net/timer_link.h"
+#include "net/wire.h"
+
+namespace {
+
+TQHallController* instance = nullptr;
+unsigned hallReplies = 0;
+
+constexpr uint8_t kResultBanned = 154;
+constexpr float kBanSeconds = 600000.0f;
+const char* const kBanTimerKey = "hall.clearBanned";
+const char* const kDeferredKey = "hall.deferredRequest";
+
+uint8_t resultCode(CocoaData* reply) {
+  // The socket drops frames shorter than 5 bytes; a missing code counts as a failure.
+  return reply && reply->length() > 4 ? reply->bytes()[4] : 0xFF;
+}
+
+// Bytes of `text` that fit in `limit`, not cutting a UTF-8 sequence in two.
+size_t fitUtf8(const std::string& text, size_t limit) {
+  if (text.size() <= limit) return text.size();
+  size_t n = limit;
+  while (n > 0 && (uint8_t(text[n]) & 0xC0) == 0x80) --n;
+  return n;
+}
+
+CocoaData* frame(uint8_t type, uint8_t b2, uint8_t b3, const std::vector<uint8_t>& payload) {
+  CocoaData* data = CocoaData::createWithBytes(payload.data(), uint32_t(payload.size()));
+  return MakeGeneralData(type, b2, b3, data);
+}
+
+bool hallSocketBusy(TQSocket* socket) {
+  return socket && socket->getState() == TQSocketStateConnected && !socket->getRequests().empty();
+}
+
+// After a hall exchange has ended: the request that had to wait for it goes out.
+void hallExchangeEnded(TQSocket* socket) {
+  TQHallController* hall = TQHallController::existingHallController();
+  if (hall && hall->getHallSocket() == socket) hall->runDeferredHallRequest();
+}
+
+}  // namespace
+
+TQHallInterface* TQHallInterface::create(CommandProc proc, const std::vector<void*>& args) {
+  auto* hi = new TQHallInterface();
+  hi->commandProc = proc;
+  hi->args = args;
+  hi->autorelease();
+  return hi;
+}
+
+eng::Ref* hiHallCommandProc(int command, const std::vector<void*>& args) {
+  auto arg = [&](size_t i) { return i < args.size() ? args[i] : nullptr; };
+  auto low16 = [&](size_t i) { return uint32_t(reinterpret_cast<uintptr_t>(arg(i)) & 0xFFFF); };
+  switch (command) {
+    case TQHallCommandSendRequest: {
+      auto* socket = static_cast<TQSocket*>(arg(0));
+      auto* request = static_cast<TQClientRequest*>(arg(1));
+      bool sent = socket && request && socket->sendRequest(request, arg(2) != nullptr);
+      return eng::Integer::create(sent ? 1 : 0);
+    }
+    case TQHallCommandRemoveGame:
+      if (auto* socket = static_cast<TQSocket*>(arg(0))) socket->removeGame(low16(1));
+      return nullptr;
+    case TQHallCommandRemoveAcl: {
+      auto* socket = static_cast<TQSocket*>(arg(0));
+      auto* procs = static_cast<const std::set<TQAclProc>*>(arg(1));
+      if (socket && procs) socket->removeAcl(*procs);
+      return nullptr;
+    }
+    case TQHallCommandServerUsers:
+      if (auto* hall = static_cast<TQHallController*>(arg(0)))
+        hall->changeServerUsers(low16(1), low16(2), int(reinterpret_cast<intptr_t>(arg(3))));
+      return nullptr;
+    case TQHallCommandRelogin:
+      if (auto* hall = static_cast<TQHallController*>(arg(0)))
+        hall->requestRelogin(static_cast<TQGameGameItem*>(arg(1)), static_cast<TQSocket*>(arg(2)));
+      return nullptr;
+    default:
+      return nullptr;
+  }
+}
+
+TQHallController* TQHallController::sharedHallController() {
+  if (!instance) {
+    AutoLock lock;
+    if (!instance) instance = new TQHallController();
+  }
+  return instance;
+}
+
+unsigned TQHallController::hallRepliesReceived() { return hallReplies; }
+void TQHallController::noteHallReply() { ++hallReplies; }
+
+TQHallController* TQHallController::existingHallController() {
+  AutoLock lock;
+  return instance;
+}
+
+void TQHallController::purgeHallController() {
+  AutoLock lock;
+  if (!instance) return;
+  TQHallController* gone = instance;
+  instance = nullptr;
+  gone->autorelease();
+}
+
+TQHallController::TQHallController() { setHallSocket(TQSocket::create(TQSocketTypeHall, this, nullptr)); }
+
+TQHallController::~TQHallController() {
+  for (uint32_t id : gameItems_.keys()) removeGameController(id);
+  stopTimers();
+  // Servers keep their game; let the games drop their servers so both can go.
+  for (auto& [id, game] : gameItems_) game->getChildren().clear();
+  gameItems_.clear();
+  setHallSocket(nullptr);
+  setGameSockets({});
+}
+
+void TQHallController::setGameSockets(const std::vector<TQSocket*>& sockets) {
+  for (TQSocket* s : sockets) s->retain();
+  for (TQSocket* s : gameSockets_) s->release();
+  gameSockets_ = sockets;
+}
+
+void TQHallController::setGameItems(const GameItems& items) {
+  if (&items == &gameItems_) return;
+  std::vector<std::pair<uint32_t, TQGameGameItem*>> keep(items.begin(), items.end());
+  for (auto& [id, item] : keep) item->retain();
+  gameItems_.clear();
+  for (auto& [id, item] : keep) {
+    gameItems_.set(id, item);
+    item->release();
+  }
+}
+
+void TQHallController::setHallSocket(TQSocket* socket) { eng::assignRetained(hallSocket_, socket); }
+
+void TQHallController::getGameList() { requestGameList(LineSettings::getLastServerIp(), kHallPort); }
+
+void TQHallController::requestGameList(const std::string& host, uint16_t port) {
+  if (hallSocketBusy(hallSocket_)) {
+    deferred_ = [this, host, port] { requestGameList(host, port); };
+    return;
+  }
+  hallSocket_->appendRequest(TQClientRequest::request(nullptr, aclConnectedProc, this));
+  hallSocket_->appendRequest(
+      TQClientRequest::request(frame(0x01, 0, headerByte_, {}), aclRequestGameListProc, hallSocket_));
+  hallSocket_->connectToServer(host, port, true, hallText("msgGettingGameList"), 0);
+}
+
+void TQHallController::getServerList(TQGameGameItem* gameItem) {
+  if (!gameItem) return;
+  std::string gate = LineSettings::getLastGateIp();
+  requestServerList(gate, LineSettings::getLastServerPort(), uint16_t(gameItem->getItemId()));
+}
+
+void TQHallController::requestServerList(const std::string& host, uint16_t port, uint16_t gameId) {
+  if (hallSocketBusy(hallSocket_)) {
+    deferred_ = [this, host, port, gameId] { requestServerList(host, port, gameId); };
+    return;
+  }
+  hallSocket_->appendRequest(TQClientRequest::request(nullptr, nullptr, nullptr));
+  hallSocket_->appendRequest(TQClientRequest::request(
+      frame(0x12, uint8_t(gameId >> 8), headerByte_, {uint8_t(gameId & 0xFF), 0, 0, 0}),
+      aclRequestServerListProc, hallSocket_));
+  hallSocket_->connectToServer(host, port, true, hallText("msgGettingServerList"), 0);
+}
+
+void TQHallController::runDeferredHallRequest() {
+  if (!deferred_) return;
+  eng::Scheduler* scheduler = timer_link::scheduler();
+  if (!scheduler) {
+    auto run = std::move(deferred_);
+    deferred_ = nullptr;
+    run();
+    return;
+  }
+  // On the next frame, outside the read pass of the exchange that just ended.
+  scheduler->scheduleOnce(
+      [this](float) {
+        auto run = std::move(deferred_);
+        deferred_ = nullptr;
+        if (run) run();
+      },
+      this, kDeferredKey, 0, false, this);
+}
+
+void TQHallController::addGameItem(uint32_t gameId, const std::string& name) {
+  if (gameId != kBuiltInGameId) return;
+  TQGameGameItem* item = gameItems_.get(gameId);
+  if (!item) {
+    item = TQGameGameItem::create();
+    item->setType(TQGameItemTypeGame);
+    item->setItemId(gameId);
+    gameItems_.set(gameId, item);
+  }
+  item->setName(name);
+  refreshGameItem(item);
+}
+
+void TQHallController::refreshGameItem(TQGameGameItem* gameItem) {
+  if (!gameItem) return;
+  for (int i = 0; i < kGameModuleCount && gameModules[i].gameId != 0; ++i) {
+    GameInterfaceDelegate* module = gameModules[i].module;
+    if (!module) continue;
+    eng::Dictionary* info = module->GetGameInfo();
+    auto* id = info ? info->get<eng::Integer>("gameId") : nullptr;
+    if (!id || uint64_t(id->getValue()) != gameItem->getItemId()) continue;
+    auto* icon = info->get<eng::String>("iconName");
+    gameItem->setIconName(icon ? icon->getString() : std::string());
+    gameItem->setModule(module);
+    break;
+  }
+  itemDoubleClicked(gameItem);
+}
+
+TQGameServerItem* TQHallController::addServerItem(uint32_t gameId, uint32_t serverId,
+                                                  const std::string& address, uint16_t port,
+                                                  const std::string& name, int users) {
+  TQGameGameItem* game = gameItems_.get(gameId);
+  if (!game) return nullptr;
+  auto* server = dynamic_cast<TQGameServerItem*>(game->childItemForId(serverId));
+  if (!server) {
+    server = TQGameServerItem::create();
+    server->setItemId(serverId);
+    server->setType(TQGameItemTypeServer);
+    server->setParent(game);
+    game->getChildren().set(serverId, server);
+  }
+  server->setIP(address);
+  server->setPort(port);
+  char label[300];
+  std::snprintf(label, sizeof label, "%s - %d", name.c_str(), users);
+  server->setName(label);
+  server->setNumberOfUsers(users);
+  return server;
+}
+
+void TQHallController::changeServerUsers(uint32_t gameId, uint32_t serverId, int users) {
+  TQGameGameItem* game = gameItems_.get(gameId);
+  if (!game) return;
+  if (auto* server = dynamic_cast<TQGameServerItem*>(game->childItemForId(serverId)))
+    server->setNumberOfUsers(users);
+}
+
+void TQHallController::itemDoubleClicked(TQGameItem* item) {
+  if (!item) return;
+  if (item->getType() == TQGameItemTypeGame) {
+    auto* game = dynamic_cast<TQGameGameItem*>(item);
+    if (game && game->getChildren().empty()) getServerList(game);
+  } else if (item->getType() == TQGameItemTypeServer) {
+    auto* server = dynamic_cast<TQGameServerItem*>(item);
+    TQGameGameItem* parent = server ? server->getParent() : nullptr;
+    if (parent && parent->getServerId() == 0) requestLogin(parent, server);
+  }
+}
+
+std::vector<uint8_t> TQHallController::loginRecord(const std::string& userName, const std::string& nickName,
+                                                   uint16_t gameId, uint8_t deviceKind) {
+  std::vector<uint8_t> r(68, 0);
+  r[0] = 1;
+  std::memcpy(&r[4], userName.data(), fitUtf8(userName, 26));
+  std::memcpy(&r[31], nickName.data(), fitUtf8(nickName, 33));
+  r[65] = uint8_t(gameId >> 8);
+  r[66] = uint8_t(gameId & 0xFF);
+  r[67] = deviceKind;
+  return r;
+}
+
+uint8_t TQHallController::deviceKind() { return hallDeviceKind(); }
+
+void TQHallController::requestLogin(TQGameGameItem* gameItem, TQGameServerItem* serverItem) {
+  if (!gameItem || !serverItem) return;
+  uint32_t gameId = gameItem->getItemId();
+  std::vector<TQSocket*> open;
+  for (TQSocket* s : gameSockets_)
+    if (s->getState() != TQSocketStateClosed) open.push_back(s);
+  setGameSockets(open);
+  for (TQSocket* s : gameSockets_) {
+    if (s->containsGame(gameId)) {
+      hallMessage("msgYouHaveLoggedThisGame", "msgLoginError");
+      return;
+    }
+  }
+  if (userName_.empty()) {
+    userName_ = LineSettings::getUserName();
+    nickName_ = LineSettings::getNickName();
+  }
+  eng::RefPtr<TQGameServerItem> server(serverItem);  // the socket's game commands may drop the item
+  TQSocket* socket = TQSocket::create(TQSocketTypeGame, this, nullptr);
+  std::vector<TQSocket*> sockets = gameSockets_;
+  sockets.push_back(socket);
+  setGameSockets(sockets);
+
+  socket->appendRequest(TQClientRequest::request(nullptr, aclConnectedProc, this));
+  eng::Array* params = eng::Array::create();
+  params->addObject(socket);
+  params->addObject(gameItem);
+  params->addObject(this);
+  CocoaData* login =
+      frame(0x03, 0, headerByte_, loginRecord(userName_, nickName_, uint16_t(gameId), deviceKind()));
+  socket->appendRequest(TQClientRequest::request(login, aclLoginProc, params));
+  socket->insertGame(gameItem, serverItem);
+  socket->appendRequest(TQClientRequest::request(frame(0x33, 0, headerByte_, {}), nullptr, nullptr));
+  socket->connectToServer(server->getIP(), server->getPort(), true, hallText("msgLoggingIn"), 0);
+}
+
+void TQHallController::removeGameController(uint32_t gameId) {
+  AutoLock lock;
+  eng::RefPtr<TQHallController> keep(this);
+  std::vector<eng::RefPtr<TQSocket>> sockets(gameSockets_.begin(), gameSockets_.end());
+  for (auto& s : sockets) s->removeGame(gameId);
+  stopTimers();
+}
+
+void TQHallController::stopTimers() {
+  if (eng::Scheduler* scheduler = timer_link::scheduler()) scheduler->unscheduleAllForTarget(this);
+  banTimer_ = false;
+}
+
+void TQHallController::clearLogin() {
+  userName_.clear();
+  nickName_.clear();
+}
+
+void TQHallController::setBanned() {
+  if (banned_) return;
+  banned_ = true;
+  // Not kept alive by its timer: a purged hall goes at once and stops it.
+  if (eng::Scheduler* scheduler = timer_link::scheduler()) {
+    scheduler->schedule([this](float dt) { clearBanned(dt); }, this, kBanTimerKey, kBanSeconds, false,
+                        nullptr);
+    banTimer_ = true;
+  }
+}
+
+void TQHallController::clearBanned(float) { banned_ = false; }
+
+void TQHallController::sendChat(uint32_t speakerId, uint32_t targetId, uint16_t gameId,
+                                const std::string& text) {
+  // The frame's length byte must hold the whole frame within what the socket writes (240).
+  size_t n = fitUtf8(text, 240 - 5 - 12);
+  for (TQSocket* s : gameSockets_) {
+    if (!s->containsGame(gameId)) continue;
+    std::vector<uint8_t> payload(n + 12, 0);
+    setle4(&payload[0], speakerId);
+    setle4(&payload[4], targetId);
+    payload[8] = uint8_t(gameId >> 8);
+    payload[9] = uint8_t(gameId & 0xFF);
+    std::memcpy(&payload[10], text.data(), n);
+    s->sendRequest(TQClientRequest::request(frame(0x06, uint8_t(n), headerByte_, payload), nullptr, nullptr),
+                   false);
+    return;
+  }
+}
+
+void aclConnectedProc(CocoaData* reply, eng::Ref* hall) {
+  if (resultCode(reply) != kResultBanned) return;
+  if (auto* h = dynamic_cast<TQHallController*>(hall)) h->setBanned();
+  hallMessage("msgIPBannedWait", "msgGetGameListFailed");
+}
+
+void aclRequestGameListProc(CocoaData*, eng::Ref* socket) {
+  auto* s = dynamic_cast<TQSocket*>(socket);
+  if (!s) return;
+  s->close();
+  s->stopProgress();
+  TQHallController::noteHallReply();
+  hallExchangeEnded(s);
+}
+
+void aclRequestServerListProc(CocoaData*, eng::Ref* socket) {
+  auto* s = dynamic_cast<TQSocket*>(socket);
+  if (!s) return;
+  s->close();
+  s->stopProgress();
+  TQHallController::noteHallReply();
+  hallExchangeEnded(s);
+}
+
+void aclLoginProc(CocoaData* reply, eng::Ref* params) {
+  auto* list = dynamic_cast<eng::Array*>(params);
+  if (!list) return;
+  // Held here: a refused login clears the socket, which lets the request and its list go.
+  eng::RefPtr<eng::Array> keepList(list);
+  eng::RefPtr<TQSocket> socket(list->at<TQSocket>(0));
+  eng::RefPtr<TQGameGameItem> game(list->at<TQGameGameItem>(1));
+  eng::RefPtr<TQHallController> hall(list->at<TQHallController>(2));
+  if (!socket || !game || !hall) return;
+  socket->stopProgress();
+  uint8_t code = resultCode(reply);
+  if (code < kReplyFailure) {
+    game->gameControllerCommand(3, eng::String::create(""));
+    return;
+  }
+  TQSocket::showSplashScene();
+  hall->clearLogin();
+  socket->removeGame(game->getItemId());
+  if (code == kResultBanned) {
+    hall->setBanned();
+    hallMessage("msgAccountBanned", "msgLoginFailed");
+  } else {
+    hallMessage("msgInvalidPassword", "msgLoginFailed");
+  }
+}
