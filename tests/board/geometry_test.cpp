@@ -170,7 +170,12 @@ TEST(Geometry, LoadConstantsByDevice) {
   };
   for (const Case& c : cases) {
     kFontName = kChatFontName = "Helvetica-Bold";
+    for (int k : {0, 2, 3, 4, 5})
+      for (int& v : rMat[k]) v = 0;
     loadConstants(c.tablet, c.tall, c.mac);
+    EXPECT_EQ(rMat[0][120], 120) << "rotation table completed";
+    EXPECT_EQ(rMat[3][0], 120);
+    EXPECT_EQ(rMat[5][0], rMat[1][rMat[4][0]]);
     EXPECT_FLOAT_EQ(kBackScale, c.backScale);
     EXPECT_EQ(kCanvasViewTableOffset.x, c.offset.x);
     EXPECT_EQ(kCanvasViewTableOffset.y, c.offset.y);
