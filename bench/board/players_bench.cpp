@@ -1,0 +1,87 @@
+// Computer players over a fixed set of midgame positions, and a whole
+// six-seat "Master" game.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
+#include "board/kinds.h"
+#include "board/players.h"
+#include "board/players_positions.h"
+#include "board/rules.h"
+#include "board/turns.h"
+
+namespace {
+
+const std::vector<PlayerPosition>& positionsFor(bool emptyJump) {
+  static std::vector<PlayerPosition> sets[2];
+  static bool made[2] = {false, false};
+  if (!made[emptyJump]) {
+    Init_rMat();
+    loadplayers();
+    setAllowEmptyJump(emptyJump);
+    sets[emptyJump] = midgamePositions();
+    made[emptyJump] = true;
+  }
+  return sets[emptyJump];
+}
+
+// Best of a few runs of one position, in microseconds.
+double timeOne(MoveFunc move, const PlayerPosition& p) {
+  using Clock = std::chrono::steady_clock;
+  double best = 1e18;
+  for (int rep = 0; rep < 5; ++rep) {
+    int path[kPathSize];
+    auto start = Clock::now();
+    move(p.seat, 0, 0, p.board.data(), path);
+    benchmark::DoNotOptimize(path);
+    best = std::min(best, std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+  }
+  return best;
+}
+
+void BM_PlayerMove(benchmark::State& state) {
+  int kind = static_cast<int>(state.range(0));
+  bool emptyJump = state.range(1) != 0;
+  const auto& positions = positionsFor(emptyJump);
+  setAllowEmptyJump(emptyJump);
+  MoveFunc move = players[kind].move;
+  for (auto _ : state) {
+    for (const PlayerPosition& p : positions) {
+      int path[kPathSize];
+      move(p.seat, 0, 0, p.board.data(), path);
+      benchmark::DoNotOptimize(path);
+    }
+  }
+  std::vector<double> each;
+  for (const PlayerPosition& p : positions) each.push_back(timeOne(move, p));
+  std::sort(each.begin(), each.end());
+  state.counters["positions"] = static_cast<double>(positions.size());
+  state.counters["median_us"] = each[each.size() / 2];
+  state.counters["max_us"] = each.back();
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(positions.size()));
+  state.SetLabel(players[kind].name);
+}
+BENCHMARK(BM_PlayerMove)->ArgsProduct({{1, 2, 3, 4, 5}, {0, 1}})->ArgNames({"kind", "emptyJump"});
+
+void BM_MasterSixSeatGame(benchmark::State& state) {
+  Init_rMat();
+  loadplayers();
+  setAllowEmptyJump(state.range(0) != 0);
+  int moves = 0;
+  for (auto _ : state) {
+    LocalTurns game({5, 5, 5, 5, 5, 5});
+    moves = 0;
+    while (true) {
+      LocalTurns::Turn turn = game.playComputerTurn(1000);
+      if (turn.stopped) break;
+      moves += turn.move.valid();
+    }
+    benchmark::DoNotOptimize(moves);
+  }
+  state.counters["moves"] = moves;
+}
+BENCHMARK(BM_MasterSixSeatGame)->Arg(0)->Arg(1)->ArgName("emptyJump")->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,37 @@
+#include "board/kinds.h"
+
+#include <cstring>
+
+#include "board/players.h"
+
+PlayerRecord players[kPlayerTableSize] = {};
+
+const PlayerRecord kHumanPlayer = {"Human", humanMoveFunc};
+
+int humanMoveFunc(int, int, int, const int*, int*) { return 0; }
+
+namespace {
+void setRecord(PlayerRecord& record, const char* name, MoveFunc move) {
+  std::memset(record.name, 0, sizeof record.name);
+  std::strncpy(record.name, name, sizeof record.name - 1);
+  record.move = move;
+}
+}  // namespace
+
+void loadplayers() {
+  players[0] = kHumanPlayer;
+  setRecord(players[1], "Dull", move_dull);
+  setRecord(players[2], "Jumper", move_jumper);
+  setRecord(players[3], "Radical", move_radical);
+  setRecord(players[4], "Rational", move_rational);
+  setRecord(players[5], "Master", move_smart);
+  setRecord(players[6], "", nullptr);
+}
+
+int kindByName(const char* name) {
+  if (name == nullptr || name[0] == '\0') return -1;
+  for (int k = 0; k < kKindCount; ++k) {
+    if (std::strncmp(players[k].name, name, kPlayerNameSize) == 0) return k;
+  }
+  return -1;
+}

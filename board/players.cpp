@@ -1,0 +1,453 @@
+#include "board/players.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "board/players_search.h"
+#include "board/rules.h"
+#include "board/search.h"
+
+using players_detail::Eval;
+
+namespace {
+
+inline int rowOf(int hole) { return g_lookup[hole][0]; }
+inline int colOf(int hole) { return g_lookup[hole][1]; }
+
+// Slides never end on the corner holes beside the four side tips.
+bool slideExcluded(int hole) {
+  switch (hole) {
+    case 11:
+    case 21:
+    case 23:
+    case 34:
+    case 86:
+    case 97:
+    case 99:
+    case 109:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// "Dull" keeps out of the side tips of the upper half and the holes round the
+// tips of the lower half.
+bool dullExcluded(int hole) {
+  switch (hole) {
+    case 75:
+    case 87:
+    case 100:
+    case 85:
+    case 96:
+    case 108:
+    case 86:
+    case 99:
+    case 97:
+    case 109:
+    case 10:
+    case 11:
+    case 23:
+    case 21:
+    case 22:
+    case 34:
+      return true;
+    default:
+      return false;
+  }
+}
+
+inline bool emptyHole(const int* board, int hole) { return hole >= 0 && board[hole] == 0; }
+
+int pathEnd(const int* path) {
+  int i = 0;
+  while (i + 1 < kPathSize && path[i + 1] >= 0) ++i;
+  return path[i];
+}
+
+void copyPath(const int* from, int* to) {
+  int i = 0;
+  for (; i < kPathSize - 1 && from[i] >= 0; ++i) to[i] = from[i];
+  to[i] = -1;
+}
+
+using EvalFn = float (*)(const int*);
+
+void slider(const int* board, int* bestPath, const int* marbles, float* bestValue, EvalFn eval) {
+  for (int pair = 0; pair < 4; ++pair) {
+    for (int i = 0; i < kMarbleCount; ++i) {
+      int m = marbles[i];
+      if (!isHole(m)) continue;
+      int r = rowOf(m), c = colOf(m);
+      int t = c <= 12 ? 1 : -1;  // column step towards the centre
+      for (int kind = 2 * pair + 1; kind <= 2 * pair + 2; ++kind) {
+        int dest = -1;
+        bool allowed = true;
+        switch (kind) {
+          case 1:
+            dest = fromrc(r + 1, c + t);
+            break;
+          case 2:
+            dest = fromrc(r + 1, c - t);
+            break;
+          case 3:
+            dest = fromrc(r, c + 2 * t);
+            allowed = players_detail::scanRowAhead(board, r, c, t < 0);
+            break;
+          case 4:
+            dest = fromrc(r, c - 2 * t);
+            allowed = players_detail::scanRowAhead(board, r, c, t > 0);
+            break;
+          case 5:
+            dest = fromrc(r, c + 2 * t);
+            break;
+          case 6:
+            dest = fromrc(r, c - 2 * t);
+            break;
+          case 7:
+            dest = fromrc(r - 1, c - 1);
+            break;
+          case 8:
+            dest = fromrc(r - 1, c + 1);
+            break;
+        }
+        if (!allowed || !emptyHole(board, dest) || slideExcluded(dest)) continue;
+        bestPath[0] = m;
+        bestPath[1] = dest;
+        bestPath[2] = -1;
+        *bestValue = eval(bestPath);
+        return;
+      }
+    }
+  }
+}
+
+constexpr int kLeftOrder[6] = {1, 0, 5, 2, 3, 4};
+constexpr int kRightOrder[6] = {0, 1, 2, 5, 4, 3};
+
+long g_searchCount = 0;
+
+void findJump(int* path, const int* board, int depth, int* bestPath, float* bestValue, EvalFn eval) {
+  int h = path[depth - 1];
+  if (!isHole(h)) return;
+  ++g_searchCount;
+  bool allowEmpty = emptyJumpAllowed();
+  int origin = path[0];
+  const int* order = colOf(h) <= 12 ? kLeftOrder : kRightOrder;
+  for (int i = 0; i < 6; ++i) {
+    int cur = path[depth - 1];  // -1 once a corner has been cut off
+    int l = isHole(cur) ? board_detail::jumpLanding(board, cur, order[i], allowEmpty, origin) : -1;
+    if (l >= 0 && depth + 1 < kPathSize && !players_detail::inPath(l, path)) {
+      path[depth] = l;
+      path[depth + 1] = -1;
+      findJump(path, board, depth + 1, bestPath, bestValue, eval);
+      path[depth] = -1;
+    } else if (depth >= 2) {
+      path[depth] = -1;
+      if (isHole(cur) && isCornerHole(cur)) path[depth - 1] = -1;
+      if (path[1] >= 0) {
+        float v = eval(path);
+        if (v >= *bestValue) {
+          *bestValue = v;
+          copyPath(path, bestPath);
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+
+namespace players_detail {
+
+bool inPath(int hole, const int* path) {
+  for (int i = 0; i < kPathSize && path[i] >= 0; ++i)
+    if (path[i] == hole) return true;
+  return false;
+}
+
+bool scanRowAhead(const int* board, int r, int c, bool lowerSide) {
+  int col;
+  if (lowerSide) {
+    for (col = r - 3; col < c; col += 2)
+      if (emptyHole(board, fromrc(r + 1, col))) break;
+  } else {
+    for (col = 29 - r; col > c; col -= 2)
+      if (emptyHole(board, fromrc(r + 1, col))) break;
+  }
+  return emptyHole(board, fromrc(r + 1, col));
+}
+
+float sqrtOfInt(int n) {
+  // Every distance the players take is the root of a small whole number.
+  static const auto table = [] {
+    struct T {
+      float v[kSqrtTableSize];
+    } t{};
+    for (int i = 0; i < kSqrtTableSize; ++i) t.v[i] = std::sqrt(static_cast<float>(i));
+    return t;
+  }();
+  return n >= 0 && n < kSqrtTableSize ? table.v[n] : std::sqrt(static_cast<float>(n));
+}
+
+float evalMove(Eval eval, int start, int end) {
+  float d0 = tipDistance(start);
+  float d1 = tipDistance(end);
+  int r0 = rowOf(start), r1 = rowOf(end);
+  float bonus = (start <= 2 && r1 > r0) ? 5.0f : 0.0f;
+  float gain = eval == Eval::kMm ? (static_cast<float>(r1 - r0) / 17.0f - 1.0f) * 3.0f
+                                 : static_cast<float>(r1 - r0) * 0.0625f * 3.0f;
+  return (16.0f - d1) * 0.0625f + d0 * 0.0625f + gain + bonus;
+}
+
+void runSlider(Eval eval, const int* board, int* bestPath, const int* marbles, float* bestValue) {
+  slider(board, bestPath, marbles, bestValue, eval == Eval::kMm ? mmevalmove : roboEvalMove);
+}
+
+void setSearchCount(long n) { g_searchCount = n; }
+
+long lastSearchCount() { return g_searchCount; }
+
+void fillTargetDistances(int marble, float* out) {
+  if (!isHole(marble)) return;
+  int r = rowOf(marble), c = colOf(marble);
+  for (int t = 0; t < kMarbleCount; ++t) {
+    int target = 120 - t;
+    int dr = rowOf(target) - r, dc = colOf(target) - c;
+    out[t] = sqrtOfInt(4 * dr * dr + dc * dc);
+  }
+}
+
+void fillAllDistances(const int* marbles, TargetDistances& dist) {
+  for (int i = 0; i < kMarbleCount; ++i) {
+    dist.present[i] = isHole(marbles[i]);
+    fillTargetDistances(marbles[i], dist.d[i]);
+  }
+}
+
+float greedyPotential(const TargetDistances& dist) {
+  bool assigned[kMarbleCount] = {};
+  float total = 0.0f;
+  for (int t = 0; t < kMarbleCount; ++t) {
+    float best = 100000.0f;
+    int who = -1;
+    for (int i = 0; i < kMarbleCount; ++i) {
+      if (!dist.present[i] || assigned[i]) continue;
+      if (dist.d[i][t] < best) {
+        best = dist.d[i][t];
+        who = i;
+      }
+    }
+    if (who < 0) break;
+    assigned[who] = true;
+    total += best;
+  }
+  return -total;
+}
+
+float bestForMarble(const int* marbles, int k, const int* board, int* path, TargetDistances& dist) {
+  int o = marbles[k];
+  path[0] = o;
+  path[1] = -1;
+  if (!isHole(o)) return kNoScore;
+  int marks[kHoleCount] = {};
+  int parents[kHoleCount] = {};
+  findAllSlides(o, marks, board, parents);
+  findAllJumps(o, marks, board, parents);
+  float d0 = tipDistance(o);
+  float saved[kMarbleCount];
+  std::memcpy(saved, dist.d[k], sizeof saved);
+  bool wasPresent = dist.present[k];
+  dist.present[k] = true;
+  float best = kNoScore;
+  int kept = -1;
+  for (int t = 0; t < kHoleCount; ++t) {
+    if (marks[t] == 0 || t == o || isCornerHole(t)) continue;
+    ++g_searchCount;
+    fillTargetDistances(t, dist.d[k]);
+    float s = greedyPotential(dist) + d0;
+    if (o <= 2 && rowOf(t) > rowOf(o)) s += 200000.0f;
+    if (s > best) {
+      best = s;
+      kept = t;
+    }
+  }
+  std::memcpy(dist.d[k], saved, sizeof saved);
+  dist.present[k] = wasPresent;
+  if (kept >= 0) generateMoves(kept, parents, path);
+  return best;
+}
+
+int referenceSearchMove(Eval eval, int seat, const int* board, int* path) {
+  int marbles[kMarbleCount];
+  listMarbles(seat, board, marbles);
+  int bestPath[kPathSize];
+  bestPath[0] = -1;
+  float bestValue = 0.0f;
+  EvalFn fn = eval == Eval::kMm ? mmevalmove : roboEvalMove;
+  g_searchCount = 0;
+  slider(board, bestPath, marbles, &bestValue, fn);
+  for (int i = 0; i < kMarbleCount; ++i) {
+    if (!isHole(marbles[i])) continue;
+    int chain[kPathSize];
+    chain[0] = marbles[i];
+    chain[1] = -1;
+    findJump(chain, board, 1, bestPath, &bestValue, fn);
+  }
+  copyPath(bestPath, path);
+  return 0;
+}
+
+}  // namespace players_detail
+
+int listMarbles(int seat, const int* board, int* marbles) {
+  int n = 0;
+  for (int h = 0; h < kHoleCount && n < kMarbleCount; ++h)
+    if (board[h] == seat) marbles[n++] = h;
+  for (int i = n; i < kMarbleCount; ++i) marbles[i] = -1;
+  return n;
+}
+
+float tipDistance(int hole) {
+  int dc = 13 - colOf(hole), dr = 17 - rowOf(hole);
+  return players_detail::sqrtOfInt(dc * dc + dr * dr);
+}
+
+float mmevalmove(const int* path) {
+  if (path[0] < 0) return 0.0f;
+  return players_detail::evalMove(Eval::kMm, path[0], pathEnd(path));
+}
+
+float roboEvalMove(const int* path) {
+  if (path[0] < 0) return 0.0f;
+  return players_detail::evalMove(Eval::kRobo, path[0], pathEnd(path));
+}
+
+bool mmInMove(int hole, const int* path) { return players_detail::inPath(hole, path); }
+bool roboInMove(int hole, const int* path) { return players_detail::inPath(hole, path); }
+
+void mmslider(const int* board, int* bestPath, const int* marbles, float* bestValue) {
+  slider(board, bestPath, marbles, bestValue, mmevalmove);
+}
+
+void roboslider(const int* board, int* bestPath, const int* marbles, float* bestValue) {
+  slider(board, bestPath, marbles, bestValue, roboEvalMove);
+}
+
+void mmfindjump(int* path, const int* board, int depth, int* bestPath, float* bestValue) {
+  if (depth < 1 || depth >= kPathSize) return;
+  findJump(path, board, depth, bestPath, bestValue, mmevalmove);
+}
+
+void robofindjump(int* path, const int* board, int depth, int* bestPath, float* bestValue) {
+  if (depth < 1 || depth >= kPathSize) return;
+  findJump(path, board, depth, bestPath, bestValue, roboEvalMove);
+}
+
+float calcPotential(const int* marbles) {
+  players_detail::TargetDistances dist;
+  players_detail::fillAllDistances(marbles, dist);
+  return players_detail::greedyPotential(dist);
+}
+
+float findBestMovesForMarble(int* marbles, int k, const int* board, int* path) {
+  if (k < 0 || k >= kMarbleCount) return players_detail::kNoScore;
+  players_detail::TargetDistances dist;
+  players_detail::fillAllDistances(marbles, dist);
+  return players_detail::bestForMarble(marbles, k, board, path, dist);
+}
+
+int move_smart(int seat, int, int, const int* board, int* path) {
+  int marbles[kMarbleCount];
+  listMarbles(seat, board, marbles);
+  players_detail::TargetDistances dist;
+  players_detail::fillAllDistances(marbles, dist);
+  g_searchCount = 0;
+  path[0] = -1;
+  float best = players_detail::kNoScore;
+  for (int k = 0; k < kMarbleCount; ++k) {
+    if (!isHole(marbles[k])) continue;
+    int scratch[kPathSize];
+    float s = players_detail::bestForMarble(marbles, k, board, scratch, dist);
+    if (s > best) {
+      best = s;
+      copyPath(scratch, path);
+    }
+  }
+  return 0;
+}
+
+int move_dull(int seat, int, int, const int* board, int* path) {
+  // One row per kind, in priority order: destination and jumped hole as row
+  // offset plus column offset, the column part split into a step towards the
+  // centre (mirrored) and a fixed one; scan 1 = away side, 2 = centre side.
+  struct Kind {
+    int destRow, destTowards, destFixed;
+    bool jump;
+    int overRow, overTowards, overFixed;
+    int scan;
+  };
+  static constexpr Kind kKinds[15] = {
+      {2, 2, 0, true, 1, 1, 0, 0},   {2, -2, 0, true, 1, -1, 0, 0},  {1, 1, 0, false, 0, 0, 0, 0},
+      {1, -1, 0, false, 0, 0, 0, 0}, {0, -4, 0, true, 0, -2, 0, 1},  {0, -2, 0, false, 0, 0, 0, 1},
+      {0, 4, 0, true, 0, 2, 0, 2},   {0, 2, 0, false, 0, 0, 0, 2},   {0, 0, -4, true, 0, 0, -2, 0},
+      {0, 2, 0, false, 0, 0, 0, 0},  {0, 0, 4, true, 0, 0, 2, 0},    {0, -2, 0, false, 0, 0, 0, 0},
+      {-1, 1, 0, false, 0, 0, 0, 0}, {-1, -1, 0, false, 0, 0, 0, 0}, {-2, 2, 0, true, -1, 1, 0, 0},
+  };
+  int marbles[kMarbleCount];
+  listMarbles(seat, board, marbles);
+  g_searchCount = 0;
+  path[0] = -1;
+  int chosen = -1;
+  for (const Kind& kind : kKinds) {
+    for (int i = 0; i < kMarbleCount && chosen < 0; ++i) {
+      int m = marbles[i];
+      if (!isHole(m)) continue;
+      ++g_searchCount;
+      int r = rowOf(m), c = colOf(m);
+      int t = c <= 12 ? 1 : -1;
+      int dest = fromrc(r + kind.destRow, c + kind.destTowards * t + kind.destFixed);
+      if (!emptyHole(board, dest) || dullExcluded(dest)) continue;
+      if (kind.jump) {
+        int over = fromrc(r + kind.overRow, c + kind.overTowards * t + kind.overFixed);
+        if (over < 0 || board[over] == 0) continue;
+      }
+      // Away side is the lower columns for a marble left of the centre.
+      if (kind.scan == 1 && !players_detail::scanRowAhead(board, r, c, t > 0)) continue;
+      if (kind.scan == 2 && !players_detail::scanRowAhead(board, r, c, t < 0)) continue;
+      chosen = i;
+      path[0] = m;
+      path[1] = dest;
+      path[2] = -1;
+    }
+    if (chosen >= 0) break;
+  }
+  if (chosen < 0 || chosen >= 3) {
+    // A marble left on the tip of the home, or the row behind it, steps out.
+    static constexpr int kFront[3][2] = {{1, 2}, {3, 4}, {4, 5}};
+    for (int i = 0; i < 3; ++i) {
+      int m = marbles[i];
+      if (m < 0 || m > 2) continue;
+      int dest = board[kFront[m][1]] == 0 ? kFront[m][1] : board[kFront[m][0]] == 0 ? kFront[m][0] : -1;
+      if (dest < 0) continue;
+      path[0] = m;
+      path[1] = dest;
+      path[2] = -1;
+      break;
+    }
+  }
+  return 0;
+}
+
+int move_rational(int seat, int, int, const int* board, int* path) {
+  return players_detail::fastSearchMove(Eval::kMm, seat, board, path);
+}
+
+int move_jumper(int seat, int, int, const int* board, int* path) {
+  return players_detail::fastSearchMove(Eval::kRobo, seat, board, path);
+}
+
+// The same player as "Jumper" under another name.
+int move_radical(int seat, int reserved1, int reserved2, const int* board, int* path) {
+  return move_jumper(seat, reserved1, reserved2, board, path);
+}

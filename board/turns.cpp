@@ -1,0 +1,134 @@
+#include "board/turns.h"
+
+#include <utility>
+
+#include "board/kinds.h"
+#include "board/rules.h"
+
+LocalTurns::LocalTurns(const std::array<int, 6>& seatKinds) : kinds_(seatKinds) {
+  // Both are idempotent; a game may start before any menu has been built.
+  Init_rMat();
+  loadplayers();
+  for (int i = 0; i < 6; ++i) {
+    if (!isValidPlayer(kinds_[i])) {
+      kinds_[i] = -1;
+      continue;
+    }
+    ++playerCount_;
+    inGame_[i + 1] = true;
+    for (int h : kOrigins[i + 1]) board_[h] = i + 1;
+  }
+}
+
+void sortFinishRecords(FinishRecord* records, int count) {
+  for (int i = 0; i + 1 < count; ++i) {
+    for (int j = i + 1; j < count; ++j) {
+      if (records[j].round < records[i].round) std::swap(records[i], records[j]);
+    }
+  }
+}
+
+bool LocalTurns::isComputer(int seat) const { return inGame(seat) && isComputerKind(kinds_[seat - 1]); }
+
+int LocalTurns::nextTurn() {
+  if (playerCount_ == 0) return 0;
+  peekNextTurn(currentSeatIndex_, roundCount_);
+  return currentSeatIndex_ + 1;
+}
+
+void LocalTurns::peekNextTurn(int& index, int& round) const {
+  index = currentSeatIndex_;
+  round = roundCount_;
+  if (playerCount_ == 0) return;
+  do {
+    if (++index > 5) {
+      index = 0;
+      ++round;
+    }
+  } while (!inGame_[index + 1]);
+}
+
+int LocalTurns::upcomingSeat() const {
+  int index, round;
+  peekNextTurn(index, round);
+  return playerCount_ == 0 ? 0 : index + 1;
+}
+
+LocalMove LocalTurns::computeMove() const {
+  int seat = currentSeat();
+  if (!isComputer(seat) || hasFinished(seat)) return {};
+  MoveFunc move = players[kinds_[seat - 1]].move;
+  if (move == nullptr) return {};
+  int rotated[kHoleCount];
+  rotateBoard(currentSeatIndex_, board_.data(), rotated);
+  int path[kPathSize];
+  for (int& p : path) p = -1;
+  move(seat, 0, 0, rotated, path);
+  rotateMove(currentSeatIndex_, path);
+  LocalMove result;
+  if (!isHole(path[0])) return result;
+  int last = 0;
+  while (last + 1 < kPathSize && path[last + 1] >= 0) ++last;
+  if (last == 0 || !isHole(path[last])) return result;
+  result.from = path[0];
+  result.to = path[last];
+  return result;
+}
+
+bool LocalTurns::applyMove(LocalMove move) {
+  int seat = currentSeat();
+  if (!inGame(seat) || !isHole(move.from) || !isHole(move.to)) return false;
+  if (board_[move.from] != seat || board_[move.to] != 0) return false;
+  int marks[kHoleCount] = {};
+  int parents[kHoleCount] = {};
+  findAllSlides(move.from, marks, board_.data(), parents);
+  findAllJumps(move.from, marks, board_.data(), parents);
+  if (marks[move.to] == 0) return false;
+  board_[move.from] = 0;
+  board_[move.to] = seat;
+  return true;
+}
+
+bool LocalTurns::checkFinished(int seat) {
+  if (!inGame(seat) || placeOfSeat_[seat] != 0) return false;
+  if (checkEnd(seat, board_.data()) != seat) return false;
+  if (finisherCount_ >= playerCount_) return false;
+  ++finisherCount_;
+  // Seats finishing in the same round share a place: 1, 1, 3 ...
+  if (lastFinishRound_ < roundCount_) finishPlace_ = finisherCount_;
+  placeOfSeat_[seat] = finishPlace_;
+  lastFinishRound_ = roundCount_;
+  finishRoundOfSeat_[seat] = roundCount_;
+  return true;
+}
+
+int LocalTurns::gameOverOrder(std::array<FinishRecord, 6>& out) const {
+  int n = 0;
+  for (int seat = 1; seat <= 6; ++seat) {
+    if (finishRoundOfSeat_[seat] > 0) out[n++] = {seat, placeOfSeat_[seat], finishRoundOfSeat_[seat]};
+  }
+  sortFinishRecords(out.data(), n);
+  return n;
+}
+
+LocalTurns::Turn LocalTurns::playComputerTurn(int lastRound) {
+  Turn turn;
+  int nextIndex, nextRound;
+  peekNextTurn(nextIndex, nextRound);
+  if (isGameOver() || playerCount_ == 0 || nextRound > lastRound) {
+    turn.stopped = true;
+    return turn;
+  }
+  turn.seat = nextTurn();
+  turn.round = roundCount_;
+  if (turn.seat == 0 || hasFinished(turn.seat)) return turn;
+  LocalMove move = computeMove();
+  if (!move.valid()) return turn;
+  if (!applyMove(move)) {
+    turn.rejected = true;
+    return turn;
+  }
+  turn.move = move;
+  turn.finished = checkFinished(turn.seat);
+  return turn;
+}

@@ -1,0 +1,272 @@
+// The computer players: fixed positions for their rules, and their moves over
+// many positions checked against the move rules and the plain search.
+#include "board/players.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "board/kinds.h"
+#include "board/players_positions.h"
+#include "board/rules.h"
+
+namespace {
+
+using Board = std::array<int, kHoleCount>;
+using Path = std::vector<int>;
+
+class PlayersTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Init_rMat();
+    loadplayers();
+    setEmptyJumpSource(nullptr);
+    setAllowEmptyJump(false);
+  }
+  void TearDown() override { setAllowEmptyJump(false); }
+};
+
+Board boardOf(std::initializer_list<std::pair<int, int>> holeSeat) {
+  Board b{};
+  for (auto [hole, seat] : holeSeat) b[hole] = seat;
+  return b;
+}
+
+Board startBoard(std::initializer_list<int> seats) {
+  Board b{};
+  for (int s : seats)
+    for (int h : kOrigins[s]) b[h] = s;
+  return b;
+}
+
+Path toVector(const int* path) {
+  Path p;
+  for (int i = 0; i < kPathSize && path[i] >= 0; ++i) p.push_back(path[i]);
+  return p;
+}
+
+Path play(int kind, int seat, const Board& board) {
+  int path[kPathSize];
+  for (int& e : path) e = -7;  // players must write the terminator themselves
+  players[kind].move(seat, 0, 0, board.data(), path);
+  return toVector(path);
+}
+
+// Empty, or the marble's slide, or a chain of jumps under the move rules.
+::testing::AssertionResult isLegal(const Path& path, int seat, const Board& board) {
+  if (path.empty()) return ::testing::AssertionSuccess();
+  if (path.size() < 2 || board[path[0]] != seat) return ::testing::AssertionFailure() << "bad origin";
+  int marks[kHoleCount] = {};
+  int parents[kHoleCount] = {};
+  findAllSlides(path[0], marks, board.data(), parents);
+  bool slide = path.size() == 2 && marks[path[1]] == 1;
+  if (!slide) {
+    Board vacated = board;
+    vacated[path[0]] = 0;
+    for (size_t i = 1; i < path.size(); ++i) {
+      bool found = false;
+      for (int d = 0; d < 6; ++d)
+        found = found || findJumpMarble(vacated.data(), path[i - 1], d, emptyJumpAllowed()) == path[i];
+      if (!found) return ::testing::AssertionFailure() << "no jump " << path[i - 1] << " -> " << path[i];
+      for (size_t j = 0; j < i; ++j)
+        if (path[j] == path[i]) return ::testing::AssertionFailure() << "hole " << path[i] << " twice";
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+TEST_F(PlayersTest, TableOfKinds) {
+  const char* names[] = {"Human", "Dull", "Jumper", "Radical", "Rational", "Master"};
+  for (int k = 0; k < 6; ++k) {
+    EXPECT_STREQ(players[k].name, names[k]);
+    EXPECT_NE(players[k].move, nullptr);
+    EXPECT_EQ(kindByName(names[k]), k);
+  }
+  EXPECT_STREQ(players[6].name, "");
+  EXPECT_EQ(players[6].move, nullptr);
+  EXPECT_EQ(players[0].move, kHumanPlayer.move);
+  EXPECT_EQ(kindByName("master"), -1);
+  EXPECT_FALSE(isValidPlayer(-1));
+  EXPECT_FALSE(isValidPlayer(6));
+}
+
+TEST_F(PlayersTest, OpeningMovesAreRepeatableAndLegal) {
+  for (bool emptyJump : {false, true}) {
+    setAllowEmptyJump(emptyJump);
+    for (const Board& b : {startBoard({1, 4}), startBoard({1, 2, 3, 4, 5, 6})}) {
+      for (int kind = 1; kind <= 5; ++kind) {
+        Path first = play(kind, 1, b);
+        EXPECT_EQ(play(kind, 1, b), first) << players[kind].name;
+        EXPECT_FALSE(first.empty()) << players[kind].name;
+        EXPECT_TRUE(isLegal(first, 1, b)) << players[kind].name;
+      }
+    }
+  }
+}
+
+// Positions from self-play, and dense pseudo-random boards that give long
+// chains, corner holes and boxed-in marbles.
+std::vector<std::pair<int, Board>> manyPositions() {
+  std::vector<std::pair<int, Board>> out;
+  for (const PlayerPosition& p : midgamePositions()) out.push_back({p.seat, p.board});
+  uint32_t x = 12345;
+  auto next = [&] { return x = x * 1103515245u + 12345u, (x >> 16) & 0x7fff; };
+  for (int n = 0; n < 300; ++n) {
+    Board b{};
+    int density = 20 + static_cast<int>(next() % 45);  // percent of holes filled
+    int own = 0;
+    for (int h = 0; h < kHoleCount; ++h) {
+      if (static_cast<int>(next() % 100) >= density) continue;
+      int seat = static_cast<int>(next() % 6) + 1;
+      if (seat == 1 && ++own > kMarbleCount) seat = 2;
+      b[h] = seat;
+    }
+    out.push_back({1, b});
+  }
+  return out;
+}
+
+TEST_F(PlayersTest, EveryMoveIsLegalAndJumperIsRadical) {
+  for (bool emptyJump : {false, true}) {
+    setAllowEmptyJump(emptyJump);
+    for (const auto& [seat, b] : manyPositions()) {
+      for (int kind = 1; kind <= 5; ++kind) EXPECT_TRUE(isLegal(play(kind, seat, b), seat, b)) << kind;
+      EXPECT_EQ(play(2, seat, b), play(3, seat, b));
+    }
+  }
+}
+
+// The move functions use a faster search; it must give the plain search's
+// move in every position.
+TEST_F(PlayersTest, FastSearchGivesThePlainSearchMove) {
+  using players_detail::Eval;
+  int differences = 0;
+  for (bool emptyJump : {false, true}) {
+    setAllowEmptyJump(emptyJump);
+    for (const auto& [seat, b] : manyPositions()) {
+      for (auto [eval, kind] : {std::pair{Eval::kMm, 4}, std::pair{Eval::kRobo, 2}}) {
+        int path[kPathSize];
+        players_detail::referenceSearchMove(eval, seat, b.data(), path);
+        Path fast = play(kind, seat, b);
+        if (fast != toVector(path) && ++differences < 5)
+          ADD_FAILURE() << "kind " << kind << " jumps " << emptyJump;
+      }
+    }
+  }
+  EXPECT_EQ(differences, 0);
+}
+
+TEST_F(PlayersTest, JumpChainsAvoidCornerHoles) {
+  // Seat 1 on 35 can jump over 24 to 12, and from there over 11 onto the
+  // corner hole 10; the chain is cut back to 12. From 12 alone, the one jump
+  // ends on the corner and is no candidate.
+  Board b = boardOf({{35, 1}, {24, 2}, {11, 2}});
+  struct Case {
+    int start;
+    Path expected;
+  } cases[] = {{35, {35, 12}}, {12, {}}};
+  for (const Case& c : cases) {
+    for (auto search : {mmfindjump, robofindjump}) {
+      int path[kPathSize] = {c.start, -1};
+      int best[kPathSize] = {-1};
+      float value = -1000.0f;
+      search(path, b.data(), 1, best, &value);
+      EXPECT_EQ(toVector(best), c.expected) << c.start;
+    }
+  }
+}
+
+TEST_F(PlayersTest, SlideChooserOrder) {
+  // A lone marble on 60 (right of the centre column) slides forward towards
+  // the centre (69), else forward away (70), else sideways towards (59).
+  struct Case {
+    Board board;
+    Path expected;
+  } cases[] = {
+      {boardOf({{60, 1}}), {60, 69}},
+      {boardOf({{60, 1}, {69, 2}}), {60, 70}},
+      {boardOf({{60, 1}, {69, 2}, {70, 2}}), {60, 59}},
+      // From 24 with 35, 36 and 25 taken, the slides to 23 (sideways away)
+      // and 11 (back) end beside a side tip and are refused: back to 12.
+      {boardOf({{24, 1}, {35, 2}, {36, 2}, {25, 2}}), {24, 12}},
+  };
+  for (const Case& c : cases) {
+    int marbles[kMarbleCount];
+    listMarbles(1, c.board.data(), marbles);
+    for (auto slider : {mmslider, roboslider}) {
+      int best[kPathSize] = {-1};
+      float value = 0.0f;
+      slider(c.board.data(), best, marbles, &value);
+      EXPECT_EQ(toVector(best), c.expected);
+    }
+  }
+}
+
+TEST_F(PlayersTest, DullRearMarbleRule) {
+  struct Case {
+    const char* what;
+    Board board;
+    Path expected;
+  } cases[] = {
+      // 60 jumps over 69 first; the marble left on hole 0 steps out instead,
+      // to the higher-column front hole 2.
+      {"rear marble to 2", boardOf({{0, 1}, {3, 1}, {5, 1}, {60, 1}, {69, 2}}), {0, 2}},
+      {"rear marble to 1", boardOf({{0, 1}, {2, 1}, {3, 1}, {60, 1}, {69, 2}}), {0, 1}},
+      // The chosen move is the rear marble's own: no override.
+      {"own choice kept", boardOf({{0, 1}, {3, 1}, {5, 1}, {60, 1}}), {0, 1}},
+      {"nothing in front",
+       boardOf({{0, 1}, {7, 1}, {8, 1}, {60, 1}, {1, 2}, {2, 2}, {3, 2}, {5, 2}, {69, 2}}),
+       {60, 79}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(play(1, 1, c.board), c.expected) << c.what;
+}
+
+TEST_F(PlayersTest, MasterNeverEndsOnACorner) {
+  // A marble on the side tip 10 can only slide to the corner holes 11 and 23.
+  Board b = boardOf({{10, 1}});
+  int marbles[kMarbleCount];
+  listMarbles(1, b.data(), marbles);
+  int path[kPathSize];
+  EXPECT_EQ(findBestMovesForMarble(marbles, 0, b.data(), path), -100000.0f);
+  EXPECT_EQ(marbles[0], 10);
+  EXPECT_EQ(play(5, 1, b), Path{});
+  // With another marble it moves that one.
+  Board two = boardOf({{10, 1}, {60, 1}});
+  Path p = play(5, 1, two);
+  ASSERT_FALSE(p.empty());
+  EXPECT_EQ(p[0], 60);
+}
+
+TEST_F(PlayersTest, CalcPotential) {
+  int onTarget[kMarbleCount] = {111, 112, 113, 114, 115, 116, 117, 118, 119, 120};
+  EXPECT_EQ(calcPotential(onTarget), 0.0f);
+  int home[kMarbleCount] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+  EXPECT_LT(calcPotential(home), calcPotential(onTarget));
+  // Targets are filled from 120 down, each by the nearest marble left, the
+  // earlier marble on a tie: 118 takes 120 (sqrt 5: rows count double) and 119
+  // stays; the other way round would cost 2 more.
+  int pair[kMarbleCount] = {118, 119, -1, -1, -1, -1, -1, -1, -1, -1};
+  EXPECT_FLOAT_EQ(calcPotential(pair), -std::sqrt(5.0f));
+}
+
+TEST_F(PlayersTest, LongJumpsOnlyWithTheSettingAndNeverForDull) {
+  // From 0 over 5 (two steps away) to 18, four steps away.
+  Board b = boardOf({{0, 1}, {5, 2}});
+  for (bool emptyJump : {false, true}) {
+    setAllowEmptyJump(emptyJump);
+    for (int kind = 1; kind <= 5; ++kind) {
+      Path p = play(kind, 1, b);
+      ASSERT_FALSE(p.empty());
+      bool long_jump = p.back() == 18;
+      EXPECT_EQ(long_jump, emptyJump && kind != 1) << players[kind].name << " " << emptyJump;
+    }
+  }
+}
+
+}  // namespace

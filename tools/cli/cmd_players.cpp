@@ -1,0 +1,167 @@
+// Computer-player commands: move, selfplay, bench.
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "board/kinds.h"
+#include "board/players.h"
+#include "board/players_positions.h"
+#include "board/rules.h"
+#include "board/turns.h"
+#include "board_arg.h"
+#include "cli.h"
+
+namespace cli {
+namespace {
+
+// The computer kind named `name`; "Human" and unknown names are refused.
+int computerKind(const std::string& name, const std::string& what) {
+  loadplayers();
+  int kind = kindByName(name.c_str());
+  if (!isComputerKind(kind))
+    throw UsageError(what + " '" + name + "' is not one of Dull, Jumper, Radical, Rational, Master");
+  return kind;
+}
+
+void prepare(const Args& args) {
+  Init_rMat();
+  loadplayers();
+  // Held in memory only: the tool never touches the stored preferences.
+  setEmptyJumpSource(nullptr);
+  setAllowEmptyJump(args.has("empty-jump"));
+}
+
+int runMove(const Args& args) {
+  prepare(args);
+  int kind = computerKind(args.get("kind"), "--kind");
+  int seat = parseSeat(args.get("seat"), "--seat");
+  BoardArray board = parseBoard(args.get("board"));
+  int rotated[kHoleCount];
+  rotateBoard(seat - 1, board.data(), rotated);
+  int path[kPathSize];
+  for (int& p : path) p = -1;
+  players[kind].move(seat, 0, 0, rotated, path);
+  rotateMove(seat - 1, path);
+  std::string text = formatPath(path);
+  std::printf("%s\n", text.empty() ? "none" : text.c_str());
+  return 0;
+}
+
+std::array<int, 6> parseKinds(const std::string& text) {
+  std::array<int, 6> kinds{};
+  size_t pos = 0;
+  int count = 0, inGame = 0;
+  while (true) {
+    size_t comma = text.find(',', pos);
+    std::string item = text.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
+    if (count == 6) throw UsageError("--kinds lists more than six seats");
+    kinds[count] = item == "None" ? kKindNone : computerKind(item, "--kinds entry");
+    if (kinds[count] != kKindNone) ++inGame;
+    ++count;
+    if (comma == std::string::npos) break;
+    pos = comma + 1;
+  }
+  if (count != 6)
+    throw UsageError("--kinds needs six entries (None or a player), got " + std::to_string(count));
+  if (inGame < 2) throw UsageError("--kinds needs at least two seats in game");
+  return kinds;
+}
+
+int runSelfplay(const Args& args) {
+  prepare(args);
+  std::array<int, 6> kinds = parseKinds(args.get("kinds"));
+  int maxRounds = static_cast<int>(args.getIntOr("max-rounds", 1, 1000000, 1000));
+  LocalTurns game(kinds);
+  while (true) {
+    LocalTurns::Turn turn = game.playComputerTurn(maxRounds);
+    if (turn.stopped) break;
+    if (turn.move.valid()) std::printf("%d %d %d %d\n", turn.round, turn.seat, turn.move.from, turn.move.to);
+  }
+  std::array<FinishRecord, 6> order;
+  int n = game.gameOverOrder(order);
+  for (int i = 0; i < n; ++i)
+    std::printf("finished %d place %d round %d\n", order[i].seat, order[i].place, order[i].round);
+  for (int seat = 1; seat <= 6; ++seat)
+    if (game.inGame(seat) && !game.hasFinished(seat)) std::printf("unfinished %d\n", seat);
+  return 0;
+}
+
+// FNV-1a over every hole of every path chosen.
+struct Checksum {
+  uint64_t value = 1469598103934665603ull;
+  void add(int v) {
+    for (int i = 0; i < 4; ++i) {
+      value ^= static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i));
+      value *= 1099511628211ull;
+    }
+  }
+  void addPath(const int* path) {
+    for (int i = 0; i < kPathSize && path[i] >= 0; ++i) add(path[i]);
+    add(-1);
+  }
+};
+
+int runBench(const Args&) {
+  Init_rMat();
+  loadplayers();
+  setEmptyJumpSource(nullptr);
+  using Clock = std::chrono::steady_clock;
+  Checksum total;
+  for (bool emptyJump : {false, true}) {
+    setAllowEmptyJump(emptyJump);
+    std::vector<PlayerPosition> positions = midgamePositions();
+    std::printf("empty-jump %s: %zu positions\n", emptyJump ? "on" : "off", positions.size());
+    for (int kind = 1; kind < kKindCount; ++kind) {
+      Checksum sum;
+      long searched = 0;
+      auto start = Clock::now();
+      for (const PlayerPosition& p : positions) {
+        int path[kPathSize];
+        players[kind].move(p.seat, 0, 0, p.board.data(), path);
+        searched += players_detail::lastSearchCount();
+        sum.addPath(path);
+      }
+      double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+      // A six-seat game of this player against itself.
+      LocalTurns game({kind, kind, kind, kind, kind, kind});
+      long gameMoves = 0;
+      auto gameStart = Clock::now();
+      while (true) {
+        LocalTurns::Turn turn = game.playComputerTurn(1000);
+        if (turn.stopped) break;
+        if (!turn.move.valid()) continue;
+        ++gameMoves;
+        searched += players_detail::lastSearchCount();
+        sum.add(turn.move.from);
+        sum.add(turn.move.to);
+      }
+      double gameSeconds = std::chrono::duration<double>(Clock::now() - gameStart).count();
+      long moves = static_cast<long>(positions.size()) + gameMoves;
+      double allSeconds = seconds + gameSeconds;
+      std::printf("%-8s moves %6ld searched %9ld time %9.3f ms moves/s %10.0f checksum %016llx\n",
+                  players[kind].name, moves, searched, allSeconds * 1e3,
+                  allSeconds > 0 ? moves / allSeconds : 0.0, static_cast<unsigned long long>(sum.value));
+      total.add(static_cast<int>(sum.value));
+      total.add(static_cast<int>(sum.value >> 32));
+    }
+  }
+  std::printf("checksum %016llx\n", static_cast<unsigned long long>(total.value));
+  return 0;
+}
+
+Registrar moveCommand({"move",
+                       "move --kind NAME --seat S --board B [--empty-jump]",
+                       {"kind", "seat", "board"},
+                       {"empty-jump"},
+                       runMove});
+Registrar selfplayCommand({"selfplay",
+                           "selfplay --kinds K1,K2,K3,K4,K5,K6 [--empty-jump] [--max-rounds N]",
+                           {"kinds", "max-rounds"},
+                           {"empty-jump"},
+                           runSelfplay});
+Registrar benchCommand({"bench", "bench", {}, {}, runBench});
+
+}  // namespace
+}  // namespace cli
