@@ -1,0 +1,27 @@
+#pragma once
+// The application delegate: what runs when the host starts the app, sends it
+// to the background and brings it back.
+#include <functional>
+#include <string>
+
+class AppDelegate {
+ public:
+  // The start-up sequence; runs the director with the first scene.
+  bool applicationDidFinishLaunching();
+  // Stops the animation and pauses music (when on) and effects.
+  void applicationDidEnterBackground();
+  // Starts the animation, resumes music (when on) and effects, and fetches the
+  // server list again.
+  void applicationWillEnterForeground();
+
+  // The background fetch of the server list (LineSettings::checkNewServers of
+  // the hall); nothing until the program installs it.
+  static void setServerListFetch(std::function<void()> fetch);
+
+  // The device language as a locale name ("zh_CN.UTF-8", "en_US", "zh"...).
+  // Unless the host sets it, the first non-empty of LC_ALL, LC_MESSAGES, LANG.
+  static void setDeviceLanguage(const std::string& language);
+  static std::string deviceLanguage();
+  // 1 (Chinese) when the device language is Chinese, else 0.
+  static int deviceLanguageIndex();
+};
