@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 #include <ctime>
-#include <optional>
 
 #include "board/geometry.h"
 #include "board/rules.h"
@@ -22,8 +21,8 @@ std::function<void()>& serverListFetch() {
   return fetch;
 }
 
-std::optional<std::string>& languageOverride() {
-  static std::optional<std::string> language;
+std::string& languageOverride() {
+  static std::string language;
   return language;
 }
 
@@ -38,7 +37,7 @@ void AppDelegate::setServerListFetch(std::function<void()> fetch) { serverListFe
 void AppDelegate::setDeviceLanguage(const std::string& language) { languageOverride() = language; }
 
 std::string AppDelegate::deviceLanguage() {
-  if (languageOverride()) return *languageOverride();
+  if (!languageOverride().empty()) return languageOverride();
   for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
     const char* value = std::getenv(name);
     if (value && *value) return value;

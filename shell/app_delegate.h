@@ -19,7 +19,8 @@ class AppDelegate {
   static void setServerListFetch(std::function<void()> fetch);
 
   // The device language as a locale name ("zh_CN.UTF-8", "en_US", "zh"...).
-  // Unless the host sets it, the first non-empty of LC_ALL, LC_MESSAGES, LANG.
+  // Unless the host sets it (an empty text goes back to this), the first
+  // non-empty of LC_ALL, LC_MESSAGES, LANG.
   static void setDeviceLanguage(const std::string& language);
   static std::string deviceLanguage();
   // 1 (Chinese) when the device language is Chinese, else 0.
