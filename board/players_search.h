@@ -32,5 +32,9 @@ float bestForMarble(const int* marbles, int k, const int* board, int* path, Targ
 // The move of "Rational" (kMm) or "Jumper"/"Radical" (kRobo): the same move
 // as referenceSearchMove.
 int fastSearchMove(Eval eval, int seat, const int* board, int* path);
+// Chains searched in the plain order before the backward search takes over
+// (which tests set to 0 to compare both with the plain search).
+inline constexpr long kDefaultForwardBudget = 500;
+void setForwardBudget(long nodes);
 
 }  // namespace players_detail

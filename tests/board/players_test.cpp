@@ -14,6 +14,7 @@
 
 #include "board/kinds.h"
 #include "board/players_positions.h"
+#include "board/players_search.h"
 #include "board/rules.h"
 
 namespace {
@@ -132,10 +133,30 @@ std::vector<std::pair<int, Board>> manyPositions() {
   return out;
 }
 
+// Every hole of one jump lattice empty and all others taken: the chains of
+// one marble run into the billions, too many for the plain search.
+std::vector<std::pair<int, Board>> latticeBoards() {
+  std::vector<std::pair<int, Board>> out;
+  for (int start : {10, 60, 30, 100}) {
+    Board b{};
+    int r0 = g_lookup[start][0], c0 = g_lookup[start][1];
+    for (int h = 0; h < kHoleCount; ++h) {
+      int r = g_lookup[h][0], c = g_lookup[h][1];
+      bool lattice = (r - r0) % 2 == 0 && ((c - r) - (c0 - r0)) % 4 == 0;
+      b[h] = lattice ? 0 : 2;
+    }
+    b[start] = 1;
+    out.push_back({1, b});
+  }
+  return out;
+}
+
 TEST_F(PlayersTest, EveryMoveIsLegalAndJumperIsRadical) {
+  std::vector<std::pair<int, Board>> positions = manyPositions();
+  for (const auto& p : latticeBoards()) positions.push_back(p);
   for (bool emptyJump : {false, true}) {
     setAllowEmptyJump(emptyJump);
-    for (const auto& [seat, b] : manyPositions()) {
+    for (const auto& [seat, b] : positions) {
       for (int kind = 1; kind <= 5; ++kind) EXPECT_TRUE(isLegal(play(kind, seat, b), seat, b)) << kind;
       EXPECT_EQ(play(2, seat, b), play(3, seat, b));
     }
@@ -147,7 +168,10 @@ TEST_F(PlayersTest, EveryMoveIsLegalAndJumperIsRadical) {
 TEST_F(PlayersTest, FastSearchGivesThePlainSearchMove) {
   using players_detail::Eval;
   int differences = 0;
-  for (bool emptyJump : {false, true}) {
+  for (auto [budget, emptyJump] :
+       {std::pair{players_detail::kDefaultForwardBudget, false},
+        std::pair{players_detail::kDefaultForwardBudget, true}, std::pair{0L, false}, std::pair{0L, true}}) {
+    players_detail::setForwardBudget(budget);
     setAllowEmptyJump(emptyJump);
     for (const auto& [seat, b] : manyPositions()) {
       for (auto [eval, kind] : {std::pair{Eval::kMm, 4}, std::pair{Eval::kRobo, 2}}) {
@@ -159,6 +183,7 @@ TEST_F(PlayersTest, FastSearchGivesThePlainSearchMove) {
       }
     }
   }
+  players_detail::setForwardBudget(players_detail::kDefaultForwardBudget);
   EXPECT_EQ(differences, 0);
 }
 
