@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "engine/containers.h"
+#include "hall/game_item.h"
 #include "net/auto_lock.h"
 #include "net/cocoa_data.h"
 #include "net/hall_link.h"
