@@ -25,7 +25,7 @@
 namespace {
 
 int stallLimit = TQSocket::kIoTimeoutSeconds * 1000;
-constexpr size_t kReadAhead = 64 * 1024;
+constexpr size_t kReadAhead = 32 * 1024;
 constexpr uint8_t kPong[5] = {0x05, kFramePing, 0, 0, 0};
 constexpr uint8_t kKeepAlive[5] = {0x05, kFrameReply, 0, 0, 0};
 
@@ -63,7 +63,7 @@ struct HeldGames {
 void TQSocket::setStallLimitMs(int ms) { stallLimit = ms; }
 int TQSocket::stallLimitMs() { return stallLimit; }
 
-TQSocket::TQSocket(TQSocketType socketType) : socketType_(socketType), input_(kReadAhead) {}
+TQSocket::TQSocket(TQSocketType socketType) : socketType_(socketType) {}
 
 TQSocket* TQSocket::create(TQSocketType socketType, TQHallController*, eng::Ref*) {
   auto* socket = new TQSocket(socketType);
@@ -282,6 +282,7 @@ int TQSocket::handleReadStream() {
 }
 
 int TQSocket::fillInput() {
+  if (input_.empty()) input_.resize(kReadAhead);
   for (;;) {
     ssize_t got = ::recv(descriptor_, input_.data(), input_.size(), 0);
     if (got > 0) {
