@@ -158,6 +158,8 @@ void SocketFixture::TearDown() {
     socket->release();
     socket = nullptr;
   }
+  // The games belong to the test; take them out of the hall before it goes.
+  if (TQHallController* hall = TQHallController::existingHallController()) hall->getGameItems().clear();
   TQHallController::purgeHallController();
   eng::AutoreleasePool::current().drain();
   eng::setMessageBoxSink(nullptr);

@@ -125,6 +125,7 @@ TEST_F(RequestQueueTest, ContentIsCutAt240Bytes) {
 
 TEST_F(RequestQueueTest, TimeOutDropsAHeadSeenAtTwoTicks) {
   connectedSocket(TQSocketTypeHall);
+  TQClientRequest::request(nullptr, nullptr, nullptr);  // so that no head below has serial 0
   socket->appendRequest(req({}, "a"));
   socket->appendRequest(req(kFirst, "b"));
   socket->timerEvent(60);
@@ -143,6 +144,17 @@ TEST_F(RequestQueueTest, TimeOutDropsAHeadSeenAtTwoTicks) {
   int serial = socket->getLastHeadSerial();
   socket->timerEvent(60);
   EXPECT_EQ(socket->getLastHeadSerial(), serial) << "an empty queue leaves it alone";
+}
+
+// lastHeadSerial starts at 0: the process's very first request, unanswered at the head at the
+// first tick, is dropped there.
+TEST_F(RequestQueueTest, FirstRequestOfTheProcessGoesAtTheFirstTick) {
+  connectedSocket(TQSocketTypeHall);
+  TQClientRequest* first = req({}, "first");
+  if (first->getSerial() != 0) GTEST_SKIP() << "needs a process of its own (ctest runs it so)";
+  socket->appendRequest(first);
+  socket->timerEvent(60);
+  EXPECT_EQ(queued(), 0u);
 }
 
 TEST_F(RequestQueueTest, TimerRunsEverySixtySecondsWithTheKeepAliveOnGameSockets) {
