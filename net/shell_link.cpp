@@ -1,5 +1,9 @@
 #include "net/shell_link.h"
 
+#include "engine/director.h"
+#include "shell/settings.h"
+#include "shell/splash_scene.h"
+
 namespace shell_link {
 namespace {
 Hooks& hooks() {
@@ -12,15 +16,25 @@ void setHooks(Hooks h) { hooks() = std::move(h); }
 
 std::string localized(const std::string& key) {
   if (hooks().localized) return hooks().localized(key);
-  return key;
+  return Settings::getUTF8LocaleString(key);
 }
 
 void popToRootScene() {
-  if (hooks().popToRootScene) hooks().popToRootScene();
+  if (hooks().popToRootScene) {
+    hooks().popToRootScene();
+    return;
+  }
+  eng::Director* director = eng::Director::getInstance();
+  if (director->getRunningScene()) director->popToRootScene();
 }
 
 void replaceWithSplashScene() {
-  if (hooks().replaceWithSplashScene) hooks().replaceWithSplashScene();
+  if (hooks().replaceWithSplashScene) {
+    hooks().replaceWithSplashScene();
+    return;
+  }
+  // With no follow-up scene the splash leads to the title.
+  eng::Director::getInstance()->replaceScene(SplashScene::scene());
 }
 
 }  // namespace shell_link

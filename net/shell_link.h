@@ -1,6 +1,7 @@
 #pragma once
 // What the transport needs of the shell and the director: localised texts and the way back to
-// the splash scene. Replaceable, so tests and tools without a shell can watch or silence them.
+// the splash scene. Each can be replaced (tests show message keys instead of texts, tools
+// without scenes skip the splash).
 #include <functional>
 #include <string>
 

@@ -1,5 +1,6 @@
 #include "net/timer_link.h"
 
+#include "engine/director.h"
 #include "engine/scheduler.h"
 #include "net/socket.h"
 
@@ -10,18 +11,18 @@ eng::Scheduler* current = nullptr;
 
 void setScheduler(eng::Scheduler* scheduler) { current = scheduler; }
 
-eng::Scheduler* scheduler() { return current; }
+eng::Scheduler* scheduler() { return current ? current : eng::Director::getInstance()->getScheduler(); }
 
 void schedule(TQSocket* socket) {
-  if (!current) return;
-  current->schedule(socket, &TQSocket::timerEvent, float(TQSocket::kTimerInterval));
-  current->schedule(socket, &TQSocket::readEvent, float(TQSocket::kPollInterval));
+  eng::Scheduler* s = scheduler();
+  s->schedule(socket, &TQSocket::timerEvent, float(TQSocket::kTimerInterval));
+  s->schedule(socket, &TQSocket::readEvent, float(TQSocket::kPollInterval));
 }
 
 void unschedule(TQSocket* socket) {
-  if (!current) return;
-  current->unschedule(socket, &TQSocket::timerEvent);
-  current->unschedule(socket, &TQSocket::readEvent);
+  eng::Scheduler* s = scheduler();
+  s->unschedule(socket, &TQSocket::timerEvent);
+  s->unschedule(socket, &TQSocket::readEvent);
 }
 
 }  // namespace timer_link

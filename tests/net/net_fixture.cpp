@@ -11,7 +11,7 @@
 #include "hall/hall_controller.h"
 #include "net/cocoa_data.h"
 #include "net/shell_link.h"
-#include "net/timer_link.h"
+#include "shell/splash_scene.h"
 
 namespace nettest {
 
@@ -147,9 +147,9 @@ TQGameServerItem* makeServerItem(uint32_t serverId) {
 }
 
 void SocketFixture::SetUp() {
-  timer_link::setScheduler(&scheduler);
-  eng::setMessageBoxSink([this](const std::string& t, const std::string& m) { messages.emplace_back(t, m); });
-  shell_link::setHooks({nullptr, nullptr, [this] { ++splashes; }});
+  shell_link::setHooks({[](const std::string& key) { return key; }, nullptr, nullptr});
+  start = eng::Scene::create();
+  harness.runScene(start);
 }
 
 void SocketFixture::TearDown() {
@@ -162,9 +162,7 @@ void SocketFixture::TearDown() {
   if (TQHallController* hall = TQHallController::existingHallController()) hall->getGameItems().clear();
   TQHallController::purgeHallController();
   eng::AutoreleasePool::current().drain();
-  eng::setMessageBoxSink(nullptr);
   shell_link::setHooks({});
-  timer_link::setScheduler(nullptr);
 }
 
 TQSocket* SocketFixture::connectedSocket(TQSocketType type) {
@@ -175,6 +173,20 @@ TQSocket* SocketFixture::connectedSocket(TQSocketType type) {
   return socket;
 }
 
-void SocketFixture::step(float dt) { scheduler.update(dt); }
+void SocketFixture::step() { harness.stepFrames(1); }
+
+std::vector<std::pair<std::string, std::string>> SocketFixture::messages() const {
+  std::vector<std::pair<std::string, std::string>> out;
+  for (auto& m : harness.messages()) out.emplace_back(m.title, m.message);
+  return out;
+}
+
+bool SocketFixture::splashShown() const {
+  eng::Scene* scene = harness.runningScene();
+  if (!scene || scene == start) return false;
+  for (eng::Node* child : scene->getChildren())
+    if (dynamic_cast<SplashScene*>(child)) return true;
+  return false;
+}
 
 }  // namespace nettest

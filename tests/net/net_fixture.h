@@ -1,6 +1,6 @@
 #pragma once
 // Shared pieces of the transport tests: a scripted loopback peer, a recording game module and a
-// fixture that steps the sockets' scheduler.
+// fixture on the headless director, whose frames poll the sockets.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "engine/containers.h"
-#include "engine/scheduler.h"
+#include "engine/scene.h"
+#include "engine/testing/harness.h"
 #include "hall/game_item.h"
 #include "net/game_module.h"
 #include "net/socket.h"
@@ -79,14 +80,17 @@ class SocketFixture : public ::testing::Test {
 
   // A socket of the given type connected to the peer (accepted on the peer side).
   TQSocket* connectedSocket(TQSocketType type);
-  // One scheduler step of 0.01 s: the read poll.
-  void step(float dt = 0.01f);
+  // One frame of the director: one read poll of every socket.
+  void step();
+  // Message boxes shown so far, as (title, text); texts are shown as their keys.
+  std::vector<std::pair<std::string, std::string>> messages() const;
+  // Whether the running scene is a splash scene (after the frame that makes the change).
+  bool splashShown() const;
 
-  eng::Scheduler scheduler;
+  eng::testing::Harness harness;
+  eng::Scene* start = nullptr;
   Peer peer;
   TQSocket* socket = nullptr;  // retained by the fixture
-  std::vector<std::pair<std::string, std::string>> messages;
-  int splashes = 0;
 };
 
 }  // namespace nettest

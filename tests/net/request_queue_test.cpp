@@ -94,7 +94,7 @@ TEST_F(RequestQueueTest, SendRequestRefusesWhenNotConnectedOrBusyAndDropping) {
   for (auto& c : cases) {
     SCOPED_TRACE(c.name);
     Peer local;
-    TQSocket* s = TQSocket::create(TQSocketTypeGame);
+    eng::RefPtr<TQSocket> s = TQSocket::create(TQSocketTypeGame);
     if (c.connect) {
       ASSERT_GE(s->connectToServer("127.0.0.1", local.port()), 0);
       ASSERT_TRUE(local.accept());
@@ -165,16 +165,16 @@ TEST_F(RequestQueueTest, TimerRunsEverySixtySecondsWithTheKeepAliveOnGameSockets
   for (auto& c : cases) {
     SCOPED_TRACE(c.type);
     Peer local;
-    TQSocket* s = TQSocket::create(c.type);
+    eng::RefPtr<TQSocket> s = TQSocket::create(c.type);
     ASSERT_GE(s->connectToServer("127.0.0.1", local.port()), 0);
     ASSERT_TRUE(local.accept());
     s->appendRequest(req({}, "waiting"));
-    scheduler.update(59.9f);
+    harness.advance(59.9f);
     EXPECT_TRUE(local.drain().empty());
     EXPECT_EQ(s->getRequests().size(), 1u);
-    scheduler.update(0.1f);
+    harness.advance(0.1f);
     EXPECT_EQ(local.drain(), c.written);
-    scheduler.update(60.0f);
+    harness.advance(60.0f);
     EXPECT_TRUE(s->getRequests().empty()) << "the second tick drops the stalled head";
     s->clear();
   }

@@ -215,7 +215,7 @@ TEST_F(SocketTest, PeerClosingAGameConnectionEndsEveryGameOnce) {
   EXPECT_FALSE(socket->isPolling());
   EXPECT_TRUE(socket->getRequests().empty());
   EXPECT_TRUE(logbook.events.empty()) << "no reply procedure runs";
-  EXPECT_TRUE(messages.empty());
+  EXPECT_TRUE(messages().empty());
 }
 
 TEST_F(SocketTest, PeerClosingTheHallConnectionClearsIt) {
@@ -236,10 +236,11 @@ TEST_F(SocketTest, StalledFrameEndsInAnErrorAfterTheWait) {
   peer.send({0x0a, 0x20, 0x01});  // 3 of 10 bytes, and no more
   step();
   TQSocket::setStallLimitMs(TQSocket::kIoTimeoutSeconds * 1000);
-  ASSERT_EQ(messages.size(), 1u);
-  EXPECT_EQ(messages[0].first, "msgConnectError");
-  EXPECT_EQ(messages[0].second, std::string(strerror(ETIMEDOUT)) + " - msgRejoinOnlineGame");
-  EXPECT_EQ(splashes, 1);
+  ASSERT_EQ(messages().size(), 1u);
+  EXPECT_EQ(messages()[0].first, "msgConnectError");
+  EXPECT_EQ(messages()[0].second, std::string(strerror(ETIMEDOUT)) + " - msgRejoinOnlineGame");
+  step();
+  EXPECT_TRUE(splashShown());
   EXPECT_EQ(socket->getState(), TQSocketStateClosed);
   EXPECT_FALSE(socket->isPolling());
   EXPECT_TRUE(socket->containsGame(kGame)) << "the hosted games stay";
@@ -250,9 +251,10 @@ TEST_F(SocketTest, WriteOnAClosedSocketIsAnError) {
   socket->close();
   EXPECT_TRUE(
       socket->sendRequest(TQClientRequest::request(CocoaData::createWithLength(5), nullptr, nullptr)));
-  ASSERT_EQ(messages.size(), 1u);
-  EXPECT_EQ(messages[0].second, std::string(strerror(EBADF)) + " - msgRejoinOnlineGame");
-  EXPECT_EQ(splashes, 1);
+  ASSERT_EQ(messages().size(), 1u);
+  EXPECT_EQ(messages()[0].second, std::string(strerror(EBADF)) + " - msgRejoinOnlineGame");
+  step();
+  EXPECT_TRUE(splashShown());
   EXPECT_TRUE(socket->getRequests().empty());
 }
 
@@ -263,8 +265,8 @@ TEST_F(SocketTest, ConnectionRefusedShowsTheConnectError) {
   socket->retain();
   EXPECT_LT(socket->connectToServer("127.0.0.1", port), 0);
   EXPECT_EQ(socket->getState(), TQSocketStateClosed);
-  ASSERT_EQ(messages.size(), 1u);
-  EXPECT_EQ(messages[0],
+  ASSERT_EQ(messages().size(), 1u);
+  EXPECT_EQ(messages()[0],
             (std::pair<std::string, std::string>{"msgConnectError", "msgUnableConnectOnlineServer"}));
 }
 
@@ -274,7 +276,7 @@ TEST_F(SocketTest, HostThatDoesNotResolveFailsSilently) {
   socket->appendRequest(TQClientRequest::request(nullptr, replyProc, nullptr));
   EXPECT_LT(socket->connectToServer("no-such-host.invalid", 888), 0);
   EXPECT_EQ(socket->getState(), TQSocketStateNone);
-  EXPECT_TRUE(messages.empty());
+  EXPECT_TRUE(messages().empty());
   EXPECT_EQ(socket->getRequests().size(), 1u) << "queued requests wait for the time-out";
   EXPECT_FALSE(socket->sendRequest(TQClientRequest::request(nullptr, nullptr, nullptr)));
   step();
