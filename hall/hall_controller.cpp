@@ -124,11 +124,14 @@ void TQHallController::purgeHallController() {
 TQHallController::TQHallController() { setHallSocket(TQSocket::create(TQSocketTypeHall, this, nullptr)); }
 
 TQHallController::~TQHallController() {
+  destroying_ = true;
   for (uint32_t id : gameItems_.keys()) removeGameController(id);
   stopTimers();
   // Servers keep their game; let the games drop their servers so both can go.
   for (auto& [id, game] : gameItems_) game->getChildren().clear();
   gameItems_.clear();
+  // The scheduler keeps a polling socket alive: stop it, or it would outlive its hall.
+  if (hallSocket_) hallSocket_->clear();
   setHallSocket(nullptr);
   setGameSockets({});
 }
@@ -324,10 +327,12 @@ void TQHallController::requestLogin(TQGameGameItem* gameItem, TQGameServerItem* 
 
 void TQHallController::removeGameController(uint32_t gameId) {
   AutoLock lock;
-  eng::RefPtr<TQHallController> keep(this);
+  // Emptying a socket's queue may let go the last reference to this hall.
+  if (!destroying_) retain();
   std::vector<eng::RefPtr<TQSocket>> sockets(gameSockets_.begin(), gameSockets_.end());
   for (auto& s : sockets) s->removeGame(gameId);
   stopTimers();
+  if (!destroying_) autorelease();
 }
 
 void TQHallController::stopTimers() {

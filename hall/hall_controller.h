@@ -120,6 +120,7 @@ class TQHallController : public eng::Ref {
   bool banned_ = false;
   bool banTimer_ = false;
   std::function<void()> deferred_;
+  bool destroying_ = false;
 };
 
 // Reply procedures of the hall's requests.
