@@ -119,8 +119,9 @@ TEST_F(HallControllerTest, ServerItemsAndTheirUserCounts) {
     EXPECT_EQ(server(263, 5), nullptr);
   }
   // The game controllers reach the same through the command procedure.
-  hiHallCommandProc(TQHallCommandServerUsers, {hall(), reinterpret_cast<void*>(uintptr_t(0x10107)),
-                                               reinterpret_cast<void*>(uintptr_t(4)), reinterpret_cast<void*>(7)});
+  hiHallCommandProc(TQHallCommandServerUsers,
+                    {hall(), reinterpret_cast<void*>(uintptr_t(0x10107)),
+                     reinterpret_cast<void*>(uintptr_t(4)), reinterpret_cast<void*>(7)});
   EXPECT_EQ(s->getNumberOfUsers(), 7);
 }
 
@@ -138,7 +139,6 @@ TEST_F(HallControllerTest, ServerListExchange) {
   gate.send(serverListEntry(263, 1, ip1, 4001, 300, "Alpha"));
   gate.send(serverListEntry(300, 9, ip1, 4009, 1, "Elsewhere"));
   gate.send(replyFrame(0));
-  step(3); fprintf(stderr, "DBG state=%d q=%zu kids=%zu replies=%u/%u\n", hall()->getHallSocket()->getState(), hall()->getHallSocket()->getRequests().size(), hall()->getGameItems().get(263)->getChildren().size(), TQHallController::hallRepliesReceived(), replies);
   ASSERT_TRUE(stepUntil([&] { return TQHallController::hallRepliesReceived() > replies; }));
   EXPECT_EQ(hall()->getHallSocket()->getState(), TQSocketStateClosed);
   EXPECT_TRUE(gate.closedByClient());
@@ -220,7 +220,8 @@ class LoginTest : public HallTest {
 TEST_F(LoginTest, LoginFrameAndTheGameController) {
   login();
   ASSERT_EQ(loginFrame.size(), 73u);
-  EXPECT_EQ(std::vector<uint8_t>(loginFrame.begin(), loginFrame.begin() + 4), (std::vector<uint8_t>{73, 3, 0, 0}));
+  EXPECT_EQ(std::vector<uint8_t>(loginFrame.begin(), loginFrame.begin() + 4),
+            (std::vector<uint8_t>{73, 3, 0, 0}));
   std::vector<uint8_t> record(loginFrame.begin() + 4, loginFrame.begin() + 72);
   EXPECT_EQ(record, TQHallController::loginRecord("alice", "Alice W.", 263, TQHallController::deviceKind()));
   EXPECT_EQ(loginFrame[72], 0);
@@ -276,7 +277,7 @@ TEST_F(LoginTest, SecondLoginWhileConnectedIsRefused) {
   game.send(replyFrame(0));
   step();
   ASSERT_EQ(hall()->getGameSockets().size(), 1u);
-  TQSocket* first = hall()->getGameSockets()[0];
+  eng::RefPtr<TQSocket> first(hall()->getGameSockets()[0]);
   hall()->requestLogin(hall()->getGameItems().get(263), serverItem);
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0], std::make_pair(std::string("msgYouHaveLoggedThisGame"), std::string("msgLoginError")));
@@ -288,7 +289,7 @@ TEST_F(LoginTest, SecondLoginWhileConnectedIsRefused) {
   TQGameServerItem* other = hall()->addServerItem(263, 6, "127.0.0.1", second.port(), "Other", 1);
   hall()->requestLogin(hall()->getGameItems().get(263), other);
   ASSERT_EQ(hall()->getGameSockets().size(), 1u);
-  EXPECT_NE(hall()->getGameSockets()[0], first);
+  EXPECT_NE(hall()->getGameSockets()[0], first.get());
   EXPECT_TRUE(second.accept());
 }
 

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -68,6 +69,9 @@ bool ScriptedPeer::accept() {
   pollfd p{listener_, POLLIN, 0};
   if (poll(&p, 1, 3000) != 1) return false;
   conn_ = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+  // Every frame leaves at once: the client is stepped far faster than a delayed ACK.
+  int one = 1;
+  if (conn_ >= 0) setsockopt(conn_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
   return conn_ >= 0;
 }
 
