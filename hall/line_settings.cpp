@@ -16,8 +16,10 @@
 #include <sstream>
 
 #include "engine/preferences.h"
+#include "engine/ref.h"
 #include "hall/hall_text.h"
 #include "net/auto_lock.h"
+#include "shell/app_delegate.h"
 
 #ifndef STERN_DEFAULT_SERVER_ADDRESS
 #define STERN_DEFAULT_SERVER_ADDRESS "127.0.0.1"
@@ -162,7 +164,10 @@ void discover(const LineSettings::Discovery& d) {
 
 void* discoveryThread(void* arg) {
   auto* d = static_cast<LineSettings::Discovery*>(arg);
-  discover(*d);
+  {
+    eng::AutoreleasePool pool;  // the thread's own, for its life
+    discover(*d);
+  }
   delete d;
   markFinished();
   return nullptr;
@@ -311,6 +316,10 @@ bool LineSettings::checkNewServers() {
   pthread_attr_destroy(&attr);
   if (!started) delete arg;
   return started;
+}
+
+void LineSettings::installServerListFetch() {
+  AppDelegate::setServerListFetch([] { checkNewServers(); });
 }
 
 void LineSettings::setDiscoveryTimeout(std::chrono::milliseconds timeout) {

@@ -36,6 +36,8 @@ class LineSettings {
 
   // Starts one discovery thread; false when no thread could be started.
   static bool checkNewServers();
+  // Hands checkNewServers to the application's start-up and foreground steps.
+  static void installServerListFetch();
 
   // Build settings, and their one-run overrides (the desktop host and the command-line tool).
   static std::string defaultServerAddress();

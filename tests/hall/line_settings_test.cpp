@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/preferences.h"
+#include "hall/hall_controller.h"
+#include "shell/testing/fake_host.h"
 
 namespace {
 
@@ -44,39 +46,39 @@ TEST_F(LineSettingsTest, PortIsReadAsSixteenBits) {
 }
 
 TEST_F(LineSettingsTest, NameDefaults) {
+  FakeHost host;
+  host.deviceId = "device-42";
+  host.deviceModel = "Pixel Nine";
   struct Case {
     const char* what;
     const char* storedUser;
     const char* storedNick;
-    bool userFromDevice, nickFromDevice;
+    const char* nick;  // getNickName
+    const char* user;  // getUserName afterwards
+    const char* storedNickAfter;
   } cases[] = {
-      {"nothing stored", "", "", true, true},
-      {"only a user name", "bob", "", false, false},
-      {"both stored", "bob", "Bobby", false, false},
+      {"nothing stored", "", "", "Pixel Nine", "device-42", "Pixel Nine"},
+      {"only a user name", "bob", "", "bob", "bob", ""},
+      {"both stored", "bob", "Bobby", "Bobby", "bob", "Bobby"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     prefs().openInMemory();
     prefs().setString(LineSettings::kUserNameKey, c.storedUser);
     prefs().setString(LineSettings::kNickNameKey, c.storedNick);
-    std::string nick = LineSettings::getNickName();
-    std::string user = LineSettings::getUserName();
-    if (c.userFromDevice) {
-      EXPECT_FALSE(user.empty());
-      EXPECT_EQ(prefs().getString(LineSettings::kUserNameKey), user);
-    } else {
-      EXPECT_EQ(user, c.storedUser);
-    }
-    if (c.nickFromDevice) {
-      EXPECT_EQ(prefs().getString(LineSettings::kNickNameKey), nick);
-      EXPECT_NE(nick, "");
-    } else if (*c.storedNick) {
-      EXPECT_EQ(nick, c.storedNick);
-    } else {
-      EXPECT_EQ(nick, c.storedUser);  // a stored user name without a nick name stands in for it
-      EXPECT_EQ(prefs().getString(LineSettings::kNickNameKey), "");
-    }
+    EXPECT_EQ(LineSettings::getNickName(), c.nick);
+    EXPECT_EQ(LineSettings::getUserName(), c.user);
+    EXPECT_EQ(prefs().getString(LineSettings::kUserNameKey), c.user);
+    EXPECT_EQ(prefs().getString(LineSettings::kNickNameKey), c.storedNickAfter);
   }
+}
+
+TEST(DeviceKind, ByTheShapeOfTheFrame) {
+  FakeHost host;
+  host.setFrame(FakeHost::kTablet);
+  EXPECT_EQ(TQHallController::deviceKind(), 6);
+  host.setFrame(FakeHost::kPhone);
+  EXPECT_EQ(TQHallController::deviceKind(), 7);  // this client runs as the Android build
 }
 
 TEST(LineSettingsParse, ArrayToStringAndBack) {
