@@ -1,5 +1,9 @@
 #include "board/players_positions.h"
 
+#include <chrono>
+
+#include "board/kinds.h"
+#include "board/players.h"
 #include "board/rules.h"
 #include "board/turns.h"
 
@@ -27,4 +31,64 @@ std::vector<PlayerPosition> midgamePositions() {
     }
   }
   return positions;
+}
+
+namespace {
+// FNV-1a over 32-bit values.
+struct Checksum {
+  uint64_t value = 1469598103934665603ull;
+  void add(int v) {
+    for (int i = 0; i < 4; ++i) {
+      value ^= static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i));
+      value *= 1099511628211ull;
+    }
+  }
+};
+}  // namespace
+
+PlayerBenchResult benchPlayer(int kind, const std::vector<PlayerPosition>& positions) {
+  using Clock = std::chrono::steady_clock;
+  PlayerBenchResult result;
+  Checksum sum;
+  auto start = Clock::now();
+  for (const PlayerPosition& p : positions) {
+    int path[kPathSize];
+    players[kind].move(p.seat, 0, 0, p.board.data(), path);
+    result.searched += players_detail::lastSearchCount();
+    for (int i = 0; i < kPathSize && path[i] >= 0; ++i) sum.add(path[i]);
+    sum.add(-1);
+    ++result.moves;
+  }
+  LocalTurns game({kind, kind, kind, kind, kind, kind});
+  while (true) {
+    LocalTurns::Turn turn = game.playComputerTurn(1000);
+    if (turn.stopped) break;
+    if (!turn.move.valid()) continue;
+    ++result.moves;
+    result.searched += players_detail::lastSearchCount();
+    sum.add(turn.move.from);
+    sum.add(turn.move.to);
+  }
+  result.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  result.checksum = sum.value;
+  return result;
+}
+
+uint64_t benchAllPlayers(BenchReport report) {
+  Init_rMat();
+  loadplayers();
+  bool saved = emptyJumpAllowed();
+  Checksum total;
+  for (bool emptyJump : {false, true}) {
+    setAllowEmptyJump(emptyJump);
+    std::vector<PlayerPosition> positions = midgamePositions();
+    for (int kind = 1; kind <= 5; ++kind) {
+      PlayerBenchResult r = benchPlayer(kind, positions);
+      if (report != nullptr) report(emptyJump, kind, positions.size(), r);
+      total.add(static_cast<int>(r.checksum));
+      total.add(static_cast<int>(r.checksum >> 32));
+    }
+  }
+  setAllowEmptyJump(saved);
+  return total.value;
 }

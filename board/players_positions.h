@@ -2,6 +2,8 @@
 // A fixed set of midgame positions, taken from self-play games between the
 // computer players, for benchmarks and the bench command.
 #include <array>
+#include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "board/geometry.h"
@@ -14,3 +16,18 @@ struct PlayerPosition {
 // At least 100 positions; the same ones on every run. The games are played
 // under the current empty-jump setting.
 std::vector<PlayerPosition> midgamePositions();
+
+// One player over the positions and then a six-seat game against itself (up
+// to 1000 rounds), under the current empty-jump setting.
+struct PlayerBenchResult {
+  long moves = 0;
+  long searched = 0;  // positions examined by the player's searches
+  double seconds = 0;
+  uint64_t checksum = 0;  // of every move chosen; the same on every run
+};
+PlayerBenchResult benchPlayer(int kind, const std::vector<PlayerPosition>& positions);
+
+// Every player, without and then with empty jumps; `report` (may be null)
+// sees each result. Returns the checksum of all of them.
+using BenchReport = void (*)(bool emptyJump, int kind, size_t positions, const PlayerBenchResult& result);
+uint64_t benchAllPlayers(BenchReport report);

@@ -187,6 +187,10 @@ TEST_F(PlayersTest, FastSearchGivesThePlainSearchMove) {
   EXPECT_EQ(differences, 0);
 }
 
+// Every move of the bench positions and games, as the plain search chose
+// them before the search was made faster. A change means changed behaviour.
+TEST_F(PlayersTest, BenchMovesArePinned) { EXPECT_EQ(benchAllPlayers(nullptr), 0xb5827c11651f11e9ull); }
+
 TEST_F(PlayersTest, JumpChainsAvoidCornerHoles) {
   // Seat 1 on 35 can jump over 24 to 12, and from there over 11 onto the
   // corner hole 10; the chain is cut back to 12. From 12 alone, the one jump

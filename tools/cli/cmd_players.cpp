@@ -1,6 +1,4 @@
 // Computer-player commands: move, selfplay, bench.
-#include <chrono>
-#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -88,66 +86,17 @@ int runSelfplay(const Args& args) {
   return 0;
 }
 
-// FNV-1a over every hole of every path chosen.
-struct Checksum {
-  uint64_t value = 1469598103934665603ull;
-  void add(int v) {
-    for (int i = 0; i < 4; ++i) {
-      value ^= static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i));
-      value *= 1099511628211ull;
-    }
-  }
-  void addPath(const int* path) {
-    for (int i = 0; i < kPathSize && path[i] >= 0; ++i) add(path[i]);
-    add(-1);
-  }
-};
+void printResult(bool emptyJump, int kind, size_t positions, const PlayerBenchResult& r) {
+  if (kind == 1) std::printf("empty-jump %s: %zu positions\n", emptyJump ? "on" : "off", positions);
+  std::printf("%-8s moves %6ld searched %9ld time %9.3f ms moves/s %10.0f checksum %016llx\n",
+              players[kind].name, r.moves, r.searched, r.seconds * 1e3,
+              r.seconds > 0 ? r.moves / r.seconds : 0.0, static_cast<unsigned long long>(r.checksum));
+}
 
 int runBench(const Args&) {
-  Init_rMat();
-  loadplayers();
   setEmptyJumpSource(nullptr);
-  using Clock = std::chrono::steady_clock;
-  Checksum total;
-  for (bool emptyJump : {false, true}) {
-    setAllowEmptyJump(emptyJump);
-    std::vector<PlayerPosition> positions = midgamePositions();
-    std::printf("empty-jump %s: %zu positions\n", emptyJump ? "on" : "off", positions.size());
-    for (int kind = 1; kind < kKindCount; ++kind) {
-      Checksum sum;
-      long searched = 0;
-      auto start = Clock::now();
-      for (const PlayerPosition& p : positions) {
-        int path[kPathSize];
-        players[kind].move(p.seat, 0, 0, p.board.data(), path);
-        searched += players_detail::lastSearchCount();
-        sum.addPath(path);
-      }
-      double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-      // A six-seat game of this player against itself.
-      LocalTurns game({kind, kind, kind, kind, kind, kind});
-      long gameMoves = 0;
-      auto gameStart = Clock::now();
-      while (true) {
-        LocalTurns::Turn turn = game.playComputerTurn(1000);
-        if (turn.stopped) break;
-        if (!turn.move.valid()) continue;
-        ++gameMoves;
-        searched += players_detail::lastSearchCount();
-        sum.add(turn.move.from);
-        sum.add(turn.move.to);
-      }
-      double gameSeconds = std::chrono::duration<double>(Clock::now() - gameStart).count();
-      long moves = static_cast<long>(positions.size()) + gameMoves;
-      double allSeconds = seconds + gameSeconds;
-      std::printf("%-8s moves %6ld searched %9ld time %9.3f ms moves/s %10.0f checksum %016llx\n",
-                  players[kind].name, moves, searched, allSeconds * 1e3,
-                  allSeconds > 0 ? moves / allSeconds : 0.0, static_cast<unsigned long long>(sum.value));
-      total.add(static_cast<int>(sum.value));
-      total.add(static_cast<int>(sum.value >> 32));
-    }
-  }
-  std::printf("checksum %016llx\n", static_cast<unsigned long long>(total.value));
+  uint64_t checksum = benchAllPlayers(printResult);
+  std::printf("checksum %016llx\n", static_cast<unsigned long long>(checksum));
   return 0;
 }
 
