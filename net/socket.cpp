@@ -125,14 +125,12 @@ int TQSocket::connectToServer(const std::string& host, uint16_t port, bool, cons
 }
 
 int TQSocket::connectToHost() {
-  if (descriptor_ >= 0) {
-    // A connection is still open: drop it and what was half read from it, but keep the host,
-    // the queue and the timers, which the new connection needs.
-    close();
-    received_ = expected_ = 0;
-    inputPos_ = inputEnd_ = 0;
-    if (buf_) buf_->clear();
-  }
+  // A connection still open is dropped, but the host, the queue and the timers stay: the new
+  // connection needs them. Nothing read from an earlier connection may reach this one.
+  if (descriptor_ >= 0) close();
+  received_ = expected_ = 0;
+  inputPos_ = inputEnd_ = 0;
+  if (buf_) buf_->setLength(0);
   state_ = TQSocketStateNone;
 
   addrinfo hints{};

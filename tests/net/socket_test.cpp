@@ -296,6 +296,32 @@ TEST_F(SocketTest, ConnectingAgainWhileOpenKeepsTheQueue) {
   EXPECT_TRUE(socket->isPolling());
 }
 
+// A hall reply procedure closes the socket and connects it again for the next request: bytes
+// that came after the reply on the old connection never reach the new one.
+Peer* reconnectTo = nullptr;
+TQSocket* reconnecting = nullptr;
+void reconnectProc(CocoaData*, eng::Ref*) {
+  reconnecting->close();
+  reconnecting->connectToServer("127.0.0.1", reconnectTo->port());
+  reconnectTo->accept();
+}
+
+TEST_F(SocketTest, ReconnectingFromAReplyLeavesTheOldConnectionsBytesBehind) {
+  connectedSocket(TQSocketTypeHall);
+  Peer second;
+  reconnectTo = &second;
+  reconnecting = socket;
+  socket->appendRequest(TQClientRequest::request(nullptr, reconnectProc, nullptr));
+  socket->appendRequest(TQClientRequest::request(nullptr, replyProc, nullptr));
+  peer.send({0x05, 0x80, 0, 0, 0, 0x05, 0x80, 0, 0, 0x07});
+  step();
+  EXPECT_TRUE(logbook.events.empty()) << "the second reply came on the old connection";
+  logbook.peer = &second;
+  second.send({0x05, 0x80, 0, 0, 0x01});
+  step();
+  EXPECT_EQ(logbook.events, (std::vector<std::string>{"reply before pong code 1"}));
+}
+
 TEST_F(SocketTest, RemovingTheLastGameClosesTheSocket) {
   connectedSocket(TQSocketTypeGame);
   host(game, kGame);

@@ -1,0 +1,194 @@
+// A burst of 100,000 mixed frames that has arrived on a loopback connection, cut and dispatched
+// by the socket's read passes. Reports frames per second and the longest pass.
+#include <arpa/inet.h>
+#include <benchmark/benchmark.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "engine/containers.h"
+#include "engine/ref.h"
+#include "engine/scheduler.h"
+#include "hall/game_item.h"
+#include "hall/hall_controller.h"
+#include "net/client_request.h"
+#include "net/cocoa_data.h"
+#include "net/game_module.h"
+#include "net/shell_link.h"
+#include "net/socket.h"
+#include "net/timer_link.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+constexpr int kFrames = 100000;
+
+long events = 0;
+
+class CountingModule : public GameInterfaceDelegate {
+ public:
+  explicit CountingModule(uint32_t id) : id_(id) {}
+  eng::Dictionary* GetGameInfo() override {
+    eng::Dictionary* info = eng::Dictionary::create();
+    info->setObject(eng::Integer::create(id_), "gameId");
+    return info;
+  }
+  std::string GetTranslatedGameName() override { return ""; }
+  void CreateGameController(TQHallInterface*) override {}
+  eng::Ref* GameControllerCommand(int command, eng::Ref*) override {
+    if (command == kGameCommandFrame) ++events;
+    return nullptr;
+  }
+  void DeleteGameController() override {}
+
+ private:
+  uint32_t id_;
+};
+
+void countReply(CocoaData*, eng::Ref*) { ++events; }
+
+void append(Bytes& out, std::initializer_list<uint8_t> head, size_t payload) {
+  size_t start = out.size();
+  out.insert(out.end(), head);
+  out.resize(start + head.size() + payload, 0x5a);
+  out[start] = uint8_t(out.size() - start);
+}
+
+// The mix per 100 frames: 50 game data, 15 broadcasts, 10 chat lines, 10 replies, 5 hall
+// notices (for both hosted games), 5 of an unknown type, 4 too short, 1 ping.
+Bytes makeBurst(long& expectedEvents, int& replies) {
+  Bytes out;
+  out.reserve(kFrames * 24);
+  expectedEvents = 0;
+  replies = 0;
+  for (int i = 0; i < kFrames; ++i) {
+    int k = i % 100;
+    if (k < 45) {
+      append(out, {0, 0x20, uint8_t(k), 1, 0x01, 0x07}, 2 + (i * 7) % 50);
+      ++expectedEvents;
+    } else if (k < 50) {
+      append(out, {0, 0x20, 3, 1, 0x01, 0x2c}, 10);
+      ++expectedEvents;
+    } else if (k < 65) {
+      append(out, {0, 0x81, 2, 0, 0x01, 0x07}, 12);
+      ++expectedEvents;
+    } else if (k < 75) {
+      append(out, {0, 0x06, 0, 2, 12, 0, 0, 0, 0, 5, 7, 1, 0xff, 0xff}, 20);
+      ++expectedEvents;
+    } else if (k < 85) {
+      append(out, {0, 0x80, 0, 0, 0}, 0);
+      ++expectedEvents;
+      ++replies;
+    } else if (k < 90) {
+      append(out, {0, 0x28, 0, 0}, 4);
+      expectedEvents += 2;
+    } else if (k < 95) {
+      append(out, {0, 0x55, 0, 0}, 6);
+    } else if (k < 99) {
+      append(out, {0x04, 0x80, 0, 0}, 0);
+    } else {
+      append(out, {0x05, 0x07, 0, 0, 0}, 0);
+    }
+  }
+  return out;
+}
+
+void BM_BurstOf100kFrames(benchmark::State& state) {
+  eng::Scheduler scheduler;  // the passes are run by hand
+  timer_link::setScheduler(&scheduler);
+  shell_link::setHooks({[](const std::string& k) { return k; }, [] {}, [] {}});
+
+  int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  ::listen(listener, 1);
+  socklen_t len = sizeof a;
+  ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
+
+  eng::RefPtr<TQSocket> socket = TQSocket::create(TQSocketTypeGame);
+  socket->connectToServer("127.0.0.1", ntohs(a.sin_port));
+  int peer = ::accept(listener, nullptr, nullptr);
+  int big = 8 << 20;
+  setsockopt(socket->getDescriptor(), SOL_SOCKET, SO_RCVBUF, &big, sizeof big);
+  setsockopt(peer, SOL_SOCKET, SO_SNDBUF, &big, sizeof big);
+
+  CountingModule sternhalma(263), other(300);
+  for (auto [id, module] : {std::pair<uint32_t, CountingModule*>{263, &sternhalma}, {300, &other}}) {
+    TQGameGameItem* item = TQGameGameItem::create();
+    item->setItemId(id);
+    item->setModule(module);
+    TQGameServerItem* server = TQGameServerItem::create();
+    server->setItemId(7);
+    socket->insertGame(item, server);
+  }
+
+  long expected = 0;
+  int replies = 0;
+  const Bytes burst = makeBurst(expected, replies);
+  double longestPass = 0, longestFrame = 0;
+  long passes = 0, bursts = 0;
+
+  for (auto _ : state) {
+    state.PauseTiming();
+    events = 0;
+    for (int i = 0; i < replies; ++i)
+      socket->appendRequest(TQClientRequest::request(nullptr, countReply, nullptr));
+    // The whole burst is written before the first pass.
+    std::thread writer([&] {
+      size_t done = 0;
+      while (done < burst.size()) {
+        ssize_t n = ::send(peer, burst.data() + done, burst.size() - done, MSG_NOSIGNAL);
+        if (n <= 0) break;
+        done += size_t(n);
+      }
+    });
+    writer.join();
+    state.ResumeTiming();
+
+    while (events < expected && socket->isPolling()) {
+      auto t0 = std::chrono::steady_clock::now();
+      socket->readEvent(0.01f);
+      auto t1 = std::chrono::steady_clock::now();
+      eng::AutoreleasePool::current().drain();  // the end of the frame
+      auto t2 = std::chrono::steady_clock::now();
+      longestPass = std::max(longestPass, std::chrono::duration<double, std::milli>(t1 - t0).count());
+      longestFrame = std::max(longestFrame, std::chrono::duration<double, std::milli>(t2 - t0).count());
+      ++passes;
+    }
+    ++bursts;
+
+    state.PauseTiming();
+    if (events != expected) state.SkipWithError("frames were lost");
+    std::vector<uint8_t> pongs(1 << 16);
+    while (::recv(peer, pongs.data(), pongs.size(), MSG_DONTWAIT) > 0) {
+    }
+    state.ResumeTiming();
+  }
+
+  state.counters["frames_per_second"] =
+      benchmark::Counter(double(kFrames) * double(bursts), benchmark::Counter::kIsRate);
+  state.counters["longest_pass_ms"] = longestPass;
+  state.counters["longest_frame_ms"] = longestFrame;
+  state.counters["passes_per_burst"] = double(passes) / double(std::max(1L, bursts));
+
+  socket->clear();
+  ::close(peer);
+  ::close(listener);
+  eng::AutoreleasePool::current().drain();
+  shell_link::setHooks({});
+  timer_link::setScheduler(nullptr);
+}
+
+BENCHMARK(BM_BurstOf100kFrames)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
