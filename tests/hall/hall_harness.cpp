@@ -13,9 +13,16 @@
 #include "engine/scheduler.h"
 #include "hall/hall_controller.h"
 #include "hall/line_settings.h"
+#include "net/shell_link.h"
 #include "net/timer_link.h"
 
 namespace {
+// Message keys stand for their texts, and nothing leaves for the splash scene.
+const bool hooksInstalled = [] {
+  shell_link::setHooks({[](const std::string& key) { return key; }, [] {}, [] {}});
+  return true;
+}();
+
 // Lives for the whole test run: sockets it keeps alive are let go by the sockets themselves.
 eng::Scheduler& scheduler() {
   static auto* s = new eng::Scheduler();

@@ -1,0 +1,165 @@
+// Hall commands: discover, games, servers. Each drives the real hall on the headless
+// director, one frame every 1/30 s of real time, until it is done or --timeout passes.
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "cli.h"
+#include "engine/director.h"
+#include "engine/preferences.h"
+#include "hall/hall_controller.h"
+#include "hall/line_settings.h"
+#include "net/shell_link.h"
+#include "net/socket.h"
+#include "shell/settings.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct HostPort {
+  std::string host;
+  uint16_t port = 0;
+};
+
+HostPort parseHostPort(const std::string& text, const std::string& what) {
+  size_t colon = text.rfind(':');
+  if (colon == std::string::npos || colon == 0)
+    throw cli::UsageError(what + " needs HOST:PORT, got '" + text + "'");
+  HostPort hp;
+  hp.host = text.substr(0, colon);
+  hp.port = uint16_t(cli::parseInt(text.substr(colon + 1), 1, 65535, what + " port"));
+  return hp;
+}
+
+// What every hall command shares: in-memory preferences, the build's defaults unless
+// overridden, message boxes on stderr (the engine's default), no scene changes.
+double setUp(const cli::Args& args) {
+  eng::Preferences::shared().openInMemory();
+  if (args.has("server-address")) LineSettings::overrideDefaultServerAddress(args.get("server-address"));
+  shell_link::setHooks({[](const std::string& key) {
+                          std::string text = Settings::getUTF8LocaleString(key);
+                          return text.empty() ? key : text;
+                        },
+                        [] {}, [] {}});
+  return double(args.getIntOr("timeout", 1, 3600, 15));
+}
+
+// Steps the director in real time until done() or the time-out; whether done() held.
+bool run(double timeout, const std::function<bool()>& done) {
+  eng::Director* director = eng::Director::getInstance();
+  const auto frame = std::chrono::microseconds(1000000 / 30);
+  auto deadline =
+      Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(timeout));
+  auto next = Clock::now();
+  for (;;) {
+    if (done()) return true;
+    if (Clock::now() >= deadline) return false;
+    director->mainLoop(1.0f / 30);
+    next += frame;
+    std::this_thread::sleep_until(next);
+  }
+}
+
+// Ends the hall the way the program does, so its connections close before exit.
+int finish(int status) {
+  if (TQHallController* hall = TQHallController::existingHallController()) hall->removeGameController(263);
+  TQHallController::purgeHallController();
+  eng::Director::getInstance()->mainLoop(1.0f / 30);
+  return status;
+}
+
+int discover(const cli::Args& args) {
+  double timeout = setUp(args);
+  std::string url = args.get("list-url");
+  LineSettings::Discovery d;
+  if (!LineSettings::splitListUrl(url, d)) throw cli::UsageError("bad --list-url '" + url + "'");
+  LineSettings::overrideServerListUrl(url);
+  LineSettings::setDiscoveryTimeout(
+      std::chrono::milliseconds(std::min<long long>(10000, (long long)(timeout * 1000))));
+  unsigned before = LineSettings::discoveriesFinished();
+  if (!LineSettings::checkNewServers()) {
+    std::fprintf(stderr, "discover: no discovery thread could be started\n");
+    return 1;
+  }
+  bool ended = run(timeout, [&] { return LineSettings::discoveriesFinished() > before; });
+  std::string pending = LineSettings::pendingGateHost();
+  uint16_t port = LineSettings::pendingGatePort();
+  if (!ended || port == 0 || pending.size() <= 4) {
+    std::fprintf(stderr, "discover: %s\n", ended ? "no usable gate server in the list" : "timed out");
+    return 1;
+  }
+  std::string gate = LineSettings::getLastGateIp();
+  std::printf("%s:%u\n", gate.c_str(), unsigned(LineSettings::getLastServerPort()));
+  return 0;
+}
+
+// Runs one hall exchange: true when its final reply came, false on a failure or time-out.
+bool hallExchange(double timeout, const char* what) {
+  unsigned before = TQHallController::hallRepliesReceived();
+  TQSocket* socket = TQHallController::sharedHallController()->getHallSocket();
+  bool replied = false, failed = false;
+  bool ended = run(timeout, [&] {
+    replied = TQHallController::hallRepliesReceived() > before;
+    // Closed without the final reply, or never connected: the connection failed.
+    failed = !replied && socket->getState() != TQSocketStateConnected;
+    return replied || failed;
+  });
+  if (replied) return true;
+  std::fprintf(stderr, "%s: %s\n", what, ended ? "connection failed" : "timed out");
+  return false;
+}
+
+int games(const cli::Args& args) {
+  double timeout = setUp(args);
+  HostPort hall = parseHostPort(args.get("hall"), "--hall");
+  TQHallController* controller = TQHallController::sharedHallController();
+  controller->requestGameList(hall.host, hall.port);
+  if (!hallExchange(timeout, "games")) return finish(1);
+  for (const auto& [id, game] : controller->getGameItems())
+    std::printf("%u %s\n", id, game->getName().c_str());
+  return finish(0);
+}
+
+int servers(const cli::Args& args) {
+  double timeout = setUp(args);
+  HostPort gate = parseHostPort(args.get("gate"), "--gate");
+  uint32_t gameId = uint32_t(args.getIntOr("game", 1, 65535, 263));
+  LineSettings::setLastGateIp(gate.host);
+  LineSettings::setLastServerPort(gate.port);
+  TQHallController* controller = TQHallController::sharedHallController();
+  controller->addGameItem(gameId, "Tornavel");
+  // A game the hall does not keep asks for no servers by itself.
+  if (!controller->getGameItems().get(gameId))
+    controller->requestServerList(gate.host, gate.port, uint16_t(gameId));
+  if (!hallExchange(timeout, "servers")) return finish(1);
+  if (TQGameGameItem* game = controller->getGameItems().get(gameId)) {
+    for (const auto& [id, child] : game->getChildren()) {
+      auto* s = dynamic_cast<TQGameServerItem*>(child);
+      if (!s) continue;
+      std::printf("%u %s:%u %d %s\n", id, s->getIP().c_str(), unsigned(s->getPort()), s->getNumberOfUsers(),
+                  s->getName().c_str());
+    }
+  }
+  return finish(0);
+}
+
+cli::Registrar discoverCommand({"discover",
+                                "discover --list-url URL [--timeout S] [--server-address IP]",
+                                {"list-url", "timeout", "server-address"},
+                                {},
+                                discover});
+cli::Registrar gamesCommand({"games",
+                             "games --hall HOST:PORT [--timeout S] [--server-address IP]",
+                             {"hall", "timeout", "server-address"},
+                             {},
+                             games});
+cli::Registrar serversCommand({"servers",
+                               "servers --gate HOST:PORT [--game ID] [--timeout S] [--server-address IP]",
+                               {"gate", "game", "timeout", "server-address"},
+                               {},
+                               servers});
+
+}  // namespace
