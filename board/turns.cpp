@@ -93,7 +93,7 @@ bool LocalTurns::checkFinished(int seat) {
   if (!inGame(seat) || placeOfSeat_[seat] != 0) return false;
   if (checkEnd(seat, board_.data()) != seat) return false;
   if (finisherCount_ >= playerCount_) return false;
-  ++finisherCount_;
+  finishedSeats_[finisherCount_++] = seat;
   // Seats finishing in the same round share a place: 1, 1, 3 ...
   if (lastFinishRound_ < roundCount_) finishPlace_ = finisherCount_;
   placeOfSeat_[seat] = finishPlace_;
@@ -109,6 +109,14 @@ int LocalTurns::gameOverOrder(std::array<FinishRecord, 6>& out) const {
   }
   sortFinishRecords(out.data(), n);
   return n;
+}
+
+int LocalTurns::finishOrder(std::array<FinishRecord, 6>& out) const {
+  for (int i = 0; i < finisherCount_; ++i) {
+    int seat = finishedSeats_[i];
+    out[i] = {seat, placeOfSeat_[seat], finishRoundOfSeat_[seat]};
+  }
+  return finisherCount_;
 }
 
 LocalTurns::Turn LocalTurns::playComputerTurn(int lastRound) {

@@ -71,6 +71,8 @@ class LocalTurns {
   // Finished seats ordered by round, as the game-over panel lists them.
   // Returns the number of records written (at most 6).
   int gameOverOrder(std::array<FinishRecord, 6>& out) const;
+  // Finished seats in the order in which they finished.
+  int finishOrder(std::array<FinishRecord, 6>& out) const;
 
   // One whole turn of a game without humans: the next seat; a finished seat
   // or a computer without a move passes; otherwise its move is played. A turn
@@ -93,6 +95,7 @@ class LocalTurns {
   std::array<int, kHoleCount> board_{};
   std::array<int, 7> placeOfSeat_{};
   std::array<int, 7> finishRoundOfSeat_{};
+  std::array<int, 6> finishedSeats_{};  // in finishing order, finisherCount_ of them
   int playerCount_ = 0;
   int currentSeatIndex_ = -1;
   int roundCount_ = 1;

@@ -109,6 +109,9 @@ TEST_F(TurnsTest, SharedPlacesAndGameOverOrder) {
   EXPECT_EQ(order[2].place, 3);
   EXPECT_EQ(order[1].round, 1);
   EXPECT_EQ(order[2].round, 2);
+  std::array<FinishRecord, 6> finished;
+  ASSERT_EQ(game.finishOrder(finished), 3);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(finished[i].seat, order[i].seat);
 }
 
 TEST_F(TurnsTest, GameOverSortByRound) {

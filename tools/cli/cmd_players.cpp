@@ -78,7 +78,7 @@ int runSelfplay(const Args& args) {
     if (turn.move.valid()) std::printf("%d %d %d %d\n", turn.round, turn.seat, turn.move.from, turn.move.to);
   }
   std::array<FinishRecord, 6> order;
-  int n = game.gameOverOrder(order);
+  int n = game.finishOrder(order);
   for (int i = 0; i < n; ++i)
     std::printf("finished %d place %d round %d\n", order[i].seat, order[i].place, order[i].round);
   for (int seat = 1; seat <= 6; ++seat)
