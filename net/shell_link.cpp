@@ -16,7 +16,10 @@ void setHooks(Hooks h) { hooks() = std::move(h); }
 
 std::string localized(const std::string& key) {
   if (hooks().localized) return hooks().localized(key);
-  return Settings::getUTF8LocaleString(key);
+  // A key without a text (no string table could be read) is shown as itself rather than as an
+  // empty alert.
+  std::string text = Settings::getUTF8LocaleString(key);
+  return text.empty() ? key : text;
 }
 
 void popToRootScene() {
