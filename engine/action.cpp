@@ -28,7 +28,10 @@ std::uint8_t lerpByte(std::uint8_t a, std::uint8_t b, float t) {
 
 // ---- base ----
 
-void Action::startWithTarget(Node* target) { originalTarget_ = target_ = target; }
+void Action::startWithTarget(Node* target) {
+  originalTarget_ = target_ = target;
+  cancelled_ = false;
+}
 
 void Action::stop() { target_ = nullptr; }
 
@@ -139,15 +142,20 @@ MoveBy* MoveBy::create(float duration, const Point& delta) {
 }
 void MoveBy::startWithTarget(Node* target) {
   ActionInterval::startWithTarget(target);
-  start_ = target->getPosition();
+  start_ = previous_ = target->getPosition();
 }
 void MoveBy::update(float t) {
-  if (target_) target_->setPosition(start_ + delta_ * t);
+  if (!target_) return;
+  // Relative moves stack: whatever else moved the node since our last step is kept.
+  if (stackable_) start_ += target_->getPosition() - previous_;
+  previous_ = start_ + delta_ * t;
+  target_->setPosition(previous_);
 }
 
 MoveTo* MoveTo::create(float duration, const Point& position) {
   auto* a = new MoveTo(duration);
   a->end_ = position;
+  a->stackable_ = false;
   return finish(a);
 }
 void MoveTo::startWithTarget(Node* target) {
@@ -164,19 +172,22 @@ JumpBy* JumpBy::create(float duration, const Point& delta, float height, int jum
 }
 void JumpBy::startWithTarget(Node* target) {
   ActionInterval::startWithTarget(target);
-  start_ = target->getPosition();
+  start_ = previous_ = target->getPosition();
 }
 void JumpBy::update(float t) {
   if (!target_) return;
   double f = std::fmod(static_cast<double>(t) * jumps_, 1.0);
   if (t >= 1) f = 0;  // every jump lands
   float lift = static_cast<float>(height_ * 4 * f * (1 - f));
-  target_->setPosition(start_ + delta_ * t + Point(0, lift));
+  if (stackable_) start_ += target_->getPosition() - previous_;
+  previous_ = start_ + delta_ * t + Point(0, lift);
+  target_->setPosition(previous_);
 }
 
 JumpTo* JumpTo::create(float duration, const Point& position, float height, int jumps) {
   auto* a = new JumpTo(duration);
   a->end_ = position;
+  a->stackable_ = false;
   a->height_ = height;
   a->jumps_ = std::max(1, jumps);
   return finish(a);
@@ -304,6 +315,7 @@ Sequence* Sequence::create(const std::vector<FiniteTimeAction*>& actions) {
     ends.push_back(total);
   }
   auto* s = new Sequence(static_cast<float>(total));
+  for (auto* a : kept) s->adopt(a);
   s->actions_ = std::move(kept);
   s->ends_ = std::move(ends);
   return finish(s);
@@ -337,6 +349,7 @@ void Sequence::update(float t) {
     const double begin = end - a->getDuration();
     if (now + kTimeEpsilon >= end) {
       a->update(1);
+      if (isCancelled()) return;
       a->stop();
       ++current_;
       currentStarted_ = false;
@@ -361,6 +374,7 @@ Spawn* Spawn::create(const std::vector<FiniteTimeAction*>& actions) {
     longest = std::max(longest, a->getDuration());
   }
   auto* s = new Spawn(longest);
+  for (auto* a : kept) s->adopt(a);
   s->actions_ = std::move(kept);
   return finish(s);
 }
@@ -383,10 +397,12 @@ void Spawn::update(float t) {
     const double d = a->getDuration();
     if (t >= 1 || now + kTimeEpsilon >= d) {
       a->update(1);
+      if (isCancelled()) return;
       a->stop();
       done_[i] = true;
     } else {
       a->update(static_cast<float>(now / d));
+      if (isCancelled()) return;
     }
   }
 }
@@ -395,6 +411,7 @@ Repeat* Repeat::create(FiniteTimeAction* action, unsigned int times) {
   if (!action) return nullptr;
   auto* r = new Repeat(action->getDuration() * static_cast<float>(times));
   action->retain();
+  r->adopt(action);
   r->inner_ = action;
   r->times_ = times;
   return finish(r);
@@ -426,6 +443,7 @@ void Repeat::update(float t) {
     const double end = d * (done_ + 1);
     if (now + kTimeEpsilon >= end) {
       inner_->update(1);
+      if (isCancelled()) return;
       inner_->stop();
       ++done_;
       started_ = false;
@@ -439,6 +457,7 @@ void Repeat::update(float t) {
 RepeatForever* RepeatForever::create(FiniteTimeAction* action) {
   if (!action) return nullptr;
   auto* r = new RepeatForever();
+  r->adopt(action);
   action->retain();
   r->inner_ = action;
   return finish(r);
@@ -455,6 +474,7 @@ void RepeatForever::startWithTarget(Node* target) {
 
 void RepeatForever::step(float dt) {
   inner_->step(dt);
+  if (isCancelled()) return;
   // Hand the time left over to the next round; a round of no time runs once a frame.
   for (int guard = 0; inner_->isDone() && guard < 1000; ++guard) {
     double left = inner_->getElapsed() - inner_->getDuration();
@@ -462,11 +482,13 @@ void RepeatForever::step(float dt) {
     inner_->startWithTarget(originalTarget_);
     if (inner_->getDuration() <= kTimeEpsilon || left <= kTimeEpsilon) break;
     inner_->step(static_cast<float>(left));
+    if (isCancelled()) return;
   }
 }
 
 ActionEase::ActionEase(FiniteTimeAction* inner) : ActionInterval(inner->getDuration()), inner_(inner) {
   inner_->retain();
+  adopt(inner_);
 }
 
 ActionEase::~ActionEase() { inner_->release(); }

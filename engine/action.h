@@ -41,8 +41,17 @@ class Action : public Ref {
   int getTag() const { return tag_; }
   void setTag(int tag) { tag_ = tag; }
 
+  // Stopped early (stopAction, stopAllActions, cleanup), or part of an action that
+  // was: composites stop stepping their parts, so nothing runs after a stop.
+  bool isCancelled() const { return cancelled_ || (parent_ && parent_->isCancelled()); }
+  void cancel() { cancelled_ = true; }
+
  protected:
   Action() = default;
+  // Composites adopt their parts.
+  void adopt(Action* part) { part->parent_ = this; }
+  Action* parent_ = nullptr;  // the composite this is part of
+  bool cancelled_ = false;
   Node* target_ = nullptr;          // not retained: the action manager keeps the node
   Node* originalTarget_ = nullptr;  // the node it was started on
   int tag_ = kInvalidTag;
@@ -186,6 +195,9 @@ class DelayTime : public ActionInterval {
   using ActionInterval::ActionInterval;
 };
 
+// Relative moves (MoveBy, JumpBy) stack: a node may run several at once, and a
+// move of the node by other code during the action is kept. MoveTo and JumpTo end
+// exactly on their target.
 class MoveBy : public ActionInterval {
  public:
   static MoveBy* create(float duration, const Point& delta);
@@ -196,6 +208,8 @@ class MoveBy : public ActionInterval {
   using ActionInterval::ActionInterval;
   Point delta_;
   Point start_;
+  Point previous_;
+  bool stackable_ = true;
 };
 
 class MoveTo : public MoveBy {
@@ -220,6 +234,8 @@ class JumpBy : public ActionInterval {
   using ActionInterval::ActionInterval;
   Point delta_;
   Point start_;
+  Point previous_;
+  bool stackable_ = true;
   float height_ = 0;
   int jumps_ = 1;
 };

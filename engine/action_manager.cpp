@@ -52,6 +52,7 @@ void ActionManager::removeAction(Action* action) {
   for (Record& r : e->actions) {
     if (!r.removed && r.action == action) {
       r.removed = true;
+      action->cancel();
       break;
     }
   }
@@ -64,6 +65,7 @@ void ActionManager::removeActionByTag(int tag, Node* target) {
   for (Record& r : e->actions) {
     if (!r.removed && r.action->getTag() == tag) {
       r.removed = true;
+      r.action->cancel();
       break;
     }
   }
@@ -73,13 +75,19 @@ void ActionManager::removeActionByTag(int tag, Node* target) {
 void ActionManager::removeAllActionsFromTarget(Node* target) {
   Entry* e = find(target);
   if (!e) return;
-  for (Record& r : e->actions) r.removed = true;
+  for (Record& r : e->actions) {
+    if (!r.removed) r.action->cancel();
+    r.removed = true;
+  }
   compact();
 }
 
 void ActionManager::removeAllActions() {
   for (auto& [t, e] : entries_) {
-    for (Record& r : e->actions) r.removed = true;
+    for (Record& r : e->actions) {
+      if (!r.removed) r.action->cancel();
+      r.removed = true;
+    }
   }
   compact();
 }

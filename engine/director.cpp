@@ -147,6 +147,10 @@ void Director::setNextScene() {
   }
 }
 
+void Director::flushSceneChange() {
+  if (nextScene_ || !dropped_.empty()) setNextScene();
+}
+
 // ---- frames ----
 
 void Director::setAnimationInterval(double seconds) {
@@ -176,7 +180,7 @@ void Director::mainLoop(float dt) {
   }
   if (!animating_) return;
   if (!(dt >= 0)) dt = 0;  // negative or NaN from a confused clock
-  if (nextScene_ || !dropped_.empty()) setNextScene();
+  flushSceneChange();
   if (!paused_) {
     totalTime_ += dt;
     scheduler_->update(dt);

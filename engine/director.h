@@ -74,6 +74,8 @@ class Director {
   Scene* getRunningScene() const { return runningScene_; }
   std::size_t getSceneStackSize() const { return stack_.size(); }
   bool isSceneChangePending() const { return nextScene_ != nullptr; }
+  // Makes a pending change now instead of at the next frame (start-up, tests).
+  void flushSceneChange();
 
   // ---- frames ----
   void mainLoop(float dt);

@@ -59,7 +59,7 @@ Harness::~Harness() {
 
 void Harness::runScene(Scene* scene) {
   director()->runWithScene(scene);
-  advance(0);
+  director()->flushSceneChange();
 }
 
 void Harness::step(double seconds) {

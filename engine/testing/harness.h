@@ -65,8 +65,8 @@ class Harness {
   Director* director() const { return Director::getInstance(); }
   Size winSize() const { return director()->getWinSize(); }
 
-  // Runs the scene and makes the change with a frame of no time, so the scene has
-  // entered and no time has passed.
+  // Runs the scene and makes the change at once: the scene has entered, and no
+  // frame has run.
   void runScene(Scene* scene);
   Scene* runningScene() const { return director()->getRunningScene(); }
 
