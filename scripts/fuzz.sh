@@ -9,6 +9,7 @@ jobs="$(nproc 2>/dev/null || echo 2)"
 # One line per target: name, seconds to run, seed folder (relative to the repository root).
 targets=(
   "net_fuzz_frames ${FUZZ_SECONDS:-60} tests/net/fuzz/seeds"
+  "hall_fuzz_records ${FUZZ_SECONDS:-60} tests/hall/fuzz/seeds"
 )
 
 flags="-fsanitize=address,undefined,fuzzer-no-link -fno-sanitize-recover=undefined -fno-omit-frame-pointer -g"
