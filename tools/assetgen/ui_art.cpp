@@ -485,13 +485,7 @@ Image helpPage(int page, const Image& board) {
     for (int i = 0; i < 5; ++i) hole(100 + 90 * i, cy0 + 20);
     marble(190, cy0 + 20, 1);
     arrow(200, cy0 - 20, 280, cy0 - 10, true);
-    TextStyle t;
-    t.size = 30;
-    t.color = rgb(255, 255, 255);
-    t.outline = 2;
-    t.outlineColor = rgb(90, 50, 20);
     marble(100, cy0 + 20, 4);
-    drawText(cr, "1", 280, cy0 + 90, 0, t);
   } else if (page == 2) {
     for (int i = 0; i < 5; ++i) hole(100 + 90 * i, cy0 + 30);
     marble(100, cy0 + 30, 1);
@@ -517,18 +511,18 @@ Image titleLogo(const Lang& l) {
   Ctx cr(img);
   emblem(cr, 280, 96, 90);
   TextStyle t;
-  t.size = l.cn ? 74 : 60;
+  t.size = l.cn ? 68 : 60;
   t.color = rgb(255, 228, 140);
   t.outline = 4;
   t.outlineColor = rgb(110, 50, 10);
   t.shadow = true;
-  drawText(cr, tr(l, "Chinese Checkers", "中国跳棋"), 280, 228, 540, t);
+  drawText(cr, tr(l, "Chinese Checkers", "中国跳棋"), 280, 220, 540, t);
   TextStyle sub;
   sub.size = 26;
   sub.color = rgb(200, 235, 255);
   sub.outline = 1.5;
   sub.outlineColor = rgb(10, 40, 70);
-  drawText(cr, tr(l, "Sternhalma", "跳出星际"), 280, 280, 500, sub);
+  drawText(cr, tr(l, "Sternhalma", "星形跳棋"), 280, 282, 500, sub);
   return img;
 }
 
@@ -651,19 +645,19 @@ Image seatPicture(int seat, bool hover) {
 }
 
 Image readyHand() {
-  Image img(44, 44);
+  Image img(36, 36);
   Ctx cr(img);
-  circle(cr, 22, 23, 19);
+  circle(cr, 18, 19, 15);
   cairo_set_source_rgba(cr, 0, 0, 0, 0.35);
   cairo_fill(cr);
-  circle(cr, 22, 21, 19);
-  verticalGradient(cr, 2, 40, rgb(120, 230, 110), rgb(30, 140, 40));
+  circle(cr, 18, 17, 15);
+  verticalGradient(cr, 2, 32, rgb(120, 230, 110), rgb(30, 140, 40));
   cairo_fill_preserve(cr);
   cairo_set_source_rgb(cr, 1, 1, 1);
   cairo_set_line_width(cr, 2.5);
   cairo_stroke(cr);
   cairo_set_source_rgb(cr, 1, 1, 1);
-  iconPath(cr, Icon::Check, 22, 21, 13);
+  iconPath(cr, Icon::Check, 18, 17, 10);
   return img;
 }
 
@@ -679,22 +673,30 @@ Image chatTab(Icon icon, bool pressed) {
   Ctx cr(img);
   buttonBody(cr, 2, 2, 58, 196, 16, kTeal, pressed);
   cairo_set_source_rgb(cr, 1, 1, 1);
-  iconPath(cr, icon, 31, 96 + (pressed ? 3 : 0), 18);
+  iconPath(cr, icon, 31, 96 + (pressed ? 3 : 0), 24);
   return img;
 }
 
 Image chatBubble() {
+  // One outline for the body and its tail, which points down at the chat button (the
+  // game flips the bubble when the button is above it).
   Image img(360, 100);
   Ctx cr(img);
-  roundedRect(cr, 4, 4, 352, 72, 24);
-  cairo_move_to(cr, 60, 74);
-  cairo_line_to(cr, 48, 96);
-  cairo_line_to(cr, 92, 74);
+  const double x = 4, y = 4, w = 352, h = 72, r = 24;
+  cairo_new_sub_path(cr);
+  cairo_arc(cr, x + w - r, y + r, r, -M_PI / 2, 0);
+  cairo_arc(cr, x + w - r, y + h - r, r, 0, M_PI / 2);
+  cairo_line_to(cr, 92, y + h);
+  cairo_line_to(cr, 50, 96);
+  cairo_line_to(cr, 62, y + h);
+  cairo_arc(cr, x + r, y + h - r, r, M_PI / 2, M_PI);
+  cairo_arc(cr, x + r, y + r, r, M_PI, 3 * M_PI / 2);
   cairo_close_path(cr);
   verticalGradient(cr, 4, 96, rgb(40, 70, 110), rgb(20, 36, 62), 0.93);
   cairo_fill_preserve(cr);
   setColor(cr, kGold);
   cairo_set_line_width(cr, 2.5);
+  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
   cairo_stroke(cr);
   return img;
 }
@@ -858,7 +860,23 @@ void addSheetPictures(Catalog& cat) {
   put("bg_FinalPanel.png", finalPanel());
   put("bg_selfTitle.png", selfRow());
   for (int p = 0; p <= 6; ++p) put("rank" + std::to_string(p) + ".png", rankPicture(p));
-  put("bg_playerinfo.png", panel(360, 340, 26));
+  {
+    // Seven rows (keys right-aligned at 115, values from 165, rows 40 apart from 285 up
+    // from the bottom); the close button sits in the top right corner.
+    Image info = panel(360, 340, 26);
+    Ctx cr(info);
+    for (int k = 0; k < 7; k += 2) {
+      roundedRect(cr, 16, 340 - (285 - 40 * k) - 19, 328, 38, 10);
+      cairo_set_source_rgba(cr, 1, 1, 1, 0.06);
+      cairo_fill(cr);
+    }
+    cairo_move_to(cr, 140, 340 - 305);
+    cairo_line_to(cr, 140, 340 - 25);
+    setColor(cr, kGold, 0.5);
+    cairo_set_line_width(cr, 1.5);
+    cairo_stroke(cr);
+    put("bg_playerinfo.png", std::move(info));
+  }
   iconPair("btn_addfriends", 64, kGreen, Icon::AddFriend);
 
   // Set-up menu.
@@ -881,7 +899,7 @@ void addSheetPictures(Catalog& cat) {
       cairo_line_to(cr, x, y);
     }
     cairo_close_path(cr);
-    cairo_set_source_rgba(cr, 0.85, 0.62, 0.36, 0.35);
+    verticalGradient(cr, cy - ro, cy + ro, rgb(214, 160, 100), rgb(150, 96, 50), 0.85);
     cairo_fill(cr);
     for (int seat = 1; seat <= 6; ++seat) {
       double x0, y0, x1, y1, x2, y2;
@@ -893,7 +911,7 @@ void addSheetPictures(Catalog& cat) {
       cairo_line_to(cr, x1, y1);
       cairo_line_to(cr, x2, y2);
       cairo_close_path(cr);
-      setColor(cr, seatColor(seat), 0.55);
+      setColor(cr, seatColor(seat), 0.7);
       cairo_fill(cr);
     }
     put("bg_Select.png", std::move(sel));
