@@ -193,6 +193,22 @@ TEST_F(HallControllerTest, BannedGreeting) {
   EXPECT_EQ(hallServer.readFrame(), (std::vector<uint8_t>{5, 0x01, 0, 0, 0}));
 }
 
+TEST_F(HallControllerTest, BanFlagAndItsTimer) {
+  hall()->setBanned();
+  hall()->setBanned();  // once set, not scheduled again
+  EXPECT_TRUE(hall()->isBanned());
+  advance(599999.0f);
+  EXPECT_TRUE(hall()->isBanned());
+  advance(2.0f);
+  EXPECT_FALSE(hall()->isBanned());
+
+  // Removing a game controller stops the hall's timers, the ban timer too.
+  hall()->setBanned();
+  hall()->removeGameController(263);
+  advance(600001.0f);
+  EXPECT_TRUE(hall()->isBanned());
+}
+
 // Logs in to a scripted game server; returns after the login frame has been read.
 class LoginTest : public HallTest {
  protected:
@@ -281,6 +297,10 @@ TEST_F(LoginTest, SecondLoginWhileConnectedIsRefused) {
   hall()->requestLogin(hall()->getGameItems().get(263), serverItem);
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0], std::make_pair(std::string("msgYouHaveLoggedThisGame"), std::string("msgLoginError")));
+  EXPECT_EQ(hall()->getGameSockets().size(), 1u);
+  // Double-clicking the server of a game that is logged in does nothing.
+  hall()->itemDoubleClicked(serverItem);
+  EXPECT_EQ(boxes.size(), 1u);
   EXPECT_EQ(hall()->getGameSockets().size(), 1u);
 
   // Once that connection is closed it is dropped and the login goes ahead.

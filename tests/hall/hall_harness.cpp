@@ -165,6 +165,11 @@ void HallTest::step(int frames) {
   }
 }
 
+void HallTest::advance(float dt) {
+  scheduler().update(dt);
+  eng::AutoreleasePool::current().drain();
+}
+
 bool HallTest::stepUntil(const std::function<bool()>& cond, int maxFrames) {
   for (int i = 0; i < maxFrames; ++i) {
     if (cond()) return true;

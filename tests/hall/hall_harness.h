@@ -64,6 +64,8 @@ class HallTest : public testing::Test {
   void TearDown() override;
   // One frame of 1/30 s: the scheduler (socket polls and timers), then the pool.
   void step(int frames = 1);
+  // One frame of dt seconds.
+  void advance(float dt);
   // Steps until cond holds, at most maxFrames frames; the result of cond.
   bool stepUntil(const std::function<bool()>& cond, int maxFrames = 90);
   // Points the stored gate address and port at a peer.
