@@ -158,8 +158,6 @@ void SocketFixture::TearDown() {
     socket->release();
     socket = nullptr;
   }
-  // The games belong to the test; take them out of the hall before it goes.
-  if (TQHallController* hall = TQHallController::existingHallController()) hall->getGameItems().clear();
   TQHallController::purgeHallController();
   eng::AutoreleasePool::current().drain();
   shell_link::setHooks({});

@@ -123,7 +123,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TQHallController* hall = TQHallController::sharedHallController();
     if (hall->getHallSocket()) hall->getHallSocket()->clear();
     for (TQSocket* s : std::vector<TQSocket*>(hall->getGameSockets())) s->clear();
-    hall->getGameItems().clear();
     TQHallController::purgeHallController();
   }
   eng::AutoreleasePool::current().drain();
