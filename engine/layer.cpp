@@ -12,7 +12,11 @@ Layer::Layer() {
 }
 
 Layer::~Layer() {
-  if (registered_ && Director::hasInstance()) Director::getInstance()->getTouchDispatcher()->removeDelegate(this);
+  if (registered_ && Director::hasInstance()) {
+    TouchDispatcher* d = Director::getInstance()->getTouchDispatcher();
+    d->removeDelegate(static_cast<TargetedTouchDelegate*>(this));
+    d->removeDelegate(static_cast<StandardTouchDelegate*>(this));
+  }
 }
 
 Layer* Layer::create() {
@@ -42,7 +46,9 @@ void Layer::registerWithTouchDispatcher() {
 void Layer::unregisterWithTouchDispatcher() {
   if (!registered_) return;
   registered_ = false;
-  Director::getInstance()->getTouchDispatcher()->removeDelegate(this);
+  TouchDispatcher* d = Director::getInstance()->getTouchDispatcher();
+  d->removeDelegate(static_cast<TargetedTouchDelegate*>(this));
+  d->removeDelegate(static_cast<StandardTouchDelegate*>(this));
 }
 
 void Layer::reregister() {

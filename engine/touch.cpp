@@ -27,7 +27,6 @@ Point Touch::getLocationInView() const {
 struct TouchDispatcher::Handler {
   TargetedTouchDelegate* targeted = nullptr;
   StandardTouchDelegate* standard = nullptr;
-  const void* key = nullptr;
   Node* owner = nullptr;
   int priority = 0;
   bool swallows = false;
@@ -48,8 +47,8 @@ void TouchDispatcher::insert(std::vector<Handler*>& list, Handler* h) {
   list.insert(pos, h);
 }
 
-bool TouchDispatcher::isRegistered(const void* delegate) const {
-  auto match = [delegate](Handler* h) { return !h->removed && h->key == delegate; };
+bool TouchDispatcher::find(const TargetedTouchDelegate* t, const StandardTouchDelegate* s) const {
+  auto match = [t, s](Handler* h) { return !h->removed && (t ? h->targeted == t : h->standard == s); };
   return std::any_of(targeted_.begin(), targeted_.end(), match) ||
          std::any_of(standard_.begin(), standard_.end(), match) ||
          std::any_of(pending_.begin(), pending_.end(), match);
@@ -73,7 +72,6 @@ void TouchDispatcher::addTargetedDelegate(TargetedTouchDelegate* delegate, int p
   }
   auto* h = new Handler();
   h->targeted = delegate;
-  h->key = delegate;
   h->owner = owner;
   h->priority = priority;
   h->swallows = swallows;
@@ -94,7 +92,6 @@ void TouchDispatcher::addStandardDelegate(StandardTouchDelegate* delegate, int p
   }
   auto* h = new Handler();
   h->standard = delegate;
-  h->key = delegate;
   h->owner = owner;
   h->priority = priority;
   if (owner) owner->retain();
@@ -105,12 +102,12 @@ void TouchDispatcher::addStandardDelegate(StandardTouchDelegate* delegate, int p
   }
 }
 
-void TouchDispatcher::removeDelegate(const void* delegate) {
-  if (!delegate) return;
+void TouchDispatcher::remove(const TargetedTouchDelegate* t, const StandardTouchDelegate* s) {
+  if (!t && !s) return;
   std::vector<Node*> owners;
   for (auto* list : {&targeted_, &standard_, &pending_}) {
     for (Handler* h : *list) {
-      if (!h->removed && h->key == delegate) {
+      if (!h->removed && (t ? h->targeted == t : h->standard == s)) {
         h->removed = true;
         if (h->owner) owners.push_back(std::exchange(h->owner, nullptr));
       }
@@ -135,11 +132,13 @@ void TouchDispatcher::removeAllDelegates() {
   for (Node* o : owners) o->release();
 }
 
-void TouchDispatcher::setPriority(const void* delegate, int priority) {
+void TouchDispatcher::changePriority(const TargetedTouchDelegate* t, const StandardTouchDelegate* s,
+                                     int priority) {
+  if (!t && !s) return;
   for (auto* list : {&targeted_, &standard_}) {
     for (std::size_t i = 0; i < list->size(); ++i) {
       Handler* h = (*list)[i];
-      if (h->removed || h->key != delegate || h->priority == priority) continue;
+      if (h->removed || !(t ? h->targeted == t : h->standard == s) || h->priority == priority) continue;
       if (dispatching_) {
         h->priority = priority;  // resorted after the dispatch
       } else {

@@ -84,11 +84,13 @@ class TouchDispatcher {
   // that is already registered (of that kind) does nothing.
   void addTargetedDelegate(TargetedTouchDelegate* delegate, int priority, bool swallows, Node* owner = nullptr);
   void addStandardDelegate(StandardTouchDelegate* delegate, int priority, Node* owner = nullptr);
-  // Removes the delegate from both kinds.
-  void removeDelegate(const void* delegate);
+  void removeDelegate(TargetedTouchDelegate* delegate) { remove(delegate, nullptr); }
+  void removeDelegate(StandardTouchDelegate* delegate) { remove(nullptr, delegate); }
   void removeAllDelegates();
-  void setPriority(const void* delegate, int priority);
-  bool isRegistered(const void* delegate) const;
+  void setPriority(TargetedTouchDelegate* delegate, int priority) { changePriority(delegate, nullptr, priority); }
+  void setPriority(StandardTouchDelegate* delegate, int priority) { changePriority(nullptr, delegate, priority); }
+  bool isRegistered(const TargetedTouchDelegate* delegate) const { return find(delegate, nullptr); }
+  bool isRegistered(const StandardTouchDelegate* delegate) const { return find(nullptr, delegate); }
   int handlerCount() const;
 
   // Switched off, events are dropped.
@@ -99,6 +101,9 @@ class TouchDispatcher {
 
  private:
   struct Handler;
+  void remove(const TargetedTouchDelegate* t, const StandardTouchDelegate* s);
+  void changePriority(const TargetedTouchDelegate* t, const StandardTouchDelegate* s, int priority);
+  bool find(const TargetedTouchDelegate* t, const StandardTouchDelegate* s) const;
   void insert(std::vector<Handler*>& list, Handler* h);
   void flushPending();
 
