@@ -47,23 +47,30 @@ std::string& listUrl() {
   return url;
 }
 
-// The discovery result waiting for the main thread; guarded by AutoLock.
-std::string gateHost;
-uint16_t gatePort = 0;
+// Shared with the detached discovery threads, which may still run while the process exits:
+// never destroyed.
+struct Shared {
+  // The discovery result waiting for the main thread; guarded by AutoLock.
+  std::string gateHost;
+  uint16_t gatePort = 0;
+  // Ended discoveries, for waiters (the command-line tool, tests).
+  std::mutex finishedMutex;
+  std::condition_variable finishedCond;
+  unsigned finishedCount = 0;
+};
+Shared& shared() {
+  static Shared* s = new Shared();
+  return *s;
+}
 
 std::atomic<int> timeoutMs{10000};
 
-// Ended discoveries, for waiters (the command-line tool, tests).
-std::mutex finishedMutex;
-std::condition_variable finishedCond;
-unsigned finishedCount = 0;
-
 void markFinished() {
   {
-    std::lock_guard<std::mutex> lock(finishedMutex);
-    ++finishedCount;
+    std::lock_guard<std::mutex> lock(shared().finishedMutex);
+    ++shared().finishedCount;
   }
-  finishedCond.notify_all();
+  shared().finishedCond.notify_all();
 }
 
 using Clock = std::chrono::steady_clock;
@@ -148,7 +155,8 @@ void discover(const LineSettings::Discovery& d) {
   std::chrono::milliseconds limit(timeoutMs.load());
   int fd = connectTo(d, Clock::now() + limit);
   if (fd < 0) return;
-  std::string hostHeader = d.port == 80 ? d.host : d.host + ":" + std::to_string(d.port);
+  std::string hostHeader = d.host.find(':') != std::string::npos ? "[" + d.host + "]" : d.host;
+  if (d.port != 80) hostHeader += ":" + std::to_string(d.port);
   std::string request = "GET " + d.dir + " HTTP/1.1\r\nHost: " + hostHeader + "\r\nConnection: close\r\n\r\n";
   std::string reply;
   Clock::time_point deadline = Clock::now() + limit;
@@ -158,8 +166,8 @@ void discover(const LineSettings::Discovery& d) {
   uint16_t port = 0;
   if (!whole || !LineSettings::parseDiscoveryReply(reply, host, port)) return;
   AutoLock lock;
-  gateHost = host;
-  gatePort = port;
+  shared().gateHost = host;
+  shared().gatePort = port;
 }
 
 void* discoveryThread(void* arg) {
@@ -183,11 +191,11 @@ void LineSettings::overrideServerListUrl(const std::string& url) { listUrl() = u
 std::string LineSettings::getLastGateIp() {
   {
     AutoLock lock;
-    if (gatePort != 0 && gateHost.size() > 4) {
-      setLastGateIp(gateHost);
-      setLastServerPort(gatePort);
-      gatePort = 0;
-      gateHost.clear();
+    if (shared().gatePort != 0 && shared().gateHost.size() > 4) {
+      setLastGateIp(shared().gateHost);
+      setLastServerPort(shared().gatePort);
+      shared().gatePort = 0;
+      shared().gateHost.clear();
     }
   }
   std::string ip = store().getString(kGateIpKey);
@@ -264,7 +272,18 @@ bool LineSettings::splitListUrl(const std::string& url, Discovery& out) {
   std::string hostPart = url.substr(7, slash == std::string::npos ? std::string::npos : slash - 7);
   out.dir = slash == std::string::npos ? "/" : url.substr(slash);
   out.port = 80;
-  size_t colon = hostPart.rfind(':');
+  // A literal IPv6 address is written in brackets, its port after them.
+  size_t colon = std::string::npos;
+  if (!hostPart.empty() && hostPart[0] == '[') {
+    size_t close = hostPart.find(']');
+    if (close == std::string::npos) return false;
+    if (close + 1 < hostPart.size()) {
+      if (hostPart[close + 1] != ':') return false;
+      colon = close + 1;
+    }
+  } else {
+    colon = hostPart.rfind(':');
+  }
   if (colon != std::string::npos) {
     std::string digits = hostPart.substr(colon + 1);
     if (digits.empty() || digits.size() > 5) return false;
@@ -277,6 +296,7 @@ bool LineSettings::splitListUrl(const std::string& url, Discovery& out) {
     out.port = uint16_t(port);
     hostPart.resize(colon);
   }
+  if (!hostPart.empty() && hostPart[0] == '[') hostPart = hostPart.substr(1, hostPart.size() - 2);
   if (hostPart.empty()) return false;
   out.host = hostPart;
   return true;
@@ -327,27 +347,27 @@ void LineSettings::setDiscoveryTimeout(std::chrono::milliseconds timeout) {
 }
 
 unsigned LineSettings::discoveriesFinished() {
-  std::lock_guard<std::mutex> lock(finishedMutex);
-  return finishedCount;
+  std::lock_guard<std::mutex> lock(shared().finishedMutex);
+  return shared().finishedCount;
 }
 
 bool LineSettings::waitForDiscovery(unsigned finished, std::chrono::milliseconds timeout) {
-  std::unique_lock<std::mutex> lock(finishedMutex);
-  return finishedCond.wait_for(lock, timeout, [&] { return finishedCount > finished; });
+  std::unique_lock<std::mutex> lock(shared().finishedMutex);
+  return shared().finishedCond.wait_for(lock, timeout, [&] { return shared().finishedCount > finished; });
 }
 
 std::string LineSettings::pendingGateHost() {
   AutoLock lock;
-  return gateHost;
+  return shared().gateHost;
 }
 
 uint16_t LineSettings::pendingGatePort() {
   AutoLock lock;
-  return gatePort;
+  return shared().gatePort;
 }
 
 void LineSettings::clearPending() {
   AutoLock lock;
-  gateHost.clear();
-  gatePort = 0;
+  shared().gateHost.clear();
+  shared().gatePort = 0;
 }

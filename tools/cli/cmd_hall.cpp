@@ -2,6 +2,7 @@
 // director, one frame every 1/30 s of real time, until it is done or --timeout passes.
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <thread>
@@ -78,7 +79,7 @@ int discover(const cli::Args& args) {
   if (!LineSettings::splitListUrl(url, d)) throw cli::UsageError("bad --list-url '" + url + "'");
   LineSettings::overrideServerListUrl(url);
   LineSettings::setDiscoveryTimeout(
-      std::chrono::milliseconds(std::min<long long>(10000, (long long)(timeout * 1000))));
+      std::chrono::milliseconds(std::min<long long>(10000, (long long)(timeout * 800))));
   unsigned before = LineSettings::discoveriesFinished();
   if (!LineSettings::checkNewServers()) {
     std::fprintf(stderr, "discover: no discovery thread could be started\n");
@@ -87,8 +88,15 @@ int discover(const cli::Args& args) {
   bool ended = run(timeout, [&] { return LineSettings::discoveriesFinished() > before; });
   std::string pending = LineSettings::pendingGateHost();
   uint16_t port = LineSettings::pendingGatePort();
-  if (!ended || port == 0 || pending.size() <= 4) {
-    std::fprintf(stderr, "discover: %s\n", ended ? "no usable gate server in the list" : "timed out");
+  if (!ended) {
+    // The discovery thread is still out (a name look-up has no time-out): leave without
+    // tearing down what it may still touch.
+    std::fprintf(stderr, "discover: timed out\n");
+    std::fflush(stdout);
+    std::_Exit(1);
+  }
+  if (port == 0 || pending.size() <= 4) {
+    std::fprintf(stderr, "discover: no usable gate server in the list\n");
     return 1;
   }
   std::string gate = LineSettings::getLastGateIp();
