@@ -5,6 +5,10 @@
 //   <out>/all     every sheet frame once more as a picture of its own
 //   <out>/sounds  sound effects and music
 // Usage: stern_assetgen --out DIR --strings DIR
+#include <cairo.h>
+#include <fontconfig/fontconfig.h>
+#include <pango/pangocairo.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -163,6 +167,14 @@ int main(int argc, char** argv) {
       ok = false;
     }
   }
+  // Hand back the font caches so leak checkers (the sanitizer build runs this at build
+  // time) see only what this program itself might lose.
+  cat.clear();
+  helpOverrides.clear();
+  loose.clear();
+  pango_cairo_font_map_set_default(nullptr);
+  cairo_debug_reset_static_data();
+  FcFini();
   if (!ok) return 1;
   std::ofstream(out / ".stamp") << "generated\n";
   return 0;
