@@ -1,10 +1,12 @@
 #include "net/client_request.h"
 
+#include <atomic>
+
 #include "net/cocoa_data.h"
 
 namespace {
 // Process-wide; the first request of the process gets 0.
-int nextSerial = 0;
+std::atomic<int> nextSerial{0};
 }  // namespace
 
 TQClientRequest::TQClientRequest() : serial_(nextSerial++) {}

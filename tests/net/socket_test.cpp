@@ -189,6 +189,46 @@ TEST_F(SocketTest, GameDataForAnotherGameOfTheServerHostsItFirst) {
   EXPECT_FALSE(socket->containsGame(555));
 }
 
+TEST_F(SocketTest, ServerListEntriesReachTheHallWithinTheirFrame) {
+  TQHallController* hall = TQHallController::sharedHallController();
+  TQGameGameItem* item = makeGameItem(kGame, &game);
+  hall->getGameItems().set(kGame, item);
+  auto entry = [](uint16_t serverId, const std::string& name, bool nul) {
+    Bytes f = {0,  0x12, 0, 0,   0,    0x01, 0x07, 0, 42, 0, 0, 0, uint8_t(serverId), uint8_t(serverId >> 8),
+               10, 0,    0, 200, 0x78, 0x03};
+    f.insert(f.end(), name.begin(), name.end());
+    if (nul) f.push_back(0);
+    f[0] = uint8_t(f.size());
+    return f;
+  };
+  struct Case {
+    const char* name;
+    Bytes frame;
+    uint16_t serverId;
+    bool added;
+    std::string label;
+  } cases[] = {
+      {"whole entry", entry(3, "East", true), 3, true, "East - 42"},
+      {"name without its NUL ends with the frame", entry(4, "West", false), 4, true, "West - 42"},
+      {"no name at all", entry(5, "", false), 5, true, " - 42"},
+      {"cut before the port", Bytes{0x12, 0x12, 0, 0, 0, 0x01, 0x07, 0, 42, 0, 0, 0, 6, 0, 10, 0, 0, 200}, 6,
+       false, ""},
+  };
+  connectedSocket(TQSocketTypeHall);
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    peer.send(c.frame);
+    step();
+    auto* server = dynamic_cast<TQGameServerItem*>(item->childItemForId(c.serverId));
+    ASSERT_EQ(server != nullptr, c.added);
+    if (!server) continue;
+    EXPECT_EQ(server->getIP(), "10.0.0.200");
+    EXPECT_EQ(server->getPort(), 888);
+    EXPECT_EQ(server->getNumberOfUsers(), 42);
+    EXPECT_EQ(server->getName(), c.label);
+  }
+}
+
 TEST_F(SocketTest, HallNoticesAndBroadcastsReachTheirGames) {
   connectedSocket(TQSocketTypeGame);
   host(game, kGame);
