@@ -281,6 +281,7 @@ TEST_F(SocketTest, StalledFrameEndsInAnErrorAfterTheWait) {
   EXPECT_EQ(messages()[0].second, std::string(strerror(ETIMEDOUT)) + " - msgRejoinOnlineGame");
   step();
   EXPECT_TRUE(splashShown());
+  EXPECT_EQ(TQHallController::existingHallController(), nullptr) << "the hall is purged on the way";
   EXPECT_EQ(socket->getState(), TQSocketStateClosed);
   EXPECT_FALSE(socket->isPolling());
   EXPECT_TRUE(socket->containsGame(kGame)) << "the hosted games stay";
