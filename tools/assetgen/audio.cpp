@@ -124,7 +124,7 @@ std::vector<float> sigh() {
       if (at < b.size()) b[at] += float(env * v);
     }
   }
-  normalize(b, 0.6);
+  normalize(b, 0.45);
   return b;
 }
 
@@ -140,7 +140,7 @@ std::vector<float> buzz() {
       b[size_t(t0 * kSampleRate) + i] += float(env * v);
     }
   }
-  normalize(b, 0.55);
+  normalize(b, 0.35);  // a square wave is loud for its peak
   return b;
 }
 

@@ -917,28 +917,30 @@ void addSheetPictures(Catalog& cat) {
     put("bg_Select.png", std::move(sel));
   }
   put("bg_hint.png", bar(580, 70, kNavy, 0.92, true));
+  // The switches show their state by colour, knob side and a tick or cross, so they
+  // need no words in either language.
   pair("btnOn", [](bool p) {
     Image img(120, 56);
     Ctx cr(img);
+    const double dy = p ? 3 : 0;
     buttonBody(cr, 1, 1, 118, 54, 26, kGreen, p);
-    circle(cr, 92, 26 + (p ? 3 : 0), 18);
+    circle(cr, 92, 26 + dy, 18);
     cairo_set_source_rgb(cr, 1, 1, 1);
     cairo_fill(cr);
-    TextStyle t;
-    t.size = 24;
-    drawText(cr, "ON", 44, 26 + (p ? 3 : 0), 60, t);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    iconPath(cr, Icon::Check, 44, 26 + dy, 15);
     return img;
   });
   pair("btnOff", [](bool p) {
     Image img(120, 56);
     Ctx cr(img);
+    const double dy = p ? 3 : 0;
     buttonBody(cr, 1, 1, 118, 54, 26, kGrey, p);
-    circle(cr, 28, 26 + (p ? 3 : 0), 18);
+    circle(cr, 28, 26 + dy, 18);
     cairo_set_source_rgb(cr, 0.92, 0.92, 0.92);
     cairo_fill(cr);
-    TextStyle t;
-    t.size = 24;
-    drawText(cr, "OFF", 76, 26 + (p ? 3 : 0), 60, t);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    iconPath(cr, Icon::Close, 78, 26 + dy, 13);
     return img;
   });
 
