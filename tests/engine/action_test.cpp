@@ -309,7 +309,10 @@ class FrameAnimationTest : public EngineTest {
   void SetUp() override {
     EngineTest::SetUp();
     tex = Texture2D::create("pointer", 1120, 280);
-    for (int i = 0; i < 4; ++i) frames.push_back(SpriteFrame::createWithTexture(tex, Rect(280.0f * i, 0, 280, 280)));
+    for (int i = 0; i < 4; ++i) {
+      frames.push_back(SpriteFrame::createWithTexture(tex, Rect(280.0f * i, 0, 280, 280)));
+      keep.emplace_back(frames.back());  // compared after the animation is gone
+    }
     sprite = Sprite::createWithTexture(tex, Rect(0, 0, 10, 10));
     layer->addChild(sprite);
     original = sprite->displayFrame();
@@ -322,6 +325,7 @@ class FrameAnimationTest : public EngineTest {
   }
   Texture2D* tex = nullptr;
   std::vector<SpriteFrame*> frames;
+  std::vector<RefPtr<SpriteFrame>> keep;
   Sprite* sprite = nullptr;
   SpriteFrame* original = nullptr;
 };
