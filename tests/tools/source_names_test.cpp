@@ -1,0 +1,78 @@
+// Every picture, sheet and sound the program's sources name exists among the
+// generated resources.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "tests/tools/resource_files.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool endsWith(const std::string& s, const std::string& tail) {
+  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// String literals of the sources that end in one of the extensions; names built with
+// a format ('%') are left out (their families are checked with the sheets).
+std::set<std::string> namesInSources(std::initializer_list<const char*> exts) {
+  std::set<std::string> names;
+  for (const char* area : {"shell", "board", "localgame", "net", "hall", "table", "sternhalma", "chat"}) {
+    const fs::path dir = restest::sourceRoot() / area;
+    if (!fs::is_directory(dir)) continue;
+    for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+      const auto ext = entry.path().extension();
+      if (ext != ".cpp" && ext != ".h") continue;
+      std::ifstream in(entry.path());
+      std::stringstream ss;
+      ss << in.rdbuf();
+      const std::string text = ss.str();
+      for (size_t open = text.find('"'); open != std::string::npos;) {
+        size_t close = text.find_first_of("\"\n", open + 1);
+        if (close == std::string::npos) break;
+        if (text[close] == '"') {
+          std::string lit = text.substr(open + 1, close - open - 1);
+          bool plain = lit.find_first_of("%\\ ") == std::string::npos && !lit.empty();
+          for (const char* e : exts)
+            if (plain && endsWith(lit, e)) names.insert(lit);
+        }
+        open = text.find('"', close + 1);
+      }
+    }
+  }
+  return names;
+}
+
+std::set<std::string> sheetFrames() {
+  std::set<std::string> frames;
+  for (const char* sheet :
+       {"linescene", "gamescene", "popup", "menuscene", "helpscene", "roomscene", "chatbox"}) {
+    std::string error;
+    auto s = restest::readSheet(restest::resourceDir() / "both" / (std::string(sheet) + ".plist"), &error);
+    if (s)
+      for (const auto& [name, r] : s->frames) frames.insert(name);
+  }
+  return frames;
+}
+
+TEST(SourceNames, EveryPictureAndSheetTheCodeNamesExists) {
+  const std::set<std::string> frames = sheetFrames();
+  for (const std::string& name : namesInSources({".png", ".plist", ".xml"})) {
+    const bool file = fs::exists(restest::resourceDir() / "both" / name) ||
+                      fs::exists(restest::resourceDir() / "all" / name);
+    EXPECT_TRUE(file || frames.count(name)) << name << " is named in code but not generated";
+  }
+}
+
+TEST(SourceNames, EverySoundTheCodePlaysHasAWavOfItsBaseName) {
+  for (const std::string& name : namesInSources({".m4a", ".mp3", ".wav", ".ogg"})) {
+    const std::string base = name.substr(0, name.rfind('.'));
+    EXPECT_TRUE(fs::exists(restest::resourceDir() / "sounds" / (base + ".wav"))) << name;
+  }
+}
+
+}  // namespace
