@@ -13,8 +13,8 @@ Image marblePicture(int seat);
 Image footPicture(int seat);
 Image hintPicture();
 Image turnPlate();
-// style 0 girl, 1 boy, 2 unknown
-Image avatarPicture(int size, Rgb backdrop, int style, bool hover);
+// style 0 girl, 1 boy, 2 unknown; variant picks hair colour and cut (0..5)
+Image avatarPicture(int size, Rgb backdrop, int style, bool hover, int variant);
 Image medalPicture(int place, int size);
 Image rankPicture(int place);
 Image seatPointer(int seat);

@@ -355,7 +355,7 @@ Image turnPlate() {
   return img;
 }
 
-Image avatarPicture(int size, Rgb backdrop, int style, bool hover) {
+Image avatarPicture(int size, Rgb backdrop, int style, bool hover, int variant) {
   // style 0: girl, 1: boy, 2: unknown
   Image img(size, size);
   Ctx cr(img);
@@ -383,7 +383,9 @@ Image avatarPicture(int size, Rgb backdrop, int style, bool hover) {
     q.color = rgb(255, 255, 255);
     drawText(cr, "?", 48, 39, 0, q);
   } else {
-    Rgb hair = style == 0 ? rgb(92, 52, 30) : rgb(50, 36, 28);
+    static const Rgb hairs[6] = {rgb(92, 52, 30),  rgb(40, 30, 26), rgb(196, 140, 60),
+                                 rgb(150, 60, 30), rgb(70, 44, 34), rgb(30, 26, 40)};
+    Rgb hair = style == 0 ? hairs[variant % 6] : rgb(50, 36, 28);
     Rgb skin = rgb(250, 214, 178);
     Rgb shirt = lighten(backdrop, 0.1);
     // Shoulders.
@@ -391,7 +393,13 @@ Image avatarPicture(int size, Rgb backdrop, int style, bool hover) {
     cairo_curve_to(cr, 18, 70, 78, 70, 80, 96);
     setColor(cr, darken(shirt, 0.2));
     cairo_fill(cr);
-    if (style == 0) {
+    if (style == 0 && variant % 3 == 1) {
+      // A bun on top.
+      circle(cr, 48, 17, 9);
+      setColor(cr, hair);
+      cairo_fill(cr);
+    }
+    if (style == 0 && variant % 3 != 1) {
       // Long hair behind the face.
       cairo_move_to(cr, 24, 78);
       cairo_curve_to(cr, 14, 40, 30, 14, 48, 14);

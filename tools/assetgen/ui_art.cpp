@@ -838,7 +838,7 @@ void addSheetPictures(Catalog& cat) {
   for (int s = 1; s <= 6; ++s) {
     put("marble" + std::to_string(s) + ".png", marblePicture(s));
     put("foot" + std::to_string(s) + ".png", footPicture(s));
-    pair("Female" + std::to_string(s), [=](bool p) { return avatarPicture(96, seatColor(s), 0, p); });
+    pair("Female" + std::to_string(s), [=](bool p) { return avatarPicture(96, seatColor(s), 0, p, s - 1); });
     put("win" + std::to_string(s) + ".png", medalPicture(s, 84));
     put("pointer" + std::to_string(s) + ".png", seatPointer(s));
   }
@@ -956,9 +956,9 @@ void addSheetPictures(Catalog& cat) {
     std::snprintf(name, sizeof name, "seat%02d", s);
     pair(name, [=](bool p) { return seatPicture(s, p); });
   }
-  put("AvatarMale.png", avatarPicture(60, rgb(60, 120, 200), 1, false));
-  put("AvatarFemale.png", avatarPicture(60, rgb(220, 100, 150), 0, false));
-  put("AvatarSecret.png", avatarPicture(60, rgb(120, 120, 130), 2, false));
+  put("AvatarMale.png", avatarPicture(60, rgb(60, 120, 200), 1, false, 0));
+  put("AvatarFemale.png", avatarPicture(60, rgb(220, 100, 150), 0, false, 0));
+  put("AvatarSecret.png", avatarPicture(60, rgb(120, 120, 130), 2, false, 0));
   put("ready.png", readyHand());
   put("CNCheckers.png", gameIcon());
   put("icon.png", gameIcon());
