@@ -1,0 +1,42 @@
+#pragma once
+// What the board layer reports to its owner and asks of it. The local game
+// scene and the online table each implement it; the board layer knows neither.
+#include <string>
+#include <vector>
+
+#include "engine/geometry.h"
+
+namespace eng {
+class Menu;
+class MenuItem;
+}  // namespace eng
+
+class CommonDelegate {
+ public:
+  // Hints and footprints are always shown online.
+  virtual bool isOnlineGame() = 0;
+  // The seat (1..6) whose marbles a touch may pick now.
+  virtual int getCurTurnSeat() = 0;
+  // A seat played on this device (marked on the game-over panel).
+  virtual bool isSelfSeat(int /*seat*/) { return false; }
+  virtual void finishDropMarbleEvent() {}
+  // A human picked a legal move: movePath[0] and [1] hold origin and target.
+  virtual void selectedMoveEvent() {}
+  virtual void finishMoveMarbleEvent() {}
+  // A seat has just finished; true cheers, false sighs.
+  virtual bool addWinEvent(int /*seat*/) { return false; }
+  virtual void clickBackEvent() {}
+  virtual void clickStartEvent() {}
+  virtual eng::MenuItem* getItemAddFriend() { return nullptr; }
+  virtual bool getPlayerName(int /*seat*/, std::string& name) {
+    name.clear();
+    return false;
+  }
+  // Seven lines: user id, name, level, score, win rate, wins, losses.
+  virtual bool getPlayerInfoData(int /*seat*/, std::vector<std::string>& /*lines*/) { return false; }
+  virtual void addPlayerFriend(eng::Menu* /*menu*/, const eng::Point& /*point*/) {}
+
+ protected:
+  // Owners are never deleted through this interface.
+  ~CommonDelegate() = default;
+};

@@ -1,0 +1,531 @@
+#include "localgame/common_layer.h"
+
+#include <cstring>
+
+#include "board/rules.h"
+#include "engine/action.h"
+#include "engine/director.h"
+#include "engine/sprite_frame_cache.h"
+#include "localgame/frames.h"
+#include "localgame/pointer_action.h"
+#include "shell/os_native.h"
+#include "shell/settings.h"
+#include "shell/sound_app.h"
+
+namespace {
+
+constexpr int kZMarble = 8;
+constexpr int kZOutline = 9;
+constexpr int kZFoot = 7;
+constexpr int kZPointer = 10;
+constexpr int kZTop = 15;
+constexpr float kDropStep = 0.3f;  // of kJumpTime between two marbles dropping
+constexpr float kHopPause = 0.15f;
+constexpr float kHopHeight = 16;
+constexpr float kZoomDelay = 0.2f;
+constexpr float kZoomTime = 0.5f;
+constexpr float kUnzoomTime = 0.2f;
+const eng::Point kPointerAway(-280, -280);
+const eng::Point kTouchAway(-100, -100);
+
+eng::Point holeCentre(int hole) {
+  BoardPoint p;
+  toPoint(hole, &p);
+  return eng::Point(p.x, p.y);
+}
+
+eng::Point toEng(const BoardPoint& p) { return eng::Point(p.x, p.y); }
+
+const char* backgroundFile() {
+  if (OSNative::isIPad()) return "Default-Portrait~ipad.png";
+  if (OSNative::isIPhone5()) return "Default-568h@2x.png";
+  return "Default.png";
+}
+
+}  // namespace
+
+// ---- game-over record ----
+
+int gameOverCount(const __tagTQGameOver& record) {
+  return record.bytes[0] > kGameOverEntryMax ? kGameOverEntryMax : record.bytes[0];
+}
+
+int gameOverSeat(const __tagTQGameOver& record, int k) { return record.bytes[4 + 8 * k]; }
+
+int32_t gameOverScore(const __tagTQGameOver& record, int k) {
+  const uint8_t* p = record.bytes + 4 + 8 * k + 4;
+  uint32_t v = p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+  return static_cast<int32_t>(v);
+}
+
+void setGameOverEntry(__tagTQGameOver& record, int k, int seat, int32_t score) {
+  uint8_t* e = record.bytes + 4 + 8 * k;
+  std::memset(e, 0, 8);
+  e[0] = static_cast<uint8_t>(seat);
+  uint32_t v = static_cast<uint32_t>(score);
+  for (int i = 0; i < 4; ++i) e[4 + i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+// ---- creation ----
+
+CommonLayer::CommonLayer() {
+  std::fill(std::begin(movePath), std::end(movePath), -1);
+  std::memset(hintMarks, 0, sizeof hintMarks);
+  std::memset(placeOfSeat, 0, sizeof placeOfSeat);
+  std::memset(finishRoundOfSeat, 0, sizeof finishRoundOfSeat);
+  std::fill(std::begin(marbleSprites), std::end(marbleSprites), nullptr);
+}
+
+CommonLayer::~CommonLayer() {
+  setHints(nullptr);
+  setFoots(nullptr);
+  setRanks(nullptr);
+}
+
+CommonLayer* CommonLayer::createWithDelegate(CommonDelegate* delegate) {
+  return eng::createWith(&CommonLayer::initWithDelegate, delegate);
+}
+
+bool CommonLayer::initWithDelegate(CommonDelegate* delegate) {
+  if (!delegate || !eng::Layer::init()) return false;
+  delegate_ = delegate;
+  win_ = eng::Director::getInstance()->getWinSize();
+  const float W = win_.width, H = win_.height;
+
+  eng::Sprite* background = eng::Sprite::create(backgroundFile());
+  if (background) {
+    background->setPosition(0.5f * W, 0.5f * H);
+    addChild(background, 0);
+  }
+
+  layerMenu_ = eng::Menu::create();
+  layerMenu_->setPosition(0, 0);
+  addChild(layerMenu_, 5);
+
+  board_ = lg::frameSprite("CCBoard.png");
+  board_->setScale(kBackScale);
+  board_->setPosition(0.5f * W, 0.53f * H);
+  addChild(board_, 1);
+
+  boardMenu_ = eng::Menu::create();
+  boardMenu_->setPosition(0, 0);
+  board_->addChild(boardMenu_, 5);
+
+  movesLabel_ = eng::Label::create("", "Arial-BoldMT", 40);
+  movesLabel_->setColor(eng::Color3B{255, 255, 0});
+  movesLabel_->setPosition(0.5f * W, 0.97f * H);
+  addChild(movesLabel_, 4);
+
+  eng::MenuItemSprite* pause = lg::frameItem("btnPause.png", "btnPause_hover.png");
+  pause->setTarget(this, &CommonLayer::showPausePanel);
+  pause->setPosition(0.08f * W, 0.95f * H);
+  layerMenu_->addChild(pause);
+
+  pointer_ = eng::Sprite::create("pointer.png", eng::Rect(0, 0, 280, 280));
+  if (!pointer_) pointer_ = eng::Sprite::create();
+  pointer_->setPosition(kPointerAway);
+  board_->addChild(pointer_, kZPointer);
+  pointer_->runAction(getPointerAction());
+
+  for (int seat = 1; seat <= 6; ++seat) {
+    eng::MenuItemSprite* avatar =
+        lg::frameItem(lg::format("Female%u.png", seat), lg::format("Female%u_hover.png", seat));
+    avatar->setTarget(this, &CommonLayer::showPlayerInfo);
+    avatar->setTag(kTagAvatarBase + seat);
+    avatar->setPosition(toEng(posName[seat - 1]));
+    avatar->setVisible(false);
+    avatar->setEnabled(false);
+    boardMenu_->addChild(avatar);
+    avatars_[seat] = avatar;
+
+    eng::Label* name = eng::Label::create("", "Arial-BoldMT", 48);
+    name->setColor(eng::Color3B{255, 255, 255});
+    name->setAnchorPoint(eng::Point(0, 0.5f));
+    name->setPosition(posName[seat - 1].x + avatar->getContentSize().width / 2, posName[seat - 1].y);
+    name->setVisible(false);
+    board_->addChild(name, -1);
+    names_[seat] = name;
+
+    eng::Sprite* plate = lg::frameSprite("bg_info.png");
+    if (seat % 2 == 0) plate->setRotation(180);
+    plate->setPosition(toEng(posBgInfo[seat - 1]));
+    plate->setVisible(false);
+    board_->addChild(plate, kZFoot);
+    plates_[seat] = plate;
+  }
+
+  setHints(eng::Array::create());
+  eng::Array* foots = eng::Array::create();
+  for (int i = 0; i < 7; ++i) foots->addObject(eng::Array::create());
+  setFoots(foots);
+  setRanks(eng::Array::create());
+  setTouchEnabled(true);
+  return true;
+}
+
+void CommonLayer::onEnter() { eng::Layer::onEnter(); }
+void CommonLayer::onExit() { eng::Layer::onExit(); }
+
+eng::Point CommonLayer::holeToWorld(int hole) const { return board_->convertToWorldSpace(holeCentre(hole)); }
+
+// ---- game state ----
+
+void CommonLayer::clearList(eng::Array* list) {
+  if (!list) return;
+  for (eng::Ref* r : list->data()) {
+    if (auto* node = dynamic_cast<eng::Node*>(r)) node->removeFromParent();
+  }
+  list->removeAllObjects();
+}
+
+void CommonLayer::clearFoots(int seat) {
+  if (foots_ && isValidSeat(seat)) clearList(foots_->at<eng::Array>(seat));
+}
+
+void CommonLayer::roundStart() {
+  canTouch = 0;
+  roundCount = 1;
+  finishPlace = 0;
+  lastFinishRound = 0;
+  finisherCount = 0;
+  std::memset(&board, 0, sizeof board);
+  std::fill(std::begin(movePath), std::end(movePath), -1);
+  std::memset(hintMarks, 0, sizeof hintMarks);
+  std::memset(placeOfSeat, 0, sizeof placeOfSeat);
+  std::memset(finishRoundOfSeat, 0, sizeof finishRoundOfSeat);
+  clearList(ranks_);
+  clearList(hints_);
+  for (int seat = 0; seat < 7; ++seat) clearFoots(seat);
+  for (int seat = 1; seat <= 6; ++seat) plates_[seat]->setVisible(false);
+  repaintMoveCount();
+}
+
+void CommonLayer::roundEnd() {
+  canTouch = 0;
+  gameStarted = 2;
+}
+
+void CommonLayer::initBoard(const uint8_t* seatList, uint8_t count) {
+  if (gameStarted != 1 || !seatList) return;
+  if (count > 6) count = 6;
+  InitCNCheckersBoard(board, seatList, count);
+  for (eng::Sprite*& sprite : marbleSprites) {
+    if (!sprite) continue;
+    sprite->removeFromParent();
+    sprite = nullptr;
+  }
+  float delay = 0;
+  for (int hole = kHoleCount - 1; hole >= 0; --hole) {
+    if (board[hole] == 0) continue;
+    delay += kJumpTime * kDropStep;
+    DropMarble(hole, board[hole], holeCentre(hole), delay);
+  }
+  runAction(eng::Sequence::createWith(eng::DelayTime::create(delay + kJumpTime * kDropStep),
+                                      eng::CallFunc::create(this, &CommonLayer::finishDropMarble)));
+}
+
+void CommonLayer::formatBoard2Uint8(int* boardArray) const {
+  for (int i = 0; i < kHoleCount; ++i) boardArray[i] = board[i];
+}
+
+void CommonLayer::repaintMoveCount() {
+  movesLabel_->setString(lg::format("%s: %u", Settings::getUTF8LocaleString("msgMoves").c_str(),
+                                    static_cast<unsigned>(roundCount)));
+}
+
+void CommonLayer::resetPlayersInfo() {
+  for (int seat = 1; seat <= 6; ++seat) {
+    avatars_[seat]->setVisible(false);
+    avatars_[seat]->setEnabled(false);
+    names_[seat]->setVisible(false);
+    names_[seat]->setString("");
+  }
+}
+
+void CommonLayer::repaintPlayerInfo(int seat) {
+  if (!isValidSeat(seat)) return;
+  std::string name;
+  if (!delegate_->getPlayerName(seat, name)) return;
+  avatars_[seat]->setVisible(true);
+  avatars_[seat]->setEnabled(true);
+  names_[seat]->setString(name.empty() ? Settings::getUTF8LocaleString("msgNoName") : name);
+  names_[seat]->setVisible(true);
+}
+
+// ---- moves ----
+
+void CommonLayer::outlineMoves(bool show) {
+  clearList(hints_);
+  if (!show) return;
+  bool all = delegate_->isOnlineGame() || Settings::isShowTips();
+  for (int i = 0; i < kHoleCount; ++i) {
+    bool selected = i == movePath[0];
+    if (hintMarks[i] == 0 && !selected) continue;
+    if (!all && !selected) continue;
+    eng::Sprite* outline = lg::frameSprite("hint7.png");
+    outline->setAnchorPoint(eng::Point(0.5f, 0.5f));
+    outline->setPosition(holeCentre(i));
+    board_->addChild(outline, kZOutline);
+    hints_->addObject(outline);
+    if (!all) break;
+  }
+}
+
+void CommonLayer::findTheShortestPath(int from, int to) {
+  std::fill(std::begin(movePath), std::end(movePath), -1);
+  movePath[0] = from;
+  movePath[1] = to;
+  if (!isHole(from) || !isHole(to)) return;
+  int r1, c1, r2, c2;
+  torc(from, &r1, &c1);
+  torc(to, &r2, &c2);
+  if (slide(r1, c1, r2, c2)) return;
+  findjump(board, movePath, to, emptyJump != 0);
+}
+
+void CommonLayer::checkMarble(int spriteSlot, int seat) {
+  if (!seatPlays(seat) || !isHole(spriteSlot)) return;
+  eng::Sprite*& sprite = marbleSprites[spriteSlot];
+  if (!sprite) {
+    sprite = lg::frameSprite("marble1.png");
+    board_->addChild(sprite, kZMarble);
+    sprite->setPosition(0.5f * win_.width, -0.7f * win_.height);
+    sprite->setAnchorPoint(eng::Point(0.5f, 0.5f));
+  }
+  sprite->setTag(seat);
+  if (auto* frame =
+          eng::SpriteFrameCache::getInstance()->spriteFrameByName(lg::format("marble%d.png", seat))) {
+    sprite->setDisplayFrame(frame);
+  }
+}
+
+void CommonLayer::DropMarble(int spriteSlot, int seat, const eng::Point& point, float delay) {
+  checkMarble(spriteSlot, seat);
+  if (!isHole(spriteSlot) || !marbleSprites[spriteSlot]) return;
+  marbleSprites[spriteSlot]->runAction(eng::Sequence::createWith(
+      eng::DelayTime::create(delay), eng::MoveTo::create(kJumpTime, point),
+      eng::CallFuncN::create([this](eng::Node* sender) { playEffectSound(sender, "click.m4a"); })));
+}
+
+void CommonLayer::moveMarble(int spriteSlot, int seat) {
+  checkMarble(spriteSlot, seat);
+  if (movePath[0] == -1 || movePath[1] == -1 || !seatPlays(seat) || !isHole(movePath[0])) return;
+  if (spriteSlot != movePath[0]) return;
+  eng::Sprite* sprite = marbleSprites[spriteSlot];
+  if (!sprite) return;
+  clearFoots(seat);
+  eng::Array* foots = foots_->at<eng::Array>(seat);
+  bool showFoots = delegate_->isOnlineGame() || Settings::isShowFoots();
+
+  std::vector<eng::FiniteTimeAction*> steps{eng::DelayTime::create(0)};
+  for (int i = 0; i < kPathSize && isHole(movePath[i]); ++i) {
+    int hole = movePath[i];
+    bool last = i + 1 >= kPathSize || !isHole(movePath[i + 1]);
+    if (i == 0) {
+      marbleSprites[hole] = nullptr;
+      board[hole] = 0;
+    }
+    if (last) {
+      // A sprite left in the target (a board out of step with the screen) goes.
+      if (marbleSprites[hole] && marbleSprites[hole] != sprite) marbleSprites[hole]->removeFromParent();
+      marbleSprites[hole] = sprite;
+      board[hole] = static_cast<uint8_t>(seat);
+    }
+    if (showFoots) {
+      eng::Sprite* foot = lg::frameSprite(lg::format("foot%d.png", seat));
+      foot->setAnchorPoint(eng::Point(0.5f, 0.5f));
+      foot->setPosition(holeCentre(hole));
+      board_->addChild(foot, kZFoot);
+      foots->addObject(foot);
+    }
+    if (i > 0) {
+      steps.push_back(eng::DelayTime::create(kHopPause));
+      steps.push_back(
+          eng::CallFuncN::create([this](eng::Node* sender) { playEffectSound(sender, "marble.m4a"); }));
+      steps.push_back(eng::JumpTo::create(kJumpTime, holeCentre(hole), kHopHeight, 1));
+    }
+    if (last) break;
+  }
+  // On top of every other marble while it hops.
+  sprite->retain();
+  sprite->removeFromParentAndCleanup(false);
+  board_->addChild(sprite, kZMarble);
+  sprite->release();
+  steps.push_back(eng::CallFuncN::create(this, &CommonLayer::finishMoveMarble));
+  sprite->runAction(eng::Sequence::create(steps));
+}
+
+void CommonLayer::isDone(int seat, int playerCount) {
+  if (!seatPlays(seat)) return;
+  int wide[kHoleCount];
+  formatBoard2Uint8(wide);
+  if (checkEnd(seat, wide) != seat) return;
+  if (finisherCount >= playerCount) return;
+  // A seat counts once, even when asked again after it finished.
+  if (placeOfSeat[seat] != 0) return;
+  ++finisherCount;
+  if (lastFinishRound < roundCount) finishPlace = finisherCount;
+  placeOfSeat[seat] = finishPlace;
+  lastFinishRound = roundCount;
+  finishRoundOfSeat[seat] = roundCount;
+  addWinner(seat);
+}
+
+void CommonLayer::addWinner(int seat) {
+  if (!seatPlays(seat)) return;
+  std::string name;
+  delegate_->getPlayerName(seat, name);
+  SoundApp::playEffect(delegate_->addWinEvent(seat) ? "woohoo.m4a" : "awman.m4a");
+
+  eng::Sprite* badge = lg::frameSprite(lg::format("win%d.png", placeOfSeat[seat]));
+  badge->setPosition(toEng(posRank[(seat + 2) % 6]));
+  badge->setScale(1.7f);
+  board_->addChild(badge, kZTop);
+  ranks_->addObject(badge);
+  addBanner(seat, name);
+}
+
+void CommonLayer::addBanner(int seat, const std::string& name) {
+  const float W = win_.width, H = win_.height;
+  eng::Sprite* banner = lg::frameSprite("bg_finishinfo.png");
+  banner->setAnchorPoint(eng::Point(0.5f, 1));
+  banner->setPosition(0.5f * W, 1.2f * H);
+  addChild(banner, kZTop);
+  const float midY = banner->getContentSize().height / 2;
+
+  eng::Sprite* place = lg::frameSprite(lg::format("win%d.png", placeOfSeat[seat]));
+  place->setScale(0.5f);
+  float placeW = place->getContentSize().width;
+  place->setPosition(placeW / 4 + 20, midY);
+  banner->addChild(place);
+  float x = placeW / 4 + 20 + placeW / 4 + 10;
+
+  eng::Sprite* marble = lg::frameSprite(lg::format("marble%d.png", seat));
+  marble->setScale(kBackScale);
+  float marbleW = marble->getContentSize().width * kBackScale;
+  marble->setPosition(x + marbleW / 2, midY);
+  banner->addChild(marble);
+  x += marbleW + 10;
+
+  eng::Label* who = eng::Label::create(name.empty() ? Settings::getUTF8LocaleString("msgNoName") : name,
+                                       "Arial-BoldMT", 28);
+  who->setAnchorPoint(eng::Point(0, 0.5f));
+  who->setPosition(x, midY);
+  banner->addChild(who);
+  x += who->getContentSize().width + 15;
+
+  eng::Label* done = eng::Label::create(Settings::getUTF8LocaleString("msgDone"), "Arial-BoldMT", 28);
+  done->setAnchorPoint(eng::Point(0, 0.5f));
+  done->setPosition(x, midY);
+  banner->addChild(done);
+
+  banner->runAction(eng::Sequence::createWith(eng::MoveTo::create(0.5f, eng::Point(0.5f * W, H + 10)),
+                                              eng::DelayTime::create(2), eng::FadeOut::create(0.5f),
+                                              eng::RemoveSelf::create()));
+}
+
+void CommonLayer::finishMoveMarble(eng::Node*) { delegate_->finishMoveMarbleEvent(); }
+
+void CommonLayer::finishDropMarble() {
+  repaintMoveCount();
+  delegate_->finishDropMarbleEvent();
+}
+
+void CommonLayer::playEffectSound(eng::Node*, const char* name) { SoundApp::playEffect(name); }
+
+// ---- touches ----
+
+void CommonLayer::startHandle(const eng::Point& layerPoint) {
+  eng::Point boardPoint = board_->convertToNodeSpace(convertToWorldSpace(layerPoint));
+  updatePointerPos(boardPoint);
+  if (OSNative::isIPad()) return;
+  // Zoom in around the finger: anchor under it, so nothing moves at first.
+  board_->stopAllActions();
+  const eng::Size& size = board_->getContentSize();
+  if (size.width <= 0 || size.height <= 0) return;
+  board_->setAnchorPoint(eng::Point(boardPoint.x / size.width, boardPoint.y / size.height));
+  board_->setPosition(layerPoint);
+  board_->runAction(
+      eng::Sequence::createWith(eng::DelayTime::create(kZoomDelay), eng::ScaleTo::create(kZoomTime, 1.0f)));
+}
+
+void CommonLayer::updatePointerPos(const eng::Point& boardPoint) {
+  int hole = fromPoint(BoardPoint{boardPoint.x, boardPoint.y});
+  if (hole < 0) {
+    pointer_->setPosition(kPointerAway);
+  } else if (canTouch) {
+    pointer_->setPosition(holeCentre(hole));
+  }
+}
+
+void CommonLayer::touchedAt(const eng::Point& boardPoint) {
+  if (!canTouch) return;
+  int t = fromPoint(BoardPoint{boardPoint.x, boardPoint.y});
+  movePath[1] = t;
+  if (isHole(t) && (board[t] != 0 || movePath[0] < 0)) {
+    if (board[t] != delegate_->getCurTurnSeat()) {
+      movePath[1] = -1;  // another seat's marble, or an empty hole: nothing to pick
+    } else {
+      SoundApp::playEffect("click.m4a");
+      outlineMoves(false);
+      std::memset(hintMarks, 0, sizeof hintMarks);
+      int parents[kHoleCount] = {};
+      if (movePath[0] == t) {
+        movePath[0] = -1;
+      } else {
+        movePath[0] = t;
+        __tagCNCheckersBoard copy = board;
+        findAllSlides(t, hintMarks, copy, parents);
+        findAllJumps(t, hintMarks, copy, parents, emptyJump);
+        outlineMoves(true);
+      }
+      movePath[1] = -1;
+    }
+  } else {
+    bool target = movePath[0] >= 0 && isHole(t) && hintMarks[t] != 0;
+    if (!target) movePath[1] = -1;
+  }
+  if (isHole(movePath[0]) && isHole(movePath[1])) {
+    __tagCNCheckersBoard copy = board;
+    uint8_t result = CNCheckersRule_Move(copy, static_cast<uint8_t>(movePath[0]),
+                                         static_cast<uint8_t>(movePath[1]), emptyJump);
+    if (result & kMoveIllegal) return;
+    canTouch = 0;
+    SoundApp::playEffect("click.m4a");
+    delegate_->selectedMoveEvent();
+  }
+}
+
+void CommonLayer::endHandle() {
+  board_->stopAllActions();
+  board_->runAction(eng::Sequence::createWith(eng::ScaleTo::create(kUnzoomTime, kBackScale),
+                                              eng::CallFunc::create(this, &CommonLayer::restoreBoardPos)));
+}
+
+void CommonLayer::restoreBoardPos() {
+  board_->stopAllActions();
+  board_->setAnchorPoint(eng::Point(0.5f, 0.5f));
+  board_->setPosition(0.5f * win_.width, 0.53f * win_.height);
+}
+
+void CommonLayer::onTouchesBegan(const eng::TouchSet& touches) {
+  if (touches.empty()) return;
+  startHandle(convertToNodeSpace(touches.front()->getLocation()));
+}
+
+void CommonLayer::onTouchesMoved(const eng::TouchSet& touches) {
+  if (touches.empty()) return;
+  updatePointerPos(board_->convertToNodeSpace(touches.front()->getLocation()));
+}
+
+void CommonLayer::onTouchesEnded(const eng::TouchSet& touches) {
+  if (touches.empty()) return;
+  updatePointerPos(kTouchAway);
+  touchedAt(board_->convertToNodeSpace(touches.front()->getLocation()));
+  endHandle();
+}
+
+void CommonLayer::onTouchesCancelled(const eng::TouchSet&) {
+  updatePointerPos(kTouchAway);
+  endHandle();
+}

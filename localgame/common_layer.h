@@ -1,0 +1,157 @@
+#pragma once
+// The board screen shared by the local game and the online table: the board
+// picture, marbles, avatars and names, the touch pointer, outlines and
+// footprints; it turns a human's touches into a chosen move, animates moves
+// hop by hop, notices finished seats, and opens the pause, game-over and
+// player-information panels. Everything about the game it learns from, or
+// reports to, its CommonDelegate.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "board/byte_rules.h"
+#include "board/geometry.h"
+#include "engine/containers.h"
+#include "engine/label.h"
+#include "engine/layer.h"
+#include "engine/menu.h"
+#include "engine/sprite.h"
+#include "localgame/common_delegate.h"
+
+// Node tags of the panels and avatar buttons.
+inline constexpr int kTagPausePanel = 8704;
+inline constexpr int kTagOverPanel = 8720;
+inline constexpr int kTagAvatarBase = 8736;      // + seat
+inline constexpr int kTagPlayerInfoBase = 8752;  // + seat
+
+// The game-over record: byte 0 the entry count; entry k at byte 4 + 8k with
+// the seat in its first byte and the score (little-endian int32) at its byte 4.
+struct __tagTQGameOver {
+  uint8_t bytes[4 + 8 * 6];
+};
+inline constexpr int kGameOverEntryMax = 6;
+int gameOverCount(const __tagTQGameOver& record);  // clamped to 0..6
+int gameOverSeat(const __tagTQGameOver& record, int k);
+int32_t gameOverScore(const __tagTQGameOver& record, int k);
+void setGameOverEntry(__tagTQGameOver& record, int k, int seat, int32_t score);
+
+class CommonLayer : public eng::Layer {
+ public:
+  static CommonLayer* createWithDelegate(CommonDelegate* delegate);
+  ~CommonLayer() override;
+  bool initWithDelegate(CommonDelegate* delegate);
+
+  // ---- game state ----
+  void roundStart();
+  void roundEnd();
+  // Entries 1..count of seatList are seat numbers; works only while gameStarted is 1.
+  void initBoard(const uint8_t* seatList, uint8_t count);
+  void formatBoard2Uint8(int* boardArray) const;
+  void repaintMoveCount();
+  void resetPlayersInfo();
+  void repaintPlayerInfo(int seat);
+
+  // ---- moves ----
+  void outlineMoves(bool show);
+  void findTheShortestPath(int from, int to);
+  // spriteSlot: the marbleSprites slot of the origin hole (movePath[0]).
+  void moveMarble(int spriteSlot, int seat);
+  void checkMarble(int spriteSlot, int seat);
+  void DropMarble(int spriteSlot, int seat, const eng::Point& point, float delay);
+  void isDone(int seat, int playerCount);
+  void addWinner(int seat);
+  void finishMoveMarble(eng::Node* sender);
+  void finishDropMarble();
+  void playEffectSound(eng::Node* sender, const char* name);
+
+  // ---- touches ----
+  void startHandle(const eng::Point& layerPoint);
+  void updatePointerPos(const eng::Point& boardPoint);
+  void touchedAt(const eng::Point& boardPoint);
+  void endHandle();
+  void restoreBoardPos();
+  void onTouchesBegan(const eng::TouchSet& touches) override;
+  void onTouchesMoved(const eng::TouchSet& touches) override;
+  void onTouchesEnded(const eng::TouchSet& touches) override;
+  void onTouchesCancelled(const eng::TouchSet& touches) override;
+
+  // ---- panels ----
+  void showPausePanel(eng::Ref* sender);
+  void closePausePanel();
+  void clickContinue(eng::Ref* sender);
+  void clickBack(eng::Ref* sender);
+  void postBack();
+  void toggleMusic(eng::Ref* sender);
+  void toggleSound(eng::Ref* sender);
+  // scoreKey: message key of the score column's title.
+  void showOverPanel(const __tagTQGameOver& record, const std::string& scoreKey);
+  void closeOverPanel();
+  void clickStart(eng::Ref* sender);
+  void showPlayerInfo(eng::Ref* sender);
+  void removePlayerInfo(eng::Ref* sender);
+
+  // ---- lists (retaining setters) ----
+  virtual eng::Array* getHints() const { return hints_; }
+  virtual void setHints(eng::Array* list) { eng::assignRetained(hints_, list); }
+  // Seven lists of footprint sprites, by seat number.
+  virtual eng::Array* getFoots() const { return foots_; }
+  virtual void setFoots(eng::Array* list) { eng::assignRetained(foots_, list); }
+  virtual eng::Array* getRanks() const { return ranks_; }
+  virtual void setRanks(eng::Array* list) { eng::assignRetained(ranks_, list); }
+
+  void onEnter() override;
+  void onExit() override;
+
+  // ---- parts of the screen ----
+  eng::Sprite* boardPicture() const { return board_; }
+  eng::Menu* layerMenu() const { return layerMenu_; }
+  eng::Menu* boardMenu() const { return boardMenu_; }
+  eng::Label* movesLabel() const { return movesLabel_; }
+  eng::Sprite* pointer() const { return pointer_; }
+  eng::MenuItem* avatarButton(int seat) const { return isValidSeat(seat) ? avatars_[seat] : nullptr; }
+  eng::Label* nameLabel(int seat) const { return isValidSeat(seat) ? names_[seat] : nullptr; }
+  eng::Sprite* turnPlate(int seat) const { return isValidSeat(seat) ? plates_[seat] : nullptr; }
+  CommonDelegate* delegate() const { return delegate_; }
+  // A hole's centre in world (window) coordinates, for taps.
+  eng::Point holeToWorld(int hole) const;
+
+  // ---- public state, written by the owner too ----
+  __tagCNCheckersBoard board{};
+  uint8_t canTouch = 0;
+  uint8_t emptyJump = 0;
+  // Rounds are kept as int: a long game must not wrap the counter.
+  int roundCount = 1;
+  int lastFinishRound = 0;
+  uint8_t finisherCount = 0;
+  uint8_t finishPlace = 0;
+  std::array<uint8_t, 7> seatInGame{};
+  int gameStarted = 0;
+  int32_t movePath[kPathSize];
+  int32_t hintMarks[kHoleCount];
+  int32_t placeOfSeat[7];
+  int32_t finishRoundOfSeat[7];
+  eng::Sprite* marbleSprites[kHoleCount];
+
+  CommonLayer();
+
+ private:
+  bool seatPlays(int seat) const { return isValidSeat(seat) && seatInGame[seat] != 0; }
+  void clearFoots(int seat);
+  void clearList(eng::Array* list);
+  void addBanner(int seat, const std::string& name);
+
+  CommonDelegate* delegate_ = nullptr;  // not owned
+  eng::Size win_;
+  eng::Sprite* board_ = nullptr;
+  eng::Menu* layerMenu_ = nullptr;
+  eng::Menu* boardMenu_ = nullptr;
+  eng::Label* movesLabel_ = nullptr;
+  eng::Sprite* pointer_ = nullptr;
+  std::array<eng::MenuItem*, 7> avatars_{};
+  std::array<eng::Label*, 7> names_{};
+  std::array<eng::Sprite*, 7> plates_{};
+  eng::Array* hints_ = nullptr;
+  eng::Array* foots_ = nullptr;
+  eng::Array* ranks_ = nullptr;
+};

@@ -1,0 +1,202 @@
+#include "localgame/game_scene.h"
+
+#include "board/kinds.h"
+#include "board/rules.h"
+#include "engine/action.h"
+#include "engine/director.h"
+#include "engine/sprite_frame_cache.h"
+#include "localgame/frames.h"
+#include "shell/os_native.h"
+#include "shell/settings.h"
+#include "shell/sound_app.h"
+#include "shell/splash_scene.h"
+
+namespace {
+
+constexpr float kDropWait = 0.1f;
+constexpr float kTurnWait = 0.5f;
+
+GameScene::MenuFactory& storedMenuFactory() {
+  static GameScene::MenuFactory factory = nullptr;
+  return factory;
+}
+
+}  // namespace
+
+void GameScene::setMenuFactory(MenuFactory factory) { storedMenuFactory() = factory; }
+GameScene::MenuFactory GameScene::menuFactory() { return storedMenuFactory(); }
+
+eng::Scene* GameScene::scene() {
+  eng::Scene* scene = eng::Scene::create();
+  GameScene* layer = GameScene::create();
+  if (!scene || !layer) return nullptr;
+  scene->addChild(layer);
+  return scene;
+}
+
+GameScene* GameScene::create() { return eng::createWith(&GameScene::init); }
+
+bool GameScene::init() {
+  eng::SpriteFrameCache::getInstance()->addSpriteFramesWithFile("gamescene.plist");
+  eng::SpriteFrameCache::getInstance()->addSpriteFramesWithFile("popup.plist");
+  if (!eng::Layer::init()) return false;
+  currentSeatIndex = -1;
+  playerCount = 0;
+  seatKinds.fill(-1);
+  // The turn logic and the computer players read the stored option too.
+  setEmptyJumpSource(&Settings::allowEmptyJump);
+  loadplayers();
+
+  layer_ = CommonLayer::createWithDelegate(this);
+  if (!layer_) return false;
+  layer_->setPosition(0, 0);
+  addChild(layer_);
+  layer_->emptyJump = Settings::allowEmptyJump() ? 1 : 0;
+  layer_->seatInGame.fill(0);
+  for (int i = 0; i < 6; ++i) {
+    seatKinds[i] = Settings::getPlayer(i);
+    if (isValidPlayer(seatKinds[i])) {
+      ++playerCount;
+      layer_->seatInGame[i + 1] = 1;
+    }
+  }
+  turns_ = std::make_unique<LocalTurns>(seatKinds);
+  return true;
+}
+
+void GameScene::onEnter() {
+  eng::Layer::onEnter();
+  // Coming back from a covering scene goes on with the same game.
+  if (layer_->gameStarted != 0) return;
+  layer_->gameStarted = 1;
+  layer_->roundStart();
+  repaintPlayersInfo();
+  runAction(eng::Sequence::createWith(eng::DelayTime::create(kDropWait),
+                                      eng::CallFunc::create(this, &GameScene::board_init)));
+}
+
+void GameScene::after(float delay, void (GameScene::*step)()) {
+  runAction(eng::Sequence::createWith(eng::DelayTime::create(delay), eng::CallFunc::create(this, step)));
+}
+
+void GameScene::repaintPlayersInfo() {
+  layer_->resetPlayersInfo();
+  for (int seat = 1; seat <= 6; ++seat) layer_->repaintPlayerInfo(seat);
+}
+
+void GameScene::board_init() {
+  uint8_t list[7] = {};
+  uint8_t n = 0;
+  for (int seat = 1; seat <= 6; ++seat) {
+    if (layer_->seatInGame[seat]) list[++n] = static_cast<uint8_t>(seat);
+  }
+  layer_->initBoard(list, n);
+}
+
+void GameScene::finishDropMarbleEvent() { preCheck(nullptr); }
+
+void GameScene::preCheck(eng::Node*) {
+  currentSeatIndex = -1;
+  // A fresh turn order on the board just dropped.
+  turns_ = std::make_unique<LocalTurns>(seatKinds);
+  turnDone(nullptr);
+}
+
+void GameScene::turnDone(eng::Node*) {
+  if (eng::Sprite* plate = layer_->turnPlate(currentSeatIndex + 1)) plate->setVisible(false);
+  std::fill(std::begin(layer_->movePath), std::end(layer_->movePath), -1);
+  if (turns_->nextTurn() == 0) return;  // nobody plays
+  currentSeatIndex = turns_->currentSeatIndex();
+  layer_->roundCount = turns_->roundCount();
+  const int seat = currentSeatIndex + 1;
+  layer_->repaintMoveCount();
+  layer_->turnPlate(seat)->setVisible(true);
+  if (seatKinds[currentSeatIndex] == kKindHuman && layer_->placeOfSeat[seat] == 0) {
+    layer_->canTouch = 1;
+    SoundApp::playEffect("ring.m4a");
+    return;
+  }
+  after(kTurnWait, &GameScene::OneStep);
+}
+
+void GameScene::selectedMoveEvent() { OneStep(); }
+
+void GameScene::OneStep() {
+  layer_->canTouch = 0;
+  const int seat = currentSeatIndex + 1;
+  if (!isValidSeat(seat)) return;
+  if (layer_->placeOfSeat[seat] != 0) {
+    if (layer_->finisherCount >= playerCount) {
+      gameOver();
+    } else {
+      runAction(eng::Sequence::createWith(eng::DelayTime::create(kTurnWait),
+                                          eng::CallFuncN::create(this, &GameScene::turnDone)));
+    }
+    return;
+  }
+  // The turn logic plays on the board the screen shows.
+  std::array<int, kHoleCount> wide{};
+  layer_->formatBoard2Uint8(wide.data());
+  turns_->setBoard(wide);
+
+  const bool human = seatKinds[currentSeatIndex] == kKindHuman;
+  LocalMove move;
+  if (human) {
+    move = {layer_->movePath[0], layer_->movePath[1]};
+    layer_->outlineMoves(false);
+  } else {
+    move = turns_->computeMove();
+  }
+  if (!move.valid() || !turns_->applyMove(move)) {
+    if (human) {
+      // Not a move the rules allow: the human chooses again.
+      layer_->canTouch = 1;
+      return;
+    }
+    // A computer without a move passes, as a finished seat does.
+    runAction(eng::Sequence::createWith(eng::DelayTime::create(kTurnWait),
+                                        eng::CallFuncN::create(this, &GameScene::turnDone)));
+    return;
+  }
+  layer_->findTheShortestPath(move.from, move.to);
+  layer_->moveMarble(move.from, seat);
+  layer_->isDone(seat, playerCount);
+  turns_->checkFinished(seat);
+}
+
+void GameScene::finishMoveMarbleEvent() { turnDone(nullptr); }
+
+void GameScene::gameOver() {
+  __tagTQGameOver record{};
+  record.bytes[0] = static_cast<uint8_t>(playerCount);
+  std::array<FinishRecord, 6> order{};
+  const int n = turns_->gameOverOrder(order);
+  for (int k = 0; k < n; ++k) setGameOverEntry(record, k, order[k].seat, order[k].round);
+  layer_->showOverPanel(record, "msgMoves");
+}
+
+bool GameScene::isSelfSeat(int seat) { return isValidSeat(seat) && seatKinds[seat - 1] == kKindHuman; }
+
+bool GameScene::addWinEvent(int seat) {
+  if (!isSelfSeat(seat) || !layer_->seatInGame[seat]) return false;
+  Settings::showRate();
+  OSNative::reportScore(layer_->roundCount, lg::format("grp.com.quorvatek.pellomar.rank%d", playerCount));
+  return true;
+}
+
+bool GameScene::getPlayerName(int seat, std::string& name) {
+  name.clear();
+  if (!isValidSeat(seat) || !layer_->seatInGame[seat]) return false;
+  const int kind = seatKinds[seat - 1];
+  if (!isValidPlayer(kind)) return false;
+  name = Settings::getUTF8LocaleString(lg::format("msg%s", players[kind].name));
+  return true;
+}
+
+void GameScene::leaveToMenu() {
+  SoundApp::playEffect("click.m4a");
+  if (eng::Scene* next = SplashScene::scene(menuFactory())) eng::Director::getInstance()->replaceScene(next);
+}
+
+void GameScene::clickBackEvent() { leaveToMenu(); }
+void GameScene::clickStartEvent() { leaveToMenu(); }

@@ -1,0 +1,67 @@
+#pragma once
+// The screen of a local game: two to six seats on one device, humans and
+// computer players, on the shared board layer. The turn order, the computer
+// moves and the finishing records come from LocalTurns, the same logic the
+// command-line self-play runs.
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "board/turns.h"
+#include "engine/layer.h"
+#include "engine/scene.h"
+#include "localgame/common_delegate.h"
+#include "localgame/common_layer.h"
+
+class GameScene : public eng::Layer, public CommonDelegate {
+ public:
+  // A new scene holding one new GameScene: what the set-up menu starts. The
+  // seats are read from the stored preferences.
+  static eng::Scene* scene();
+  static GameScene* create();
+  bool init() override;
+  void onEnter() override;
+
+  // Where "back" and "start" lead (through the splash); the set-up menu
+  // installs its own factory. Null leaves the scene where it is.
+  using MenuFactory = eng::Scene* (*)();
+  static void setMenuFactory(MenuFactory factory);
+  static MenuFactory menuFactory();
+
+  // ---- turn loop ----
+  void board_init();
+  void preCheck(eng::Node* sender);
+  void turnDone(eng::Node* sender);
+  void OneStep();
+  void gameOver();
+  void repaintPlayersInfo();
+
+  // ---- CommonDelegate ----
+  bool isOnlineGame() override { return false; }
+  int getCurTurnSeat() override { return currentSeatIndex + 1; }
+  bool isSelfSeat(int seat) override;
+  void finishDropMarbleEvent() override;
+  void selectedMoveEvent() override;
+  void finishMoveMarbleEvent() override;
+  bool addWinEvent(int seat) override;
+  void clickBackEvent() override;
+  void clickStartEvent() override;
+  bool getPlayerName(int seat, std::string& name) override;
+
+  CommonLayer* layer() const { return layer_; }
+  const LocalTurns& turns() const { return *turns_; }
+
+  int playerCount = 0;
+  int currentSeatIndex = -1;
+  std::array<int, 6> seatKinds{};
+
+  GameScene() = default;
+
+ private:
+  void after(float delay, void (GameScene::*step)());
+  void leaveToMenu();
+
+  CommonLayer* layer_ = nullptr;  // a child
+  std::unique_ptr<LocalTurns> turns_;
+};
