@@ -14,47 +14,28 @@ namespace {
 inline int rowOf(int hole) { return g_lookup[hole][0]; }
 inline int colOf(int hole) { return g_lookup[hole][1]; }
 
-// Slides never end on the corner holes beside the four side tips.
-bool slideExcluded(int hole) {
-  switch (hole) {
-    case 11:
-    case 21:
-    case 23:
-    case 34:
-    case 86:
-    case 97:
-    case 99:
-    case 109:
-      return true;
-    default:
-      return false;
-  }
+template <size_t N>
+constexpr bool among(const int (&holes)[N], int hole) {
+  for (int h : holes)
+    if (h == hole) return true;
+  return false;
 }
 
+// Slides never end on the corner holes beside the four side tips.
+constexpr int kSlideExcluded[] = {11, 21, 23, 34, 86, 97, 99, 109};
 // "Dull" keeps out of the side tips of the upper half and the holes round the
 // tips of the lower half.
-bool dullExcluded(int hole) {
-  switch (hole) {
-    case 75:
-    case 87:
-    case 100:
-    case 85:
-    case 96:
-    case 108:
-    case 86:
-    case 99:
-    case 97:
-    case 109:
-    case 10:
-    case 11:
-    case 23:
-    case 21:
-    case 22:
-    case 34:
-      return true;
-    default:
-      return false;
-  }
+constexpr int kDullExcluded[] = {75, 87, 100, 85, 96, 108, 86, 99, 97, 109, 10, 11, 23, 21, 22, 34};
+
+// The scan of the row ahead, from the side away from the centre or from the
+// centre side; for a marble left of the centre the away side is the lower
+// columns.
+enum Scan { kNoScan, kAwaySide, kCentreSide };
+
+bool scanPasses(Scan scan, const int* board, int r, int c, int towards) {
+  if (scan == kNoScan) return true;
+  bool lowerSide = (scan == kAwaySide) == (towards > 0);
+  return players_detail::scanRowAhead(board, r, c, lowerSide);
 }
 
 inline bool emptyHole(const int* board, int hole) { return hole >= 0 && board[hole] == 0; }
@@ -74,44 +55,29 @@ void copyPath(const int* from, int* to) {
 using EvalFn = float (*)(const int*);
 
 void slider(const int* board, int* bestPath, const int* marbles, float* bestValue, EvalFn eval) {
+  // Kinds 1..8 in pairs: row step, column step towards the centre (mirrored),
+  // fixed column step, condition.
+  struct Kind {
+    int row, towards, fixed;
+    Scan scan;
+  };
+  static constexpr Kind kKinds[8] = {
+      {1, 1, 0, kNoScan},     {1, -1, 0, kNoScan},    // forward, towards then away
+      {0, 2, 0, kCentreSide}, {0, -2, 0, kAwaySide},  // sideways if the row ahead has room
+      {0, 2, 0, kNoScan},     {0, -2, 0, kNoScan},    // sideways
+      {-1, 0, -1, kNoScan},   {-1, 0, 1, kNoScan},    // back
+  };
   for (int pair = 0; pair < 4; ++pair) {
     for (int i = 0; i < kMarbleCount; ++i) {
       int m = marbles[i];
       if (!isHole(m)) continue;
       int r = rowOf(m), c = colOf(m);
       int t = c <= 12 ? 1 : -1;  // column step towards the centre
-      for (int kind = 2 * pair + 1; kind <= 2 * pair + 2; ++kind) {
-        int dest = -1;
-        bool allowed = true;
-        switch (kind) {
-          case 1:
-            dest = fromrc(r + 1, c + t);
-            break;
-          case 2:
-            dest = fromrc(r + 1, c - t);
-            break;
-          case 3:
-            dest = fromrc(r, c + 2 * t);
-            allowed = players_detail::scanRowAhead(board, r, c, t < 0);
-            break;
-          case 4:
-            dest = fromrc(r, c - 2 * t);
-            allowed = players_detail::scanRowAhead(board, r, c, t > 0);
-            break;
-          case 5:
-            dest = fromrc(r, c + 2 * t);
-            break;
-          case 6:
-            dest = fromrc(r, c - 2 * t);
-            break;
-          case 7:
-            dest = fromrc(r - 1, c - 1);
-            break;
-          case 8:
-            dest = fromrc(r - 1, c + 1);
-            break;
-        }
-        if (!allowed || !emptyHole(board, dest) || slideExcluded(dest)) continue;
+      for (int k = 2 * pair; k < 2 * pair + 2; ++k) {
+        const Kind& kind = kKinds[k];
+        int dest = fromrc(r + kind.row, c + kind.towards * t + kind.fixed);
+        if (!emptyHole(board, dest) || among(kSlideExcluded, dest) || !scanPasses(kind.scan, board, r, c, t))
+          continue;
         bestPath[0] = m;
         bestPath[1] = dest;
         bestPath[2] = -1;
@@ -125,7 +91,7 @@ void slider(const int* board, int* bestPath, const int* marbles, float* bestValu
 constexpr int kLeftOrder[6] = {1, 0, 5, 2, 3, 4};
 constexpr int kRightOrder[6] = {0, 1, 2, 5, 4, 3};
 
-long g_searchCount = 0;
+thread_local long g_searchCount = 0;
 
 void findJump(int* path, const int* board, int depth, int* bestPath, float* bestValue, EvalFn eval) {
   int h = path[depth - 1];
@@ -378,21 +344,31 @@ int move_smart(int seat, int, int, const int* board, int* path) {
 }
 
 int move_dull(int seat, int, int, const int* board, int* path) {
-  // One row per kind, in priority order: destination and jumped hole as row
-  // offset plus column offset, the column part split into a step towards the
-  // centre (mirrored) and a fixed one; scan 1 = away side, 2 = centre side.
+  // The fifteen kinds in priority order: destination and, for a jump, the
+  // jumped hole, each as a row step, a column step towards the centre
+  // (mirrored) and a fixed column step.
   struct Kind {
-    int destRow, destTowards, destFixed;
+    int row, towards, fixed;
     bool jump;
     int overRow, overTowards, overFixed;
-    int scan;
+    Scan scan;
   };
   static constexpr Kind kKinds[15] = {
-      {2, 2, 0, true, 1, 1, 0, 0},   {2, -2, 0, true, 1, -1, 0, 0},  {1, 1, 0, false, 0, 0, 0, 0},
-      {1, -1, 0, false, 0, 0, 0, 0}, {0, -4, 0, true, 0, -2, 0, 1},  {0, -2, 0, false, 0, 0, 0, 1},
-      {0, 4, 0, true, 0, 2, 0, 2},   {0, 2, 0, false, 0, 0, 0, 2},   {0, 0, -4, true, 0, 0, -2, 0},
-      {0, 2, 0, false, 0, 0, 0, 0},  {0, 0, 4, true, 0, 0, 2, 0},    {0, -2, 0, false, 0, 0, 0, 0},
-      {-1, 1, 0, false, 0, 0, 0, 0}, {-1, -1, 0, false, 0, 0, 0, 0}, {-2, 2, 0, true, -1, 1, 0, 0},
+      {2, 2, 0, true, 1, 1, 0, kNoScan},       // 1 jump forward towards
+      {2, -2, 0, true, 1, -1, 0, kNoScan},     // 2 jump forward away
+      {1, 1, 0, false, 0, 0, 0, kNoScan},      // 3 slide forward towards
+      {1, -1, 0, false, 0, 0, 0, kNoScan},     // 4 slide forward away
+      {0, -4, 0, true, 0, -2, 0, kAwaySide},   // 5 jump sideways away
+      {0, -2, 0, false, 0, 0, 0, kAwaySide},   // 6 slide sideways away
+      {0, 4, 0, true, 0, 2, 0, kCentreSide},   // 7 jump sideways towards
+      {0, 2, 0, false, 0, 0, 0, kCentreSide},  // 8 slide sideways towards
+      {0, 0, -4, true, 0, 0, -2, kNoScan},     // 9 jump to the lower columns
+      {0, 2, 0, false, 0, 0, 0, kNoScan},      // 10 slide sideways towards
+      {0, 0, 4, true, 0, 0, 2, kNoScan},       // 11 jump to the higher columns
+      {0, -2, 0, false, 0, 0, 0, kNoScan},     // 12 slide sideways away
+      {-1, 1, 0, false, 0, 0, 0, kNoScan},     // 13 slide back towards
+      {-1, -1, 0, false, 0, 0, 0, kNoScan},    // 14 slide back away
+      {-2, 2, 0, true, -1, 1, 0, kNoScan},     // 15 jump back towards
   };
   int marbles[kMarbleCount];
   listMarbles(seat, board, marbles);
@@ -406,15 +382,13 @@ int move_dull(int seat, int, int, const int* board, int* path) {
       ++g_searchCount;
       int r = rowOf(m), c = colOf(m);
       int t = c <= 12 ? 1 : -1;
-      int dest = fromrc(r + kind.destRow, c + kind.destTowards * t + kind.destFixed);
-      if (!emptyHole(board, dest) || dullExcluded(dest)) continue;
+      int dest = fromrc(r + kind.row, c + kind.towards * t + kind.fixed);
+      if (!emptyHole(board, dest) || among(kDullExcluded, dest)) continue;
       if (kind.jump) {
         int over = fromrc(r + kind.overRow, c + kind.overTowards * t + kind.overFixed);
         if (over < 0 || board[over] == 0) continue;
       }
-      // Away side is the lower columns for a marble left of the centre.
-      if (kind.scan == 1 && !players_detail::scanRowAhead(board, r, c, t > 0)) continue;
-      if (kind.scan == 2 && !players_detail::scanRowAhead(board, r, c, t < 0)) continue;
+      if (!scanPasses(kind.scan, board, r, c, t)) continue;
       chosen = i;
       path[0] = m;
       path[1] = dest;

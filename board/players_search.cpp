@@ -278,7 +278,8 @@ int fastSearchMove(Eval eval, int seat, const int* board, int* path) {
         continue;
       const Candidate& c = candidates[i];
       s.startMarble(marbles[c.marble], board);
-      s.reachable(s.foundPath);  // fills value[] for this marble
+      int holes[kHoleCount];
+      s.reachable(holes);  // fills value[] for this marble
       s.target = c.value;
       if (s.backward(1)) {
         chosen = s.foundPath;
