@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <vector>
 
 #include "board/kinds.h"
@@ -64,6 +65,56 @@ void BM_PlayerMove(benchmark::State& state) {
   state.SetLabel(players[kind].name);
 }
 BENCHMARK(BM_PlayerMove)->ArgsProduct({{1, 2, 3, 4, 5}, {0, 1}})->ArgNames({"kind", "emptyJump"});
+
+// Boards made to give a searching player millions of jump chains: one jump
+// lattice empty round the player's marble, the other holes mostly taken.
+std::vector<PlayerPosition> crowdedPositions() {
+  std::vector<PlayerPosition> out;
+  uint32_t x = 2024;
+  auto next = [&] { return x = x * 1103515245u + 12345u, (x >> 16) & 0x7fff; };
+  for (int n = 0; n < 200; ++n) {
+    PlayerPosition p;
+    p.seat = 1;
+    int start = static_cast<int>(next() % kHoleCount);
+    int r0 = g_lookup[start][0], c0 = g_lookup[start][1];
+    int filled = 40 + static_cast<int>(next() % 60), own = 0;
+    for (int h = 0; h < kHoleCount; ++h) {
+      int r = g_lookup[h][0], c = g_lookup[h][1];
+      if ((r - r0) % 2 == 0 && ((c - r) - (c0 - r0)) % 4 == 0) continue;
+      if (static_cast<int>(next() % 100) >= filled) continue;
+      int seat = static_cast<int>(next() % 6) + 1;
+      if (seat == 1 && ++own > 9) seat = 2;
+      p.board[h] = seat;
+    }
+    p.board[start] = 1;
+    out.push_back(p);
+  }
+  return out;
+}
+
+void BM_CrowdedJumpSearch(benchmark::State& state) {
+  Init_rMat();
+  loadplayers();
+  static const std::vector<PlayerPosition> positions = crowdedPositions();
+  int kind = static_cast<int>(state.range(0));
+  setAllowEmptyJump(state.range(1) != 0);
+  MoveFunc move = players[kind].move;
+  for (auto _ : state) {
+    for (const PlayerPosition& p : positions) {
+      int path[kPathSize];
+      move(p.seat, 0, 0, p.board.data(), path);
+      benchmark::DoNotOptimize(path);
+    }
+  }
+  std::vector<double> each;
+  for (const PlayerPosition& p : positions) each.push_back(timeOne(move, p));
+  std::sort(each.begin(), each.end());
+  state.counters["median_us"] = each[each.size() / 2];
+  state.counters["max_us"] = each.back();
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(positions.size()));
+  state.SetLabel(players[kind].name);
+}
+BENCHMARK(BM_CrowdedJumpSearch)->ArgsProduct({{2, 4}, {0, 1}})->ArgNames({"kind", "emptyJump"});
 
 void BM_MasterSixSeatGame(benchmark::State& state) {
   Init_rMat();
