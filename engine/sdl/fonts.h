@@ -1,0 +1,93 @@
+#pragma once
+// TrueType text for the SDL backend: font names as the game gives them
+// ("Helvetica-Bold", "HelveticaNeue") are matched through fontconfig to an
+// installed font; characters that font lacks come from a fall-back that covers
+// Chinese (WenQuanYi Micro Hei). One layout routine serves both measuring and
+// drawing, so a label's content size and its picture always agree.
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "engine/label.h"
+#include "engine/renderer.h"
+
+namespace eng::sdl {
+
+// The fontconfig pattern for an engine font name: "Helvetica-Bold" ->
+// "Helvetica:style=Bold", "HelveticaNeue" -> "Helvetica Neue", "Arial-BoldMT" ->
+// "Arial:style=Bold". An empty name is the default sans face.
+std::string fontPatternFor(const std::string& name);
+
+// Code points of UTF-8 text; a malformed byte becomes U+FFFD.
+std::u32string decodeUtf8(const std::string& text);
+std::string encodeUtf8(const std::u32string& text);
+
+class FontLibrary {
+ public:
+  FontLibrary();
+  ~FontLibrary();
+  FontLibrary(const FontLibrary&) = delete;
+  FontLibrary& operator=(const FontLibrary&) = delete;
+
+  bool ok() const { return ok_; }
+  // The font file fontconfig gives for a name (cached); empty when none.
+  std::string fileFor(const std::string& name);
+
+  struct Run {
+    TTF_Font* font = nullptr;  // the font at the layout's size (outline 0)
+    std::string file;          // to reopen it with an outline
+    long faceIndex = 0;
+    std::string text;  // UTF-8
+    int x = 0;         // pixels from the line's start
+    int width = 0;
+  };
+  struct Line {
+    std::vector<Run> runs;
+    int width = 0;
+  };
+  struct Layout {
+    std::vector<Line> lines;
+    int lineHeight = 0;
+    int ascent = 0;
+    int width = 0;   // widest line
+    int height = 0;  // lines x line height
+    int pixelSize = 0;
+  };
+  // Lines split at '\n' and, when wrapWidth > 0, wrapped at spaces (or between
+  // any two wide characters, or anywhere in a word longer than the line).
+  Layout layout(const std::string& text, const std::string& fontName, int pixelSize, float wrapWidth);
+
+  // The label's picture at `scale` pixels per design unit: white fill (the node
+  // colour tints it), outline and shadow baked in. `pad` gets the pixels added
+  // on each side for the outline and shadow. Null for empty text.
+  SDL_Surface* renderLabel(const std::string& text, const TextStyle& style, float scale, const Size& contentSize,
+                           int* padLeft, int* padTop);
+
+  // Fonts opened so far.
+  std::size_t openFonts() const { return fonts_.size(); }
+
+ private:
+  TTF_Font* open(const std::string& file, long index, int pixelSize, int outline);
+
+  bool ok_ = false;
+  std::map<std::string, std::string> files_;
+  std::map<std::tuple<std::string, long, int, int>, TTF_Font*> fonts_;
+  std::string fallbackFile_;
+};
+
+// Real font metrics for labels (install with Label::setTextMeasurer).
+class SdlTextMeasurer : public TextMeasurer {
+ public:
+  explicit SdlTextMeasurer(FontLibrary& fonts) : fonts_(fonts) {}
+  Size measure(const std::string& text, const TextStyle& style) override;
+
+ private:
+  FontLibrary& fonts_;
+};
+
+}  // namespace eng::sdl

@@ -1,0 +1,307 @@
+#include "engine/sdl/sdl_renderer.h"
+
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "engine/texture.h"
+
+namespace eng::sdl {
+
+namespace {
+
+// What an engine texture carries for this backend.
+struct TextureData {
+  SDL_Texture* texture = nullptr;
+  std::weak_ptr<int> owner;  // the renderer that made it
+  ~TextureData() {
+    // Once the renderer is gone SDL has freed its textures already.
+    if (texture && !owner.expired()) SDL_DestroyTexture(texture);
+  }
+};
+
+SDL_Surface* discSurface(int w, int h) {
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (!s) return nullptr;
+  const float cx = w / 2.0f, cy = h / 2.0f, r = std::min(w, h) / 2.0f;
+  for (int y = 0; y < h; ++y) {
+    auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch);
+    for (int x = 0; x < w; ++x) {
+      float d = std::hypot(x + 0.5f - cx, y + 0.5f - cy);
+      float a = std::clamp(r - d + 0.5f, 0.0f, 1.0f);
+      row[x] = (static_cast<Uint32>(a * 255) << 24) | 0xFFFFFF;
+    }
+  }
+  return s;
+}
+
+bool nearZero(float v) { return std::fabs(v) < 1e-4f; }
+
+SDL_Color colourOf(const DrawCommon& cmd) { return SDL_Color{cmd.color.r, cmd.color.g, cmd.color.b, cmd.opacity}; }
+
+constexpr unsigned long kLabelKeepFrames = 90;
+constexpr std::size_t kLabelCacheSoftLimit = 256;
+
+}  // namespace
+
+SdlRenderer::SdlRenderer(SDL_Renderer* renderer, FontLibrary& fonts)
+    : renderer_(renderer), fonts_(fonts), alive_(std::make_shared<int>(0)) {
+  if (renderer_) SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+}
+
+SdlRenderer::~SdlRenderer() {
+  for (auto& [key, e] : labels_) SDL_DestroyTexture(e.texture);
+}
+
+SDL_Texture* SdlRenderer::textureFor(Texture2D* texture) {
+  if (!texture || !renderer_) return nullptr;
+  if (auto* data = static_cast<TextureData*>(texture->getBackendData().get())) {
+    if (!data->owner.expired() && data->owner.lock() == alive_) return data->texture;
+  }
+  SDL_Surface* surface = nullptr;
+  if (!texture->getPath().empty()) {
+    surface = IMG_Load(texture->getPath().c_str());
+  } else if (texture->getKey().rfind(kCircleTextureKey, 0) == 0) {
+    surface = discSurface(texture->getPixelsWide(), texture->getPixelsHigh());
+  }
+  auto data = std::make_shared<TextureData>();
+  data->owner = alive_;
+  if (surface) {
+    data->texture = SDL_CreateTextureFromSurface(renderer_, surface);
+    SDL_FreeSurface(surface);
+    if (data->texture) SDL_SetTextureBlendMode(data->texture, SDL_BLENDMODE_BLEND);
+  }
+  // A picture that cannot be read is remembered as empty, not reread each frame.
+  SDL_Texture* result = data->texture;
+  texture->setBackendData(std::move(data));
+  return result;
+}
+
+void SdlRenderer::beginFrame(const FrameInfo& info) {
+  frame_ = info;
+  ++frameNumber_;
+  resetTransform();
+  clips_.clear();
+  viewport_ = SDL_Rect{static_cast<int>(std::lround(info.offset.x)), static_cast<int>(std::lround(info.offset.y)),
+                       static_cast<int>(std::lround(info.designSize.width * info.scale)),
+                       static_cast<int>(std::lround(info.designSize.height * info.scale))};
+  SDL_RenderSetClipRect(renderer_, nullptr);
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  applyClip();
+}
+
+void SdlRenderer::beginOverlay(const FrameInfo& info) {
+  frame_ = info;
+  resetTransform();
+  clips_.clear();
+  applyClip();
+}
+
+void SdlRenderer::endFrame() {
+  SDL_RenderSetClipRect(renderer_, nullptr);
+  trimLabelCache();
+}
+
+SDL_FPoint SdlRenderer::toFrame(const AffineTransform& t, float x, float y) const {
+  Point p = frame_.designToFrame(t.apply(Point(x, y)));
+  return SDL_FPoint{p.x, p.y};
+}
+
+void SdlRenderer::drawQuad(SDL_Texture* tex, const AffineTransform& t, const Rect& q, const SDL_FPoint uv[4],
+                           SDL_Color colour) {
+  if (colour.a == 0) return;
+  const float x0 = q.getMinX(), x1 = q.getMaxX(), y0 = q.getMinY(), y1 = q.getMaxY();
+  SDL_Vertex v[4];
+  const SDL_FPoint corners[4] = {toFrame(t, x0, y0), toFrame(t, x1, y0), toFrame(t, x1, y1), toFrame(t, x0, y1)};
+  for (int i = 0; i < 4; ++i) {
+    v[i].position = corners[i];
+    v[i].color = colour;
+    v[i].tex_coord = uv ? uv[i] : SDL_FPoint{0, 0};
+  }
+  static const int kIndices[6] = {0, 1, 2, 0, 2, 3};
+  if (SDL_RenderGeometry(renderer_, tex, v, 4, kIndices, 6) != 0) ++errors_;
+}
+
+void SdlRenderer::drawSprite(const SpriteCommand& cmd) {
+  SDL_Texture* tex = textureFor(cmd.texture);
+  if (!tex || cmd.opacity == 0) return;
+  const Rect& r = cmd.textureRect;
+  const AffineTransform& t = cmd.transform;
+  const SDL_Color colour = colourOf(cmd);
+  if (!cmd.rotated && nearZero(t.b) && nearZero(t.c)) {
+    // Axis-aligned: a plain copy, which every renderer does fast.
+    SDL_FPoint p0 = toFrame(t, cmd.quad.getMinX(), cmd.quad.getMinY());
+    SDL_FPoint p1 = toFrame(t, cmd.quad.getMaxX(), cmd.quad.getMaxY());
+    SDL_FRect dst{std::min(p0.x, p1.x), std::min(p0.y, p1.y), std::fabs(p1.x - p0.x), std::fabs(p1.y - p0.y)};
+    SDL_Rect src{static_cast<int>(std::lround(r.origin.x)), static_cast<int>(std::lround(r.origin.y)),
+                 static_cast<int>(std::lround(r.size.width)), static_cast<int>(std::lround(r.size.height))};
+    int flip = SDL_FLIP_NONE;
+    if ((t.a < 0) != cmd.flipX) flip |= SDL_FLIP_HORIZONTAL;
+    if ((t.d < 0) != cmd.flipY) flip |= SDL_FLIP_VERTICAL;
+    SDL_SetTextureColorMod(tex, colour.r, colour.g, colour.b);
+    SDL_SetTextureAlphaMod(tex, colour.a);
+    if (SDL_RenderCopyExF(renderer_, tex, &src, &dst, 0, nullptr, static_cast<SDL_RendererFlip>(flip)) != 0)
+      ++errors_;
+    return;
+  }
+  const float tw = static_cast<float>(cmd.texture->getPixelsWide());
+  const float th = static_cast<float>(cmd.texture->getPixelsHigh());
+  SDL_FPoint uv[4];  // bl, br, tr, tl
+  if (!cmd.rotated) {
+    const float l = r.getMinX() / tw, rt = r.getMaxX() / tw, top = r.getMinY() / th, bot = r.getMaxY() / th;
+    uv[0] = {l, bot};
+    uv[1] = {rt, bot};
+    uv[2] = {rt, top};
+    uv[3] = {l, top};
+  } else {
+    // The sheet holds the picture turned a quarter clockwise: w x h drawn is h x w stored.
+    const float l = r.origin.x / tw, rt = (r.origin.x + r.size.height) / tw;
+    const float top = r.origin.y / th, bot = (r.origin.y + r.size.width) / th;
+    uv[0] = {l, top};
+    uv[1] = {l, bot};
+    uv[2] = {rt, bot};
+    uv[3] = {rt, top};
+  }
+  if (cmd.flipX) {
+    std::swap(uv[0], uv[1]);
+    std::swap(uv[2], uv[3]);
+  }
+  if (cmd.flipY) {
+    std::swap(uv[0], uv[3]);
+    std::swap(uv[1], uv[2]);
+  }
+  SDL_SetTextureColorMod(tex, 255, 255, 255);
+  SDL_SetTextureAlphaMod(tex, 255);
+  drawQuad(tex, t, cmd.quad, uv, colour);
+}
+
+void SdlRenderer::drawLabel(const LabelCommand& cmd) {
+  if (cmd.text.empty() || cmd.opacity == 0) return;
+  const AffineTransform& t = cmd.transform;
+  // Render at the pixels the label covers, in quarter-octave steps so that a
+  // scale action does not make a new picture every frame.
+  float nodeScale = std::sqrt(std::fabs(t.a * t.d - t.b * t.c));
+  float s = frame_.scale * std::max(nodeScale, 0.01f);
+  s = std::clamp(std::exp2(std::round(std::log2(s) * 4) / 4), 0.125f, 8.0f);
+
+  const TextStyle& st = cmd.style;
+  char head[256];
+  std::snprintf(head, sizeof head, "%g|%g,%g|%d%d|%d%g,%d,%d,%d|%d%g,%g,%g,%g|%g,%g|", static_cast<double>(s),
+                static_cast<double>(st.dimensions.width), static_cast<double>(st.dimensions.height),
+                static_cast<int>(st.hAlign), static_cast<int>(st.vAlign), st.stroke ? 1 : 0,
+                static_cast<double>(st.strokeSize), st.strokeColor.r, st.strokeColor.g, st.strokeColor.b,
+                st.shadow ? 1 : 0, static_cast<double>(st.shadowOffset.width),
+                static_cast<double>(st.shadowOffset.height), static_cast<double>(st.shadowOpacity),
+                static_cast<double>(st.fontSize), static_cast<double>(cmd.contentSize.width),
+                static_cast<double>(cmd.contentSize.height));
+  std::string key = std::string(head) + st.fontName + '\x1f' + cmd.text;
+  auto it = labels_.find(key);
+  if (it == labels_.end()) {
+    LabelEntry e;
+    e.scale = s;
+    SDL_Surface* surf = fonts_.renderLabel(cmd.text, st, s, cmd.contentSize, &e.padLeft, &e.padTop);
+    if (surf) {
+      e.texture = SDL_CreateTextureFromSurface(renderer_, surf);
+      e.width = surf->w;
+      e.height = surf->h;
+      SDL_FreeSurface(surf);
+      if (e.texture) SDL_SetTextureBlendMode(e.texture, SDL_BLENDMODE_BLEND);
+    }
+    it = labels_.emplace(std::move(key), e).first;
+  }
+  LabelEntry& e = it->second;
+  e.lastFrame = frameNumber_;
+  if (!e.texture) return;
+  const float top = cmd.contentSize.height + static_cast<float>(e.padTop) / e.scale;
+  const Rect quad(-static_cast<float>(e.padLeft) / e.scale, top - static_cast<float>(e.height) / e.scale,
+                  static_cast<float>(e.width) / e.scale, static_cast<float>(e.height) / e.scale);
+  static const SDL_FPoint kUv[4] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
+  SDL_SetTextureColorMod(e.texture, 255, 255, 255);
+  SDL_SetTextureAlphaMod(e.texture, 255);
+  drawQuad(e.texture, t, quad, kUv, colourOf(cmd));
+}
+
+void SdlRenderer::drawAtlas(const AtlasCommand& cmd) {
+  SDL_Texture* tex = textureFor(cmd.texture);
+  if (!tex || cmd.opacity == 0) return;
+  const float tw = static_cast<float>(cmd.texture->getPixelsWide());
+  const float th = static_cast<float>(cmd.texture->getPixelsHigh());
+  SDL_SetTextureColorMod(tex, 255, 255, 255);
+  SDL_SetTextureAlphaMod(tex, 255);
+  for (const auto& q : cmd.quads) {
+    const float l = q.source.getMinX() / tw, r = q.source.getMaxX() / tw;
+    const float top = q.source.getMinY() / th, bot = q.source.getMaxY() / th;
+    const SDL_FPoint uv[4] = {{l, bot}, {r, bot}, {r, top}, {l, top}};
+    drawQuad(tex, cmd.transform, q.dest, uv, colourOf(cmd));
+  }
+}
+
+void SdlRenderer::drawColorRect(const ColorRectCommand& cmd) {
+  if (cmd.opacity == 0) return;
+  const AffineTransform& t = cmd.transform;
+  const SDL_Color c = colourOf(cmd);
+  if (nearZero(t.b) && nearZero(t.c)) {
+    SDL_FPoint p0 = toFrame(t, 0, 0), p1 = toFrame(t, cmd.size.width, cmd.size.height);
+    SDL_FRect r{std::min(p0.x, p1.x), std::min(p0.y, p1.y), std::fabs(p1.x - p0.x), std::fabs(p1.y - p0.y)};
+    SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
+    if (SDL_RenderFillRectF(renderer_, &r) != 0) ++errors_;
+    return;
+  }
+  drawQuad(nullptr, t, Rect(0, 0, cmd.size.width, cmd.size.height), nullptr, c);
+}
+
+void SdlRenderer::pushClip(const Rect& rect) {
+  const AffineTransform& t = currentTransform();
+  SDL_FPoint c[4] = {toFrame(t, rect.getMinX(), rect.getMinY()), toFrame(t, rect.getMaxX(), rect.getMinY()),
+                     toFrame(t, rect.getMaxX(), rect.getMaxY()), toFrame(t, rect.getMinX(), rect.getMaxY())};
+  float x0 = c[0].x, x1 = c[0].x, y0 = c[0].y, y1 = c[0].y;
+  for (auto& p : c) {
+    x0 = std::min(x0, p.x);
+    x1 = std::max(x1, p.x);
+    y0 = std::min(y0, p.y);
+    y1 = std::max(y1, p.y);
+  }
+  SDL_Rect r{static_cast<int>(std::floor(x0)), static_cast<int>(std::floor(y0)), 0, 0};
+  r.w = static_cast<int>(std::ceil(x1)) - r.x;
+  r.h = static_cast<int>(std::ceil(y1)) - r.y;
+  SDL_Rect outer = clips_.empty() ? viewport_ : clips_.back();
+  SDL_Rect both{0, 0, 0, 0};
+  if (!SDL_IntersectRect(&outer, &r, &both)) both = SDL_Rect{outer.x, outer.y, 0, 0};
+  clips_.push_back(both);
+  applyClip();
+}
+
+void SdlRenderer::popClip() {
+  if (!clips_.empty()) clips_.pop_back();
+  applyClip();
+}
+
+void SdlRenderer::applyClip() {
+  const SDL_Rect& r = clips_.empty() ? viewport_ : clips_.back();
+  if (r.w <= 0 || r.h <= 0) {
+    // An empty clip: SDL reads a zero-sized rectangle as "no clipping".
+    SDL_Rect off{-2, -2, 1, 1};
+    SDL_RenderSetClipRect(renderer_, &off);
+    return;
+  }
+  SDL_RenderSetClipRect(renderer_, &r);
+}
+
+void SdlRenderer::trimLabelCache() {
+  if (labels_.size() <= kLabelCacheSoftLimit / 4) return;
+  for (auto it = labels_.begin(); it != labels_.end();) {
+    bool old = frameNumber_ - it->second.lastFrame > kLabelKeepFrames;
+    bool crowded = labels_.size() > kLabelCacheSoftLimit && it->second.lastFrame != frameNumber_;
+    if (old || crowded) {
+      if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+      it = labels_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+}  // namespace eng::sdl

@@ -1,0 +1,77 @@
+#pragma once
+// The engine's Renderer on an SDL_Renderer (a window's, or a software one for
+// screenshots and benchmarks). Design coordinates go through the show-all frame
+// info of each frame; the letterbox stays black and nothing is drawn into it.
+//
+// Pictures are loaded with SDL_image the first time a texture is drawn and hung
+// on the engine texture; label pictures are cached by text, style and scale and
+// dropped when not drawn for a while. Generated textures without a file whose key
+// starts with kCircleTextureKey are drawn as a white disc (page dots).
+#include <SDL.h>
+
+#include <list>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/renderer.h"
+#include "engine/sdl/fonts.h"
+
+namespace eng::sdl {
+
+inline constexpr const char* kCircleTextureKey = "eng.builtin.circle";
+
+class SdlRenderer : public Renderer {
+ public:
+  // Not owned; the SDL renderer must outlive this object.
+  SdlRenderer(SDL_Renderer* renderer, FontLibrary& fonts);
+  ~SdlRenderer() override;
+
+  void beginFrame(const FrameInfo& info) override;
+  void endFrame() override;
+  // Draws on top of the frame already drawn (dialogs over the scene): no clear.
+  void beginOverlay(const FrameInfo& info);
+  void drawSprite(const SpriteCommand& cmd) override;
+  void drawLabel(const LabelCommand& cmd) override;
+  void drawAtlas(const AtlasCommand& cmd) override;
+  void drawColorRect(const ColorRectCommand& cmd) override;
+  void pushClip(const Rect& rect) override;
+  void popClip() override;
+
+  SDL_Renderer* sdl() const { return renderer_; }
+  const FrameInfo& frame() const { return frame_; }
+  std::size_t cachedLabels() const { return labels_.size(); }
+  // Draw calls that failed (a missing picture is not a failure: it draws nothing).
+  int errors() const { return errors_; }
+
+  // The SDL texture of an engine texture, loaded on first use; null when the
+  // picture cannot be read.
+  SDL_Texture* textureFor(Texture2D* texture);
+
+ private:
+  struct LabelEntry {
+    SDL_Texture* texture = nullptr;
+    int width = 0, height = 0, padLeft = 0, padTop = 0;
+    float scale = 1;
+    unsigned long lastFrame = 0;
+  };
+  // A quad of content space with its texture corners (bl, br, tr, tl).
+  void drawQuad(SDL_Texture* tex, const AffineTransform& t, const Rect& quad, const SDL_FPoint uv[4],
+                SDL_Color colour);
+  SDL_FPoint toFrame(const AffineTransform& t, float x, float y) const;
+  void applyClip();
+  void trimLabelCache();
+
+  SDL_Renderer* renderer_;
+  FontLibrary& fonts_;
+  FrameInfo frame_;
+  std::shared_ptr<int> alive_;  // textures hung on engine textures check it before freeing
+  std::vector<SDL_Rect> clips_;
+  SDL_Rect viewport_{0, 0, 0, 0};
+  std::unordered_map<std::string, LabelEntry> labels_;
+  unsigned long frameNumber_ = 0;
+  int errors_ = 0;
+};
+
+}  // namespace eng::sdl

@@ -1,0 +1,408 @@
+#include "host/host_app.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+#include "engine/audio.h"
+#include "engine/director.h"
+#include "engine/edit_box.h"
+#include "engine/file_utils.h"
+#include "engine/label.h"
+#include "engine/message_box.h"
+#include "engine/preferences.h"
+#include "engine/sdl/fonts.h"
+#include "engine/sdl/mixer_audio.h"
+#include "engine/sdl/sdl_renderer.h"
+#include "engine/sprite_frame_cache.h"
+#include "engine/texture.h"
+#include "host/desktop_services.h"
+#include "host/overlay.h"
+#include "host/scenes.h"
+#include "shell/app_delegate.h"
+#include "shell/os_native.h"
+
+#if defined(STERN_HAVE_HALL) && __has_include("hall/line_settings.h")
+#include "hall/line_settings.h"
+#define STERN_HOST_FETCH 1
+#endif
+
+#ifndef STERN_RESOURCE_DIR_DEFAULT
+#define STERN_RESOURCE_DIR_DEFAULT ""
+#endif
+
+namespace host {
+
+namespace {
+
+constexpr double kFrame = 1.0 / 30;
+
+bool isDir(const std::string& path) {
+  struct stat st;
+  return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+void makeFolders(const std::string& path) {
+  for (std::size_t i = 1; i <= path.size(); ++i) {
+    if (i == path.size() || path[i] == '/') ::mkdir(path.substr(0, i).c_str(), 0700);
+  }
+}
+
+// Everything that lives for one run, torn down in the order SDL needs.
+class App {
+ public:
+  explicit App(const Options& o) : options_(o) {}
+  ~App();
+  int start(const char* argv0);
+  int loop();
+  int screenshot();
+
+ private:
+  void syncFrameSize();
+  void drawOverlay();
+  void present();
+  void handle(const SDL_Event& e);
+  eng::Point toFramePixels(int x, int y) const;
+  void touch(int phase, int x, int y);
+
+  const Options& options_;
+  int deviceW_ = 640, deviceH_ = 960;
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* sdlRenderer_ = nullptr;
+  SDL_Surface* surface_ = nullptr;  // offscreen target
+  std::unique_ptr<eng::sdl::FontLibrary> fonts_;
+  std::unique_ptr<eng::sdl::SdlTextMeasurer> measurer_;
+  std::unique_ptr<eng::sdl::SdlRenderer> renderer_;
+  std::unique_ptr<DesktopServices> services_;
+  std::unique_ptr<Overlay> overlay_;
+  AppDelegate delegate_;
+  bool started_ = false;
+  bool background_ = false;
+  bool mouseDown_ = false;
+  bool quit_ = false;
+};
+
+App::~App() {
+  if (started_) {
+    eng::Preferences::shared().flush();
+    eng::Director::destroyInstance();
+    eng::SpriteFrameCache::destroyInstance();
+    eng::TextureCache::destroyInstance();
+  }
+  eng::EditBox::setTextInputHook(nullptr);
+  eng::setMessageBoxSink({});
+  OSNative::setHost(nullptr);
+  overlay_.reset();
+  eng::AudioEngine::shared().setBackend(nullptr);
+  eng::Label::setTextMeasurer(nullptr);
+  renderer_.reset();
+  measurer_.reset();
+  fonts_.reset();
+  if (sdlRenderer_) SDL_DestroyRenderer(sdlRenderer_);
+  if (surface_) SDL_FreeSurface(surface_);
+  if (window_) SDL_DestroyWindow(window_);
+  IMG_Quit();
+  SDL_Quit();
+}
+
+int App::start(const char* argv0) {
+  const bool offscreen = !options_.screenshot.empty();
+  if (!options_.scene.empty()) {
+    bool known = false;
+    std::string names;
+    for (const auto& n : sceneNames()) {
+      known = known || n == options_.scene;
+      names += (names.empty() ? "" : ", ") + n;
+    }
+    if (!known) {
+      std::fprintf(stderr, "sternhalma: unknown scene '%s' (this build has: %s)\n", options_.scene.c_str(),
+                   names.c_str());
+      return 2;
+    }
+  }
+  std::string root = options_.resources.empty() ? defaultResourceRoot(argv0) : options_.resources;
+  if (!isDir(root)) {
+    std::fprintf(stderr, "sternhalma: no resource folder '%s'\n", root.c_str());
+    return 2;
+  }
+
+  deviceFrame(options_.device, &deviceW_, &deviceH_);
+  // A screenshot needs no display: it draws into a surface with the software renderer.
+  if (SDL_Init(offscreen ? 0 : SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    std::fprintf(stderr, "sternhalma: cannot start SDL: %s\n", SDL_GetError());
+    return 1;
+  }
+  IMG_Init(IMG_INIT_PNG);
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+  if (offscreen) {
+    surface_ = SDL_CreateRGBSurfaceWithFormat(0, deviceW_, deviceH_, 32, SDL_PIXELFORMAT_ARGB8888);
+    sdlRenderer_ = surface_ ? SDL_CreateSoftwareRenderer(surface_) : nullptr;
+  } else {
+    // The device's shape, as large as fits the screen.
+    int w = deviceW_, h = deviceH_;
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 0) {
+      double s = std::min(1.0, std::min(usable.h * 0.92 / h, usable.w * 0.92 / w));
+      w = static_cast<int>(w * s);
+      h = static_cast<int>(h * s);
+    }
+    window_ = SDL_CreateWindow("Sternhalma", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!window_) {
+      std::fprintf(stderr, "sternhalma: cannot open a window: %s\n", SDL_GetError());
+      return 1;
+    }
+    sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (!sdlRenderer_) sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    SDL_StopTextInput();
+  }
+  if (!sdlRenderer_) {
+    std::fprintf(stderr, "sternhalma: cannot draw: %s\n", SDL_GetError());
+    return 1;
+  }
+
+  fonts_ = std::make_unique<eng::sdl::FontLibrary>();
+  if (!fonts_->ok()) std::fprintf(stderr, "sternhalma: fonts unavailable: %s\n", TTF_GetError());
+  measurer_ = std::make_unique<eng::sdl::SdlTextMeasurer>(*fonts_);
+  eng::Label::setTextMeasurer(measurer_.get());
+  renderer_ = std::make_unique<eng::sdl::SdlRenderer>(sdlRenderer_, *fonts_);
+
+  eng::FileUtils::shared().setResourceRoot(root);
+  const std::string config = configFolder();
+  makeFolders(config);
+  eng::Preferences::shared().open(eng::joinPath(config, "preferences.xml"));
+
+  services_ = std::make_unique<DesktopServices>(static_cast<float>(deviceW_), static_cast<float>(deviceH_),
+                                                !options_.offline, config);
+  OSNative::setHost(services_.get());
+  overlay_ = std::make_unique<Overlay>([](uint64_t handle, int result) { nativeShowOptionDialogResult(handle, result); });
+  Overlay* overlay = overlay_.get();
+  services_->setDialogShower([overlay](uint64_t handle, const std::string& title, const std::string& message,
+                                       const std::string& b1, const std::string& b2) {
+    overlay->showDialog(handle, title, message, b1, b2);
+  });
+  eng::setMessageBoxSink([overlay](const std::string& title, const std::string& message) {
+    overlay->showMessage(title, message);
+  });
+  if (!offscreen) {
+    eng::AudioEngine::shared().setBackend(std::make_unique<eng::sdl::MixerAudio>());
+    SDL_Window* window = window_;
+    eng::EditBox::setTextInputHook([window](eng::EditBox* box, bool editing) {
+      (void)window;
+      if (!editing) {
+        SDL_StopTextInput();
+        return;
+      }
+      // The input method's window goes beside the box.
+      eng::Director* d = eng::Director::getInstance();
+      eng::Rect r = box->nodeToWorldTransform().applyToRect(
+          eng::Rect(0, 0, box->getContentSize().width, box->getContentSize().height));
+      eng::Point tl = d->convertDesignToFrame(eng::Point(r.getMinX(), r.getMaxY()));
+      eng::Point br = d->convertDesignToFrame(eng::Point(r.getMaxX(), r.getMinY()));
+      SDL_Rect rect{static_cast<int>(tl.x), static_cast<int>(tl.y), static_cast<int>(br.x - tl.x),
+                    static_cast<int>(br.y - tl.y)};
+      SDL_SetTextInputRect(&rect);
+      SDL_StartTextInput();
+    });
+  }
+  if (options_.lang == "cn") AppDelegate::setDeviceLanguage("zh_CN.UTF-8");
+  if (options_.lang == "en") AppDelegate::setDeviceLanguage("en_US.UTF-8");
+#ifdef STERN_HOST_FETCH
+  // A screenshot stays the same from run to run: no network.
+  if (!options_.offline && !offscreen) LineSettings::installServerListFetch();
+#endif
+
+  eng::Director* d = eng::Director::getInstance();
+  started_ = true;
+  d->setRenderer(renderer_.get());
+  if (!delegate_.applicationDidFinishLaunching()) {
+    std::fprintf(stderr, "sternhalma: the start-up sequence failed\n");
+    return 1;
+  }
+  if (!options_.scene.empty()) {
+    eng::Scene* scene = makeScene(options_.scene);
+    if (!scene) {
+      std::fprintf(stderr, "sternhalma: the scene '%s' could not be made\n", options_.scene.c_str());
+      return 1;
+    }
+    // Replaces the first splash before it ever enters.
+    d->replaceScene(scene);
+  }
+  syncFrameSize();
+  return -1;
+}
+
+void App::syncFrameSize() {
+  int w = deviceW_, h = deviceH_;
+  if (window_) SDL_GetRendererOutputSize(sdlRenderer_, &w, &h);
+  eng::Director* d = eng::Director::getInstance();
+  if (w > 0 && h > 0 && (d->getFrameSize().width != w || d->getFrameSize().height != h))
+    d->setFrameSize(static_cast<float>(w), static_cast<float>(h));
+  overlay_->layout(d->getWinSize());
+}
+
+void App::drawOverlay() {
+  if (!overlay_->active() || !overlay_->root()) return;
+  eng::Director* d = eng::Director::getInstance();
+  renderer_->beginOverlay(d->getFrameInfo());
+  overlay_->root()->visit(*renderer_);
+  renderer_->endFrame();
+}
+
+eng::Point App::toFramePixels(int x, int y) const {
+  int ww = 0, wh = 0, ow = 0, oh = 0;
+  SDL_GetWindowSize(window_, &ww, &wh);
+  SDL_GetRendererOutputSize(sdlRenderer_, &ow, &oh);
+  float sx = ww > 0 ? static_cast<float>(ow) / static_cast<float>(ww) : 1;
+  float sy = wh > 0 ? static_cast<float>(oh) / static_cast<float>(wh) : 1;
+  return eng::Point(static_cast<float>(x) * sx, static_cast<float>(y) * sy);
+}
+
+// phase: 0 down, 1 move, 2 up.
+void App::touch(int phase, int x, int y) {
+  eng::Director* d = eng::Director::getInstance();
+  eng::Point p = toFramePixels(x, y);
+  if (overlay_->active()) {
+    if (phase == 0) overlay_->click(d->convertFrameToDesign(p));
+    return;
+  }
+  std::vector<eng::FrameTouch> t{{1, p}};
+  if (phase == 0) d->handleTouchesBegin(t);
+  if (phase == 1) d->handleTouchesMove(t);
+  if (phase == 2) d->handleTouchesEnd(t);
+}
+
+void App::handle(const SDL_Event& e) {
+  eng::Director* d = eng::Director::getInstance();
+  eng::EditBox* box = eng::EditBox::focused();
+  switch (e.type) {
+    case SDL_QUIT:
+      quit_ = true;
+      break;
+    case SDL_WINDOWEVENT:
+      if (e.window.event == SDL_WINDOWEVENT_MINIMIZED && !background_) {
+        background_ = true;
+        mouseDown_ = false;
+        d->cancelAllTouches();
+        delegate_.applicationDidEnterBackground();
+      } else if ((e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_SHOWN) &&
+                 background_) {
+        background_ = false;
+        delegate_.applicationWillEnterForeground();
+      } else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+        syncFrameSize();
+      }
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+      if (e.button.button != SDL_BUTTON_LEFT || e.button.which == SDL_TOUCH_MOUSEID) break;
+      mouseDown_ = true;
+      touch(0, e.button.x, e.button.y);
+      break;
+    case SDL_MOUSEMOTION:
+      if (mouseDown_ && e.motion.which != SDL_TOUCH_MOUSEID) touch(1, e.motion.x, e.motion.y);
+      break;
+    case SDL_MOUSEBUTTONUP:
+      if (e.button.button != SDL_BUTTON_LEFT || !mouseDown_) break;
+      mouseDown_ = false;
+      touch(2, e.button.x, e.button.y);
+      break;
+    case SDL_TEXTINPUT:
+      if (box && !overlay_->active()) box->insertText(e.text.text);
+      break;
+    case SDL_KEYDOWN: {
+      SDL_Keycode k = e.key.keysym.sym;
+      if (k == SDLK_RETURN || k == SDLK_KP_ENTER) {
+        if (!overlay_->pressReturn() && box) box->pressReturn();
+      } else if (k == SDLK_ESCAPE) {
+        if (!overlay_->pressEscape() && box) box->endEditing();
+      } else if (k == SDLK_BACKSPACE && box && !overlay_->active()) {
+        box->deleteBackward();
+      } else if (k == SDLK_v && (e.key.keysym.mod & KMOD_CTRL) && box && !overlay_->active()) {
+        if (char* clip = SDL_GetClipboardText()) {
+          box->insertText(clip);
+          SDL_free(clip);
+        }
+      }
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void App::present() { SDL_RenderPresent(sdlRenderer_); }
+
+int App::loop() {
+  eng::Director* d = eng::Director::getInstance();
+  Uint64 last = SDL_GetPerformanceCounter();
+  const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
+  double next = 0;
+  Uint64 reaped = 0;
+  while (!quit_ && !d->hasEnded()) {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) handle(e);
+    if (quit_) break;
+    Uint64 now = SDL_GetPerformanceCounter();
+    double since = static_cast<double>(now - last) / freq;
+    if (since + 0.001 < kFrame && next > 0) {
+      // Sleep until the next frame is due or an event comes.
+      SDL_WaitEventTimeout(nullptr, static_cast<int>((kFrame - since) * 1000));
+      continue;
+    }
+    last = now;
+    next = 1;
+    bool wasAnimating = d->isAnimating();
+    // A long stall (a dragged window) counts as one slow frame, not a jump in time.
+    d->mainLoop(static_cast<float>(std::min(since, 0.25)));
+    if (wasAnimating && !d->hasEnded()) {
+      drawOverlay();
+      present();
+    }
+    if (++reaped % 60 == 0) services_->reapChildren();
+  }
+  if (!d->hasEnded()) {
+    d->end();
+    d->mainLoop(0);
+  }
+  return 0;
+}
+
+int App::screenshot() {
+  eng::Director* d = eng::Director::getInstance();
+  const int frames = std::max(1, static_cast<int>(std::lround(options_.after / kFrame)));
+  for (int i = 0; i < frames; ++i) d->mainLoop(i == 0 ? 0.0f : static_cast<float>(kFrame));
+  drawOverlay();
+  SDL_RenderPresent(sdlRenderer_);
+  if (IMG_SavePNG(surface_, options_.screenshot.c_str()) != 0) {
+    std::fprintf(stderr, "sternhalma: cannot write '%s': %s\n", options_.screenshot.c_str(), IMG_GetError());
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::string defaultResourceRoot(const char* argv0) {
+  std::string built = STERN_RESOURCE_DIR_DEFAULT;
+  if (isDir(built)) return built;
+  char exe[4096];
+  ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+  std::string self = n > 0 ? std::string(exe, static_cast<std::size_t>(n)) : std::string(argv0 ? argv0 : "");
+  auto slash = self.find_last_of('/');
+  std::string dir = slash == std::string::npos ? "." : self.substr(0, slash);
+  return eng::joinPath(dir, "resources");
+}
+
+int run(const Options& options, const char* argv0) {
+  App app(options);
+  int status = app.start(argv0);
+  if (status >= 0) return status;
+  return options.screenshot.empty() ? app.loop() : app.screenshot();
+}
+
+}  // namespace host

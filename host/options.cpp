@@ -1,0 +1,90 @@
+#include "host/options.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+namespace host {
+
+void deviceFrame(Device device, int* width, int* height) {
+  switch (device) {
+    case Device::kTall:
+      *width = 640;
+      *height = 1136;
+      return;
+    case Device::kTablet:
+      *width = 768;
+      *height = 1024;
+      return;
+    case Device::kPhone:
+      break;
+  }
+  *width = 640;
+  *height = 960;
+}
+
+const char* usage() {
+  return "usage: sternhalma [--device phone|tall|tablet] [--lang en|cn] [--resources DIR] [--offline]\n"
+         "                  [--scene splash|title|help|menu|game|login|room]\n"
+         "                  [--screenshot FILE.png [--after SECONDS]]\n";
+}
+
+std::optional<Options> parseOptions(const std::vector<std::string>& args, std::string* error) {
+  Options o;
+  auto fail = [&](const std::string& why) {
+    *error = why;
+    return std::nullopt;
+  };
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](std::string* out) {
+      if (i + 1 >= args.size()) return false;
+      *out = args[++i];
+      return true;
+    };
+    std::string v;
+    if (a == "--help" || a == "-h") {
+      o.help = true;
+    } else if (a == "--offline") {
+      o.offline = true;
+    } else if (a == "--device") {
+      if (!value(&v)) return fail("--device needs a value");
+      if (v == "phone") {
+        o.device = Device::kPhone;
+      } else if (v == "tall") {
+        o.device = Device::kTall;
+      } else if (v == "tablet") {
+        o.device = Device::kTablet;
+      } else {
+        return fail("unknown device '" + v + "' (phone, tall or tablet)");
+      }
+    } else if (a == "--lang") {
+      if (!value(&v)) return fail("--lang needs a value");
+      if (v != "en" && v != "cn") return fail("unknown language '" + v + "' (en or cn)");
+      o.lang = v;
+    } else if (a == "--resources") {
+      if (!value(&v) || v.empty()) return fail("--resources needs a folder");
+      o.resources = v;
+    } else if (a == "--scene") {
+      if (!value(&v) || v.empty()) return fail("--scene needs a name");
+      o.scene = v;
+    } else if (a == "--screenshot") {
+      if (!value(&v) || v.empty()) return fail("--screenshot needs a file name");
+      o.screenshot = v;
+    } else if (a == "--after") {
+      if (!value(&v)) return fail("--after needs seconds");
+      errno = 0;
+      char* end = nullptr;
+      double s = std::strtod(v.c_str(), &end);
+      // An hour of stepped frames is plenty; more is a typo.
+      if (v.empty() || *end != '\0' || errno != 0 || !std::isfinite(s) || s < 0 || s > 3600)
+        return fail("bad --after '" + v + "' (seconds, 0 to 3600)");
+      o.after = s;
+    } else {
+      return fail("unknown argument '" + a + "'");
+    }
+  }
+  return o;
+}
+
+}  // namespace host

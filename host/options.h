@@ -1,0 +1,30 @@
+#pragma once
+// The command line of the desktop host.
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace host {
+
+enum class Device { kPhone, kTall, kTablet };
+
+struct Options {
+  Device device = Device::kPhone;
+  std::string screenshot;  // a PNG to write after `after` seconds of stepped time
+  double after = 1.0;
+  std::string scene;       // empty: the start-up sequence
+  std::string lang;        // "en", "cn" or empty (the device's)
+  std::string resources;   // empty: the built-in default
+  bool offline = false;
+  bool help = false;
+};
+
+// The portrait frame of a device kind in pixels: 640 x 960, 640 x 1136, 768 x 1024.
+void deviceFrame(Device device, int* width, int* height);
+
+// Parses argv[1..]; on bad input returns nothing and sets `error` to one line.
+std::optional<Options> parseOptions(const std::vector<std::string>& args, std::string* error);
+
+const char* usage();
+
+}  // namespace host
