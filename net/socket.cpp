@@ -265,6 +265,7 @@ int TQSocket::handleReadStream() {
   received_ += got;
   if (received_ < expected_) return 0;
 
+  if (!buf_) setBuf(CocoaData::createWithCapacity(9));
   buf_->appendBytes(frame_, expected_);
   received_ = expected_ = 0;
   if (buf_->length() <= 4) {
