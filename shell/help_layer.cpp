@@ -1,7 +1,24 @@
 #include "shell/help_layer.h"
 
+#include <cstdio>
+
+#include "board/geometry.h"
 #include "engine/director.h"
+#include "engine/label.h"
+#include "engine/sprite.h"
+#include "engine/sprite_frame_cache.h"
+#include "shell/settings.h"
+#include "shell/sound_app.h"
 #include "shell/splash_scene.h"
+
+namespace {
+
+eng::Sprite* frameSprite(const std::string& name) {
+  if (eng::Sprite* s = eng::Sprite::createWithSpriteFrameName(name)) return s;
+  return eng::Sprite::create();
+}
+
+}  // namespace
 
 eng::Scene* HelpLayer::scene() {
   eng::Scene* scene = eng::Scene::create();
@@ -13,8 +30,80 @@ eng::Scene* HelpLayer::scene() {
 
 HelpLayer* HelpLayer::create() { return eng::createWith(&HelpLayer::init); }
 
-bool HelpLayer::init() { return eng::Layer::init(); }
+bool HelpLayer::init() {
+  const eng::Size win = eng::Director::getInstance()->getWinSize();
+  const float W = win.width, H = win.height;
+  if (!initWithColor(eng::Color4B(195, 195, 195, 255), W, H)) return false;
+  fromGame_ = false;
+  eng::SpriteFrameCache::getInstance()->addSpriteFramesWithFile("helpscene.plist");
+
+  if (eng::Sprite* background = eng::Sprite::create(SplashScene::backgroundPicture())) {
+    background->setRotation(0);
+    background->setPosition(0.5f * W, 0.5f * H);
+    addChild(background, 0, kTagBackground);
+  }
+
+  eng::Node* holder = eng::Node::create();
+  for (int i = 0; i < kPageCount; ++i) {
+    eng::Layer* page = eng::Layer::create();
+    char name[16];
+    std::snprintf(name, sizeof name, "help%02d.png", i + 1);
+    eng::Sprite* picture = frameSprite(name);
+    picture->setPosition(0.5f * W, 0.6f * H);
+    page->addChild(picture, 0, kTagPicture);
+    addTips(i, page);
+    page->setPosition(i * W, 0);
+    holder->addChild(page, 0, i);
+    pages_[i] = page;
+  }
+
+  eng::Node* start = eng::MenuItemSprite::create(
+      frameSprite(Settings::getLocalizedFileName("btnStart", "png")),
+      frameSprite(Settings::getLocalizedFileName("btnStart_hover", "png")),
+      [this](eng::Ref* sender) { menuStartGame(sender); });
+  start->setPosition(0.5f * W, 0.18f * H);
+  start->setTag(kTagStart);
+  eng::Menu* menu = eng::Menu::create({static_cast<eng::MenuItem*>(start)});
+  menu->setPosition(0, 0);
+  pages_[kPageCount - 1]->addChild(menu, 5, kTagMenu);
+
+  addChild(holder, 1, kTagPages);
+  return true;
+}
+
+eng::Layer* HelpLayer::page(int index) const {
+  return index >= 0 && index < kPageCount ? pages_[index] : nullptr;
+}
+
+void HelpLayer::addTips(int index, eng::Node* page) {
+  if (index < 0 || index >= kPageCount || !page) return;
+  const eng::Size win = eng::Director::getInstance()->getWinSize();
+  eng::Sprite* bar = frameSprite("bg_hint.png");
+  bar->setPosition(0.5f * win.width, 0.65f * win.height);
+  page->addChild(bar, 1, kTagTipBar);
+
+  char key[32];
+  std::snprintf(key, sizeof key, "msgHelpTips_%02d", index);
+  eng::Label* tip = eng::Label::create(Settings::getUTF8LocaleString(key), kFontName, kTipFontSize);
+  tip->setColor(eng::Color3B(0, 90, 140));
+  const eng::Size barSize = bar->getContentSize();
+  tip->setPosition(0.5f * barSize.width, 0.5f * barSize.height);
+  const float width = tip->getContentSize().width;
+  if (width > barSize.width && width > 0) tip->setScale(barSize.width / width);
+  bar->addChild(tip, 1, kTagTip);
+}
+
+void HelpLayer::menuStartGame(eng::Ref*) {
+  SoundApp::playEffect("click.m4a");
+  close();
+}
 
 void HelpLayer::close() {
+  if (fromGame_) {
+    eng::RefPtr<HelpLayer> hold(this);  // the parent may hold the last reference
+    if (auto* below = static_cast<eng::Menu*>(getUserData())) below->setEnabled(true);
+    removeFromParent();
+    return;
+  }
   if (eng::Scene* next = SplashScene::scene(nullptr)) eng::Director::getInstance()->replaceScene(next);
 }

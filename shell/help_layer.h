@@ -1,17 +1,49 @@
 #pragma once
-// The help pages. For now a bare layer that can be closed: the pages
-// themselves come with the help screen's own work.
+// The help pages: three illustrated pages swiped sideways, each with a short
+// tip, and a start button on the last. Shown as a scene of its own on a
+// phone's first run, or over another screen (the title) whose menu it disables
+// while it shows.
 #include "engine/layer.h"
+#include "engine/menu.h"
 #include "engine/scene.h"
 
-class HelpLayer : public eng::Layer {
+class HelpLayer : public eng::LayerColor {
  public:
-  // The help pages as a scene of their own (first run on a phone).
+  static constexpr int kPageCount = 3;
+  static constexpr float kTipFontSize = 35;
+  enum ItemTag {
+    kTagBackground = 1,
+    kTagPages,
+    kTagPicture,
+    kTagTipBar,
+    kTagTip,
+    kTagMenu,
+    kTagStart,
+  };
+
+  // The pages as a scene of their own (first run on a phone).
   static eng::Scene* scene();
   static HelpLayer* create();
 
   HelpLayer() = default;
   bool init() override;
-  // Leaves the pages: through a splash scene to the title.
+
+  // True when opened over another screen; the user data then holds that
+  // screen's menu, disabled while the help shows.
+  virtual bool getFromGame() const { return fromGame_; }
+  virtual void setFromGame(bool fromGame) { fromGame_ = fromGame; }
+
+  // The page layers, first to last.
+  eng::Layer* page(int index) const;
+  // Puts the tip of page `index` (0..2) onto `page`.
+  void addTips(int index, eng::Node* page);
+  // The start button: plays the click, then leaves the pages.
+  void menuStartGame(eng::Ref* sender);
+  // Over another screen: gives its menu back and goes; as a scene of its own:
+  // through a splash scene to the title.
   void close();
+
+ private:
+  bool fromGame_ = false;
+  eng::Layer* pages_[kPageCount] = {};  // children of the page holder
 };

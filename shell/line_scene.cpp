@@ -1,5 +1,69 @@
 #include "shell/line_scene.h"
 
+#include "engine/action.h"
+#include "engine/director.h"
+#include "engine/message_box.h"
+#include "engine/preferences.h"
+#include "engine/sprite.h"
+#include "engine/sprite_frame_cache.h"
+#include "shell/help_layer.h"
+#include "shell/os_native.h"
+#include "shell/settings.h"
+#include "shell/sound_app.h"
+
+namespace {
+
+struct Hooks {
+  SceneFactory menu = nullptr;
+  SceneFactory login = nullptr;
+  void (*purge)() = nullptr;
+};
+
+Hooks& hooks() {
+  static Hooks h;
+  return h;
+}
+
+const char* kClick = "click.m4a";
+
+// A sprite of a cached frame; an empty sprite when the frame is missing, so a
+// missing picture leaves a blank button instead of no button.
+eng::Sprite* frameSprite(const std::string& name) {
+  if (eng::Sprite* s = eng::Sprite::createWithSpriteFrameName(name)) return s;
+  return eng::Sprite::create();
+}
+
+eng::MenuItemSprite* imageItem(const std::string& normal, const std::string& selected,
+                               eng::MenuCallback callback) {
+  return eng::MenuItemSprite::create(frameSprite(normal), frameSprite(selected), std::move(callback));
+}
+
+// The picture with the forbid sign laid over its centre.
+eng::Sprite* crossedSprite(const std::string& name) {
+  eng::Sprite* s = frameSprite(name);
+  eng::Sprite* sign = frameSprite("btnForbidSign.png");
+  const eng::Size& size = s->getContentSize();
+  sign->setPosition(size.width / 2, size.height / 2);
+  s->addChild(sign);
+  return s;
+}
+
+// A switch showing the plain picture when on and the crossed one when off.
+eng::MenuItemToggle* switchItem(const std::string& base, bool on, eng::MenuCallback callback) {
+  eng::MenuItemSprite* plain = imageItem(base + ".png", base + "_hover.png", {});
+  eng::MenuItemSprite* crossed = eng::MenuItemSprite::create(
+      crossedSprite(base + ".png"), crossedSprite(base + "_hover.png"), eng::MenuCallback{});
+  eng::MenuItemToggle* toggle = eng::MenuItemToggle::create({plain, crossed}, std::move(callback));
+  toggle->setSelectedIndex(on ? 0 : 1);
+  return toggle;
+}
+
+}  // namespace
+
+void LineScene::setMenuScene(SceneFactory factory) { hooks().menu = factory; }
+void LineScene::setLoginScene(SceneFactory factory) { hooks().login = factory; }
+void LineScene::setHallPurge(void (*purge)()) { hooks().purge = purge; }
+
 eng::Scene* LineScene::scene() {
   eng::Scene* scene = eng::Scene::create();
   LineScene* layer = create();
@@ -10,4 +74,198 @@ eng::Scene* LineScene::scene() {
 
 LineScene* LineScene::create() { return eng::createWith(&LineScene::init); }
 
-bool LineScene::init() { return eng::Layer::init(); }
+bool LineScene::init() {
+  if (!eng::Layer::init()) return false;
+  eng::SpriteFrameCache::getInstance()->addSpriteFramesWithFile("linescene.plist");
+  const eng::Size win = eng::Director::getInstance()->getWinSize();
+  const float W = win.width, H = win.height;
+
+  if (eng::Sprite* background = eng::Sprite::create(SplashScene::backgroundPicture())) {
+    background->setPosition(0.5f * W, 0.5f * H);
+    addChild(background, 0, kTagBackground);
+  }
+  eng::Sprite* title = frameSprite(Settings::getLocalizedFileName("bg_title", "png"));
+  title->setPosition(0.5f * W, 0.7f * H);
+  addChild(title, 0, kTagTitle);
+
+  auto on = [this](void (LineScene::*handler)(eng::Ref*)) {
+    return [this, handler](eng::Ref* sender) { (this->*handler)(sender); };
+  };
+  auto localised = [&](const char* name, void (LineScene::*handler)(eng::Ref*)) {
+    return imageItem(Settings::getLocalizedFileName(name, "png"),
+                     Settings::getLocalizedFileName(std::string(name) + "_hover", "png"), on(handler));
+  };
+
+  eng::MenuItemSprite* hall = localised("btnGameHall", &LineScene::clickGameHall);
+  hall->setPosition(0.5f * W, 0.45f * H);
+  hall->setTag(kTagGameHall);
+
+  eng::MenuItemSprite* single = localised("btnGameSingle", &LineScene::clickGameSingle);
+  single->setPosition(0.5f * W, 0.25f * H);
+  single->setTag(kTagGameSingle);
+
+  eng::MenuItemSprite* exit = imageItem("btnClose.png", "btnClose_hover.png", on(&LineScene::exitGame));
+  const eng::Size exitSize = exit->getContentSize();
+  exit->setPosition(0.5f * exitSize.width, H - 0.5f * exitSize.height);
+  exit->setTag(kTagExit);
+  if (!OSNative::isAndroid()) {
+    exit->setEnabled(false);
+    exit->setVisible(false);
+  }
+
+  eng::MenuItemSprite* drop = imageItem("btnDrop.png", "btnDrop_hover.png", on(&LineScene::showDrops));
+  const eng::Size dropSize = drop->getContentSize();
+  drop->setPosition(W - 0.64f * dropSize.width, H - 0.6f * dropSize.height);
+  drop->setTag(kTagDrop);
+  drop->setUserValue(0);
+
+  titleMenu_ = eng::Menu::create({hall, single, exit, drop});
+  if (!OSNative::isIPad()) {
+    eng::MenuItemSprite* help = imageItem("btnhelp.png", "btnhelp_hover.png", on(&LineScene::showHelp));
+    help->setPosition(0.75f * W, H - 0.6f * dropSize.height);
+    help->setTag(kTagHelp);
+    titleMenu_->addChild(help);
+  }
+  titleMenu_->setPosition(0, 0);
+  addChild(titleMenu_, 1, kTagMenu);
+  return true;
+}
+
+void LineScene::onEnter() {
+  eng::Layer::onEnter();
+  if (hooks().purge) hooks().purge();
+  SoundApp::playBackMusic(kMusic);
+}
+
+void LineScene::clickGameHall(eng::Ref*) {
+  SoundApp::playEffect(kClick);
+  if (!OSNative::isNetworkOpen(true)) return;
+  if (!hooks().login) {
+    std::string text = Settings::getUTF8LocaleString("msgHallNotInBuild");
+    if (text.empty() || text == "msgHallNotInBuild") text = "The online game hall is not available in this build.";
+    eng::showMessageBox(Settings::getUTF8LocaleString("msgNotice"), text);
+    return;
+  }
+  if (eng::Scene* next = SplashScene::scene(hooks().login)) eng::Director::getInstance()->replaceScene(next);
+}
+
+void LineScene::clickGameSingle(eng::Ref*) {
+  SoundApp::playEffect(kClick);
+  // Without a set-up menu the title stays.
+  if (!hooks().menu) return;
+  if (eng::Scene* next = SplashScene::scene(hooks().menu)) eng::Director::getInstance()->replaceScene(next);
+}
+
+void LineScene::exitGame(eng::Ref* sender) {
+  SoundApp::playEffect(kClick);
+  auto* button = dynamic_cast<eng::Node*>(sender);
+  if (!button) {
+    do_exitGame();
+    return;
+  }
+  button->runAction(eng::Sequence::createWith(eng::RotateBy::create(0.5f, 360), eng::DelayTime::create(0.1f),
+                                              eng::CallFunc::create(this, &LineScene::do_exitGame)));
+}
+
+void LineScene::do_exitGame() {
+  eng::Preferences::shared().flush();
+  eng::Director::getInstance()->end();
+}
+
+void LineScene::showHelp(eng::Ref*) {
+  SoundApp::playEffect(kClick);
+  HelpLayer* help = HelpLayer::create();
+  if (!help) return;
+  if (titleMenu_) titleMenu_->setEnabled(false);
+  help->setFromGame(true);
+  help->setUserData(titleMenu_);
+  addChild(help, 15, kTagHelpLayer);
+}
+
+void LineScene::showGames(eng::Ref*) {
+  SoundApp::playEffect(kClick);
+  OSNative::showGames();
+}
+
+void LineScene::showRank(eng::Ref*) {
+  SoundApp::playEffect(kClick);
+  OSNative::showRank();
+}
+
+void LineScene::toggleMusic(eng::Ref*) {
+  SoundApp::playEffect(kClick);
+  Settings::setMusicOn(!Settings::isMusicOn());
+  SoundApp::playBackMusic(kMusic);
+}
+
+void LineScene::toggleSound(eng::Ref*) {
+  SoundApp::playEffect(kClick);
+  Settings::setSoundOn(!Settings::isSoundOn());
+  SoundApp::playEffect(kClick);
+}
+
+void LineScene::showDrops(eng::Ref* sender) {
+  SoundApp::playEffect(kClick);
+  auto* button = dynamic_cast<eng::MenuItemSprite*>(sender);
+  if (!button) return;
+  float d;
+  if (button->getUserValue() == 0) {
+    const eng::Node* face = button->getNormalImage();
+    const float h = face ? face->getContentSize().height : button->getContentSize().height;
+    const eng::Point at = button->getPosition();
+    attachDrops(eng::Point(at.x, at.y - 0.6f * h));
+    d = 1;
+  } else {
+    detachDrops();
+    d = -1;
+  }
+  button->setUserValue(button->getUserValue() == 0 ? 1 : 0);
+  // Each tap starts from a fixed angle, so the button ends at 0 or 180
+  // however fast it is tapped.
+  button->stopAllActions();
+  button->setRotation(90 - 90 * d);
+  button->runAction(eng::RotateBy::create(kDropTurnTime, 180 * d));
+}
+
+void LineScene::attachDrops(const eng::Point& point) {
+  detachDrops();
+  eng::Sprite* panel = frameSprite("bg_drop.png");
+  panel->setAnchorPoint(eng::Point(0.5f, 1.0f));
+  panel->setPosition(point);
+  panel->setTag(kDropsTag);
+  panel->setScale(1.0f, 0.01f);
+
+  const eng::Size size = panel->getContentSize();
+  const float x = 0.5f * size.width, top = 0.85f * size.height, step = 0.235f * size.height;
+  auto on = [this](void (LineScene::*handler)(eng::Ref*)) {
+    return [this, handler](eng::Ref* sender) { (this->*handler)(sender); };
+  };
+  eng::MenuItemToggle* music = switchItem("btnMusic", Settings::isMusicOn(), on(&LineScene::toggleMusic));
+  music->setPosition(x, top);
+  music->setTag(kTagMusic);
+  eng::MenuItemToggle* sound = switchItem("btnSound", Settings::isSoundOn(), on(&LineScene::toggleSound));
+  sound->setPosition(x, top - step);
+  sound->setTag(kTagSound);
+  eng::MenuItemSprite* games = imageItem("moregames.png", "moregames_hover.png", on(&LineScene::showGames));
+  games->setPosition(x, top - 2 * step);
+  games->setTag(kTagMoreGames);
+  eng::MenuItemSprite* rank = imageItem("rank.png", "rank_hover.png", on(&LineScene::showRank));
+  rank->setPosition(x, top - 3 * step);
+  rank->setTag(kTagRank);
+
+  eng::Menu* menu = eng::Menu::create({music, sound, games, rank});
+  menu->setPosition(0, 0);
+  panel->addChild(menu, 5, kTagDropsMenu);
+
+  addChild(panel, 15);
+  panel->runAction(eng::ScaleTo::create(kDropScaleTime, 1.0f, 1.0f));
+}
+
+void LineScene::detachDrops() {
+  eng::Node* panel = getChildByTag(kDropsTag);
+  if (!panel) return;
+  // Untagged at once, so a new panel can open while this one shrinks.
+  panel->setTag(0);
+  panel->runAction(eng::Sequence::createWith(eng::ScaleTo::create(kDropScaleTime, 1.0f, 0.01f),
+                                             eng::RemoveSelf::create()));
+}

@@ -1,14 +1,73 @@
 #pragma once
-// The title scene. For now a bare layer: the title's menu and drop-down panel
-// come with the title screen's own work.
+// The title scene: local game, game hall, help pages, exit, and a drop-down
+// panel with the music and sound switches and the two store links.
+//
+// The screens it leads to live in areas that build on the shell (the set-up
+// menu, the login scene, the hall controller), so they reach it through
+// settable hooks that those areas install.
 #include "engine/layer.h"
+#include "engine/menu.h"
 #include "engine/scene.h"
+#include "shell/splash_scene.h"
 
 class LineScene : public eng::Layer {
  public:
+  // The drop-down panel, only while it is open or opening.
+  static constexpr int kDropsTag = 4097;
+  // Tags of the title's own items (for lookups; the panel keeps 4097).
+  enum ItemTag {
+    kTagBackground = 1,
+    kTagTitle,
+    kTagMenu,
+    kTagGameHall,
+    kTagGameSingle,
+    kTagExit,
+    kTagDrop,
+    kTagHelp,
+    kTagHelpLayer,
+    kTagDropsMenu,
+    kTagMusic,
+    kTagSound,
+    kTagMoreGames,
+    kTagRank,
+  };
+  static constexpr const char* kMusic = "back.mp3";
+  static constexpr float kDropTurnTime = 0.35f;
+  static constexpr float kDropScaleTime = 0.4f;
+
   static eng::Scene* scene();
   static LineScene* create();
 
+  // The set-up menu the single-game button leads to.
+  static void setMenuScene(SceneFactory factory);
+  // The login scene of the game hall; without one the button tells the user
+  // the hall is not in this build.
+  static void setLoginScene(SceneFactory factory);
+  // Ends whatever online connection is open (the hall controller's purge).
+  static void setHallPurge(void (*purge)());
+
   LineScene() = default;
   bool init() override;
+  void onEnter() override;
+
+  eng::Menu* titleMenu() const { return titleMenu_; }
+
+  // The drop-down panel.
+  void attachDrops(const eng::Point& point);
+  void detachDrops();
+  void showDrops(eng::Ref* sender);
+
+  // Button handlers.
+  void clickGameHall(eng::Ref* sender);
+  void clickGameSingle(eng::Ref* sender);
+  void exitGame(eng::Ref* sender);
+  void do_exitGame();
+  void showHelp(eng::Ref* sender);
+  void toggleMusic(eng::Ref* sender);
+  void toggleSound(eng::Ref* sender);
+  void showGames(eng::Ref* sender);
+  void showRank(eng::Ref* sender);
+
+ private:
+  eng::Menu* titleMenu_ = nullptr;  // a child
 };

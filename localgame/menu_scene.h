@@ -1,0 +1,64 @@
+#pragma once
+// The set-up menu of a local game: who plays each of the six seats, the three
+// game options, start and back. Options are stored at each press; the seat
+// kinds live in the seat buttons' tags until start stores them (also when it
+// refuses to start), so the menu reopens as it was left.
+#include <string>
+
+#include "engine/layer.h"
+#include "engine/menu.h"
+#include "engine/scene.h"
+#include "shell/splash_scene.h"
+
+class MenuScene : public eng::Layer {
+ public:
+  static constexpr int kSeatCount = 6;
+  enum ItemTag {
+    kTagBackground = 1,
+    kTagTitleBar,
+    kTagTitle,
+    kTagSeatBoard,
+    kTagSeatMenu,
+    kTagHintBar,
+    kTagHint,
+    kTagMenu,
+    kTagEmptyJump,
+    kTagShowTips,
+    kTagShowFoots,
+    kTagEmptyJumpLabel,
+    kTagShowTipsLabel,
+    kTagShowFootsLabel,
+    kTagStart,
+    kTagBack,
+  };
+
+  static eng::Scene* scene();
+  static MenuScene* create();
+
+  // The game the start button leads to; the local game scene unless set.
+  static void setGameScene(SceneFactory factory);
+  static SceneFactory gameScene();
+
+  // "None" for -1 (and anything outside -1..5), "Human" for 0, the computer
+  // player's name for 1..5.
+  static std::string displayName(int kind);
+  // The kind after `kind` in the cycle -1, 0, 1, ..., 5, -1.
+  static int nextKind(int kind);
+
+  MenuScene() = default;
+  bool init() override;
+
+  // Seat index 0..5; null outside.
+  eng::MenuItemSprite* seatButton(int seat) const;
+
+  void togglePlayer(eng::Ref* sender);
+  void allowEmptyJump(eng::Ref* sender);
+  void isShowTips(eng::Ref* sender);
+  void isShowFoots(eng::Ref* sender);
+  void startGame(eng::Ref* sender);
+  void backToLine(eng::Ref* sender);
+
+ private:
+  void showKind(eng::MenuItemSprite* button, int kind);
+  eng::MenuItemSprite* seats_[kSeatCount] = {};  // children of the seat menu
+};
