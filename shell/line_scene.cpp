@@ -141,9 +141,10 @@ void LineScene::clickGameHall(eng::Ref*) {
   SoundApp::playEffect(kClick);
   if (!OSNative::isNetworkOpen(true)) return;
   if (!hooks().login) {
-    std::string text = Settings::getUTF8LocaleString("msgHallNotInBuild");
-    if (text.empty() || text == "msgHallNotInBuild") text = "The online game hall is not available in this build.";
-    eng::showMessageBox(Settings::getUTF8LocaleString("msgNotice"), text);
+    // Until the hall's screens are in the build.
+    eng::showMessageBox(Settings::getUTF8LocaleString("msgNotice"),
+                        Settings::languageIndex() == 1 ? "本版本暂不提供在线游戏大厅。"
+                                                       : "The online game hall is not available in this build.");
     return;
   }
   if (eng::Scene* next = SplashScene::scene(hooks().login)) eng::Director::getInstance()->replaceScene(next);
