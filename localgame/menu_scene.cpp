@@ -8,6 +8,7 @@
 #include "engine/message_box.h"
 #include "engine/sprite.h"
 #include "engine/sprite_frame_cache.h"
+#include "localgame/game_scene.h"
 #include "shell/line_scene.h"
 #include "shell/settings.h"
 #include "shell/sound_app.h"
@@ -15,12 +16,13 @@
 namespace {
 
 SceneFactory& gameFactory() {
-  static SceneFactory factory = nullptr;
+  static SceneFactory factory = &GameScene::scene;
   return factory;
 }
 
-// The title's single-game button leads here.
-const bool kInstalled = (LineScene::setMenuScene(&MenuScene::scene), true);
+// The title's single-game button and the game's back and start lead here.
+const bool kInstalled = (LineScene::setMenuScene(&MenuScene::scene), GameScene::setMenuFactory(&MenuScene::scene),
+                         true);
 
 const char* kClick = "click.m4a";
 const eng::Color3B kBarTextColour(100, 230, 250);
@@ -63,6 +65,7 @@ std::string MenuScene::displayName(int kind) {
 }
 
 int MenuScene::nextKind(int kind) {
+  if (kind == kKindNone) return kKindHuman;
   if (!isValidPlayer(kind) || kind == kKindCount - 1) return kKindNone;
   return kind + 1;
 }

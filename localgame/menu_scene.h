@@ -35,7 +35,7 @@ class MenuScene : public eng::Layer {
   static eng::Scene* scene();
   static MenuScene* create();
 
-  // The game the start button leads to; the local game scene unless set.
+  // The game the start button leads to (the local game scene unless set).
   static void setGameScene(SceneFactory factory);
   static SceneFactory gameScene();
 
