@@ -21,8 +21,8 @@ SceneFactory& gameFactory() {
 }
 
 // The title's single-game button and the game's back and start lead here.
-const bool kInstalled = (LineScene::setMenuScene(&MenuScene::scene), GameScene::setMenuFactory(&MenuScene::scene),
-                         true);
+const bool kInstalled =
+    (LineScene::setMenuScene(&MenuScene::scene), GameScene::setMenuFactory(&MenuScene::scene), true);
 
 const char* kClick = "click.m4a";
 const eng::Color3B kBarTextColour(100, 230, 250);
@@ -136,7 +136,8 @@ bool MenuScene::init() {
   const Row rows[] = {
       {"msgEmptyJump", 0.3f * H + 85, Settings::allowEmptyJump(), &MenuScene::allowEmptyJump, kTagEmptyJump,
        kTagEmptyJumpLabel},
-      {"msgShowTips", 0.3f * H, Settings::isShowTips(), &MenuScene::isShowTips, kTagShowTips, kTagShowTipsLabel},
+      {"msgShowTips", 0.3f * H, Settings::isShowTips(), &MenuScene::isShowTips, kTagShowTips,
+       kTagShowTipsLabel},
       {"msgShowFoots", 0.3f * H - 85, Settings::isShowFoots(), &MenuScene::isShowFoots, kTagShowFoots,
        kTagShowFootsLabel},
   };
@@ -148,7 +149,8 @@ bool MenuScene::init() {
     label->setPosition(0.16f * W, row.y);
     addChild(label, 1, row.labelTag);
 
-    eng::MenuItem* onItem = eng::MenuItemSprite::create(frameSprite("btnOn.png"), frameSprite("btnOn_hover.png"));
+    eng::MenuItem* onItem =
+        eng::MenuItemSprite::create(frameSprite("btnOn.png"), frameSprite("btnOn_hover.png"));
     eng::MenuItem* offItem =
         eng::MenuItemSprite::create(frameSprite("btnOff.png"), frameSprite("btnOff_hover.png"));
     auto handler = row.handler;
@@ -214,8 +216,9 @@ void MenuScene::startGame(eng::Ref*) {
   }
   if (playing <= 1 || !human) {
     SoundApp::playEffect("illegal.wav");
-    eng::showMessageBox(Settings::getUTF8LocaleString("msgWarn"),
-                        Settings::getUTF8LocaleString(playing <= 1 ? "msgNeed2MorePlayers" : "msgNeedHumanPlayer"));
+    eng::showMessageBox(
+        Settings::getUTF8LocaleString("msgWarn"),
+        Settings::getUTF8LocaleString(playing <= 1 ? "msgNeed2MorePlayers" : "msgNeedHumanPlayer"));
     return;
   }
   SceneFactory game = gameScene();
@@ -225,5 +228,6 @@ void MenuScene::startGame(eng::Ref*) {
 
 void MenuScene::backToLine(eng::Ref*) {
   SoundApp::playEffect(kClick);
-  if (eng::Scene* next = SplashScene::scene(&LineScene::scene)) eng::Director::getInstance()->replaceScene(next);
+  if (eng::Scene* next = SplashScene::scene(&LineScene::scene))
+    eng::Director::getInstance()->replaceScene(next);
 }

@@ -57,10 +57,10 @@ bool HelpLayer::init() {
     pages_[i] = page;
   }
 
-  eng::Node* start = eng::MenuItemSprite::create(
-      frameSprite(Settings::getLocalizedFileName("btnStart", "png")),
-      frameSprite(Settings::getLocalizedFileName("btnStart_hover", "png")),
-      [this](eng::Ref* sender) { menuStartGame(sender); });
+  eng::Node* start =
+      eng::MenuItemSprite::create(frameSprite(Settings::getLocalizedFileName("btnStart", "png")),
+                                  frameSprite(Settings::getLocalizedFileName("btnStart_hover", "png")),
+                                  [this](eng::Ref* sender) { menuStartGame(sender); });
   start->setPosition(0.5f * W, 0.18f * H);
   start->setTag(kTagStart);
   eng::Menu* menu = eng::Menu::create({static_cast<eng::MenuItem*>(start)});

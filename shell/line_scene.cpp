@@ -49,10 +49,11 @@ eng::Sprite* crossedSprite(const std::string& name) {
 }
 
 // A switch showing the plain picture when on and the crossed one when off.
-eng::MenuItemToggle* switchItem(const std::string& base, bool on, eng::MenuCallback callback) {
-  eng::MenuItemSprite* plain = imageItem(base + ".png", base + "_hover.png", {});
-  eng::MenuItemSprite* crossed = eng::MenuItemSprite::create(
-      crossedSprite(base + ".png"), crossedSprite(base + "_hover.png"), eng::MenuCallback{});
+eng::MenuItemToggle* switchItem(const std::string& normal, const std::string& hover, bool on,
+                                eng::MenuCallback callback) {
+  eng::MenuItemSprite* plain = imageItem(normal, hover, {});
+  eng::MenuItemSprite* crossed =
+      eng::MenuItemSprite::create(crossedSprite(normal), crossedSprite(hover), eng::MenuCallback{});
   eng::MenuItemToggle* toggle = eng::MenuItemToggle::create({plain, crossed}, std::move(callback));
   toggle->setSelectedIndex(on ? 0 : 1);
   return toggle;
@@ -143,8 +144,9 @@ void LineScene::clickGameHall(eng::Ref*) {
   if (!hooks().login) {
     // Until the hall's screens are in the build.
     eng::showMessageBox(Settings::getUTF8LocaleString("msgNotice"),
-                        Settings::languageIndex() == 1 ? "本版本暂不提供在线游戏大厅。"
-                                                       : "The online game hall is not available in this build.");
+                        Settings::languageIndex() == 1
+                            ? "本版本暂不提供在线游戏大厅。"
+                            : "The online game hall is not available in this build.");
     return;
   }
   if (eng::Scene* next = SplashScene::scene(hooks().login)) eng::Director::getInstance()->replaceScene(next);
@@ -241,10 +243,12 @@ void LineScene::attachDrops(const eng::Point& point) {
   auto on = [this](void (LineScene::*handler)(eng::Ref*)) {
     return [this, handler](eng::Ref* sender) { (this->*handler)(sender); };
   };
-  eng::MenuItemToggle* music = switchItem("btnMusic", Settings::isMusicOn(), on(&LineScene::toggleMusic));
+  eng::MenuItemToggle* music =
+      switchItem("btnMusic.png", "btnMusic_hover.png", Settings::isMusicOn(), on(&LineScene::toggleMusic));
   music->setPosition(x, top);
   music->setTag(kTagMusic);
-  eng::MenuItemToggle* sound = switchItem("btnSound", Settings::isSoundOn(), on(&LineScene::toggleSound));
+  eng::MenuItemToggle* sound =
+      switchItem("btnSound.png", "btnSound_hover.png", Settings::isSoundOn(), on(&LineScene::toggleSound));
   sound->setPosition(x, top - step);
   sound->setTag(kTagSound);
   eng::MenuItemSprite* games = imageItem("moregames.png", "moregames_hover.png", on(&LineScene::showGames));

@@ -66,8 +66,9 @@ TEST_F(MenuTest, SevenTapsBringASeatBack) {
     harness->tapNode(seat);
     EXPECT_EQ(MenuScene::displayName(seat->getTag()), name);
     EXPECT_TRUE(shows(seat, std::string("btn") + name + "_EN.png"));
-    EXPECT_TRUE(dynamic_cast<eng::Sprite*>(seat->getSelectedImage())->isFrameDisplayed(
-        eng::SpriteFrameCache::getInstance()->spriteFrameByName(std::string("btn") + name + "_hover_EN.png")));
+    EXPECT_TRUE(dynamic_cast<eng::Sprite*>(seat->getSelectedImage())
+                    ->isFrameDisplayed(eng::SpriteFrameCache::getInstance()->spriteFrameByName(
+                        std::string("btn") + name + "_hover_EN.png")));
   }
   EXPECT_EQ(seat->getTag(), 2);
   EXPECT_EQ(harness->effectsPlayed().size(), 7u);
@@ -115,10 +116,8 @@ TEST_F(MenuTest, StartRefusals) {
     const char* message;
   };
   const Case cases[] = {
-      {{-1, -1, -1, -1, -1, -1}, "msgNeed2MorePlayers"},
-      {{0, -1, -1, -1, -1, -1}, "msgNeed2MorePlayers"},
-      {{-1, -1, -1, 5, -1, -1}, "msgNeed2MorePlayers"},
-      {{1, 2, 3, 4, 5, 1}, "msgNeedHumanPlayer"},
+      {{-1, -1, -1, -1, -1, -1}, "msgNeed2MorePlayers"}, {{0, -1, -1, -1, -1, -1}, "msgNeed2MorePlayers"},
+      {{-1, -1, -1, 5, -1, -1}, "msgNeed2MorePlayers"},  {{1, 2, 3, 4, 5, 1}, "msgNeedHumanPlayer"},
       {{-1, 5, -1, 5, -1, -1}, "msgNeedHumanPlayer"},
   };
   for (const Case& c : cases) {
@@ -147,7 +146,7 @@ TEST_F(MenuTest, StartRefusals) {
 TEST_F(MenuTest, StartWithAHumanAndAMaster) {
   seats({-1, -1, -1, -1, -1, -1});
   MenuScene* m = menu();
-  harness->tapNode(m->seatButton(0));  // Human
+  harness->tapNode(m->seatButton(0));                              // Human
   for (int i = 0; i < 6; ++i) harness->tapNode(m->seatButton(3));  // Master
   tapItem(MenuScene::kTagStart);
   EXPECT_TRUE(harness->messages().empty());
@@ -160,17 +159,19 @@ TEST_F(MenuTest, TextsAndLayoutByDevice) {
     Device device;
     float W, H;
   };
-  for (const Case& c : {Case{Device::kPhone, 640, 960}, Case{Device::kTall, 640, 1136},
-                        Case{Device::kTablet, 768, 1024}}) {
+  for (const Case& c :
+       {Case{Device::kPhone, 640, 960}, Case{Device::kTall, 640, 1136}, Case{Device::kTablet, 768, 1024}}) {
     SCOPED_TRACE(screens_testing::deviceName(c.device));
     start(c.device);
     menu();
     eng::Node* top = harness->findByTag(MenuScene::kTagTitleBar);
     EXPECT_EQ(top->getPosition(), eng::Point(0.5f * c.W, c.H));
     EXPECT_EQ(top->getAnchorPoint(), eng::Point(0.5f, 1));
-    EXPECT_EQ(harness->findByTag(MenuScene::kTagSeatBoard)->getPosition(), eng::Point(0.5f * c.W, 0.74f * c.H));
+    EXPECT_EQ(harness->findByTag(MenuScene::kTagSeatBoard)->getPosition(),
+              eng::Point(0.5f * c.W, 0.74f * c.H));
     EXPECT_EQ(harness->findByTag(MenuScene::kTagHintBar)->getPosition(), eng::Point(0.5f * c.W, 0.5f * c.H));
-    EXPECT_EQ(harness->findByTag(MenuScene::kTagShowTips)->getPosition(), eng::Point(0.75f * c.W, 0.3f * c.H));
+    EXPECT_EQ(harness->findByTag(MenuScene::kTagShowTips)->getPosition(),
+              eng::Point(0.75f * c.W, 0.3f * c.H));
     auto* label = harness->find<eng::Label>(MenuScene::kTagEmptyJumpLabel);
     EXPECT_EQ(label->getString(), "Long jumps");
     EXPECT_EQ(label->getPosition(), eng::Point(0.16f * c.W, 0.3f * c.H + 85));

@@ -33,7 +33,8 @@ inline std::string resourceRoot() {
   std::error_code ec;
   std::filesystem::path dir = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path();
   for (; !dir.empty() && dir != dir.root_path(); dir = dir.parent_path()) {
-    if (std::filesystem::exists(dir / "resources/both/linescene.plist", ec)) return (dir / "resources").string();
+    if (std::filesystem::exists(dir / "resources/both/linescene.plist", ec))
+      return (dir / "resources").string();
   }
   return "";
 }

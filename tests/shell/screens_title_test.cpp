@@ -38,8 +38,9 @@ class TitleTest : public ScreensTest {
   eng::Node* panel() const { return harness->findByTag(LineScene::kDropsTag); }
   int panelsShown() const {
     auto* line = layer<LineScene>();
-    return static_cast<int>(std::count_if(line->getChildren().begin(), line->getChildren().end(),
-                                          [](eng::Node* n) { return n->getAnchorPoint() == eng::Point(0.5f, 1); }));
+    return static_cast<int>(
+        std::count_if(line->getChildren().begin(), line->getChildren().end(),
+                      [](eng::Node* n) { return n->getAnchorPoint() == eng::Point(0.5f, 1); }));
   }
   std::vector<std::string> audioLines() const { return harness->audio().lines(); }
 };
@@ -194,7 +195,7 @@ TEST_F(TitleTest, StoreLinks) {
   harness->tapNode(item(LineScene::kTagRank));
   harness->tapNode(item(LineScene::kTagMoreGames));
   EXPECT_EQ(host.urlsOpened, (std::vector<std::string>{"market://details?id=com.quorvatek.sternhalma",
-                                                        "market://search?q=pub:Quorvatek Inc."}));
+                                                       "market://search?q=pub:Quorvatek Inc."}));
 }
 
 TEST_F(TitleTest, SingleGameGoesToTheMenuThroughTheSplash) {
