@@ -294,7 +294,8 @@ void TintTo::startWithTarget(Node* target) {
 }
 void TintTo::update(float t) {
   if (target_)
-    target_->setColor(Color3B{lerpByte(from_.r, to_.r, t), lerpByte(from_.g, to_.g, t), lerpByte(from_.b, to_.b, t)});
+    target_->setColor(
+        Color3B{lerpByte(from_.r, to_.r, t), lerpByte(from_.g, to_.g, t), lerpByte(from_.b, to_.b, t)});
 }
 
 // ---- composites ----

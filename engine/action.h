@@ -172,8 +172,7 @@ class CallFuncND : public CallFunc {
   static CallFuncND* create(std::function<void(Node*, void*)> fn, void* data);
   template <class T>
   static CallFuncND* create(T* object, void (T::*method)(Node*, void*), void* data) {
-    CallFuncND* a =
-        create([object, method](Node* sender, void* d) { (object->*method)(sender, d); }, data);
+    CallFuncND* a = create([object, method](Node* sender, void* d) { (object->*method)(sender, d); }, data);
     if constexpr (std::is_base_of_v<Ref, T>) a->setKeepAlive(object);
     return a;
   }

@@ -39,8 +39,9 @@ Director::Director()
     : scheduler_(std::make_unique<Scheduler>()),
       actionManager_(std::make_unique<ActionManager>()),
       touchDispatcher_(std::make_unique<TouchDispatcher>()) {
-  scheduler_->scheduleUpdate(actionManager_.get(), Scheduler::kPrioritySystem,
-                             [am = actionManager_.get()](float dt) { am->update(dt); }, false);
+  scheduler_->scheduleUpdate(
+      actionManager_.get(), Scheduler::kPrioritySystem,
+      [am = actionManager_.get()](float dt) { am->update(dt); }, false);
   updateViewport();
 }
 

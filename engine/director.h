@@ -81,7 +81,10 @@ class Director {
   void mainLoop(float dt);
   // With a clock: dt since the last frame (the animation interval on the first).
   void mainLoop();
-  void setClock(Clock* clock) { clock_ = clock; lastClockTime_ = -1; }
+  void setClock(Clock* clock) {
+    clock_ = clock;
+    lastClockTime_ = -1;
+  }
   double getAnimationInterval() const { return animationInterval_; }
   void setAnimationInterval(double seconds);
   // Stopped, frames do nothing; the host may also stop calling mainLoop.
@@ -153,10 +156,10 @@ class Director {
   std::unique_ptr<ActionManager> actionManager_;
   std::unique_ptr<TouchDispatcher> touchDispatcher_;
 
-  std::vector<Scene*> stack_;  // retained
+  std::vector<Scene*> stack_;      // retained
   Scene* runningScene_ = nullptr;  // retained
   Scene* nextScene_ = nullptr;     // retained
-  std::vector<Scene*> dropped_;  // covered scenes popped away, cleaned up at the change
+  std::vector<Scene*> dropped_;    // covered scenes popped away, cleaned up at the change
 
   Clock* clock_ = nullptr;
   double lastClockTime_ = -1;

@@ -69,9 +69,9 @@ AffineTransform AffineTransform::inverted() const {
 
 AffineTransform concat(const AffineTransform& t1, const AffineTransform& t2) {
   // t2 * t1 in matrix terms.
-  return {t2.a * t1.a + t2.c * t1.b, t2.b * t1.a + t2.d * t1.b, t2.a * t1.c + t2.c * t1.d,
-          t2.b * t1.c + t2.d * t1.d, t2.a * t1.tx + t2.c * t1.ty + t2.tx,
-          t2.b * t1.tx + t2.d * t1.ty + t2.ty};
+  return {t2.a * t1.a + t2.c * t1.b,           t2.b * t1.a + t2.d * t1.b,
+          t2.a * t1.c + t2.c * t1.d,           t2.b * t1.c + t2.d * t1.d,
+          t2.a * t1.tx + t2.c * t1.ty + t2.tx, t2.b * t1.tx + t2.d * t1.ty + t2.ty};
 }
 
 }  // namespace eng

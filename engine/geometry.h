@@ -17,8 +17,16 @@ struct Point {
   constexpr Point operator-() const { return {-x, -y}; }
   constexpr Point operator*(float s) const { return {x * s, y * s}; }
   constexpr Point operator/(float s) const { return {x / s, y / s}; }
-  Point& operator+=(const Point& o) { x += o.x; y += o.y; return *this; }
-  Point& operator-=(const Point& o) { x -= o.x; y -= o.y; return *this; }
+  Point& operator+=(const Point& o) {
+    x += o.x;
+    y += o.y;
+    return *this;
+  }
+  Point& operator-=(const Point& o) {
+    x -= o.x;
+    y -= o.y;
+    return *this;
+  }
   constexpr bool operator==(const Point& o) const = default;
 
   float length() const;

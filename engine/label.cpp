@@ -74,8 +74,8 @@ Label* Label::create(const std::string& text, const std::string& fontName, float
   return l;
 }
 
-Label* Label::create(const std::string& text, const std::string& fontName, float fontSize, const Size& dimensions,
-                     TextStyle::HAlign hAlign, TextStyle::VAlign vAlign) {
+Label* Label::create(const std::string& text, const std::string& fontName, float fontSize,
+                     const Size& dimensions, TextStyle::HAlign hAlign, TextStyle::VAlign vAlign) {
   Label* l = create(text, fontName, fontSize);
   if (!l) return nullptr;
   l->style_.dimensions = dimensions;

@@ -24,7 +24,9 @@ T* finishItem(T* item, bool ok) {
 
 Menu* Menu::create() { return createWithArray({}); }
 
-Menu* Menu::create(std::initializer_list<MenuItem*> items) { return createWithArray(std::vector<MenuItem*>(items)); }
+Menu* Menu::create(std::initializer_list<MenuItem*> items) {
+  return createWithArray(std::vector<MenuItem*>(items));
+}
 
 Menu* Menu::createWithArray(const std::vector<MenuItem*>& items) {
   auto* m = new Menu();
@@ -48,7 +50,8 @@ bool Menu::initWithArray(const std::vector<MenuItem*>& items) {
 }
 
 void Menu::registerWithTouchDispatcher() {
-  Director::getInstance()->getTouchDispatcher()->addTargetedDelegate(this, touchPriority_, swallowsTouches_, this);
+  Director::getInstance()->getTouchDispatcher()->addTargetedDelegate(this, touchPriority_, swallowsTouches_,
+                                                                     this);
 }
 
 MenuItem* Menu::itemForTouch(Touch* touch) const {
@@ -166,7 +169,8 @@ MenuItemSprite* MenuItemSprite::create(Node* normal, Node* selected, Node* disab
   return finishItem(item, item->initWithNormalSprite(normal, selected, disabled, std::move(callback)));
 }
 
-bool MenuItemSprite::initWithNormalSprite(Node* normal, Node* selected, Node* disabled, MenuCallback callback) {
+bool MenuItemSprite::initWithNormalSprite(Node* normal, Node* selected, Node* disabled,
+                                          MenuCallback callback) {
   if (!normal) return false;
   callback_ = std::move(callback);
   setNormalImage(normal);

@@ -154,7 +154,9 @@ AffineTransform Node::nodeToWorldTransform() const {
   return t;
 }
 
-Point Node::convertToNodeSpace(const Point& worldPoint) const { return worldToNodeTransform().apply(worldPoint); }
+Point Node::convertToNodeSpace(const Point& worldPoint) const {
+  return worldToNodeTransform().apply(worldPoint);
+}
 
 Point Node::convertToWorldSpace(const Point& nodePoint) const {
   return nodeToWorldTransform().apply(nodePoint);
@@ -238,7 +240,8 @@ std::size_t Node::numberOfRunningActions() const {
 
 // ---- selectors ----
 
-void Node::schedule(SchedulerFunc fn, const std::string& key, float interval, unsigned int repeat, float delay) {
+void Node::schedule(SchedulerFunc fn, const std::string& key, float interval, unsigned int repeat,
+                    float delay) {
   getScheduler()->schedule(std::move(fn), this, key, interval, repeat, delay, !running_, this);
 }
 
@@ -247,7 +250,8 @@ void Node::unschedule(const std::string& key) { getScheduler()->unschedule(this,
 bool Node::isScheduled(const std::string& key) const { return getScheduler()->isScheduled(this, key); }
 
 void Node::scheduleUpdateWithPriority(int priority) {
-  getScheduler()->scheduleUpdate(this, priority, [this](float dt) { update(dt); }, !running_, this);
+  getScheduler()->scheduleUpdate(
+      this, priority, [this](float dt) { update(dt); }, !running_, this);
 }
 
 void Node::unscheduleUpdate() { getScheduler()->unscheduleUpdate(this); }
@@ -278,7 +282,8 @@ void Node::visit(Renderer& renderer) {
 
 std::string Node::describe() const {
   char buf[160];
-  std::snprintf(buf, sizeof buf, "%s tag=%d pos=(%g,%g)", typeid(*this).name(), tag_, position_.x, position_.y);
+  std::snprintf(buf, sizeof buf, "%s tag=%d pos=(%g,%g)", typeid(*this).name(), tag_, position_.x,
+                position_.y);
   return buf;
 }
 

@@ -101,7 +101,10 @@ class Node : public Ref {
   float getScaleY() const { return scaleY_; }
   void setScaleX(float s) { scaleX_ = s; }
   void setScaleY(float s) { scaleY_ = s; }
-  void setScale(float sx, float sy) { scaleX_ = sx; scaleY_ = sy; }
+  void setScale(float sx, float sy) {
+    scaleX_ = sx;
+    scaleY_ = sy;
+  }
 
   float getRotation() const { return rotation_; }
   void setRotation(float degrees) { rotation_ = degrees; }
@@ -135,6 +138,7 @@ class Node : public Ref {
   Point convertTouchToNodeSpaceAR(const Touch* touch) const;
   // The content rectangle in the parent's space.
   Rect boundingBox() const;
+  Rect getBoundingBox() const { return boundingBox(); }
 
   // ---- life cycle ----
   bool isRunning() const { return running_; }

@@ -35,9 +35,9 @@ struct DrawCommon {
 
 struct SpriteCommand : DrawCommon {
   Texture2D* texture = nullptr;
-  Rect textureRect;   // in texture pixels, y down from the picture's top left
+  Rect textureRect;      // in texture pixels, y down from the picture's top left
   bool rotated = false;  // stored turned 90 degrees clockwise in the sheet
-  Rect quad;          // where the picture goes in content space
+  Rect quad;             // where the picture goes in content space
   bool flipX = false;
   bool flipY = false;
 };

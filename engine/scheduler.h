@@ -54,8 +54,8 @@ class Scheduler {
   // Priority of the action manager's update: before everything else.
   static constexpr int kPrioritySystem = INT_MIN;
 
-  void schedule(SchedulerFunc fn, void* target, const std::string& key, float interval,
-                unsigned int repeat, float delay, bool paused, Ref* keepAlive = nullptr);
+  void schedule(SchedulerFunc fn, void* target, const std::string& key, float interval, unsigned int repeat,
+                float delay, bool paused, Ref* keepAlive = nullptr);
   void schedule(SchedulerFunc fn, void* target, const std::string& key, float interval, bool paused,
                 Ref* keepAlive = nullptr) {
     schedule(std::move(fn), target, key, interval, kRepeatForever, 0, paused, keepAlive);

@@ -71,7 +71,8 @@ void Sprite::setDisplayFrame(SpriteFrame* frame) {
 
 bool Sprite::isFrameDisplayed(const SpriteFrame* frame) const {
   if (!frame || !frame_) return false;
-  return frame == frame_ || (frame->getTexture() == frame_->getTexture() && frame->getRect() == frame_->getRect());
+  return frame == frame_ ||
+         (frame->getTexture() == frame_->getTexture() && frame->getRect() == frame_->getRect());
 }
 
 void Sprite::setTextureRect(const Rect& rect) {

@@ -72,7 +72,8 @@ int SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist) {
   if (framesIt == root.end() || !framesIt->second.isDict()) return 0;
 
   std::string textureName;
-  if (auto meta = root.find("metadata"); meta != root.end()) textureName = meta->second["textureFileName"].asString();
+  if (auto meta = root.find("metadata"); meta != root.end())
+    textureName = meta->second["textureFileName"].asString();
   std::string texturePath;
   if (!textureName.empty()) {
     texturePath = joinPath(dirOf(full), textureName);
@@ -93,7 +94,8 @@ int SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist) {
     // A rotated frame is stored turned: its rectangle in the picture is h x w.
     float storedW = rotated ? r->height : r->width;
     float storedH = rotated ? r->width : r->height;
-    if (r->x < 0 || r->y < 0 || r->x + storedW > bounds.size.width || r->y + storedH > bounds.size.height) continue;
+    if (r->x < 0 || r->y < 0 || r->x + storedW > bounds.size.width || r->y + storedH > bounds.size.height)
+      continue;
     Point offset;
     if (auto o = parsePlistPoint(entry["offset"].asString())) offset = Point(o->x, o->y);
     Size original(r->width, r->height);

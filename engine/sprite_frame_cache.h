@@ -24,8 +24,8 @@ class SpriteFrame : public Ref {
   // the file cannot be read.
   static SpriteFrame* create(const std::string& fileName, const Rect& rect);
   static SpriteFrame* createWithTexture(Texture2D* texture, const Rect& rect);
-  static SpriteFrame* createWithTexture(Texture2D* texture, const Rect& rect, bool rotated, const Point& offset,
-                                        const Size& originalSize);
+  static SpriteFrame* createWithTexture(Texture2D* texture, const Rect& rect, bool rotated,
+                                        const Point& offset, const Size& originalSize);
   ~SpriteFrame() override;
 
   Texture2D* getTexture() const { return texture_; }
@@ -70,7 +70,7 @@ class SpriteFrameCache {
 
  private:
   SpriteFrameCache() = default;
-  std::map<std::string, SpriteFrame*> frames_;         // retained
+  std::map<std::string, SpriteFrame*> frames_;           // retained
   std::map<std::string, std::set<std::string>> sheets_;  // full path -> frame names
 };
 

@@ -158,7 +158,8 @@ void TouchDispatcher::flushPending() {
       if (h->removed) graveyard_.push_back(h);
     }
     std::erase_if(*list, [](Handler* h) { return h->removed; });
-    std::stable_sort(list->begin(), list->end(), [](Handler* a, Handler* b) { return a->priority < b->priority; });
+    std::stable_sort(list->begin(), list->end(),
+                     [](Handler* a, Handler* b) { return a->priority < b->priority; });
   }
   std::vector<Handler*> pending;
   pending.swap(pending_);

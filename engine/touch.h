@@ -82,13 +82,18 @@ class TouchDispatcher {
   // `owner` (optional) is the node the handler belongs to: it is retained while the
   // handler is registered and its visibility gates new touches. Adding a delegate
   // that is already registered (of that kind) does nothing.
-  void addTargetedDelegate(TargetedTouchDelegate* delegate, int priority, bool swallows, Node* owner = nullptr);
+  void addTargetedDelegate(TargetedTouchDelegate* delegate, int priority, bool swallows,
+                           Node* owner = nullptr);
   void addStandardDelegate(StandardTouchDelegate* delegate, int priority, Node* owner = nullptr);
   void removeDelegate(TargetedTouchDelegate* delegate) { remove(delegate, nullptr); }
   void removeDelegate(StandardTouchDelegate* delegate) { remove(nullptr, delegate); }
   void removeAllDelegates();
-  void setPriority(TargetedTouchDelegate* delegate, int priority) { changePriority(delegate, nullptr, priority); }
-  void setPriority(StandardTouchDelegate* delegate, int priority) { changePriority(nullptr, delegate, priority); }
+  void setPriority(TargetedTouchDelegate* delegate, int priority) {
+    changePriority(delegate, nullptr, priority);
+  }
+  void setPriority(StandardTouchDelegate* delegate, int priority) {
+    changePriority(nullptr, delegate, priority);
+  }
   bool isRegistered(const TargetedTouchDelegate* delegate) const { return find(delegate, nullptr); }
   bool isRegistered(const StandardTouchDelegate* delegate) const { return find(nullptr, delegate); }
   int handlerCount() const;

@@ -5,8 +5,8 @@
 #include "engine/action.h"
 #include "engine/menu.h"
 #include "engine/sprite.h"
-#include "engine/texture.h"
 #include "engine/testing/harness.h"
+#include "engine/texture.h"
 
 namespace {
 
@@ -40,9 +40,9 @@ void BM_FrameWithJumpingSprites(benchmark::State& state) {
   eng::Scene* scene = sceneWithSprites(static_cast<int>(state.range(0)), tex);
   h.runScene(scene);
   for (eng::Node* s : scene->getChildren()[0]->getChildren()) {
-    s->runAction(eng::RepeatForever::create(eng::Sequence::create(
-        {eng::DelayTime::create(0.15f), eng::JumpBy::create(0.16f, {40, 0}, 16, 1),
-         eng::JumpBy::create(0.16f, {-40, 0}, 16, 1)})));
+    s->runAction(eng::RepeatForever::create(
+        eng::Sequence::create({eng::DelayTime::create(0.15f), eng::JumpBy::create(0.16f, {40, 0}, 16, 1),
+                               eng::JumpBy::create(0.16f, {-40, 0}, 16, 1)})));
   }
   for (auto _ : state) h.advance(Harness::kFrame);
   state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -86,8 +86,9 @@ void BM_TapThroughAMenu(benchmark::State& state) {
   std::vector<eng::MenuItem*> items;
   int taps = 0;
   for (int i = 0; i < 20; ++i) {
-    auto* item = eng::MenuItemSprite::create(eng::Sprite::createWithTexture(tex), eng::Sprite::createWithTexture(tex),
-                                             [&taps](eng::Ref*) { ++taps; });
+    auto* item =
+        eng::MenuItemSprite::create(eng::Sprite::createWithTexture(tex), eng::Sprite::createWithTexture(tex),
+                                    [&taps](eng::Ref*) { ++taps; });
     item->setPosition({40.0f + 30.0f * static_cast<float>(i), 300});
     items.push_back(item);
   }

@@ -39,7 +39,8 @@ Harness::Harness(Size design, Size frame) : messages_(std::make_shared<std::vect
   Director::destroyInstance();
   Director* d = Director::getInstance();
   d->setDesignResolutionSize(design.width, design.height, ResolutionPolicy::kShowAll);
-  d->setFrameSize(frame.width > 0 ? frame.width : design.width, frame.height > 0 ? frame.height : design.height);
+  d->setFrameSize(frame.width > 0 ? frame.width : design.width,
+                  frame.height > 0 ? frame.height : design.height);
   d->setAnimationInterval(kFrame);
   auto messages = messages_;
   setMessageBoxSink([messages](const std::string& title, const std::string& message) {
@@ -92,7 +93,9 @@ Node* Harness::findByTagPath(Node* root, std::initializer_list<int> path) {
   return n;
 }
 
-Node* Harness::findByTagPath(std::initializer_list<int> path) const { return findByTagPath(runningScene(), path); }
+Node* Harness::findByTagPath(std::initializer_list<int> path) const {
+  return findByTagPath(runningScene(), path);
+}
 
 void Harness::touchDown(const Point& p, int id) {
   director()->handleTouchesBegin({{id, director()->convertDesignToFrame(p)}});

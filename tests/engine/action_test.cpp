@@ -1,8 +1,9 @@
+#include "engine/action.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "engine/action.h"
 #include "engine/sprite.h"
 #include "engine/sprite_frame_cache.h"
 #include "engine/texture.h"
@@ -19,7 +20,8 @@ TEST_F(ActionTest, DelayThenCallFiresOnTheFirstFrameThatReachesTheDelay) {
     float delay;
     int frame;
   };
-  for (Case c : {Case{0.5f, 15}, Case{0.1f, 3}, Case{0.05f, 2}, Case{1.0f, 30}, Case{0.0f, 1}, Case{2.2f, 66}}) {
+  for (Case c :
+       {Case{0.5f, 15}, Case{0.1f, 3}, Case{0.05f, 2}, Case{1.0f, 30}, Case{0.0f, 1}, Case{2.2f, 66}}) {
     Node* n = addNode();
     int calledAt = -1;
     int frame = 0;
@@ -35,8 +37,9 @@ TEST_F(ActionTest, DelayThenCallFiresOnTheFirstFrameThatReachesTheDelay) {
 TEST_F(ActionTest, SequenceHandsLeftOverTimeToTheNextStep) {
   Node* n = addNode({0, 0});
   // 0.05 s of move, then a call, then the rest of the frame goes to the second move.
-  n->runAction(Sequence::create({MoveBy::create(0.05f, {30, 0}), CallFunc::create([&] { log.push_back("call"); }),
-                                 MoveBy::create(1.0f, {0, 100})}));
+  n->runAction(
+      Sequence::create({MoveBy::create(0.05f, {30, 0}), CallFunc::create([&] { log.push_back("call"); }),
+                        MoveBy::create(1.0f, {0, 100})}));
   h.advance(0.1f);
   EXPECT_EQ(log, std::vector<std::string>{"call"});
   EXPECT_NEAR(n->getPositionX(), 30, 1e-4);
@@ -45,9 +48,9 @@ TEST_F(ActionTest, SequenceHandsLeftOverTimeToTheNextStep) {
 
 TEST_F(ActionTest, InstantStepsRunAtOnceAndInOrder) {
   Node* n = addNode();
-  n->runAction(Sequence::create({Hide::create(), CallFunc::create([&] { log.push_back(n->isVisible() ? "v" : "h"); }),
-                                 Show::create(), CallFunc::create([&] { log.push_back(n->isVisible() ? "v" : "h"); }),
-                                 Place::create({7, 8})}));
+  n->runAction(Sequence::create(
+      {Hide::create(), CallFunc::create([&] { log.push_back(n->isVisible() ? "v" : "h"); }), Show::create(),
+       CallFunc::create([&] { log.push_back(n->isVisible() ? "v" : "h"); }), Place::create({7, 8})}));
   h.stepFrames(1);
   EXPECT_EQ(log, (std::vector<std::string>{"h", "v"}));
   EXPECT_EQ(n->getPosition(), Point(7, 8));
@@ -76,8 +79,16 @@ TEST_F(ActionTest, IntervalActionsAreLinear) {
   auto rot = [](Node* n) { return n->getRotation(); };
   auto op = [](Node* n) { return static_cast<float>(n->getOpacity()); };
   const Case cases[] = {
-      {"moveTo", [] { return MoveTo::create(1, {40, 0}); }, px, 0, 10, 40},
-      {"moveBy", [] { return MoveBy::create(1, {-40, 0}); }, px, 0, -10, -40},
+      {"moveTo",
+       [] {
+         return MoveTo::create(1, {40, 0});
+       },
+       px, 0, 10, 40},
+      {"moveBy",
+       [] {
+         return MoveBy::create(1, {-40, 0});
+       },
+       px, 0, -10, -40},
       {"scaleTo", [] { return ScaleTo::create(1, 3); }, sx, 1, 1.5f, 3},
       {"scaleBy", [] { return ScaleBy::create(1, 0.5f); }, sx, 1, 0.875f, 0.5f},
       {"rotateBy", [] { return RotateBy::create(1, 360); }, rot, 0, 90, 360},
@@ -137,8 +148,8 @@ TEST_F(ActionTest, RotateToTurnsTheShortestWay) {
   struct Case {
     float from, to, half;
   };
-  for (Case c : {Case{0, 90, 45}, Case{0, 270, -45}, Case{350, 10, 360}, Case{10, 350, 0}, Case{180, -180, 180},
-                 Case{720, 90, 765}, Case{-90, 180, -135}}) {
+  for (Case c : {Case{0, 90, 45}, Case{0, 270, -45}, Case{350, 10, 360}, Case{10, 350, 0},
+                 Case{180, -180, 180}, Case{720, 90, 765}, Case{-90, 180, -135}}) {
     Node* n = addNode();
     n->setRotation(c.from);
     n->runAction(RotateTo::create(1, c.to));
@@ -175,7 +186,8 @@ TEST_F(ActionTest, RepeatOfInstantActionRunsAllAtOnce) {
 TEST_F(ActionTest, RepeatForeverRestartsAndNeverEnds) {
   Node* n = addNode();
   int calls = 0;
-  n->runAction(RepeatForever::create(Sequence::create({DelayTime::create(0.2f), CallFunc::create([&] { ++calls; })})));
+  n->runAction(
+      RepeatForever::create(Sequence::create({DelayTime::create(0.2f), CallFunc::create([&] { ++calls; })})));
   h.step(1.0);
   EXPECT_EQ(calls, 5);
   h.advance(0.5f);  // a long frame carries over into the next rounds
@@ -186,9 +198,9 @@ TEST_F(ActionTest, RepeatForeverRestartsAndNeverEnds) {
 TEST_F(ActionTest, SpawnRunsTogetherAndLastsAsLongAsTheLongest) {
   Node* n = addNode({0, 0});
   bool done = false;
-  n->runAction(Sequence::create(
-      {Spawn::create({MoveBy::create(0.5f, {50, 0}), ScaleTo::create(1.0f, 2), CallFunc::create([&] { log.push_back("in"); })}),
-       CallFunc::create([&] { done = true; })}));
+  n->runAction(Sequence::create({Spawn::create({MoveBy::create(0.5f, {50, 0}), ScaleTo::create(1.0f, 2),
+                                                CallFunc::create([&] { log.push_back("in"); })}),
+                                 CallFunc::create([&] { done = true; })}));
   h.step(0.5);
   EXPECT_EQ(log, std::vector<std::string>{"in"});
   EXPECT_NEAR(n->getPositionX(), 50, 1e-3);
@@ -240,7 +252,8 @@ TEST_F(ActionTest, StopByTagStopsTheFirstRunningActionWithThatTag) {
 
 TEST_F(ActionTest, StopAllActionsInsideACallbackEndsTheSequence) {
   Node* n = addNode({0, 0});
-  n->runAction(Sequence::create({CallFunc::create([&] { n->stopAllActions(); }), MoveBy::create(1, {100, 0})}));
+  n->runAction(
+      Sequence::create({CallFunc::create([&] { n->stopAllActions(); }), MoveBy::create(1, {100, 0})}));
   h.step(1);
   EXPECT_EQ(n->getPositionX(), 0);
   EXPECT_EQ(n->numberOfRunningActions(), 0u);

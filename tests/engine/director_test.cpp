@@ -1,7 +1,8 @@
+#include "engine/director.h"
+
 #include <gtest/gtest.h>
 
 #include "engine/action.h"
-#include "engine/director.h"
 #include "engine/testing/harness.h"
 
 namespace eng {
@@ -142,6 +143,20 @@ TEST_F(DirectorTest, StoppedAnimationRunsNoFrames) {
   EXPECT_EQ(a->frames, 5);
 }
 
+TEST_F(DirectorTest, PausedDirectorDrawsButTimeStands) {
+  LogScene* a = make("a");
+  h.runScene(a);
+  auto& rec = h.recordDrawing();
+  d->pause();
+  h.stepFrames(3);
+  EXPECT_EQ(a->frames, 0);
+  EXPECT_EQ(rec.frames(), 3);
+  EXPECT_EQ(d->getTotalTime(), 0);
+  d->resume();
+  h.stepFrames(2);
+  EXPECT_EQ(a->frames, 2);
+}
+
 TEST_F(DirectorTest, AutoreleasedObjectsLiveUntilTheEndOfTheFrame) {
   h.runScene(make("a"));
   Node* n = Node::create();
@@ -179,8 +194,8 @@ TEST(ShowAllTest, ScalesUniformlyAndLetterboxes) {
   const Case cases[] = {
       {{640, 960}, {640, 960}, 1, {0, 0}, {0, 0}, {0, 960}},
       {{640, 960}, {320, 480}, 0.5f, {0, 0}, {160, 240}, {320, 480}},
-      {{640, 960}, {1280, 960}, 1, {320, 0}, {320, 960}, {0, 0}},      // pillarbox
-      {{640, 1136}, {720, 1280}, 1.125f, {0, 1}, {360, 640}, {320, 568}},           // letterbox
+      {{640, 960}, {1280, 960}, 1, {320, 0}, {320, 960}, {0, 0}},          // pillarbox
+      {{640, 1136}, {720, 1280}, 1.125f, {0, 1}, {360, 640}, {320, 568}},  // letterbox
       {{768, 1024}, {1080, 1920}, 1.40625f, {0, 240}, {1080, 240}, {768, 1024}},
   };
   for (const Case& c : cases) {

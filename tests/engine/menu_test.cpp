@@ -1,6 +1,7 @@
+#include "engine/menu.h"
+
 #include <gtest/gtest.h>
 
-#include "engine/menu.h"
 #include "engine/sprite.h"
 #include "engine/texture.h"
 #include "fixture.h"
@@ -115,10 +116,9 @@ TEST_F(MenuTest, ACallbackMayRemoveTheMenu) {
 
 TEST_F(MenuTest, ToggleCallbackReadsTheNewIndex) {
   std::vector<unsigned> seen;
-  MenuItemToggle* toggle = MenuItemToggle::create({makeItem("on"), makeItem("off"), makeItem("auto")},
-                                                  [&](Ref* sender) {
-                                                    seen.push_back(static_cast<MenuItemToggle*>(sender)->getSelectedIndex());
-                                                  });
+  MenuItemToggle* toggle = MenuItemToggle::create(
+      {makeItem("on"), makeItem("off"), makeItem("auto")},
+      [&](Ref* sender) { seen.push_back(static_cast<MenuItemToggle*>(sender)->getSelectedIndex()); });
   toggle->setPosition({300, 400});
   menu->addChild(toggle);
   toggle->setSelectedIndex(1);

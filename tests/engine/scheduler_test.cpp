@@ -1,8 +1,9 @@
+#include "engine/scheduler.h"
+
 #include <gtest/gtest.h>
 
 #include "engine/action.h"
 #include "engine/containers.h"
-#include "engine/scheduler.h"
 #include "fixture.h"
 
 namespace eng {
@@ -38,8 +39,8 @@ TEST_F(SchedulerTest, CallsFollowIntervalDelayAndRepeat) {
     std::vector<int> framesCalled;  // within the first 30 frames
   };
   const Case cases[] = {
-      {"every frame", 0, kRepeatForever, 0, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20,
-                                             21, 22, 23, 24, 25, 26, 27, 28, 29, 30}},
+      {"every frame", 0, kRepeatForever, 0, {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15,
+                                             16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30}},
       {"every 0.1 s", 0.1f, kRepeatForever, 0, {3, 6, 9, 12, 15, 18, 21, 24, 27, 30}},
       {"shorter than a frame", 0.01f, 3, 0, {1, 2, 3, 4}},
       {"0.25 s restarts counting after each call", 0.25f, kRepeatForever, 0, {8, 16, 24}},

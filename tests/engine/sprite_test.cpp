@@ -1,3 +1,5 @@
+#include "engine/sprite.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -6,7 +8,6 @@
 
 #include "engine/file_utils.h"
 #include "engine/label.h"
-#include "engine/sprite.h"
 #include "engine/sprite_frame_cache.h"
 #include "engine/texture.h"
 #include "fixture.h"
@@ -96,10 +97,12 @@ TEST_F(SpriteTest, SpritesFromFilesAndRects) {
 
 TEST_F(SpriteTest, SheetFramesLoadAndBadEntriesAreSkipped) {
   writeSheet("all/ui.plist",
-             frame("btn.png", "{{0,0},{100,40}}", "{100,40}") + frame("trimmed.png", "{{100,0},{50,50}}", "{60,64}") +
+             frame("btn.png", "{{0,0},{100,40}}", "{100,40}") +
+                 frame("trimmed.png", "{{100,0},{50,50}}", "{60,64}") +
                  frame("turned.png", "{{0,50},{60,20}}", "{60,20}", "<true/>") +
                  frame("outside.png", "{{200,100},{100,100}}", "{100,100}") +
-                 frame("garbage.png", "{{0,0},{x,y}}", "{1,1}") + frame("empty.png", "{{0,0},{0,0}}", "{0,0}") +
+                 frame("garbage.png", "{{0,0},{x,y}}", "{1,1}") +
+                 frame("empty.png", "{{0,0},{0,0}}", "{0,0}") +
                  "<key>notadict.png</key><string>oops</string>",
              "sheet.png");
   SpriteFrameCache* cache = SpriteFrameCache::getInstance();
@@ -129,7 +132,8 @@ TEST_F(SpriteTest, UnreadableSheetsAddNothing) {
 }
 
 TEST_F(SpriteTest, PurgeDropsWhatNothingUses) {
-  writeSheet("all/ui.plist", frame("a.png", "{{0,0},{10,10}}", "{10,10}") + frame("b.png", "{{10,0},{10,10}}", "{10,10}"),
+  writeSheet("all/ui.plist",
+             frame("a.png", "{{0,0},{10,10}}", "{10,10}") + frame("b.png", "{{10,0},{10,10}}", "{10,10}"),
              "sheet.png");
   SpriteFrameCache* frames = SpriteFrameCache::getInstance();
   TextureCache* textures = TextureCache::getInstance();

@@ -168,7 +168,7 @@ TEST_F(TouchTest, TouchesArriveInDesignCoordinatesAndUnknownIdsAreDropped) {
   Director* d = wide.director();
   d->handleTouchesBegin({{7, {320, 0}}});
   EXPECT_EQ(w->at, Point(0, 960));
-  d->handleTouchesEnd({{8, {0, 0}}});  // never began
+  d->handleTouchesEnd({{8, {0, 0}}});        // never began
   d->handleTouchesBegin({{7, {400, 400}}});  // already down
   EXPECT_EQ(w->at, Point(0, 960));
   d->handleTouchesEnd({{7, {960, 960}}});
