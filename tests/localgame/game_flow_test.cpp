@@ -15,6 +15,7 @@ std::vector<FinishRecord> selfPlayOrder(const std::array<int, 6>& kinds) {
 struct ComputerGame {
   const char* name;
   std::array<int, 6> kinds;
+  friend void PrintTo(const ComputerGame& game, std::ostream* os) { *os << game.name; }
 };
 
 class ComputerGames : public LocalGameTest, public ::testing::WithParamInterface<ComputerGame> {};
