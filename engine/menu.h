@@ -45,6 +45,7 @@ class Menu : public Layer {
   void onTouchCancelled(Touch* touch) override;
   void onExit() override;
   void removeChild(Node* child, bool cleanup = true) override;
+  void removeAllChildrenWithCleanup(bool cleanup) override;
 
  protected:
   Menu() = default;

@@ -98,7 +98,15 @@ void Node::removeChild(Node* child, bool cleanup) {
 void Node::removeChildByTag(int tag, bool cleanup) { removeChild(getChildByTag(tag), cleanup); }
 
 void Node::removeAllChildrenWithCleanup(bool cleanup) {
-  while (!children_.empty()) detachChild(children_.back(), children_.size() - 1, cleanup);
+  // In child order, like removing them one by one; hooks may not add children back.
+  std::vector<Node*> kids;
+  kids.swap(children_);
+  for (Node* c : kids) {
+    if (running_ && c->running_) c->exitTree();
+    if (cleanup) c->cleanup();
+    c->parent_ = nullptr;
+    c->release();
+  }
 }
 
 void Node::reorderChild(Node* child, int zOrder) {

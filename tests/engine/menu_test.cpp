@@ -114,6 +114,21 @@ TEST_F(MenuTest, ACallbackMayRemoveTheMenu) {
   EXPECT_EQ(log.size(), 1u);
 }
 
+TEST_F(MenuTest, ItemsRemovedWhileTrackedAreForgotten) {
+  for (bool all : {false, true}) {
+    SetUp();
+    h.touchDown({100, 100});
+    if (all) {
+      menu->removeAllChildren();
+    } else {
+      a->removeFromParent();
+    }
+    h.touchUp({100, 100});
+    EXPECT_TRUE(log.empty());
+    EXPECT_FALSE(menu->isTracking());
+  }
+}
+
 TEST_F(MenuTest, ToggleCallbackReadsTheNewIndex) {
   std::vector<unsigned> seen;
   MenuItemToggle* toggle = MenuItemToggle::create(
