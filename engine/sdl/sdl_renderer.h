@@ -20,7 +20,7 @@
 
 namespace eng::sdl {
 
-inline constexpr const char* kCircleTextureKey = "eng.builtin.circle";
+inline constexpr const char* kCircleTextureKey = "eng.builtin.circle";  // = ScrollLayer::kDotTextureKey
 
 class SdlRenderer : public Renderer {
  public:
