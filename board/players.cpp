@@ -316,7 +316,7 @@ float calcPotential(const int* marbles) {
   return players_detail::greedyPotential(dist);
 }
 
-float findBestMovesForMarble(int* marbles, int k, const int* board, int* path) {
+float findBestMovesForMarble(const int* marbles, int k, const int* board, int* path) {
   if (k < 0 || k >= kMarbleCount) return players_detail::kNoScore;
   players_detail::TargetDistances dist;
   players_detail::fillAllDistances(marbles, dist);

@@ -35,9 +35,10 @@ void robofindjump(int* path, const int* board, int depth, int* bestPath, float* 
 // Placement value of ten marbles (entries below 0 are skipped): minus the
 // total greedy travel to the target holes 120..111.
 float calcPotential(const int* marbles);
-// Best destination of marbles[k]; writes its path and returns its score, or
-// -100000 when it has none. marbles is restored before returning.
-float findBestMovesForMarble(int* marbles, int k, const int* board, int* path);
+// Best destination of marbles[k] (never a corner hole), valued with the
+// marble moved there; writes its path and returns its score, or -100000 when
+// it has none.
+float findBestMovesForMarble(const int* marbles, int k, const int* board, int* path);
 
 int move_dull(int seat, int reserved1, int reserved2, const int* board, int* path);
 int move_jumper(int seat, int reserved1, int reserved2, const int* board, int* path);

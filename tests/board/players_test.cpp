@@ -221,6 +221,10 @@ TEST_F(PlayersTest, SlideChooserOrder) {
       {boardOf({{60, 1}}), {60, 69}},
       {boardOf({{60, 1}, {69, 2}}), {60, 70}},
       {boardOf({{60, 1}, {69, 2}, {70, 2}}), {60, 59}},
+      // Row 10 full from the lower columns up to 70: the sideways move
+      // towards the centre waits, the one away from it (scanned from the
+      // higher columns, 73 free) goes.
+      {boardOf({{60, 1}, {66, 2}, {67, 2}, {68, 2}, {69, 2}, {70, 2}}), {60, 61}},
       // From 24 with 35, 36 and 25 taken, the slides to 23 (sideways away)
       // and 11 (back) end beside a side tip and are refused: back to 12.
       {boardOf({{24, 1}, {35, 2}, {36, 2}, {25, 2}}), {24, 12}},
