@@ -11,6 +11,19 @@ using players_detail::Eval;
 
 namespace {
 
+// The twelve corner holes (arrCornors) as a lookup table.
+constexpr int arrCornersCopy[kCornerCount] = {10, 11, 23, 21, 22, 34, 86, 98, 99, 97, 109, 110};
+struct CornerTable {
+  bool is[kHoleCount];
+};
+constexpr CornerTable makeCornerTable() {
+  CornerTable t{};
+  for (int h : arrCornersCopy) t.is[h] = true;
+  return t;
+}
+constexpr CornerTable kCornerTable = makeCornerTable();
+constexpr const bool* kCorner = kCornerTable.is;
+
 inline int rowOf(int hole) { return g_lookup[hole][0]; }
 inline int colOf(int hole) { return g_lookup[hole][1]; }
 
@@ -192,24 +205,90 @@ void fillAllDistances(const int* marbles, TargetDistances& dist) {
 }
 
 float greedyPotential(const TargetDistances& dist) {
-  bool assigned[kMarbleCount] = {};
+  // The marbles not yet given a target, in list order so that a tie goes to
+  // the earlier one.
+  int left[kMarbleCount];
+  int n = 0;
+  for (int i = 0; i < kMarbleCount; ++i)
+    if (dist.present[i]) left[n++] = i;
   float total = 0.0f;
-  for (int t = 0; t < kMarbleCount; ++t) {
+  for (int t = 0; t < kMarbleCount && n > 0; ++t) {
     float best = 100000.0f;
-    int who = -1;
-    for (int i = 0; i < kMarbleCount; ++i) {
-      if (!dist.present[i] || assigned[i]) continue;
-      if (dist.d[i][t] < best) {
-        best = dist.d[i][t];
-        who = i;
+    int at = -1;
+    for (int j = 0; j < n; ++j) {
+      float v = dist.d[left[j]][t];
+      if (v < best) {
+        best = v;
+        at = j;
       }
     }
-    if (who < 0) break;
-    assigned[who] = true;
+    if (at < 0) break;
     total += best;
+    for (int j = at + 1; j < n; ++j) left[j - 1] = left[j];
+    --n;
   }
   return -total;
 }
+
+namespace {
+
+// The greedy filling of the targets by the other marbles alone. With one more
+// marble, the filling is the same up to the first target that marble takes
+// (its distance is smaller, or equal and it comes earlier in the list), so a
+// destination only needs the rest of the filling from there.
+struct GreedyWithout {
+  float best[kMarbleCount];              // distance of the marble given target t
+  int who[kMarbleCount];                 // its index in the list
+  float total[kMarbleCount];             // running total after target t
+  int left[kMarbleCount][kMarbleCount];  // marbles still free before target t
+  int leftCount[kMarbleCount + 1];
+  int steps = 0;
+
+  void run(const TargetDistances& dist, int k) {
+    int n = 0, free[kMarbleCount];
+    for (int i = 0; i < kMarbleCount; ++i)
+      if (i != k && dist.present[i]) free[n++] = i;
+    float sum = 0.0f;
+    steps = 0;
+    for (int t = 0; t < kMarbleCount && n > 0; ++t) {
+      std::memcpy(left[t], free, sizeof(int) * n);
+      leftCount[t] = n;
+      int at = 0;
+      for (int j = 1; j < n; ++j)
+        if (dist.d[free[j]][t] < dist.d[free[at]][t]) at = j;
+      best[t] = dist.d[free[at]][t];
+      who[t] = free[at];
+      sum += best[t];
+      total[t] = sum;
+      for (int j = at + 1; j < n; ++j) free[j - 1] = free[j];
+      --n;
+      ++steps;
+    }
+    leftCount[steps] = 0;
+  }
+
+  // Minus the total with marble k at distances `mine` from the targets.
+  float potentialWith(const TargetDistances& dist, int k, const float* mine) const {
+    int taken = 0;
+    while (taken < steps && !(mine[taken] < best[taken] || (mine[taken] == best[taken] && k < who[taken])))
+      ++taken;
+    if (taken >= kMarbleCount) return -total[kMarbleCount - 1];
+    float sum = (taken > 0 ? total[taken - 1] : 0.0f) + mine[taken];
+    int n = leftCount[taken], free[kMarbleCount];
+    if (n > 0) std::memcpy(free, left[taken], sizeof(int) * n);
+    for (int t = taken + 1; t < kMarbleCount && n > 0; ++t) {
+      int at = 0;
+      for (int j = 1; j < n; ++j)
+        if (dist.d[free[j]][t] < dist.d[free[at]][t]) at = j;
+      sum += dist.d[free[at]][t];
+      for (int j = at + 1; j < n; ++j) free[j - 1] = free[j];
+      --n;
+    }
+    return -sum;
+  }
+};
+
+}  // namespace
 
 float bestForMarble(const int* marbles, int k, const int* board, int* path, TargetDistances& dist) {
   int o = marbles[k];
@@ -221,25 +300,22 @@ float bestForMarble(const int* marbles, int k, const int* board, int* path, Targ
   findAllSlides(o, marks, board, parents);
   findAllJumps(o, marks, board, parents);
   float d0 = tipDistance(o);
-  float saved[kMarbleCount];
-  std::memcpy(saved, dist.d[k], sizeof saved);
-  bool wasPresent = dist.present[k];
-  dist.present[k] = true;
+  GreedyWithout others;
+  others.run(dist, k);
   float best = kNoScore;
   int kept = -1;
   for (int t = 0; t < kHoleCount; ++t) {
-    if (marks[t] == 0 || t == o || isCornerHole(t)) continue;
+    if (marks[t] == 0 || t == o || kCorner[t]) continue;
     ++g_searchCount;
-    fillTargetDistances(t, dist.d[k]);
-    float s = greedyPotential(dist) + d0;
+    float mine[kMarbleCount];
+    fillTargetDistances(t, mine);
+    float s = others.potentialWith(dist, k, mine) + d0;
     if (o <= 2 && rowOf(t) > rowOf(o)) s += 200000.0f;
     if (s > best) {
       best = s;
       kept = t;
     }
   }
-  std::memcpy(dist.d[k], saved, sizeof saved);
-  dist.present[k] = wasPresent;
   if (kept >= 0) generateMoves(kept, parents, path);
   return best;
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -258,6 +259,54 @@ TEST_F(PlayersTest, DullRearMarbleRule) {
        {60, 79}},
   };
   for (const Case& c : cases) EXPECT_EQ(play(1, 1, c.board), c.expected) << c.what;
+}
+
+// "Master" as written: every destination valued with calcPotential on the
+// list with the marble moved there.
+float plainBestForMarble(const int* marbles, int k, const Board& board, Path& path) {
+  int o = marbles[k];
+  int marks[kHoleCount] = {};
+  int parents[kHoleCount] = {};
+  findAllSlides(o, marks, board.data(), parents);
+  findAllJumps(o, marks, board.data(), parents);
+  float best = -100000.0f;
+  int kept = -1;
+  for (int t = 0; t < kHoleCount; ++t) {
+    if (marks[t] == 0 || t == o || isCornerHole(t)) continue;
+    int list[kMarbleCount];
+    std::copy(marbles, marbles + kMarbleCount, list);
+    list[k] = t;
+    float score = calcPotential(list) + tipDistance(o);
+    if (o <= 2 && g_lookup[t][0] > g_lookup[o][0]) score += 200000.0f;
+    if (score > best) {
+      best = score;
+      kept = t;
+    }
+  }
+  path = {o};
+  if (kept >= 0) {
+    int p[kPathSize];
+    generateMoves(kept, parents, p);
+    path = toVector(p);
+  }
+  return best;
+}
+
+TEST_F(PlayersTest, MasterScoresAsCalcPotentialDoes) {
+  for (bool emptyJump : {false, true}) {
+    setAllowEmptyJump(emptyJump);
+    for (const auto& [seat, b] : manyPositions()) {
+      int marbles[kMarbleCount];
+      int n = listMarbles(seat, b.data(), marbles);
+      for (int k = 0; k < n; ++k) {
+        Path expected;
+        float score = plainBestForMarble(marbles, k, b, expected);
+        int path[kPathSize];
+        ASSERT_EQ(findBestMovesForMarble(marbles, k, b.data(), path), score);
+        ASSERT_EQ(toVector(path), expected);
+      }
+    }
+  }
 }
 
 TEST_F(PlayersTest, MasterNeverEndsOnACorner) {
