@@ -31,8 +31,11 @@ void Director::destroyInstance() {
   SpriteFrameCache::destroyInstance();
   TextureCache::destroyInstance();
   AutoreleasePool::base().drain();
-  delete g_director;
+  // Gone before its parts: whatever their destruction frees finds no director and
+  // does not reach into it.
+  Director* d = g_director;
   g_director = nullptr;
+  delete d;
 }
 
 Director::Director()
@@ -46,9 +49,9 @@ Director::Director()
 }
 
 Director::~Director() {
-  // Nodes freed from here on still find the director; the subsystems go last.
   touchDispatcher_->removeAllDelegates();
   actionManager_->removeAllActions();
+  scheduler_->unscheduleAll();
 }
 
 // ---- scenes ----
