@@ -6,6 +6,7 @@
 #include "engine/director.h"
 #include "engine/sprite_frame_cache.h"
 #include "localgame/frames.h"
+#include "localgame/menu_scene.h"
 #include "shell/os_native.h"
 #include "shell/settings.h"
 #include "shell/sound_app.h"
@@ -17,7 +18,7 @@ constexpr float kDropWait = 0.1f;
 constexpr float kTurnWait = 0.5f;
 
 GameScene::MenuFactory& storedMenuFactory() {
-  static GameScene::MenuFactory factory = nullptr;
+  static GameScene::MenuFactory factory = &MenuScene::scene;
   return factory;
 }
 

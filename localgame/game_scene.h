@@ -23,8 +23,8 @@ class GameScene : public eng::Layer, public CommonDelegate {
   bool init() override;
   void onEnter() override;
 
-  // Where "back" and "start" lead (through the splash); the set-up menu
-  // installs its own factory. Null leaves the scene where it is.
+  // Where "back" and "start" lead, through the splash: the set-up menu
+  // unless set (null: the title).
   using MenuFactory = eng::Scene* (*)();
   static void setMenuFactory(MenuFactory factory);
   static MenuFactory menuFactory();

@@ -19,6 +19,7 @@
 #include "engine/texture.h"
 #include "localgame/common_layer.h"
 #include "localgame/game_scene.h"
+#include "localgame/menu_scene.h"
 #include "shell/settings.h"
 #include "shell/testing/fake_host.h"
 
@@ -48,7 +49,7 @@ class LocalGameTest : public ::testing::Test {
     eng::SpriteFrameCache::getInstance()->removeSpriteFrames();
     eng::TextureCache::getInstance()->removeAllTextures();
     setEmptyJumpSource(nullptr);
-    GameScene::setMenuFactory(nullptr);
+    GameScene::setMenuFactory(&MenuScene::scene);
   }
   // Seats by index 0..5: -1 empty, 0 human, 1..5 computer players.
   void seats(const std::array<int, 6>& kinds) {

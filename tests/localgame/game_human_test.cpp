@@ -1,0 +1,190 @@
+// The local game scene with human seats, driven by taps at hole centres.
+#include "board/kinds.h"
+#include "localgame_fixture.h"
+#include "shell/splash_scene.h"
+
+namespace {
+
+class HumanGameTest : public LocalGameTest {
+ protected:
+  // The move a computer player of `kind` would make for the seat to move,
+  // in real holes (origin, destination).
+  LocalMove suggestedMove(int kind) {
+    const int index = game_->currentSeatIndex;
+    int wide[kHoleCount], rotated[kHoleCount], path[kPathSize];
+    layer()->formatBoard2Uint8(wide);
+    rotateBoard(index, wide, rotated);
+    std::fill(std::begin(path), std::end(path), -1);
+    players[kind].move(index + 1, 0, 0, rotated, path);
+    rotateMove(index, path);
+    int last = 0;
+    while (path[last + 1] >= 0) ++last;
+    return {path[0], path[last]};
+  }
+  void play(LocalMove move) {
+    tapHole(move.from);
+    tapHole(move.to);
+  }
+  // Makes the marbles on screen match the board bytes.
+  void syncSprites() {
+    for (int hole = 0; hole < kHoleCount; ++hole) {
+      eng::Sprite*& sprite = layer()->marbleSprites[hole];
+      if (layer()->board[hole] == 0) {
+        if (sprite) sprite->removeFromParent();
+        sprite = nullptr;
+        continue;
+      }
+      layer()->checkMarble(hole, layer()->board[hole]);
+      BoardPoint p;
+      toPoint(hole, &p);
+      sprite->setPosition(p.x, p.y);
+    }
+  }
+};
+
+TEST_F(HumanGameTest, AHumanTurnRingsTakesATapAndHandsOverToTheComputer) {
+  seats({0, -1, -1, 5, -1, -1});
+  startGame();
+  clearSounds();
+  ASSERT_TRUE(stepUntil([&] { return humanToMove(); }, 5));
+  EXPECT_EQ(count("ring.m4a"), 1);
+  EXPECT_EQ(game_->getCurTurnSeat(), 1);
+  EXPECT_TRUE(layer()->turnPlate(1)->isVisible());
+  EXPECT_TRUE(layer()->nameLabel(1)->isVisible());
+  EXPECT_TRUE(layer()->nameLabel(4)->isVisible());
+  EXPECT_FALSE(layer()->avatarButton(2)->isVisible());
+
+  tapHole(6);
+  tapHole(15);  // (4, 10) to (5, 11): a slide
+  EXPECT_EQ(layer()->canTouch, 0);
+  EXPECT_EQ(layer()->board[15], 1);
+  EXPECT_EQ(game_->turns().board()[15], 1);
+  EXPECT_EQ(game_->turns().board()[6], 0);
+
+  // The slide, then the computer 0.5 s later, then the human again.
+  ASSERT_TRUE(stepUntil([&] { return game_->getCurTurnSeat() == 4; }, 2));
+  EXPECT_FALSE(layer()->turnPlate(1)->isVisible());
+  ASSERT_TRUE(stepUntil([&] { return humanToMove(); }, 5));
+  EXPECT_EQ(count("ring.m4a"), 2);
+  EXPECT_EQ(layer()->roundCount, 2);
+  for (int h = 0; h < kHoleCount; ++h) EXPECT_EQ(layer()->board[h], game_->turns().board()[h]) << h;
+}
+
+struct OrderCase {
+  const char* name;
+  std::array<int, 6> kinds;
+  std::vector<std::pair<int, int>> turns;  // (seat, round) of the first turns
+  friend void PrintTo(const OrderCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class TurnOrderTest : public LocalGameTest, public ::testing::WithParamInterface<OrderCase> {};
+
+TEST_P(TurnOrderTest, SeatsTakeTurnsAndRoundsGrowWhenTheRotationWraps) {
+  const OrderCase& c = GetParam();
+  seats(c.kinds);
+  startGame();
+  std::vector<std::pair<int, int>> seen;
+  int last = -1;
+  while (seen.size() < c.turns.size() && h().now() < 30) {
+    h().stepFrames(1);
+    if (game_->currentSeatIndex != last) {
+      last = game_->currentSeatIndex;
+      seen.emplace_back(last + 1, layer()->roundCount);
+    }
+  }
+  EXPECT_EQ(seen, c.turns);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Seats, TurnOrderTest,
+    ::testing::Values(OrderCase{"OneAndFour", {3, -1, -1, 3, -1, -1}, {{1, 1}, {4, 1}, {1, 2}}},
+                      OrderCase{"TwoAndFive", {-1, 3, -1, -1, 3, -1}, {{2, 1}, {5, 1}, {2, 2}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(HumanGameTest, AFinishedHumanIsPassedWithoutRingingInOneSecond) {
+  seats({0, -1, -1, 1, -1, -1});
+  startGame();
+  int humanTurns = 0;
+  bool finished = false;
+  bool passing = false;  // the turn began with the human finished
+  double passedAt = -1;
+  std::vector<double> passTimes;
+  int lastSeat = 0;
+  ASSERT_TRUE(stepUntil(
+      [&] {
+        if (overPanelShown()) return true;
+        int seat = game_->getCurTurnSeat();
+        if (seat != lastSeat) {
+          // A pass of the finished human: from its turn to the next seat's.
+          if (lastSeat == 1 && passing) passTimes.push_back(h().now() - passedAt);
+          if (seat == 1) {
+            passedAt = h().now();
+            passing = finished;
+          }
+          lastSeat = seat;
+        }
+        if (finished) {
+          EXPECT_EQ(layer()->canTouch, 0);
+        } else if (humanToMove()) {
+          ++humanTurns;
+          play(suggestedMove(5));  // played as the strongest computer would
+          finished = layer()->placeOfSeat[1] != 0;
+          if (finished) {
+            EXPECT_EQ(count("woohoo.m4a"), 1);
+          }
+        }
+        return false;
+      },
+      3600));
+  ASSERT_TRUE(finished);
+  ASSERT_FALSE(passTimes.empty());
+  EXPECT_EQ(count("ring.m4a"), humanTurns);
+  for (double t : passTimes) EXPECT_NEAR(t, 1.0, 0.05);
+  EXPECT_EQ(count("awman.m4a"), 1);  // the computer's finish
+  // The human's row is marked on the panel.
+  bool marked = false;
+  for (eng::Node* child : layer()->getChildByTag(kTagOverPanel)->getChildren()) {
+    auto* sprite = dynamic_cast<eng::Sprite*>(child);
+    marked |= sprite && sprite->isFrameDisplayed(
+                            eng::SpriteFrameCache::getInstance()->spriteFrameByName("bg_selfTitle.png"));
+  }
+  EXPECT_TRUE(marked);
+}
+
+TEST_F(HumanGameTest, AComputerWithoutAMovePassesTheTurn) {
+  seats({0, -1, -1, 5, -1, -1});
+  startGame();
+  ASSERT_TRUE(stepUntil([&] { return humanToMove(); }, 5));
+  // Seat 4 stays at home, every way out blocked by seat 1.
+  layer()->board = {};
+  for (int h : kOrigins[4]) layer()->board[h] = 4;
+  for (int h : {102, 103, 104, 105, 106, 89, 90, 91, 92, 93, 94, 60}) layer()->board[h] = 1;
+  syncSprites();
+  play({60, 61});
+  clearSounds();
+  ASSERT_TRUE(stepUntil([&] { return humanToMove(); }, 5));
+  EXPECT_EQ(layer()->roundCount, 2);
+  EXPECT_EQ(count("marble.m4a"), 1);  // the human's hop; seat 4 did not move
+  for (int h : kOrigins[4]) EXPECT_EQ(layer()->board[h], 4);
+  EXPECT_EQ(layer()->board[61], 1);
+}
+
+TEST_F(HumanGameTest, BackDuringAComputerMoveReturnsToTheSetUpMenu) {
+  seats({3, -1, -1, 4, -1, -1});
+  startGame();
+  // A computer marble in flight.
+  ASSERT_TRUE(stepUntil([&] { return layer()->movePath[0] >= 0 && count("marble.m4a") == 0; }, 10));
+  h().tap(eng::Point(0.08f * h().winSize().width, 0.95f * h().winSize().height));
+  h().step(0.6);
+  eng::Node* panel = layer()->getChildByTag(kTagPausePanel);
+  ASSERT_NE(panel, nullptr);
+  auto* menu = dynamic_cast<eng::Menu*>(panel->getChildren().front());
+  h().tapNode(menu->getChildren().front());
+  h().stepFrames(2);
+  ASSERT_NE(h().runningScene(), nullptr);
+  EXPECT_NE(dynamic_cast<SplashScene*>(h().runningScene()->getChildren().front()), nullptr);
+  h().step(0.6);
+  EXPECT_NE(dynamic_cast<MenuScene*>(h().runningScene()->getChildren().front()), nullptr);
+}
+
+}  // namespace
