@@ -242,12 +242,13 @@ TEST_F(PlayersTest, SlideChooserOrder) {
   }
 }
 
-TEST_F(PlayersTest, DullRearMarbleRule) {
+TEST_F(PlayersTest, DullChoices) {
   struct Case {
     const char* what;
     Board board;
     Path expected;
-  } cases[] = {
+  };
+  std::vector<Case> cases = {
       // 60 jumps over 69 first; the marble left on hole 0 steps out instead,
       // to the higher-column front hole 2.
       {"rear marble to 2", boardOf({{0, 1}, {3, 1}, {5, 1}, {60, 1}, {69, 2}}), {0, 2}},
@@ -258,6 +259,12 @@ TEST_F(PlayersTest, DullRearMarbleRule) {
        boardOf({{0, 1}, {7, 1}, {8, 1}, {60, 1}, {1, 2}, {2, 2}, {3, 2}, {5, 2}, {69, 2}}),
        {60, 79}},
   };
+  // Row 10 full and row 11 blocked ahead of 61: no forward or sideways kind
+  // applies until kind 9, which always jumps to the lower columns (over 60 to
+  // 59), not away from the centre (over 62 to 63).
+  Board sideways = boardOf({{61, 1}, {60, 2}, {62, 2}, {80, 2}, {82, 2}});
+  for (int h = 65; h <= 74; ++h) sideways[h] = 2;
+  cases.push_back({"kind 9 is not mirrored", sideways, {61, 59}});
   for (const Case& c : cases) EXPECT_EQ(play(1, 1, c.board), c.expected) << c.what;
 }
 
