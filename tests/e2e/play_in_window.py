@@ -1,0 +1,401 @@
+#!/usr/bin/env python3
+"""Plays the desktop game in a real (virtual) window, as a person would.
+
+Starts Xvfb and the `sternhalma` binary on a fresh configuration folder, then
+with xdotool: swipes through the first-run help pages and starts, goes from the
+title to the set-up menu, sets one human and one "Master", starts, plays the
+human's first moves by clicking holes, opens pause, goes back to the set-up
+menu and back to the title. A screenshot is taken at each step (kept in --out)
+and checked against what that step must show: the program's own offscreen
+rendering of the same screen (--screenshot --scene) with the same stored
+preferences, and the generated pictures at their places.
+
+Exit status: 0 passed, 1 failed, 77 skipped (no Xvfb, xdotool or ImageMagick).
+"""
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+SKIP = 77
+W, H = 640, 960  # the phone's design size; the window shows it 1:1
+
+
+class Failure(Exception):
+    pass
+
+
+# ---- pictures -------------------------------------------------------------
+
+
+class Image:
+    def __init__(self, width, height, data):
+        self.width, self.height, self.data = width, height, data
+
+    def pixel(self, x, y):
+        i = 3 * (y * self.width + x)
+        return self.data[i], self.data[i + 1], self.data[i + 2]
+
+    def patch(self, cx, cy, r):
+        """Pixels of a (2r+1)^2 square around a design point (y up)."""
+        out = []
+        px, py = int(round(cx)), int(round(self.height - cy))
+        for y in range(py - r, py + r + 1):
+            for x in range(px - r, px + r + 1):
+                if 0 <= x < self.width and 0 <= y < self.height:
+                    out.append(self.pixel(x, y))
+        return out
+
+
+def read_ppm(blob):
+    # P6 <w> <h> <max>\n<data>, comments not used by ImageMagick's writer.
+    parts, pos = [], 0
+    while len(parts) < 4:
+        while blob[pos : pos + 1].isspace():
+            pos += 1
+        start = pos
+        while not blob[pos : pos + 1].isspace():
+            pos += 1
+        parts.append(blob[start:pos])
+    if parts[0] != b"P6" or int(parts[3]) != 255:
+        raise Failure("unexpected picture format")
+    w, h = int(parts[1]), int(parts[2])
+    data = blob[pos + 1 : pos + 1 + 3 * w * h]
+    if len(data) != 3 * w * h:
+        raise Failure("picture cut short")
+    return Image(w, h, data)
+
+
+def load_png(path):
+    ppm = subprocess.run(["convert", path, "-depth", "8", "ppm:-"], check=True, capture_output=True).stdout
+    return read_ppm(ppm)
+
+
+def distance(a, b):
+    """Mean absolute difference per channel of two equally sized pictures or patches."""
+    if isinstance(a, Image):
+        if (a.width, a.height) != (b.width, b.height):
+            raise Failure(f"sizes differ: {a.width}x{a.height} and {b.width}x{b.height}")
+        return sum(abs(x - y) for x, y in zip(a.data, b.data)) / len(a.data)
+    n = min(len(a), len(b))
+    return sum(abs(p[c] - q[c]) for p, q in zip(a[:n], b[:n]) for c in range(3)) / (3 * n)
+
+
+# ---- the board ------------------------------------------------------------
+
+ROW_COUNTS = [1, 2, 3, 4, 13, 12, 11, 10, 9, 10, 11, 12, 13, 4, 3, 2, 1]
+
+
+def hole_lattice():
+    """Hole -> (row, col): rows 1..17 bottom up, doubled columns centred on 13."""
+    out = []
+    for row, n in enumerate(ROW_COUNTS, start=1):
+        for k in range(n):
+            out.append((row, 13 - (n - 1) + 2 * k))
+    return out
+
+
+LATTICE = hole_lattice()
+
+
+def f32_trunc(v):
+    return float(int(v))
+
+
+def hole_design_point(hole, back_scale=5.0 / 9.0):
+    """The centre of a hole in design space, with the board at rest (phone)."""
+    row, col = LATTICE[hole]
+    x = int(f32_trunc(col * 40.58) + 93 + 40.58 * 0.5)
+    y = int(f32_trunc(row * 70.25) - 27 + 70.25 * 0.5)
+    bx, by = 0.5 * W, 0.53 * H
+    return bx + (x - 640) * back_scale, by + (y - 640) * back_scale
+
+
+# ---- the window -----------------------------------------------------------
+
+
+class Session:
+    def __init__(self, args, work):
+        self.args, self.work = args, work
+        self.env = dict(os.environ)
+        self.env.update(
+            XDG_CONFIG_HOME=os.path.join(work, "config"),
+            SDL_AUDIODRIVER="dummy",
+            LANG="en_US.UTF-8",
+        )
+        self.env.pop("LC_ALL", None)
+        self.xvfb = self.app = None
+        self.window = None
+        self.shots = 0
+
+    def start_display(self):
+        r, w = os.pipe()
+        self.xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(w), "-screen", "0", "1280x1200x24", "-nolisten", "tcp"],
+            pass_fds=(w,),
+            stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL,
+        )
+        os.close(w)
+        with os.fdopen(r) as f:
+            number = f.readline().strip()
+        if not number:
+            raise Failure("Xvfb did not start")
+        self.env["DISPLAY"] = ":" + number
+
+    def start_app(self):
+        log = open(os.path.join(self.args.out, "sternhalma.log"), "w")
+        self.app = subprocess.Popen(
+            [self.args.binary, "--device", "phone", "--lang", "en"], env=self.env, stdout=log, stderr=log
+        )
+        deadline = time.monotonic() + 20
+        while time.monotonic() < deadline:
+            if self.app.poll() is not None:
+                raise Failure(f"sternhalma ended at start with status {self.app.returncode}")
+            found = self.xdo("search", "--onlyvisible", "--name", "Sternhalma", check=False)
+            if found:
+                self.window = found.split()[0]
+                break
+            time.sleep(0.2)
+        if not self.window:
+            raise Failure("no Sternhalma window")
+        geometry = self.xdo("getwindowgeometry", "--shell", self.window)
+        values = dict(line.split("=", 1) for line in geometry.split())
+        self.origin = (int(values["X"]), int(values["Y"]))
+        size = (int(values["WIDTH"]), int(values["HEIGHT"]))
+        if size != (W, H):
+            raise Failure(f"window is {size[0]}x{size[1]}, expected {W}x{H} for a phone on this display")
+
+    def stop(self):
+        for p in (self.app, self.xvfb):
+            if p and p.poll() is None:
+                p.terminate()
+                try:
+                    p.wait(5)
+                except subprocess.TimeoutExpired:
+                    p.kill()
+
+    def xdo(self, *argv, check=True):
+        r = subprocess.run(["xdotool", *argv], env=self.env, capture_output=True, text=True)
+        if check and r.returncode != 0:
+            raise Failure(f"xdotool {' '.join(argv)}: {r.stderr.strip()}")
+        return r.stdout.strip() if r.returncode == 0 else ""
+
+    def screen(self, x, y):
+        """Screen pixel of a design point (y up)."""
+        return str(self.origin[0] + int(round(x))), str(self.origin[1] + int(round(H - y)))
+
+    def click(self, x, y):
+        self.alive()
+        self.xdo("mousemove", *self.screen(x, y))
+        self.xdo("mousedown", "1")
+        time.sleep(0.05)
+        self.xdo("mouseup", "1")
+        time.sleep(0.1)
+
+    def drag(self, x0, y0, x1, y1, steps=12):
+        self.alive()
+        self.xdo("mousemove", *self.screen(x0, y0))
+        self.xdo("mousedown", "1")
+        for i in range(1, steps + 1):
+            t = i / steps
+            self.xdo("mousemove", *self.screen(x0 + (x1 - x0) * t, y0 + (y1 - y0) * t))
+            time.sleep(0.02)
+        self.xdo("mouseup", "1")
+
+    def alive(self):
+        if self.app.poll() is not None:
+            raise Failure(f"sternhalma ended with status {self.app.returncode}")
+
+    def capture(self):
+        self.alive()
+        path = os.path.join(self.work, "capture.png")
+        subprocess.run(["import", "-window", self.window, path], env=self.env, check=True, capture_output=True)
+        return load_png(path)
+
+    def keep(self, name):
+        """Takes and keeps a numbered screenshot of the window."""
+        self.shots += 1
+        path = os.path.join(self.args.out, f"{self.shots:02d}-{name}.png")
+        subprocess.run(["import", "-window", self.window, path], env=self.env, check=True, capture_output=True)
+        return load_png(path)
+
+    def reference(self, scene, after=1.0):
+        """The program's own rendering of a screen, with the stored preferences of now."""
+        path = os.path.join(self.args.out, f"ref-{scene}.png")
+        env = dict(self.env)
+        env.pop("DISPLAY", None)
+        r = subprocess.run(
+            [self.args.binary, "--screenshot", path, "--after", str(after), "--scene", scene, "--device", "phone",
+             "--lang", "en"],
+            env=env, capture_output=True, text=True,
+        )
+        if r.returncode != 0:
+            raise Failure(f"--screenshot --scene {scene}: {r.stderr.strip()}")
+        return load_png(path)
+
+    def wait_for(self, what, test, timeout=15):
+        """Captures until `test(picture)` holds."""
+        deadline = time.monotonic() + timeout
+        last = None
+        while time.monotonic() < deadline:
+            last = self.capture()
+            if test(last):
+                return last
+            time.sleep(0.25)
+        raise Failure(f"timed out waiting for {what}")
+
+
+# ---- the play ---------------------------------------------------------------
+
+
+def closest(picture, refs):
+    return min(refs, key=lambda name: distance(picture, refs[name]))
+
+
+def shows_scene(name, refs, limit=12.0):
+    def test(picture):
+        return closest(picture, refs) == name and distance(picture, refs[name]) < limit
+
+    return test
+
+
+def picture_at(name, x, y, resources, limit=40.0):
+    """The generated picture `name` is drawn centred at (x, y): compares its opaque middle."""
+    pic = load_png(os.path.join(resources, "all", name))
+    r = max(2, min(pic.width, pic.height) // 6)
+    want = pic.patch(pic.width / 2, pic.height / 2, r)
+
+    def test(picture):
+        return distance(picture.patch(x, y, r), want) < limit
+
+    return test
+
+
+def play(s, args):
+    refs = {}
+    resources = args.resources
+
+    # First run on a phone: the help pages, then the title.
+    refs["help"] = s.reference("help")
+    refs["title"] = s.reference("title")
+    s.wait_for("the first help page", shows_scene("help", refs))
+    s.keep("help-page-1")
+    start_help = (0.5 * W, 0.18 * H)
+    for page in (2, 3):
+        s.drag(0.85 * W, 0.45 * H, 0.15 * W, 0.45 * H)
+        time.sleep(0.6)
+        s.keep(f"help-page-{page}")
+    s.wait_for("the start button of the last help page", picture_at("btnStart_EN.png", *start_help, resources))
+    s.click(*start_help)
+    s.wait_for("the title", shows_scene("title", refs))
+    s.keep("title")
+
+    # The set-up menu; the first run stored seats 0..5 as kinds 0..5.
+    refs["menu"] = s.reference("menu")
+    s.click(0.5 * W, 0.25 * H)
+    s.wait_for("the set-up menu", shows_scene("menu", refs))
+    s.keep("menu")
+    board = (0.5 * W - 190, 0.74 * H - 185)  # the seat board's bottom-left corner
+    seats = [(185, 65), (295, 130), (295, 250), (185, 320), (75, 250), (78, 130)]
+    seat_at = [(board[0] + x, board[1] + y) for x, y in seats]
+    # Human stays at seat 1; seat 4 Radical -> Master; the others -> None.
+    taps = {1: 5, 2: 4, 3: 2, 4: 2, 5: 1}
+    for seat, n in taps.items():
+        for _ in range(n):
+            s.click(*seat_at[seat])
+    want = {0: "btnHuman_EN.png", 3: "btnMaster_EN.png", 1: "btnNone_EN.png", 2: "btnNone_EN.png",
+            4: "btnNone_EN.png", 5: "btnNone_EN.png"}
+    for seat, name in want.items():
+        s.wait_for(f"seat {seat + 1} showing {name}", picture_at(name, *seat_at[seat], resources), timeout=5)
+    s.keep("menu-human-and-master")
+
+    # Start: the game with the board.
+    s.click(0.7 * W, 0.09 * H)
+    time.sleep(0.3)
+    refs["game"] = s.reference("game", after=4)  # the seats are stored now: the same game, dropped
+    marble_ref = refs["game"].patch(*hole_design_point(6), 6)
+    empty_ref = refs["game"].patch(*hole_design_point(60), 6)
+    if distance(marble_ref, empty_ref) < 20:
+        raise Failure("a marble and an empty hole look alike in the reference game")
+
+    def marble(picture, hole):
+        p = picture.patch(*hole_design_point(hole), 6)
+        return distance(p, marble_ref) < distance(p, empty_ref)
+
+    s.wait_for("the game with the marbles dropped", lambda p: shows_scene("game", refs, 20)(p) and marble(p, 6)
+               and marble(p, 9) and not marble(p, 15))
+    s.keep("game")
+    for origin, target in ((6, 15), (7, 16)):
+        deadline = time.monotonic() + 30
+        moved = False
+        while time.monotonic() < deadline and not moved:
+            s.click(*hole_design_point(origin))
+            time.sleep(0.3)
+            s.click(*hole_design_point(target))
+            try:
+                s.wait_for(f"the move {origin}-{target}",
+                           lambda p: marble(p, target) and not marble(p, origin), timeout=3)
+                moved = True
+            except Failure:
+                pass  # not the human's turn yet, or the click came during the drop
+        if not moved:
+            raise Failure(f"the human's move {origin}-{target} did not happen")
+        s.keep(f"game-moved-{origin}-{target}")
+
+    # Pause, then back to the set-up menu.
+    game_before_pause = s.capture()
+    s.click(0.08 * W, 0.95 * H)
+    panel = (0.5 * W, 0.5 * H)
+    s.wait_for("the pause panel", lambda p: distance(p.patch(*panel, 40), game_before_pause.patch(*panel, 40)) > 15
+               and picture_at("btnMenu.png", panel[0] - 310 + 0.17 * 620, panel[1] - 200 + 0.75 * 400,
+                              resources)(p))
+    s.keep("pause")
+    s.click(panel[0] - 310 + 0.17 * 620, panel[1] - 200 + 0.75 * 400)
+    refs["menu"] = s.reference("menu")  # now with the human and the Master stored
+    s.wait_for("the set-up menu again", shows_scene("menu", refs))
+    s.keep("menu-again")
+    for seat, name in want.items():
+        if not picture_at(name, *seat_at[seat], resources)(s.capture()):
+            raise Failure(f"the menu came back without {name} at seat {seat + 1}")
+
+    # Back to the title.
+    s.click(0.3 * W, 0.09 * H)
+    s.wait_for("the title again", shows_scene("title", refs))
+    s.keep("title-again")
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--binary", required=True)
+    ap.add_argument("--resources", required=True)
+    ap.add_argument("--out", required=True)
+    args = ap.parse_args()
+    for tool in ("Xvfb", "xdotool", "import", "convert"):
+        if not shutil.which(tool):
+            print(f"skipped: {tool} is not installed", file=sys.stderr)
+            return SKIP
+    os.makedirs(args.out, exist_ok=True)
+    for old in os.listdir(args.out):
+        if old.endswith(".png"):
+            os.remove(os.path.join(args.out, old))
+    with tempfile.TemporaryDirectory(prefix="stern-e2e-") as work:
+        s = Session(args, work)
+        try:
+            s.start_display()
+            s.start_app()
+            play(s, args)
+        except Failure as e:
+            print(f"FAILED: {e} (screenshots in {args.out})", file=sys.stderr)
+            return 1
+        finally:
+            s.stop()
+    print(f"passed; screenshots in {args.out}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
