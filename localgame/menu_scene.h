@@ -14,7 +14,7 @@ class MenuScene : public eng::Layer {
  public:
   static constexpr int kSeatCount = 6;
   enum ItemTag {
-    kTagBackground = 1,
+    kTagBackground = 101,
     kTagTitleBar,
     kTagTitle,
     kTagSeatBoard,

@@ -1,10 +1,12 @@
 #include "shell/help_layer.h"
 
 #include <cstdio>
+#include <vector>
 
 #include "board/geometry.h"
 #include "engine/director.h"
 #include "engine/label.h"
+#include "engine/scroll_layer.h"
 #include "engine/sprite.h"
 #include "engine/sprite_frame_cache.h"
 #include "shell/settings.h"
@@ -43,7 +45,7 @@ bool HelpLayer::init() {
     addChild(background, 0, kTagBackground);
   }
 
-  eng::Node* holder = eng::Node::create();
+  std::vector<eng::Layer*> pages;
   for (int i = 0; i < kPageCount; ++i) {
     eng::Layer* page = eng::Layer::create();
     char name[16];
@@ -52,8 +54,7 @@ bool HelpLayer::init() {
     picture->setPosition(0.5f * W, 0.6f * H);
     page->addChild(picture, 0, kTagPicture);
     addTips(i, page);
-    page->setPosition(i * W, 0);
-    holder->addChild(page, 0, i);
+    pages.push_back(page);
     pages_[i] = page;
   }
 
@@ -67,7 +68,22 @@ bool HelpLayer::init() {
   menu->setPosition(0, 0);
   pages_[kPageCount - 1]->addChild(menu, 5, kTagMenu);
 
-  addChild(holder, 1, kTagPages);
+  eng::ScrollLayer* scroller = eng::ScrollLayer::create(pages);
+  if (!scroller) return false;
+  scroller->setPosition(0, 0);
+  scroller->setPagesIndicatorPosition(eng::Point(0.5f * W, 20));
+  scroller->setPagesIndicatorNormalColor(eng::Color4B(0, 90, 140, 255));
+  scroller->setPagesIndicatorSelectedColor(eng::Color4B(30, 255, 0, 255));
+  addChild(scroller, 1, kTagPages);
+  scroller_ = scroller;
+
+  // The pages cover the window: what lies below (the title's drop-down panel)
+  // takes no touches through them. Registered before the page menu, at the
+  // menus' priority, so the start button and the swipes still come first.
+  setTouchMode(eng::Layer::TouchMode::kOneByOne);
+  setTouchPriority(eng::kMenuHandlerPriority);
+  setSwallowsTouches(true);
+  setTouchEnabled(true);
   return true;
 }
 

@@ -6,13 +6,15 @@
 #include "engine/layer.h"
 #include "engine/menu.h"
 #include "engine/scene.h"
+#include "engine/scroll_layer.h"
 
 class HelpLayer : public eng::LayerColor {
  public:
   static constexpr int kPageCount = 3;
   static constexpr float kTipFontSize = 35;
+  // Tags of its nodes, apart from those of the screens it opens over.
   enum ItemTag {
-    kTagBackground = 1,
+    kTagBackground = 201,
     kTagPages,
     kTagPicture,
     kTagTipBar,
@@ -33,6 +35,11 @@ class HelpLayer : public eng::LayerColor {
   virtual bool getFromGame() const { return fromGame_; }
   virtual void setFromGame(bool fromGame) { fromGame_ = fromGame; }
 
+  // Claims every touch that reaches it.
+  bool onTouchBegan(eng::Touch*) override { return true; }
+
+  // The paged scroll layer holding the pages.
+  eng::ScrollLayer* pages() const { return scroller_; }
   // The page layers, first to last.
   eng::Layer* page(int index) const;
   // Puts the tip of page `index` (0..2) onto `page`.
@@ -45,5 +52,6 @@ class HelpLayer : public eng::LayerColor {
 
  private:
   bool fromGame_ = false;
-  eng::Layer* pages_[kPageCount] = {};  // children of the page holder
+  eng::ScrollLayer* scroller_ = nullptr;  // a child
+  eng::Layer* pages_[kPageCount] = {};    // pages of the scroll layer
 };

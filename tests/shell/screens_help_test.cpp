@@ -65,9 +65,17 @@ TEST_F(HelpTest, TipsFitTheirBar) {
   EXPECT_NEAR(tip(1)->getContentSize().width * tip(1)->getScale(), barWidth, 0.01);
 }
 
-TEST_F(HelpTest, FirstRunScenesStartButtonLeadsToTheTitle) {
+TEST_F(HelpTest, SwipedToTheLastPageTheStartButtonLeadsToTheTitle) {
   HelpLayer* h = help();
-  (void)h;
+  eng::ScrollLayer* pages = h->pages();
+  ASSERT_NE(pages, nullptr);
+  EXPECT_EQ(pages->getPagesIndicatorPosition(), eng::Point(320, 20));
+  EXPECT_EQ(pages->getZOrder(), 1);
+  for (int page = 1; page < HelpLayer::kPageCount; ++page) {
+    harness->drag(eng::Point(560, 400), eng::Point(80, 400), 8);
+    harness->step(0.5);
+    EXPECT_EQ(pages->getCurrentScreen(), page);
+  }
   harness->tapNode(startButton());
   EXPECT_EQ(harness->effectsPlayed(), std::vector<std::string>{"click.m4a"});
   EXPECT_EQ(postedBySplash(), nullptr);  // the title
@@ -95,6 +103,7 @@ TEST_F(HelpTest, FirstRunByDevice) {
       const bool helpShown = layer<HelpLayer>() != nullptr;
       EXPECT_EQ(helpShown, c.helpFirst && run == 0) << "run " << run;
       if (helpShown) {
+        layer<HelpLayer>()->pages()->moveToPageImmediately(HelpLayer::kPageCount - 1);
         harness->tapNode(startButton());
         harness->step(0.7);
       }

@@ -247,6 +247,8 @@ TEST_F(TitleTest, ExitTurnsTheButtonThenEndsWithTheStoreFlushed) {
 
 TEST_F(TitleTest, HelpOverTheTitle) {
   LineScene* line = title();
+  harness->tapNode(item(LineScene::kTagDrop));
+  harness->step(0.5);
   harness->tapNode(item(LineScene::kTagHelp));
   auto* help = harness->find<HelpLayer>(LineScene::kTagHelpLayer);
   ASSERT_NE(help, nullptr);
@@ -255,12 +257,18 @@ TEST_F(TitleTest, HelpOverTheTitle) {
   EXPECT_EQ(help->getUserData(), line->titleMenu());
   EXPECT_FALSE(line->titleMenu()->isEnabled());
 
-  // The title's buttons do nothing while the help shows.
+  // Nothing below the pages reacts while they show: neither the title's
+  // buttons nor the open drop-down panel.
+  harness->audio().clear();
   harness->tapNode(item(LineScene::kTagGameSingle));
+  harness->tapNode(item(LineScene::kTagMusic));
   harness->stepFrames(1);
   EXPECT_EQ(layer<LineScene>(), line);
+  EXPECT_TRUE(Settings::isMusicOn());
+  EXPECT_TRUE(harness->effectsPlayed().empty());
 
-  help->menuStartGame(nullptr);
+  help->pages()->moveToPageImmediately(HelpLayer::kPageCount - 1);
+  harness->tapNode(harness->findByTag(HelpLayer::kTagStart));
   harness->stepFrames(1);
   EXPECT_EQ(harness->findByTag(LineScene::kTagHelpLayer), nullptr);
   EXPECT_TRUE(line->titleMenu()->isEnabled());
