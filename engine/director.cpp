@@ -1,6 +1,7 @@
 #include "engine/director.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "engine/action_manager.h"
 #include "engine/ref.h"
@@ -26,6 +27,7 @@ bool Director::hasInstance() { return g_director != nullptr; }
 void Director::destroyInstance() {
   if (!g_director) return;
   g_director->purgeDirector();
+  if (Scene* s = std::exchange(g_director->endedScene_, nullptr)) s->release();
   // Whatever the frame left in the pool may still need the director to die.
   AutoreleasePool::base().drain();
   SpriteFrameCache::destroyInstance();
@@ -208,9 +210,11 @@ void Director::purgeDirector() {
   if (runningScene_) {
     runningScene_->exitTree();
     runningScene_->cleanup();
-    Scene* s = runningScene_;
+    // Kept (exited, cleaned up) until the director is dropped, so what the last
+    // frame showed can still be read after the end.
+    if (endedScene_) endedScene_->release();
+    endedScene_ = runningScene_;
     runningScene_ = nullptr;
-    s->release();
   }
   if (nextScene_) {
     nextScene_->release();

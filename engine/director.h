@@ -95,8 +95,9 @@ class Director {
   void pause() { paused_ = true; }
   void resume() { paused_ = false; }
   bool isPaused() const { return paused_; }
-  // Ends at the next frame: the scene stack is dropped; hasEnded() then tells the
-  // host to quit.
+  // Ends at the next frame: the scene stack is dropped (the last running scene is
+  // exited and cleaned up but kept readable until the director is destroyed);
+  // hasEnded() then tells the host to quit.
   void end() { endPending_ = true; }
   bool hasEnded() const { return ended_; }
   double getTotalTime() const { return totalTime_; }
@@ -159,6 +160,7 @@ class Director {
   std::vector<Scene*> stack_;      // retained
   Scene* runningScene_ = nullptr;  // retained
   Scene* nextScene_ = nullptr;     // retained
+  Scene* endedScene_ = nullptr;    // retained: the last running scene after the end
   std::vector<Scene*> dropped_;    // covered scenes popped away, cleaned up at the change
 
   Clock* clock_ = nullptr;

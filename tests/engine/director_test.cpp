@@ -128,8 +128,10 @@ TEST_F(DirectorTest, PoppingTheLastSceneEnds) {
   h.stepFrames(1);
   EXPECT_TRUE(d->hasEnded());
   EXPECT_TRUE(ended);
-  EXPECT_EQ(log, (std::vector<std::string>{"a+", "a-", "a~"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"a+", "a-"}));  // readable until the director goes
   h.stepFrames(3);  // frames after the end do nothing
+  testing::Harness next;  // a fresh director frees it
+  EXPECT_EQ(log, (std::vector<std::string>{"a+", "a-", "a~"}));
 }
 
 TEST_F(DirectorTest, StoppedAnimationRunsNoFrames) {
