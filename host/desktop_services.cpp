@@ -57,7 +57,7 @@ std::string loadOrMakeDeviceId(const std::string& file) {
   std::random_device rd;
   std::string id;
   static const char kHex[] = "0123456789abcdef";
-  for (int i = 0; i < 8; ++i) {
+  for (int i = 0; i < 4; ++i) {  // 128 random bits
     unsigned v = rd();
     for (int k = 0; k < 4; ++k) id += kHex[(v >> (k * 8)) & 0xF], id += kHex[(v >> (k * 8 + 4)) & 0xF];
   }
@@ -129,6 +129,15 @@ void DesktopServices::openUrl(const std::string& url) {
   }
   // Some desktops keep xdg-open running with the browser: reaped later, never waited for.
   children_.push_back(pid);
+}
+
+void DesktopServices::waitForChildren() {
+  for (pid_t pid : children_) {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  children_.clear();
 }
 
 void DesktopServices::reapChildren() {

@@ -42,6 +42,8 @@ class DesktopServices : public HostServices {
   float frameWidth() override { return width_; }
   // Collects link openers that have finished (the main loop calls it now and then).
   void reapChildren();
+  // Waits until every link opener has ended (tests; the program never blocks on them).
+  void waitForChildren();
   float frameHeight() override { return height_; }
 
  private:

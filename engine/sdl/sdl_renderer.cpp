@@ -125,39 +125,56 @@ void SdlRenderer::drawQuad(SDL_Texture* tex, const AffineTransform& t, const Rec
   if (SDL_RenderGeometry(renderer_, tex, v, 4, kIndices, 6) != 0) ++errors_;
 }
 
-void SdlRenderer::drawSprite(const SpriteCommand& cmd) {
-  SDL_Texture* tex = textureFor(cmd.texture);
-  if (!tex || cmd.opacity == 0) return;
-  const Rect& r = cmd.textureRect;
-  const AffineTransform& t = cmd.transform;
-  const SDL_Color colour = colourOf(cmd);
-  if (!cmd.rotated && nearZero(t.b) && nearZero(t.c)) {
-    // Axis-aligned: a plain copy, which every renderer does fast.
-    SDL_FPoint p0 = toFrame(t, cmd.quad.getMinX(), cmd.quad.getMinY());
-    SDL_FPoint p1 = toFrame(t, cmd.quad.getMaxX(), cmd.quad.getMaxY());
-    SDL_FRect dst{std::min(p0.x, p1.x), std::min(p0.y, p1.y), std::fabs(p1.x - p0.x), std::fabs(p1.y - p0.y)};
+void SdlRenderer::copyQuad(SDL_Texture* tex, int texW, int texH, const Rect& r, bool turned, bool flipX,
+                           bool flipY, const AffineTransform& t, const Rect& quad, SDL_Color colour) {
+  if (colour.a == 0 || texW <= 0 || texH <= 0) return;
+  SDL_SetTextureColorMod(tex, colour.r, colour.g, colour.b);
+  SDL_SetTextureAlphaMod(tex, colour.a);
+  const float s = frame_.scale;
+  // Where the content's x and y axes point in the frame (y down there).
+  const float uxx = t.a * s, uxy = -t.b * s, uyx = t.c * s, uyy = -t.d * s;
+  const float lx = std::hypot(uxx, uxy), ly = std::hypot(uyx, uyy);
+  if (lx < 1e-6f || ly < 1e-6f) return;  // scaled to nothing
+  const bool orthogonal = std::fabs(uxx * uyx + uxy * uyy) < 1e-3f * lx * ly;
+  if (orthogonal) {
+    // Screen directions of the picture's right and down.
+    float rx = uxx / lx, ry = uxy / lx, dx = -uyx / ly, dy = -uyy / ly;
+    if (flipX) rx = -rx, ry = -ry;
+    if (flipY) dx = -dx, dy = -dy;
+    // The stored rectangle's own right and down: the picture's, or for a picture
+    // stored turned clockwise, its up and right.
+    float sx = rx, sy = ry, tx = dx, ty = dy;
+    float w = lx * quad.size.width, h = ly * quad.size.height;
     SDL_Rect src{static_cast<int>(std::lround(r.origin.x)), static_cast<int>(std::lround(r.origin.y)),
                  static_cast<int>(std::lround(r.size.width)), static_cast<int>(std::lround(r.size.height))};
-    int flip = SDL_FLIP_NONE;
-    if ((t.a < 0) != cmd.flipX) flip |= SDL_FLIP_HORIZONTAL;
-    if ((t.d < 0) != cmd.flipY) flip |= SDL_FLIP_VERTICAL;
-    SDL_SetTextureColorMod(tex, colour.r, colour.g, colour.b);
-    SDL_SetTextureAlphaMod(tex, colour.a);
-    if (SDL_RenderCopyExF(renderer_, tex, &src, &dst, 0, nullptr, static_cast<SDL_RendererFlip>(flip)) != 0)
+    if (turned) {
+      sx = -dx, sy = -dy, tx = rx, ty = ry;
+      std::swap(w, h);
+      std::swap(src.w, src.h);
+    }
+    const double angle = std::atan2(sy, sx);
+    const float cs = static_cast<float>(std::cos(angle)), sn = static_cast<float>(std::sin(angle));
+    // After SDL's turn the stored down points at (-sin, cos); otherwise it is mirrored.
+    const bool mirror = (-sn * tx + cs * ty) < 0;
+    SDL_FPoint c = toFrame(t, quad.getMidX(), quad.getMidY());
+    SDL_FRect dst{c.x - w / 2, c.y - h / 2, w, h};
+    double degrees = angle * 180.0 / M_PI;
+    if (std::fabs(degrees) < 1e-3) degrees = 0;
+    if (SDL_RenderCopyExF(renderer_, tex, &src, &dst, degrees, nullptr,
+                          mirror ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE) != 0)
       ++errors_;
     return;
   }
-  const float tw = static_cast<float>(cmd.texture->getPixelsWide());
-  const float th = static_cast<float>(cmd.texture->getPixelsHigh());
+  const float tw = static_cast<float>(texW), th = static_cast<float>(texH);
   SDL_FPoint uv[4];  // bl, br, tr, tl
-  if (!cmd.rotated) {
+  if (!turned) {
     const float l = r.getMinX() / tw, rt = r.getMaxX() / tw, top = r.getMinY() / th, bot = r.getMaxY() / th;
     uv[0] = {l, bot};
     uv[1] = {rt, bot};
     uv[2] = {rt, top};
     uv[3] = {l, top};
   } else {
-    // The sheet holds the picture turned a quarter clockwise: w x h drawn is h x w stored.
+    // Drawn w x h is stored h x w, turned a quarter clockwise.
     const float l = r.origin.x / tw, rt = (r.origin.x + r.size.height) / tw;
     const float top = r.origin.y / th, bot = (r.origin.y + r.size.width) / th;
     uv[0] = {l, top};
@@ -165,17 +182,24 @@ void SdlRenderer::drawSprite(const SpriteCommand& cmd) {
     uv[2] = {rt, bot};
     uv[3] = {rt, top};
   }
-  if (cmd.flipX) {
+  if (flipX) {
     std::swap(uv[0], uv[1]);
     std::swap(uv[2], uv[3]);
   }
-  if (cmd.flipY) {
+  if (flipY) {
     std::swap(uv[0], uv[3]);
     std::swap(uv[1], uv[2]);
   }
   SDL_SetTextureColorMod(tex, 255, 255, 255);
   SDL_SetTextureAlphaMod(tex, 255);
-  drawQuad(tex, t, cmd.quad, uv, colour);
+  drawQuad(tex, t, quad, uv, colour);
+}
+
+void SdlRenderer::drawSprite(const SpriteCommand& cmd) {
+  SDL_Texture* tex = textureFor(cmd.texture);
+  if (!tex || cmd.opacity == 0) return;
+  copyQuad(tex, cmd.texture->getPixelsWide(), cmd.texture->getPixelsHigh(), cmd.textureRect, cmd.rotated, cmd.flipX,
+           cmd.flipY, cmd.transform, cmd.quad, colourOf(cmd));
 }
 
 void SdlRenderer::drawLabel(const LabelCommand& cmd) {
@@ -218,24 +242,16 @@ void SdlRenderer::drawLabel(const LabelCommand& cmd) {
   const float top = cmd.contentSize.height + static_cast<float>(e.padTop) / e.scale;
   const Rect quad(-static_cast<float>(e.padLeft) / e.scale, top - static_cast<float>(e.height) / e.scale,
                   static_cast<float>(e.width) / e.scale, static_cast<float>(e.height) / e.scale);
-  static const SDL_FPoint kUv[4] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
-  SDL_SetTextureColorMod(e.texture, 255, 255, 255);
-  SDL_SetTextureAlphaMod(e.texture, 255);
-  drawQuad(e.texture, t, quad, kUv, colourOf(cmd));
+  copyQuad(e.texture, e.width, e.height, Rect(0, 0, static_cast<float>(e.width), static_cast<float>(e.height)),
+           false, false, false, t, quad, colourOf(cmd));
 }
 
 void SdlRenderer::drawAtlas(const AtlasCommand& cmd) {
   SDL_Texture* tex = textureFor(cmd.texture);
   if (!tex || cmd.opacity == 0) return;
-  const float tw = static_cast<float>(cmd.texture->getPixelsWide());
-  const float th = static_cast<float>(cmd.texture->getPixelsHigh());
-  SDL_SetTextureColorMod(tex, 255, 255, 255);
-  SDL_SetTextureAlphaMod(tex, 255);
   for (const auto& q : cmd.quads) {
-    const float l = q.source.getMinX() / tw, r = q.source.getMaxX() / tw;
-    const float top = q.source.getMinY() / th, bot = q.source.getMaxY() / th;
-    const SDL_FPoint uv[4] = {{l, bot}, {r, bot}, {r, top}, {l, top}};
-    drawQuad(tex, cmd.transform, q.dest, uv, colourOf(cmd));
+    copyQuad(tex, cmd.texture->getPixelsWide(), cmd.texture->getPixelsHigh(), q.source, false, false, false,
+             cmd.transform, q.dest, colourOf(cmd));
   }
 }
 

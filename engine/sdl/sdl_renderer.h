@@ -59,6 +59,12 @@ class SdlRenderer : public Renderer {
   // A quad of content space with its texture corners (bl, br, tr, tl).
   void drawQuad(SDL_Texture* tex, const AffineTransform& t, const Rect& quad, const SDL_FPoint uv[4],
                 SDL_Color colour);
+  // A picture rectangle (texture pixels) into a content quad. Transforms without
+  // skew go through SDL_RenderCopyEx (fast on every renderer, and exact in the
+  // software one); the rest through drawQuad. `turned`: the sheet holds the
+  // picture a quarter turn clockwise.
+  void copyQuad(SDL_Texture* tex, int texW, int texH, const Rect& src, bool turned, bool flipX, bool flipY,
+                const AffineTransform& t, const Rect& quad, SDL_Color colour);
   SDL_FPoint toFrame(const AffineTransform& t, float x, float y) const;
   void applyClip();
   void trimLabelCache();

@@ -1,0 +1,310 @@
+// The desktop host: its command line, services, dialogs, and the program run
+// offscreen as a reader would run it.
+#include <SDL_image.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "board/geometry.h"
+#include "engine/file_utils.h"
+#include "host/desktop_services.h"
+#include "host/options.h"
+#include "host/overlay.h"
+#include "render_fixture.h"
+#include "shell/os_native.h"
+
+extern char** environ;
+
+namespace host_test {
+namespace {
+
+std::string freshFolder(const std::string& name) {
+  std::string dir = ::testing::TempDir() + "sternhalma_" + name + "_" + std::to_string(::getpid());
+  if (auto* d = std::fopen((dir + "/device-id").c_str(), "r")) std::fclose(d), ::unlink((dir + "/device-id").c_str());
+  ::mkdir(dir.c_str(), 0700);
+  return dir;
+}
+
+std::string readAll(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// ---- command line ----
+
+TEST(Options, ParsesWhatTheHostTakes) {
+  std::string error;
+  auto o = host::parseOptions({"--device", "tablet", "--lang", "cn", "--offline", "--scene", "game", "--screenshot",
+                               "x.png", "--after", "2.5", "--resources", "/r"},
+                              &error);
+  ASSERT_TRUE(o) << error;
+  EXPECT_EQ(o->device, host::Device::kTablet);
+  EXPECT_EQ(o->lang, "cn");
+  EXPECT_TRUE(o->offline);
+  EXPECT_EQ(o->scene, "game");
+  EXPECT_EQ(o->screenshot, "x.png");
+  EXPECT_DOUBLE_EQ(o->after, 2.5);
+  EXPECT_EQ(o->resources, "/r");
+  auto d = host::parseOptions({}, &error);
+  ASSERT_TRUE(d);
+  EXPECT_EQ(d->device, host::Device::kPhone);
+  EXPECT_DOUBLE_EQ(d->after, 1.0);
+}
+
+TEST(Options, RefusesBadInputWithOneLine) {
+  const std::vector<std::vector<std::string>> bad = {
+      {"--device", "watch"}, {"--device"}, {"--lang", "fr"}, {"--after", "-1"}, {"--after", "1e999"},
+      {"--after", "2s"},     {"--after", "nan"}, {"--screenshot"}, {"--bogus"}, {"--scene", ""},
+  };
+  for (const auto& args : bad) {
+    std::string error;
+    EXPECT_FALSE(host::parseOptions(args, &error)) << args[0];
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(error.find('\n'), std::string::npos);
+  }
+}
+
+// ---- services ----
+
+TEST(DesktopServices, DeviceKindFollowsTheChosenFrame) {
+  struct Case {
+    host::Device device;
+    bool tablet, tall;
+  };
+  const Case cases[] = {{host::Device::kPhone, false, false},
+                        {host::Device::kTall, false, true},
+                        {host::Device::kTablet, true, false}};
+  for (const Case& c : cases) {
+    int w = 0, h = 0;
+    host::deviceFrame(c.device, &w, &h);
+    host::DesktopServices services(static_cast<float>(w), static_cast<float>(h), true, freshFolder("kind"));
+    HostServices* before = OSNative::setHost(&services);
+    EXPECT_EQ(OSNative::isIPad(), c.tablet);
+    EXPECT_EQ(OSNative::isIPhone5(), c.tall);
+    OSNative::setHost(before);
+  }
+}
+
+TEST(DesktopServices, DeviceIdIsMadeOnceAndKept) {
+  std::string dir = freshFolder("id");
+  std::string first, second;
+  {
+    host::DesktopServices s(640, 960, true, dir);
+    first = s.getDeviceId();
+  }
+  {
+    host::DesktopServices s(640, 960, true, dir);
+    second = s.getDeviceId();
+  }
+  EXPECT_EQ(first.size(), 32u);
+  EXPECT_EQ(first, second);
+  struct stat st;
+  ASSERT_EQ(::stat((dir + "/device-id").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0077, 0u) << "only the user may read it";
+  // A damaged file is replaced by a fresh id.
+  std::ofstream(dir + "/device-id") << "not an id\n";
+  host::DesktopServices s(640, 960, true, dir);
+  std::string third = s.getDeviceId();
+  EXPECT_EQ(third.size(), 32u);
+  EXPECT_NE(third, "not an id");
+}
+
+TEST(DesktopServices, ModelNetworkAndPackage) {
+  host::DesktopServices online(640, 960, true, freshFolder("model"));
+  host::DesktopServices offline(640, 960, false, freshFolder("model"));
+  EXPECT_FALSE(online.getDeviceModel().empty());
+  EXPECT_TRUE(online.isNetworkOpen(false));
+  EXPECT_FALSE(offline.isNetworkOpen(true));
+  EXPECT_FALSE(online.getGamePackage().empty());
+}
+
+TEST(DesktopServices, LinksGoToTheOpenerAsOneArgumentNeverThroughAShell) {
+  std::string dir = freshFolder("open");
+  std::string out = dir + "/args";
+  std::string script = dir + "/opener";
+  {
+    std::ofstream s(script);
+    s << "#!/bin/sh\nprintf '%s|%s\\n' \"$#\" \"$1\" >> '" << out << "'\n";
+  }
+  ::chmod(script.c_str(), 0700);
+  host::DesktopServices services(640, 960, true, dir);
+  services.setOpener(script);
+  const std::string link = "market://details?id=x;touch '" + dir + "/pwned' $(id)";
+  services.openUrl(link);
+  services.waitForChildren();
+  EXPECT_EQ(readAll(out), "1|" + link + "\n");
+  EXPECT_NE(::access((dir + "/pwned").c_str(), F_OK), 0);
+}
+
+// ---- dialogs over the scene ----
+
+TEST(Overlay, DialogsAnswerTheButtonClickedOneAtATime) {
+  std::vector<std::pair<uint64_t, int>> answers;
+  host::Overlay overlay([&](uint64_t h, int r) { answers.emplace_back(h, r); });
+  overlay.layout(eng::Size(640, 960));
+  EXPECT_FALSE(overlay.click(eng::Point(10, 10)));  // nothing up: the game gets it
+  overlay.showDialog(7, "Rate", "Please", "", "");
+  overlay.showMessage("Note", "Hello");
+  overlay.showDialog(9, "Again", "?", "Yes", "No");
+  ASSERT_EQ(overlay.pending(), 3u);
+  auto buttons = overlay.buttonRects();
+  ASSERT_EQ(buttons.size(), 2u);
+  EXPECT_TRUE(overlay.click(eng::Point(5, 5)));  // beside the buttons: taken, nothing answered
+  EXPECT_TRUE(answers.empty());
+  overlay.click(eng::Point(buttons[1].getMidX(), buttons[1].getMidY()));
+  EXPECT_EQ(overlay.shownTitle(), "Note");
+  ASSERT_EQ(overlay.buttonRects().size(), 1u);
+  overlay.pressReturn();  // closes the message box, answers nothing
+  overlay.pressEscape();  // the second button of the last dialog
+  EXPECT_FALSE(overlay.active());
+  EXPECT_EQ(answers, (std::vector<std::pair<uint64_t, int>>{{7, 1}, {9, 1}}));
+}
+
+// ---- the program, offscreen ----
+
+struct HostRun {
+  int status = -1;
+  std::string err;
+};
+
+HostRun runHost(const std::vector<std::string>& args, const std::string& config) {
+  std::string errFile = config + "/stderr";
+  std::vector<std::string> all{STERN_HOST_BINARY, "--resources", STERN_TEST_RESOURCES};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> env{"XDG_CONFIG_HOME=" + config, "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy",
+                               "PATH=/usr/bin:/bin", "HOME=" + config};
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  pid_t pid = 0;
+  HostRun r;
+  if (posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), envp.data()) == 0) {
+    int st = 0;
+    ::waitpid(pid, &st, 0);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  }
+  posix_spawn_file_actions_destroy(&fa);
+  r.err = readAll(errFile);
+  return r;
+}
+
+// Mean absolute difference per channel between two pictures of one size.
+double difference(SDL_Surface* a, SDL_Surface* b) {
+  if (!a || !b || a->w != b->w || a->h != b->h) return 1e9;
+  double sum = 0;
+  long n = 0;
+  for (int y = 0; y < a->h; y += 3)
+    for (int x = 0; x < a->w; x += 3) {
+      Rgba p = pixelOf(a, x, y), q = pixelOf(b, x, y);
+      sum += std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b);
+      n += 3;
+    }
+  return sum / static_cast<double>(n);
+}
+
+double spread(SDL_Surface* s) {
+  long lo = 1000, hi = -1;
+  for (int y = 0; y < s->h; y += 7)
+    for (int x = 0; x < s->w; x += 7) {
+      long b = brightness(pixelOf(s, x, y));
+      lo = std::min(lo, b);
+      hi = std::max(hi, b);
+    }
+  return static_cast<double>(hi - lo);
+}
+
+TEST(Program, ScreenshotOfTheStartIsTheSplash) {
+  std::string config = freshFolder("shot");
+  std::string png = config + "/start.png";
+  HostRun r = runHost({"--screenshot", png, "--after", "0.2"}, config);
+  ASSERT_EQ(r.status, 0) << r.err;
+  SDL_Surface* shot = IMG_Load(png.c_str());
+  ASSERT_NE(shot, nullptr);
+  EXPECT_EQ(shot->w, 640);
+  EXPECT_EQ(shot->h, 960);
+  EXPECT_GT(spread(shot), 60) << "blank";
+  SDL_Surface* splash = IMG_Load((std::string(STERN_TEST_RESOURCES) + "/both/Default.png").c_str());
+  if (!splash) splash = IMG_Load((std::string(STERN_TEST_RESOURCES) + "/all/Default.png").c_str());
+  ASSERT_NE(splash, nullptr);
+  EXPECT_LT(difference(shot, splash), 6);
+  SDL_FreeSurface(splash);
+  SDL_FreeSurface(shot);
+  // The preference store lives under the configuration folder.
+  EXPECT_EQ(::access((config + "/sternhalma/preferences.xml").c_str(), F_OK), 0);
+}
+
+TEST(Program, ScreenshotSizeFollowsTheDevice) {
+  struct Case {
+    const char* device;
+    int w, h;
+  };
+  for (const Case& c : {Case{"tall", 640, 1136}, Case{"tablet", 768, 1024}}) {
+    std::string config = freshFolder(std::string("dev_") + c.device);
+    std::string png = config + "/d.png";
+    HostRun r = runHost({"--device", c.device, "--screenshot", png, "--after", "0"}, config);
+    ASSERT_EQ(r.status, 0) << r.err;
+    SDL_Surface* shot = IMG_Load(png.c_str());
+    ASSERT_NE(shot, nullptr);
+    EXPECT_EQ(shot->w, c.w);
+    EXPECT_EQ(shot->h, c.h);
+    EXPECT_GT(spread(shot), 60) << c.device << ": blank";
+    SDL_FreeSurface(shot);
+  }
+}
+
+TEST(Program, BoardScreenShowsTheCentreHoleWhereTheLatticePutsIt) {
+  std::string config = freshFolder("board");
+  std::string png = config + "/game.png";
+  HostRun r = runHost({"--scene", "game", "--screenshot", png, "--after", "0.5"}, config);
+  if (r.status == 2 && r.err.find("unknown scene") != std::string::npos) GTEST_SKIP() << "no board screen in this build";
+  ASSERT_EQ(r.status, 0) << r.err;
+  SDL_Surface* shot = IMG_Load(png.c_str());
+  ASSERT_NE(shot, nullptr);
+  // The board picture sits at (0.5 W, 0.53 H) scaled 5/9 on a phone.
+  BoardPoint c;
+  toPoint(kCentreHole, &c);
+  const float s = 5.0f / 9.0f;
+  auto frameAt = [&](float bx, float by) {
+    float x = 320 + (bx - 640) * s, y = 0.53f * 960 + (by - 640) * s;
+    return pixelOf(shot, static_cast<int>(x), static_cast<int>(960 - y));
+  };
+  EXPECT_LT(brightness(frameAt(c.x, c.y)) + 60, brightness(frameAt(c.x, c.y + kGridDiff.y / 3)));
+  SDL_FreeSurface(shot);
+}
+
+TEST(Program, RefusesUnknownScenesAndBadArgumentsWithStatus2) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* says;
+  };
+  const Case cases[] = {
+      {{"--scene", "moon", "--screenshot", "x.png"}, "unknown scene 'moon'"},
+      {{"--after", "soon"}, "bad --after"},
+      {{"--resources", "/nonexistent/folder", "--screenshot", "x.png"}, "no resource folder"},
+  };
+  for (const Case& c : cases) {
+    HostRun r = runHost(c.args, freshFolder("bad"));
+    EXPECT_EQ(r.status, 2) << c.says;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  }
+}
+
+}  // namespace
+}  // namespace host_test

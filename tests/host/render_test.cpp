@@ -1,0 +1,260 @@
+// What the SDL backend puts on screen, read back from a software surface.
+#include <SDL_image.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "board/geometry.h"
+#include "engine/layer.h"
+#include "engine/sprite.h"
+#include "engine/sprite_frame_cache.h"
+#include "engine/table_view.h"
+#include "render_fixture.h"
+
+namespace host_test {
+namespace {
+
+constexpr Rgba kRed{255, 0, 0, 255}, kGreen{0, 255, 0, 255}, kBlue{0, 0, 255, 255}, kWhite{255, 255, 255, 255};
+
+::testing::AssertionResult near(const Rgba& got, const Rgba& want, int tolerance = 40) {
+  int d = std::abs(got.r - want.r) + std::abs(got.g - want.g) + std::abs(got.b - want.b);
+  if (d <= tolerance) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "got (" << got.r << "," << got.g << "," << got.b << ") want (" << want.r
+                                       << "," << want.g << "," << want.b << ")";
+}
+
+// A picture of four coloured quadrants (red top left, green top right, blue
+// bottom left, white bottom right), or the same stored turned a quarter
+// clockwise as a sprite sheet keeps a rotated frame.
+std::string quadrantPicture(bool storedTurned) {
+  static int serial = 0;
+  std::string path = ::testing::TempDir() + "quad" + std::to_string(::getpid()) + "_" + std::to_string(serial++) + ".png";
+  const int w = storedTurned ? 20 : 40, h = storedTurned ? 40 : 20;
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+  auto fill = [&](int x, int y, int fw, int fh, Rgba c) {
+    SDL_Rect r{x, y, fw, fh};
+    SDL_FillRect(s, &r, SDL_MapRGBA(s->format, static_cast<Uint8>(c.r), static_cast<Uint8>(c.g),
+                                    static_cast<Uint8>(c.b), 255));
+  };
+  if (!storedTurned) {
+    fill(0, 0, 20, 10, kRed);
+    fill(20, 0, 20, 10, kGreen);
+    fill(0, 10, 20, 10, kBlue);
+    fill(20, 10, 20, 10, kWhite);
+  } else {
+    // Turned clockwise: the picture's left column becomes the top row.
+    fill(0, 0, 10, 20, kBlue);
+    fill(10, 0, 10, 20, kRed);
+    fill(0, 20, 10, 20, kWhite);
+    fill(10, 20, 10, 20, kGreen);
+  }
+  IMG_SavePNG(s, path.c_str());
+  SDL_FreeSurface(s);
+  return path;
+}
+
+TEST_F(RenderTest, SpritesTurnFlipAndTintAsTheEngineSays) {
+  struct Case {
+    const char* name;
+    bool sheetRotated;
+    bool flipX, flipY;
+    float rotation;
+    eng::Color3B colour;
+    Rgba topLeft, topRight, bottomLeft, bottomRight;
+  };
+  const eng::Color3B plain{255, 255, 255};
+  const Case cases[] = {
+      {"plain", false, false, false, 0, plain, kRed, kGreen, kBlue, kWhite},
+      {"flip x", false, true, false, 0, plain, kGreen, kRed, kWhite, kBlue},
+      {"flip y", false, false, true, 0, plain, kBlue, kWhite, kRed, kGreen},
+      {"quarter turn clockwise", false, false, false, 90, plain, kBlue, kRed, kWhite, kGreen},
+      {"half turn", false, false, false, 180, plain, kWhite, kBlue, kGreen, kRed},
+      {"turned in the sheet", true, false, false, 0, plain, kRed, kGreen, kBlue, kWhite},
+      {"turned in the sheet, flipped x", true, true, false, 0, plain, kGreen, kRed, kWhite, kBlue},
+      {"tinted red", false, false, false, 0, eng::Color3B{255, 0, 0}, kRed, {0, 0, 0, 255}, {0, 0, 0, 255}, kRed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string file = quadrantPicture(c.sheetRotated);
+    eng::Texture2D* tex = eng::TextureCache::getInstance()->addImage(file);
+    ASSERT_NE(tex, nullptr);
+    eng::SpriteFrame* frame = eng::SpriteFrame::createWithTexture(tex, eng::Rect(0, 0, 40, 20), c.sheetRotated,
+                                                                  eng::Point(), eng::Size(40, 20));
+    eng::Sprite* s = eng::Sprite::createWithSpriteFrame(frame);
+    s->setScale(4);  // 160 x 80 on screen
+    s->setPosition(320, 480);
+    s->setFlipX(c.flipX);
+    s->setFlipY(c.flipY);
+    s->setRotation(c.rotation);
+    s->setColor(c.colour);
+    layer->addChild(s);
+    draw();
+    // A quarter turn makes it 80 wide and 160 high.
+    const float dx = c.rotation == 90 ? 20 : 40, dy = c.rotation == 90 ? 40 : 20;
+    EXPECT_TRUE(near(at(eng::Point(320 - dx, 480 + dy)), c.topLeft)) << "top left";
+    EXPECT_TRUE(near(at(eng::Point(320 + dx, 480 + dy)), c.topRight)) << "top right";
+    EXPECT_TRUE(near(at(eng::Point(320 - dx, 480 - dy)), c.bottomLeft)) << "bottom left";
+    EXPECT_TRUE(near(at(eng::Point(320 + dx, 480 - dy)), c.bottomRight)) << "bottom right";
+    s->removeFromParent();
+    ::unlink(file.c_str());
+  }
+}
+
+// The board picture as the board screen shows it, with one marble at hole 0:
+// the lattice's hole centres must land on the picture's holes.
+TEST_F(RenderTest, BoardHolesAndMarblesLandWhereTheLatticeSays) {
+  eng::Sprite* board = eng::Sprite::create("CCBoard.png");
+  ASSERT_NE(board, nullptr) << "the generated resources are missing";
+  eng::Sprite* marble = eng::Sprite::create("marble1.png");
+  ASSERT_NE(marble, nullptr);
+  const float scale = 5.0f / 9.0f;
+  board->setScale(scale);
+  board->setPosition(320, 0.53f * 960);
+  layer->addChild(board);
+  BoardPoint p0;
+  toPoint(0, &p0);
+  marble->setPosition(p0.x, p0.y);
+  board->addChild(marble);
+  draw();
+
+  SDL_Surface* picture = IMG_Load(eng::FileUtils::shared().fullPathForFilename("CCBoard.png").c_str());
+  SDL_Surface* marblePicture = IMG_Load(eng::FileUtils::shared().fullPathForFilename("marble1.png").c_str());
+  ASSERT_NE(picture, nullptr);
+  ASSERT_NE(marblePicture, nullptr);
+  const int ph = picture->h;
+  auto onScreen = [&](float bx, float by) { return at(board->convertToWorldSpace(eng::Point(bx, by))); };
+  auto inPicture = [&](float bx, float by) {
+    return pixelOf(picture, static_cast<int>(bx), ph - 1 - static_cast<int>(by));
+  };
+  // The centre hole: dark on screen, darker than the wood a third of a row
+  // spacing above it, and the colour the picture has there.
+  BoardPoint c;
+  toPoint(kCentreHole, &c);
+  Rgba hole = onScreen(c.x, c.y);
+  Rgba wood = onScreen(c.x, c.y + kGridDiff.y / 3);
+  EXPECT_LT(brightness(hole) + 60, brightness(wood));
+  EXPECT_TRUE(near(hole, inPicture(c.x, c.y), 60));
+  // Hole 0 shows the marble's own centre colour.
+  Rgba marbleCentre = pixelOf(marblePicture, marblePicture->w / 2, marblePicture->h / 2);
+  EXPECT_TRUE(near(onScreen(p0.x, p0.y), marbleCentre, 60));
+  SDL_FreeSurface(picture);
+  SDL_FreeSurface(marblePicture);
+}
+
+class LetterboxTest : public RenderTest {
+ protected:
+  void SetUp() override { start(eng::Size(640, 960), eng::Size(1280, 960)); }
+};
+
+TEST_F(LetterboxTest, DesignAreaIsCentredAndNothingSpillsIntoTheBorders) {
+  layer->addChild(eng::LayerColor::create(eng::Color4B{255, 255, 255, 255}));
+  // Partly outside the design area on the left.
+  eng::LayerColor* spill = eng::LayerColor::create(eng::Color4B{0, 255, 0, 255}, 400, 100);
+  spill->setPosition(-200, 0);
+  layer->addChild(spill);
+  draw();
+  EXPECT_TRUE(near(pixelOf(surface, 100, 480), {0, 0, 0, 255}));   // left border
+  EXPECT_TRUE(near(pixelOf(surface, 1200, 480), {0, 0, 0, 255}));  // right border
+  EXPECT_TRUE(near(pixelOf(surface, 640, 480), kWhite));
+  EXPECT_TRUE(near(pixelOf(surface, 250, 950), {0, 0, 0, 255}));  // the spill is cut off
+  EXPECT_TRUE(near(pixelOf(surface, 330, 950), kGreen));
+}
+
+TEST_F(RenderTest, TableViewCellsAreClippedToTheView) {
+  struct Source : eng::TableViewDataSource {
+    eng::Size cellSizeForTable(eng::TableView*) override { return eng::Size(100, 100); }
+    unsigned numberOfCellsInTableView(eng::TableView*) override { return 10; }
+    eng::TableViewCell* tableCellAtIndex(eng::TableView* t, unsigned) override {
+      eng::TableViewCell* c = t->dequeueCell();
+      if (!c) {
+        c = eng::TableViewCell::create();
+        c->addChild(eng::LayerColor::create(eng::Color4B{255, 255, 255, 255}, 100, 100));
+      }
+      return c;
+    }
+  } source;
+  eng::TableView* v = eng::TableView::create(&source, eng::Size(100, 250));
+  v->setVerticalFillOrder(eng::VerticalFillOrder::kTopDown);
+  v->setPosition(100, 100);
+  layer->addChild(v);
+  v->reloadData();
+  draw();
+  EXPECT_TRUE(near(at(eng::Point(150, 120)), kWhite));  // the third cell, half shown
+  EXPECT_TRUE(near(at(eng::Point(150, 90)), {0, 0, 0, 255}));  // below the view
+  EXPECT_TRUE(near(at(eng::Point(150, 340)), kWhite));
+  EXPECT_TRUE(near(at(eng::Point(150, 360)), {0, 0, 0, 255}));  // above it
+}
+
+// Non-black pixels in a rectangle of the frame.
+int inkIn(SDL_Surface* s, int x0, int y0, int x1, int y1) {
+  int n = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) n += brightness(pixelOf(s, x, y)) > 90;
+  return n;
+}
+
+TEST_F(RenderTest, LabelsDrawLatinAndChineseTextAndOutlines) {
+  eng::Label* latin = eng::Label::create("Sternhalma", "Helvetica-Bold", 40);
+  eng::Label* chinese = eng::Label::create("\xE4\xB8\xAD\xE5\x9B\xBD\xE8\xB7\xB3\xE6\xA3\x8B", "Helvetica-Bold", 40);
+  ASSERT_NE(latin, nullptr);
+  latin->setPosition(320, 800);
+  chinese->setPosition(320, 600);
+  layer->addChild(latin);
+  layer->addChild(chinese);
+  draw();
+  // Real metrics: ten Latin letters are wider than four Chinese ones are tall.
+  EXPECT_GT(latin->getContentSize().width, 150);
+  EXPECT_NEAR(chinese->getContentSize().width, 160, 24);
+  EXPECT_GT(inkIn(surface, 160, 130, 480, 190), 400);
+  const int plain = inkIn(surface, 160, 330, 480, 390);
+  EXPECT_GT(plain, 400) << "the fall-back font draws the Chinese text";
+  chinese->enableStroke(eng::Color3B{255, 255, 255}, 3);
+  draw();
+  EXPECT_GT(inkIn(surface, 150, 320, 490, 400), plain * 5 / 4) << "the outline thickens the text";
+}
+
+TEST(FontNames, MapToFontconfigPatterns) {
+  struct Case {
+    const char* name;
+    const char* pattern;
+  };
+  const Case cases[] = {
+      {"Helvetica-Bold", "Helvetica:weight=bold"},
+      {"Arial-BoldMT", "Arial:weight=bold"},
+      {"HelveticaNeue", "Helvetica Neue"},
+      {"HelveticaNeue-Bold", "Helvetica Neue:weight=bold"},
+      {"Marker Felt.ttf", "Marker Felt"},
+      {"", "sans-serif"},
+      {"Evil:family=x,y\\", "Evilfamily=xy"},  // no pattern syntax gets through
+  };
+  for (const Case& c : cases) EXPECT_EQ(eng::sdl::fontPatternFor(c.name), c.pattern) << c.name;
+}
+
+TEST(FontLayout, ChineseCharactersComeFromTheFallBack) {
+  eng::sdl::FontLibrary fonts;
+  auto lay = fonts.layout("Go \xE4\xB8\xAD\xE6\x96\x87!", "Helvetica-Bold", 30, 0);
+  ASSERT_EQ(lay.lines.size(), 1u);
+  ASSERT_EQ(lay.lines[0].runs.size(), 3u);
+  EXPECT_NE(lay.lines[0].runs[0].font, lay.lines[0].runs[1].font);
+  EXPECT_EQ(lay.lines[0].runs[0].font, lay.lines[0].runs[2].font);
+  EXPECT_TRUE(TTF_GlyphIsProvided32(lay.lines[0].runs[1].font, 0x4E2D));
+}
+
+TEST(FontLayout, WrapsAtSpacesAndBetweenChineseCharacters) {
+  eng::sdl::FontLibrary fonts;
+  auto words = fonts.layout("one two three four five six", "Helvetica-Bold", 20, 120);
+  EXPECT_GE(words.lines.size(), 3u);
+  for (const auto& l : words.lines) EXPECT_LE(l.width, 120);
+  std::string cjk;
+  for (int i = 0; i < 12; ++i) cjk += "\xE4\xB8\xAD";
+  auto chars = fonts.layout(cjk, "Helvetica-Bold", 20, 100);
+  EXPECT_GE(chars.lines.size(), 3u);
+  for (const auto& l : chars.lines) EXPECT_LE(l.width, 100);
+  // Malformed bytes are drawn as replacement characters, never read past.
+  auto bad = fonts.layout(std::string("a\xE4\xB8", 3), "Helvetica-Bold", 20, 0);
+  EXPECT_EQ(bad.lines.size(), 1u);
+}
+
+}  // namespace
+}  // namespace host_test
