@@ -24,9 +24,10 @@
 #include "shell/testing/fake_host.h"
 
 class LocalGameTest : public ::testing::Test {
- protected:
+ public:
   enum class Device { kPhone, kTablet };
 
+ protected:
   void SetUp() override { start(Device::kPhone); }
   void TearDown() override { stop(); }
 
@@ -39,6 +40,7 @@ class LocalGameTest : public ::testing::Test {
     Settings::resetRunState();
     eng::FileUtils::shared().setResourceRoot(STERN_TEST_RESOURCE_DIR);
     eng::FileUtils::shared().setSearchPaths({"both", "all", "sounds"});
+    Settings::loadLanguageDefault(0);
     loadConstants(device == Device::kTablet, false, false);
     Settings::setSoundOn(true);
     Settings::setMusicOn(false);
