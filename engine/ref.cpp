@@ -62,6 +62,9 @@ bool AutoreleasePool::contains(const Ref* object) const {
 }
 
 AutoreleasePool& AutoreleasePool::base() {
+  // The pool stack must outlive the base pool (its drain at thread exit may
+  // autorelease more): touch it first so it is built first and destroyed last.
+  (void)t_pools.stack.empty();
   thread_local AutoreleasePool pool{BaseTag{}};
   return pool;
 }
