@@ -70,6 +70,36 @@ TEST_F(HumanGameTest, AHumanTurnRingsTakesATapAndHandsOverToTheComputer) {
   for (int h = 0; h < kHoleCount; ++h) EXPECT_EQ(layer()->board[h], game_->turns().board()[h]) << h;
 }
 
+TEST_F(HumanGameTest, AChosenChainIsAnimatedHopByHop) {
+  Settings::setShowFoots(true);
+  seats({0, -1, -1, 5, -1, -1});
+  startGame();
+  ASSERT_TRUE(stepUntil([&] { return humanToMove(); }, 5));
+  h().step(0.3);
+  // From 0 over 1 to 3, then over 6 to 14.
+  layer()->board = {};
+  for (int h : kOrigins[4]) layer()->board[h] = 4;
+  for (int h : {0, 1, 6}) layer()->board[h] = 1;
+  syncSprites();
+  eng::Sprite* marble = layer()->marbleSprites[0];
+  clearSounds();
+  play({0, 14});
+  EXPECT_EQ(count("click.m4a"), 2);  // the pick and the choice
+  EXPECT_EQ(layer()->board[14], 1);
+  EXPECT_EQ(game_->turns().board()[14], 1);
+  EXPECT_EQ(layer()->getFoots()->at<eng::Array>(1)->count(), 3u);
+  BoardPoint p3, p14;
+  toPoint(3, &p3);
+  toPoint(14, &p14);
+  h().step(0.15 + 0.16 + 0.02);
+  EXPECT_EQ(count("marble.m4a"), 1);
+  EXPECT_EQ(marble->getPosition(), eng::Point(p3.x, p3.y));
+  h().step(0.15 + 0.16 + 0.02);
+  EXPECT_EQ(count("marble.m4a"), 2);
+  EXPECT_EQ(marble->getPosition(), eng::Point(p14.x, p14.y));
+  EXPECT_EQ(game_->getCurTurnSeat(), 4);
+}
+
 struct OrderCase {
   const char* name;
   std::array<int, 6> kinds;
