@@ -49,7 +49,7 @@ Size HeadlessTextMeasurer::measure(const std::string& text, const TextStyle& sty
     line += w;
   }
   widest = std::max(widest, line);
-  float height = text.empty() ? 0 : std::ceil(lines * size * 1.2f);
+  float height = text.empty() ? 0 : std::ceil(static_cast<float>(lines) * size * 1.2f);
   float width = std::ceil(widest);
   if (boxW > 0) width = boxW;
   if (style.dimensions.height > 0) height = style.dimensions.height;

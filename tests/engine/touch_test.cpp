@@ -74,12 +74,17 @@ TEST_F(TouchTest, TargetedBeforeStandardAndSwallowingHidesTheTouch) {
 }
 
 TEST_F(TouchTest, LowerPriorityNumberComesFirstAndNewestAmongEquals) {
-  layer->addChild(TouchLog::create("p5", &log, Mode::kOneByOne, 5, false));
+  auto* p5 = TouchLog::create("p5", &log, Mode::kOneByOne, 5, false);
+  layer->addChild(p5);
   layer->addChild(TouchLog::create("a0", &log, Mode::kOneByOne, 0, false));
   layer->addChild(TouchLog::create("b0", &log, Mode::kOneByOne, 0, false));
   layer->addChild(TouchLog::create("m1", &log, Mode::kOneByOne, -1, false));
   h.touchDown({1, 1});
   EXPECT_EQ(log, (std::vector<std::string>{"m1:began", "b0:began", "a0:began", "p5:began"}));
+  log.clear();
+  p5->setTouchPriority(-5);  // takes effect at once
+  h.touchDown({2, 2}, 2);
+  EXPECT_EQ(log, (std::vector<std::string>{"p5:began", "m1:began", "b0:began", "a0:began"}));
 }
 
 TEST_F(TouchTest, OnlyTheClaimerGetsTheRestOfItsTouch) {
