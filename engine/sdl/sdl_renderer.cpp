@@ -37,6 +37,9 @@ SDL_Surface* discSurface(int w, int h) {
   return s;
 }
 
+// Marks (as texture user data) the pictures without a transparent pixel.
+char kOpaqueMark;
+
 bool nearZero(float v) { return std::fabs(v) < 1e-4f; }
 
 SDL_Color colourOf(const DrawCommon& cmd) { return SDL_Color{cmd.color.r, cmd.color.g, cmd.color.b, cmd.opacity}; }
@@ -48,11 +51,56 @@ constexpr std::size_t kLabelCacheSoftLimit = 256;
 
 SdlRenderer::SdlRenderer(SDL_Renderer* renderer, FontLibrary& fonts)
     : renderer_(renderer), fonts_(fonts), alive_(std::make_shared<int>(0)) {
-  if (renderer_) SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+  if (renderer_) {
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    SDL_RendererInfo info;
+    software_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) &&
+                (info.flags & SDL_RENDERER_TARGETTEXTURE);
+  }
 }
 
 SdlRenderer::~SdlRenderer() {
   for (auto& [key, e] : labels_) SDL_DestroyTexture(e.texture);
+  for (auto& [key, e] : scaled_) SDL_DestroyTexture(e.texture);
+}
+
+SDL_Texture* SdlRenderer::prescaled(SDL_Texture* tex, const SDL_Rect& src, int w, int h) {
+  if (!software_ || w <= 0 || h <= 0 || w > 2048 || h > 2048) return nullptr;
+  auto key = std::make_tuple(tex, src.x, src.y, src.w, src.h, w, h);
+  auto it = scaled_.find(key);
+  if (it != scaled_.end()) {
+    it->second.lastFrame = frameNumber_;
+    return it->second.texture;
+  }
+  SDL_Texture* out = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+  if (out) {
+    SDL_Texture* previous = SDL_GetRenderTarget(renderer_);
+    SDL_BlendMode mode = SDL_BLENDMODE_BLEND;
+    SDL_GetTextureBlendMode(tex, &mode);
+    Uint8 r = 255, g = 255, b = 255, a = 255;
+    SDL_GetTextureColorMod(tex, &r, &g, &b);
+    SDL_GetTextureAlphaMod(tex, &a);
+    SDL_SetRenderTarget(renderer_, out);
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    // A straight copy, alpha and all, stretched once.
+    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_NONE);
+    SDL_SetTextureColorMod(tex, 255, 255, 255);
+    SDL_SetTextureAlphaMod(tex, 255);
+    bool ok = SDL_RenderCopy(renderer_, tex, &src, nullptr) == 0;
+    SDL_SetTextureBlendMode(tex, mode);
+    SDL_SetTextureColorMod(tex, r, g, b);
+    SDL_SetTextureAlphaMod(tex, a);
+    SDL_SetRenderTarget(renderer_, previous);
+    applyClip();
+    if (!ok) {
+      SDL_DestroyTexture(out);
+      out = nullptr;
+    } else {
+      SDL_SetTextureBlendMode(out, SDL_BLENDMODE_BLEND);
+    }
+  }
+  scaled_[key] = Scaled{out, frameNumber_};
+  return out;
 }
 
 SDL_Texture* SdlRenderer::textureFor(Texture2D* texture) {
@@ -68,10 +116,31 @@ SDL_Texture* SdlRenderer::textureFor(Texture2D* texture) {
   }
   auto data = std::make_shared<TextureData>();
   data->owner = alive_;
+  if (surface && surface->format->format != SDL_PIXELFORMAT_ARGB8888) {
+    // One pixel format for every picture: blits between equal formats are the fast ones.
+    SDL_Surface* converted = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_FreeSurface(surface);
+    surface = converted;
+  }
   if (surface) {
+    bool opaque = true;
+    SDL_LockSurface(surface);
+    for (int y = 0; y < surface->h && opaque; ++y) {
+      const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(surface->pixels) + y * surface->pitch);
+      for (int x = 0; x < surface->w; ++x) {
+        if ((row[x] >> 24) != 0xFF) {
+          opaque = false;
+          break;
+        }
+      }
+    }
+    SDL_UnlockSurface(surface);
     data->texture = SDL_CreateTextureFromSurface(renderer_, surface);
     SDL_FreeSurface(surface);
-    if (data->texture) SDL_SetTextureBlendMode(data->texture, SDL_BLENDMODE_BLEND);
+    if (data->texture) {
+      SDL_SetTextureBlendMode(data->texture, SDL_BLENDMODE_BLEND);
+      if (opaque) SDL_SetTextureUserData(data->texture, &kOpaqueMark);
+    }
   }
   // A picture that cannot be read is remembered as empty, not reread each frame.
   SDL_Texture* result = data->texture;
@@ -103,6 +172,15 @@ void SdlRenderer::beginOverlay(const FrameInfo& info) {
 void SdlRenderer::endFrame() {
   SDL_RenderSetClipRect(renderer_, nullptr);
   trimLabelCache();
+  // Stretched copies not drawn for a while go (a scale action leaves many behind).
+  for (auto it = scaled_.begin(); it != scaled_.end();) {
+    if (frameNumber_ - it->second.lastFrame > 30) {
+      if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+      it = scaled_.erase(it);
+    } else {
+      ++it;
+    }
+  }
 }
 
 SDL_FPoint SdlRenderer::toFrame(const AffineTransform& t, float x, float y) const {
@@ -130,6 +208,10 @@ void SdlRenderer::copyQuad(SDL_Texture* tex, int texW, int texH, const Rect& r, 
   if (colour.a == 0 || texW <= 0 || texH <= 0) return;
   SDL_SetTextureColorMod(tex, colour.r, colour.g, colour.b);
   SDL_SetTextureAlphaMod(tex, colour.a);
+  // An opaque picture drawn fully opaque is a plain copy, which is much faster
+  // than blending in the software renderer.
+  const bool opaque = colour.a == 255 && SDL_GetTextureUserData(tex) == &kOpaqueMark;
+  SDL_SetTextureBlendMode(tex, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
   const float s = frame_.scale;
   // Where the content's x and y axes point in the frame (y down there).
   const float uxx = t.a * s, uxy = -t.b * s, uyx = t.c * s, uyy = -t.d * s;
@@ -160,6 +242,19 @@ void SdlRenderer::copyQuad(SDL_Texture* tex, int texW, int texH, const Rect& r, 
     SDL_FRect dst{c.x - w / 2, c.y - h / 2, w, h};
     double degrees = angle * 180.0 / M_PI;
     if (std::fabs(degrees) < 1e-3) degrees = 0;
+    if (degrees == 0 && !mirror) {
+      const int iw = static_cast<int>(std::lround(w)), ih = static_cast<int>(std::lround(h));
+      if (iw != src.w || ih != src.h) {
+        if (SDL_Texture* pre = prescaled(tex, src, iw, ih)) {
+          SDL_SetTextureColorMod(pre, colour.r, colour.g, colour.b);
+          SDL_SetTextureAlphaMod(pre, colour.a);
+          SDL_SetTextureBlendMode(pre, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+          SDL_Rect d{static_cast<int>(std::lround(dst.x)), static_cast<int>(std::lround(dst.y)), iw, ih};
+          if (SDL_RenderCopy(renderer_, pre, nullptr, &d) != 0) ++errors_;
+          return;
+        }
+      }
+    }
     if (SDL_RenderCopyExF(renderer_, tex, &src, &dst, degrees, nullptr,
                           mirror ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE) != 0)
       ++errors_;

@@ -10,6 +10,8 @@
 #include <SDL.h>
 
 #include <list>
+#include <map>
+#include <tuple>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -68,6 +70,10 @@ class SdlRenderer : public Renderer {
   SDL_FPoint toFrame(const AffineTransform& t, float x, float y) const;
   void applyClip();
   void trimLabelCache();
+  // The software renderer stretches pictures slowly: a picture drawn at one size
+  // frame after frame is stretched once into a texture of that size. Null when
+  // not worth it or not possible.
+  SDL_Texture* prescaled(SDL_Texture* tex, const SDL_Rect& src, int w, int h);
 
   SDL_Renderer* renderer_;
   FontLibrary& fonts_;
@@ -76,6 +82,12 @@ class SdlRenderer : public Renderer {
   std::vector<SDL_Rect> clips_;
   SDL_Rect viewport_{0, 0, 0, 0};
   std::unordered_map<std::string, LabelEntry> labels_;
+  struct Scaled {
+    SDL_Texture* texture = nullptr;
+    unsigned long lastFrame = 0;
+  };
+  std::map<std::tuple<SDL_Texture*, int, int, int, int, int, int>, Scaled> scaled_;
+  bool software_ = false;
   unsigned long frameNumber_ = 0;
   int errors_ = 0;
 };
