@@ -15,6 +15,7 @@
 
 #include "board/geometry.h"
 #include "engine/file_utils.h"
+#include "engine/sdl/mixer_audio.h"
 #include "host/desktop_services.h"
 #include "host/options.h"
 #include "host/overlay.h"
@@ -144,6 +145,46 @@ TEST(DesktopServices, LinksGoToTheOpenerAsOneArgumentNeverThroughAShell) {
   services.waitForChildren();
   EXPECT_EQ(readAll(out), "1|" + link + "\n");
   EXPECT_NE(::access((dir + "/pwned").c_str(), F_OK), 0);
+}
+
+TEST(DesktopServices, ConfigurationFolderFollowsXdg) {
+  const char* oldXdg = std::getenv("XDG_CONFIG_HOME");
+  const char* oldHome = std::getenv("HOME");
+  std::string savedXdg = oldXdg ? oldXdg : "", savedHome = oldHome ? oldHome : "";
+  ::setenv("HOME", "/home/u", 1);
+  ::setenv("XDG_CONFIG_HOME", "/x/cfg", 1);
+  EXPECT_EQ(host::configFolder(), "/x/cfg/sternhalma");
+  ::setenv("XDG_CONFIG_HOME", "relative/cfg", 1);  // not absolute: ignored
+  EXPECT_EQ(host::configFolder(), "/home/u/.config/sternhalma");
+  ::unsetenv("XDG_CONFIG_HOME");
+  EXPECT_EQ(host::configFolder(), "/home/u/.config/sternhalma");
+  if (oldXdg) ::setenv("XDG_CONFIG_HOME", savedXdg.c_str(), 1);
+  if (oldHome) ::setenv("HOME", savedHome.c_str(), 1);
+}
+
+TEST(Sounds, NamesFindTheFileThatCanBeDecoded) {
+  std::string root = freshFolder("sounds");
+  ::mkdir((root + "/sounds").c_str(), 0700);
+  for (const char* f : {"sounds/click.wav", "sounds/click.m4a", "sounds/back.ogg", "sounds/theme.mp3"})
+    std::ofstream(root + "/" + f) << "x";
+  eng::FileUtils& files = eng::FileUtils::shared();
+  files.setResourceRoot(root);
+  files.setSearchPaths({"both", "all", "sounds"});
+  struct Case {
+    const char* name;
+    const char* file;  // below the root, "" for none
+  };
+  const Case cases[] = {
+      {"click.m4a", "sounds/click.wav"},  // the .wav beats the name itself
+      {"back.m4a", "sounds/back.ogg"},
+      {"theme.mp3", "sounds/theme.mp3"},
+      {"missing.m4a", ""},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    std::string want = *c.file ? root + "/" + c.file : "";
+    EXPECT_EQ(eng::sdl::findSoundFile(c.name), want) << c.name;
+  }
 }
 
 // ---- dialogs over the scene ----
@@ -286,6 +327,61 @@ TEST(Program, BoardScreenShowsTheCentreHoleWhereTheLatticePutsIt) {
   };
   EXPECT_LT(brightness(frameAt(c.x, c.y)) + 60, brightness(frameAt(c.x, c.y + kGridDiff.y / 3)));
   SDL_FreeSurface(shot);
+}
+
+TEST(Program, MarblesSettleInTheirHoles) {
+  std::string config = freshFolder("marbles");
+  std::string png = config + "/game.png";
+  HostRun r = runHost({"--scene", "game", "--screenshot", png, "--after", "8"}, config);
+  if (r.status == 2 && r.err.find("unknown scene") != std::string::npos) GTEST_SKIP() << "no board screen in this build";
+  ASSERT_EQ(r.status, 0) << r.err;
+  SDL_Surface* shot = IMG_Load(png.c_str());
+  ASSERT_NE(shot, nullptr);
+  const float s = 5.0f / 9.0f;
+  auto frameAt = [&](int hole) {
+    BoardPoint p;
+    toPoint(hole, &p);
+    float x = 320 + (p.x - 640) * s, y = 0.53f * 960 + (p.y - 640) * s;
+    return pixelOf(shot, static_cast<int>(x), static_cast<int>(960 - y));
+  };
+  // Every home hole of the six seats shows the centre of one of the marbles.
+  std::vector<Rgba> marbles;
+  for (int seat = 1; seat <= 6; ++seat) {
+    std::string file = std::string(STERN_TEST_RESOURCES) + "/all/marble" + std::to_string(seat) + ".png";
+    SDL_Surface* m = IMG_Load(file.c_str());
+    ASSERT_NE(m, nullptr) << file;
+    marbles.push_back(pixelOf(m, m->w / 2, m->h / 2));
+    SDL_FreeSurface(m);
+  }
+  int filled = 0;
+  for (int seat = 1; seat <= 6; ++seat) {
+    for (int hole : kOrigins[seat]) {
+      Rgba got = frameAt(hole);
+      for (const Rgba& m : marbles) {
+        if (std::abs(got.r - m.r) + std::abs(got.g - m.g) + std::abs(got.b - m.b) < 60) {
+          ++filled;
+          break;
+        }
+      }
+    }
+  }
+  // The default seats: some play, and those that play fill all ten holes.
+  EXPECT_GT(filled, 0);
+  EXPECT_EQ(filled % 10, 0) << filled;
+  SDL_FreeSurface(shot);
+}
+
+TEST(Program, LanguageCanBeForced) {
+  std::string config = freshFolder("lang");
+  std::string en = config + "/en.png", cn = config + "/cn.png";
+  ASSERT_EQ(runHost({"--scene", "menu", "--lang", "en", "--screenshot", en}, config).status, 0);
+  ASSERT_EQ(runHost({"--scene", "menu", "--lang", "cn", "--screenshot", cn}, config).status, 0);
+  SDL_Surface* a = IMG_Load(en.c_str());
+  SDL_Surface* b = IMG_Load(cn.c_str());
+  ASSERT_TRUE(a && b);
+  EXPECT_GT(difference(a, b), 1.0) << "the Chinese screen shows other texts and pictures";
+  SDL_FreeSurface(a);
+  SDL_FreeSurface(b);
 }
 
 TEST(Program, RefusesUnknownScenesAndBadArgumentsWithStatus2) {

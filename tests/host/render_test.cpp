@@ -10,6 +10,7 @@
 #include "engine/sprite.h"
 #include "engine/sprite_frame_cache.h"
 #include "engine/table_view.h"
+#include "host/overlay.h"
 #include "render_fixture.h"
 
 namespace host_test {
@@ -254,6 +255,37 @@ TEST(FontLayout, WrapsAtSpacesAndBetweenChineseCharacters) {
   // Malformed bytes are drawn as replacement characters, never read past.
   auto bad = fonts.layout(std::string("a\xE4\xB8", 3), "Helvetica-Bold", 20, 0);
   EXPECT_EQ(bad.lines.size(), 1u);
+}
+
+}  // namespace
+}  // namespace host_test
+
+namespace host_test {
+namespace {
+
+TEST_F(RenderTest, DialogIsDrawnOverTheSceneWithItsButtons) {
+  layer->addChild(eng::LayerColor::create(eng::Color4B{255, 255, 255, 255}));
+  host::Overlay overlay([](uint64_t, int) {});
+  overlay.layout(eng::Size(640, 960));
+  overlay.showDialog(1, "Rate Sternhalma", "If you enjoy the game, please rate it. Thank you!", "Rate now", "Later");
+  draw();
+  renderer->beginOverlay(harness->director()->getFrameInfo());
+  overlay.root()->visit(*renderer);
+  renderer->endFrame();
+  SDL_RenderPresent(sdl);
+  if (const char* dump = std::getenv("STERN_DUMP_OVERLAY")) IMG_SavePNG(surface, dump);
+  // The scene is dimmed, the buttons show their colours, their labels their ink.
+  Rgba dimmed = at(eng::Point(20, 20));
+  EXPECT_LT(brightness(dimmed), 3 * 140);
+  EXPECT_GT(brightness(dimmed), 3 * 60);
+  auto buttons = overlay.buttonRects();
+  ASSERT_EQ(buttons.size(), 2u);
+  EXPECT_TRUE(near(at(eng::Point(buttons[0].getMinX() + 6, buttons[0].getMidY())), {40, 140, 220, 255}));
+  EXPECT_TRUE(near(at(eng::Point(buttons[1].getMinX() + 6, buttons[1].getMidY())), {90, 98, 112, 255}));
+  int ink = 0;
+  for (float x = buttons[0].getMinX(); x < buttons[0].getMaxX(); x += 1)
+    ink += brightness(at(eng::Point(x, buttons[0].getMidY()))) > 600;
+  EXPECT_GT(ink, 10) << "the button's text";
 }
 
 }  // namespace
