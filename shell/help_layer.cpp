@@ -1,5 +1,6 @@
 #include "shell/help_layer.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -104,8 +105,10 @@ void HelpLayer::addTips(int index, eng::Node* page) {
   tip->setColor(eng::Color3B(0, 90, 140));
   const eng::Size barSize = bar->getContentSize();
   tip->setPosition(0.5f * barSize.width, 0.5f * barSize.height);
+  // The bar's ends are rounded: a tip as wide as the whole bar runs over them.
+  const float room = std::max(1.0f, barSize.width - barSize.height);
   const float width = tip->getContentSize().width;
-  if (width > barSize.width && width > 0) tip->setScale(barSize.width / width);
+  if (width > room) tip->setScale(room / width);
   bar->addChild(tip, 1, kTagTip);
 }
 

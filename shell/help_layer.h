@@ -42,7 +42,8 @@ class HelpLayer : public eng::LayerColor {
   eng::ScrollLayer* pages() const { return scroller_; }
   // The page layers, first to last.
   eng::Layer* page(int index) const;
-  // Puts the tip of page `index` (0..2) onto `page`.
+  // Puts the tip of page `index` (0..2) onto `page`, in its bar, shrunk to
+  // fit between the bar's rounded ends when it is wider.
   void addTips(int index, eng::Node* page);
   // The start button: plays the click, then leaves the pages.
   void menuStartGame(eng::Ref* sender);

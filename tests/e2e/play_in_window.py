@@ -317,18 +317,27 @@ def play(s, args):
     s.click(0.7 * W, 0.09 * H)
     time.sleep(0.3)
     refs["game"] = s.reference("game", after=4)  # the seats are stored now: the same game, dropped
-    marble_ref = refs["game"].patch(*hole_design_point(6), 6)
-    empty_ref = refs["game"].patch(*hole_design_point(60), 6)
-    if distance(marble_ref, empty_ref) < 20:
+    ref_marble = refs["game"].patch(*hole_design_point(6), 6)
+    ref_empty = refs["game"].patch(*hole_design_point(60), 6)
+    if distance(ref_marble, ref_empty) < 20:
         raise Failure("a marble and an empty hole look alike in the reference game")
 
-    def marble(picture, hole):
-        p = picture.patch(*hole_design_point(hole), 6)
-        return distance(p, marble_ref) < distance(p, empty_ref)
+    def dropped(p):
+        def near_marble(h):
+            q = p.patch(*hole_design_point(h), 6)
+            return distance(q, ref_marble) < distance(q, ref_empty)
 
-    s.wait_for("the game with the marbles dropped", lambda p: shows_scene("game", refs, 20)(p) and marble(p, 6)
-               and marble(p, 9) and not marble(p, 15))
+        return shows_scene("game", refs, 20)(p) and near_marble(0) and near_marble(6) and near_marble(9) \
+            and not near_marble(15)
+
+    before = s.wait_for("the game with the marbles dropped", dropped)
     s.keep("game")
+    # From here on the window's own pictures of a marble and of an empty hole.
+    marble_at_rest = before.patch(*hole_design_point(6), 6)
+
+    def marble(picture, hole):
+        return distance(picture.patch(*hole_design_point(hole), 6), marble_at_rest) < 20
+
     for origin, target in ((6, 15), (7, 16)):
         deadline = time.monotonic() + 30
         moved = False
@@ -341,7 +350,7 @@ def play(s, args):
                            lambda p: marble(p, target) and not marble(p, origin), timeout=3)
                 moved = True
             except Failure:
-                pass  # not the human's turn yet, or the click came during the drop
+                pass  # not the human's turn yet
         if not moved:
             raise Failure(f"the human's move {origin}-{target} did not happen")
         s.keep(f"game-moved-{origin}-{target}")

@@ -40,8 +40,8 @@ TEST_F(HelpTest, ThreePagesWithTipsAndAStartButtonOnTheLast) {
   EXPECT_EQ(startButton()->getPosition(), eng::Point(320, 0.18f * 960));
 }
 
-// A tip wider than its bar is shrunk to the bar's width; a shorter one keeps
-// its size.
+// A tip wider than its bar is shrunk to fit between the bar's rounded ends; a
+// shorter one keeps its size.
 TEST_F(HelpTest, TipsFitTheirBar) {
   TempDir dir;
   dir.write("strings_EN.xml",
@@ -58,11 +58,12 @@ TEST_F(HelpTest, TipsFitTheirBar) {
   auto tip = [&](int i) {
     return h->page(i)->getChildByTag(HelpLayer::kTagTipBar)->getChildByTag(HelpLayer::kTagTip);
   };
-  const float barWidth = h->page(0)->getChildByTag(HelpLayer::kTagTipBar)->getContentSize().width;
+  const eng::Size bar = h->page(0)->getChildByTag(HelpLayer::kTagTipBar)->getContentSize();
+  const float room = bar.width - bar.height;
   EXPECT_FLOAT_EQ(tip(0)->getScale(), 1.0f);
-  EXPECT_LT(tip(0)->getContentSize().width, barWidth);
+  EXPECT_LT(tip(0)->getContentSize().width, room);
   EXPECT_LT(tip(1)->getScale(), 1.0f);
-  EXPECT_NEAR(tip(1)->getContentSize().width * tip(1)->getScale(), barWidth, 0.01);
+  EXPECT_NEAR(tip(1)->getContentSize().width * tip(1)->getScale(), room, 0.01);
 }
 
 TEST_F(HelpTest, SwipedToTheLastPageTheStartButtonLeadsToTheTitle) {
