@@ -15,6 +15,7 @@ std::vector<FinishRecord> selfPlayOrder(const std::array<int, 6>& kinds) {
 struct ComputerGame {
   const char* name;
   std::array<int, 6> kinds;
+  bool emptyJump = false;
   friend void PrintTo(const ComputerGame& game, std::ostream* os) { *os << game.name; }
 };
 
@@ -23,7 +24,9 @@ class ComputerGames : public LocalGameTest, public ::testing::WithParamInterface
 TEST_P(ComputerGames, PlayToTheGameOverPanelInTheSelfPlayOrder) {
   const ComputerGame& game = GetParam();
   seats(game.kinds);
+  Settings::setEmptyJump(game.emptyJump);
   startGame();
+  EXPECT_EQ(layer()->emptyJump, game.emptyJump ? 1 : 0);
   ASSERT_TRUE(stepUntil([&] { return overPanelShown(); }, 3600));
   std::vector<FinishRecord> expected = selfPlayOrder(game.kinds);
   ASSERT_EQ(static_cast<int>(expected.size()), game_->playerCount);
@@ -56,7 +59,8 @@ INSTANTIATE_TEST_SUITE_P(Seats, ComputerGames,
                          ::testing::Values(ComputerGame{"TwoFacing", {5, -1, -1, 4, -1, -1}},
                                            ComputerGame{"TwoAndFive", {-1, 2, -1, -1, 3, -1}},
                                            ComputerGame{"Three", {1, -1, 2, -1, 5, -1}},
-                                           ComputerGame{"Six", {1, 2, 3, 4, 5, 5}}),
+                                           ComputerGame{"Six", {1, 2, 3, 4, 5, 5}},
+                                           ComputerGame{"SixWithLongJumps", {1, 2, 3, 4, 5, 5}, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
