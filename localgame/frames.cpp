@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "engine/sprite_frame_cache.h"
-#include "shell/settings.h"
 
 namespace lg {
 
@@ -27,11 +26,6 @@ std::string format(const char* fmt, ...) {
   if (n < 0) return "";
   return std::string(buffer,
                      static_cast<size_t>(n) < sizeof buffer ? static_cast<size_t>(n) : sizeof buffer - 1);
-}
-
-std::string text(const std::string& key) {
-  std::string value = Settings::getUTF8LocaleString(key);
-  return value.empty() ? key : value;
 }
 
 }  // namespace lg

@@ -14,7 +14,5 @@ eng::MenuItemSprite* frameItem(const std::string& normal, const std::string& pre
                                eng::MenuCallback callback = {});
 // printf into a std::string.
 std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-// The localised text of a key, or the key itself when no table has it.
-std::string text(const std::string& key);
 
 }  // namespace lg
