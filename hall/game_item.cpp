@@ -13,17 +13,7 @@ TQGameItem* TQGameItem::create() {
 
 TQGameItem::~TQGameItem() = default;
 
-void TQGameItem::setChildren(const Children& children) {
-  if (&children == &children_) return;
-  // Keep the new ones before letting the old ones go: they may be the same objects.
-  std::vector<std::pair<uint32_t, TQGameItem*>> items(children.begin(), children.end());
-  for (auto& [id, child] : items) child->retain();
-  children_.clear();
-  for (auto& [id, child] : items) {
-    children_.set(id, child);
-    child->release();
-  }
-}
+void TQGameItem::setChildren(const Children& children) { children_.assign(children); }
 
 TQGameGameItem* TQGameGameItem::create() {
   auto* item = new TQGameGameItem();

@@ -142,16 +142,7 @@ void TQHallController::setGameSockets(const std::vector<TQSocket*>& sockets) {
   gameSockets_ = sockets;
 }
 
-void TQHallController::setGameItems(const GameItems& items) {
-  if (&items == &gameItems_) return;
-  std::vector<std::pair<uint32_t, TQGameGameItem*>> keep(items.begin(), items.end());
-  for (auto& [id, item] : keep) item->retain();
-  gameItems_.clear();
-  for (auto& [id, item] : keep) {
-    gameItems_.set(id, item);
-    item->release();
-  }
-}
+void TQHallController::setGameItems(const GameItems& items) { gameItems_.assign(items); }
 
 void TQHallController::setHallSocket(TQSocket* socket) { eng::assignRetained(hallSocket_, socket); }
 
@@ -220,16 +211,11 @@ void TQHallController::addGameItem(uint32_t gameId, const std::string& name) {
 
 void TQHallController::refreshGameItem(TQGameGameItem* gameItem) {
   if (!gameItem) return;
-  for (int i = 0; i < kGameModuleCount && gameModules[i].gameId != 0; ++i) {
-    GameInterfaceDelegate* module = gameModules[i].module;
-    if (!module) continue;
-    eng::Dictionary* info = module->GetGameInfo();
-    auto* id = info ? info->get<eng::Integer>("gameId") : nullptr;
-    if (!id || uint64_t(id->getValue()) != gameItem->getItemId()) continue;
+  eng::Dictionary* info = nullptr;
+  if (GameInterfaceDelegate* module = findGameModule(gameItem->getItemId(), &info)) {
     auto* icon = info->get<eng::String>("iconName");
     gameItem->setIconName(icon ? icon->getString() : std::string());
     gameItem->setModule(module);
-    break;
   }
   itemDoubleClicked(gameItem);
 }
@@ -382,7 +368,9 @@ void aclConnectedProc(CocoaData* reply, eng::Ref* hall) {
   hallMessage("msgIPBannedWait", "msgGetGameListFailed");
 }
 
-void aclRequestGameListProc(CocoaData*, eng::Ref* socket) {
+namespace {
+// The final reply of a game-list or server-list exchange: the hall connection's work is done.
+void endHallExchange(eng::Ref* socket) {
   auto* s = dynamic_cast<TQSocket*>(socket);
   if (!s) return;
   s->close();
@@ -390,15 +378,11 @@ void aclRequestGameListProc(CocoaData*, eng::Ref* socket) {
   TQHallController::noteHallReply();
   hallExchangeEnded(s);
 }
+}  // namespace
 
-void aclRequestServerListProc(CocoaData*, eng::Ref* socket) {
-  auto* s = dynamic_cast<TQSocket*>(socket);
-  if (!s) return;
-  s->close();
-  s->stopProgress();
-  TQHallController::noteHallReply();
-  hallExchangeEnded(s);
-}
+void aclRequestGameListProc(CocoaData*, eng::Ref* socket) { endHallExchange(socket); }
+
+void aclRequestServerListProc(CocoaData*, eng::Ref* socket) { endHallExchange(socket); }
 
 void aclLoginProc(CocoaData* reply, eng::Ref* params) {
   auto* list = dynamic_cast<eng::Array*>(params);

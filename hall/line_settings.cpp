@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
@@ -64,6 +65,8 @@ Shared& shared() {
 }
 
 std::atomic<int> timeoutMs{10000};
+// No chunk of a reply bounded at 64 KiB is larger; a size beyond it is garbage.
+constexpr size_t kMaxChunk = LineSettings::kMaxReply;
 
 void markFinished() {
   {
@@ -302,6 +305,54 @@ bool LineSettings::splitListUrl(const std::string& url, Discovery& out) {
   return true;
 }
 
+namespace {
+
+std::string lowered(std::string text) {
+  for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// Whether the header lines (each ending in CRLF) name the chunked transfer coding.
+bool isChunked(const std::string& head) {
+  std::string h = lowered(head);
+  for (size_t at = h.find("\r\n"); at != std::string::npos; at = h.find("\r\n", at + 2)) {
+    size_t end = h.find("\r\n", at + 2);
+    if (end == std::string::npos) break;
+    std::string line = h.substr(at + 2, end - at - 2);
+    if (line.compare(0, 18, "transfer-encoding:") == 0 && line.find("chunked") != std::string::npos)
+      return true;
+  }
+  return false;
+}
+
+// Joins the chunks of a chunked body in place; false when it is not well formed.
+bool unchunk(std::string& body) {
+  std::string out;
+  size_t at = 0;
+  for (;;) {
+    size_t lineEnd = body.find("\r\n", at);
+    if (lineEnd == std::string::npos) return false;
+    size_t size = 0, digits = 0;
+    for (size_t i = at; i < lineEnd && std::isxdigit(static_cast<unsigned char>(body[i])); ++i, ++digits) {
+      if (size > kMaxChunk) return false;
+      char c = char(std::tolower(static_cast<unsigned char>(body[i])));
+      size = size * 16 + size_t(c <= '9' ? c - '0' : c - 'a' + 10);
+    }
+    if (digits == 0) return false;
+    if (size == 0) break;
+    size_t data = lineEnd + 2;
+    if (size > body.size() - data) return false;
+    out.append(body, data, size);
+    at = data + size;
+    if (body.compare(at, 2, "\r\n") != 0) return false;
+    at += 2;
+  }
+  body = std::move(out);
+  return true;
+}
+
+}  // namespace
+
 bool LineSettings::parseDiscoveryReply(const std::string& reply, std::string& host, uint16_t& port) {
   // "HTTP/1.x 200" and then the reason text (possibly empty).
   if (reply.size() < 13 ||
@@ -311,6 +362,8 @@ bool LineSettings::parseDiscoveryReply(const std::string& reply, std::string& ho
   size_t sep = reply.find("\r\n\r\n");
   if (sep == std::string::npos) return false;
   std::string body = reply.substr(sep + 4);
+  // The request speaks HTTP/1.1, so the body may come in chunks.
+  if (isChunked(reply.substr(0, sep + 2)) && !unchunk(body)) return false;
   size_t colon = body.find(':');
   if (colon == std::string::npos) return false;
   host = body.substr(0, colon);

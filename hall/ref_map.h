@@ -34,6 +34,17 @@ class RefMap {
       items_.emplace(key, value);
     }
   }
+  // Holds what `other` holds (the same objects, kept again); safe when they overlap.
+  void assign(const RefMap& other) {
+    if (&other == this) return;
+    std::vector<std::pair<K, T*>> items(other.begin(), other.end());
+    for (auto& [k, v] : items) v->retain();
+    clear();
+    for (auto& [k, v] : items) {
+      set(k, v);
+      v->release();
+    }
+  }
   bool erase(const K& key) {
     auto it = items_.find(key);
     if (it == items_.end()) return false;

@@ -36,5 +36,6 @@ constexpr int kGameModuleCount = 2;
 constexpr uint32_t kSternhalmaGameId = 263;
 extern GameModuleEntry gameModules[kGameModuleCount];
 
-// The module whose game info names gameId, or null. Walks the table up to its end entry.
-GameInterfaceDelegate* findGameModule(uint32_t gameId);
+// The module whose game info names gameId, or null; its game info too when asked. Walks the
+// table up to its end entry.
+GameInterfaceDelegate* findGameModule(uint32_t gameId, eng::Dictionary** gameInfo = nullptr);
