@@ -42,25 +42,29 @@ TQGameServerItem* serverItemFor(TQGameGameItem* item, uint32_t serverId) {
   return server;
 }
 
+// Frames reach the hall that exists: a late frame on the socket of a purged hall must not call
+// a new hall (with its own connections) into being.
 void addGameItem(uint32_t gameId, const std::string& name) {
-  TQHallController::sharedHallController()->addGameItem(gameId, name);
+  if (TQHallController* hall = TQHallController::existingHallController()) hall->addGameItem(gameId, name);
 }
 
 void addServerItem(uint32_t gameId, uint32_t serverId, const std::string& address, uint16_t port,
                    const std::string& name, uint32_t users) {
-  TQHallController::sharedHallController()->addServerItem(gameId, serverId, address, port, name, int(users));
+  if (TQHallController* hall = TQHallController::existingHallController())
+    hall->addServerItem(gameId, serverId, address, port, name, int(users));
 }
 
 void receiveChat(CocoaData* content, uint8_t kind) {
-  TQHallController::sharedHallController()->receiveChat(content->bytes(), content->length(), kind);
+  if (TQHallController* hall = TQHallController::existingHallController())
+    hall->receiveChat(content->bytes(), content->length(), kind);
 }
 
 void requestRelogin(TQGameGameItem* item, TQSocket* socket) {
-  TQHallController::sharedHallController()->requestRelogin(item, socket);
+  if (TQHallController* hall = TQHallController::existingHallController()) hall->requestRelogin(item, socket);
 }
 
 void removeGameController(uint32_t gameId) {
-  TQHallController::sharedHallController()->removeGameController(gameId);
+  if (TQHallController* hall = TQHallController::existingHallController()) hall->removeGameController(gameId);
 }
 
 void purgeHallController() { TQHallController::purgeHallController(); }

@@ -229,6 +229,22 @@ TEST_F(SocketTest, ServerListEntriesReachTheHallWithinTheirFrame) {
   }
 }
 
+// The hall socket outlives its purged hall until the end of the frame: what it still reads
+// there must not make a new hall, which would open connections of its own.
+TEST_F(SocketTest, HallFramesWithoutAHallMakeNone) {
+  TQHallController::purgeHallController();
+  eng::AutoreleasePool::current().drain();
+  connectedSocket(TQSocketTypeHall);
+  Bytes gameList = {0, 0x01, 0, 0, 0, 0x01, 0x07, 'T', 0};
+  gameList[0] = uint8_t(gameList.size());
+  Bytes serverList = {21, 0x12, 0, 0, 0, 0x01, 0x07, 0, 1, 0, 0, 0, 3, 0, 10, 0, 0, 1, 0x78, 0x03, 0};
+  Bytes hallChat = chatFrame(20000000, 20000001, 263, "hi");
+  for (const Bytes* frame : {&gameList, &serverList, &hallChat}) peer.send(*frame);
+  step();
+  EXPECT_EQ(TQHallController::existingHallController(), nullptr);
+  EXPECT_TRUE(messages().empty());
+}
+
 TEST_F(SocketTest, HallNoticesAndBroadcastsReachTheirGames) {
   connectedSocket(TQSocketTypeGame);
   host(game, kGame);
