@@ -21,7 +21,13 @@ import tempfile
 import time
 
 SKIP = 77
-W, H = 640, 960  # the phone's design size; the window shows it 1:1
+DEVICES = {"phone": (640, 960), "tall": (640, 1136), "tablet": (768, 1024)}
+W, H = DEVICES["phone"]  # the design size of the device in use; the window shows it 1:1
+
+
+def use_device(device):
+    global W, H
+    W, H = DEVICES[device]
 
 
 class Failure(Exception):
@@ -118,8 +124,10 @@ def hole_design_point(hole, back_scale=5.0 / 9.0):
 
 
 class Session:
-    def __init__(self, args, work):
+    def __init__(self, args, work, device="phone", lang="en"):
         self.args, self.work = args, work
+        self.device, self.lang = device, lang
+        use_device(device)
         self.env = dict(os.environ)
         self.env.update(
             XDG_CONFIG_HOME=os.path.join(work, "config"),
@@ -130,11 +138,12 @@ class Session:
         self.xvfb = self.app = None
         self.window = None
         self.shots = 0
+        self.prefix = ""
 
     def start_display(self):
         r, w = os.pipe()
         self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(w), "-screen", "0", "1280x1200x24", "-nolisten", "tcp"],
+            ["Xvfb", "-displayfd", str(w), "-screen", "0", "1400x1400x24", "-nolisten", "tcp"],
             pass_fds=(w,),
             stdout=subprocess.DEVNULL,
             stderr=subprocess.DEVNULL,
@@ -149,7 +158,7 @@ class Session:
     def start_app(self):
         log = open(os.path.join(self.args.out, "sternhalma.log"), "w")
         self.app = subprocess.Popen(
-            [self.args.binary, "--device", "phone", "--lang", "en"], env=self.env, stdout=log, stderr=log
+            [self.args.binary, "--device", self.device, "--lang", self.lang], env=self.env, stdout=log, stderr=log
         )
         deadline = time.monotonic() + 20
         while time.monotonic() < deadline:
@@ -167,7 +176,7 @@ class Session:
         self.origin = (int(values["X"]), int(values["Y"]))
         size = (int(values["WIDTH"]), int(values["HEIGHT"]))
         if size != (W, H):
-            raise Failure(f"window is {size[0]}x{size[1]}, expected {W}x{H} for a phone on this display")
+            raise Failure(f"window is {size[0]}x{size[1]}, expected {W}x{H} for a {self.device} on this display")
 
     def stop(self):
         for p in (self.app, self.xvfb):
@@ -219,18 +228,18 @@ class Session:
     def keep(self, name):
         """Takes and keeps a numbered screenshot of the window."""
         self.shots += 1
-        path = os.path.join(self.args.out, f"{self.shots:02d}-{name}.png")
+        path = os.path.join(self.args.out, f"{self.prefix}{self.shots:02d}-{name}.png")
         subprocess.run(["import", "-window", self.window, path], env=self.env, check=True, capture_output=True)
         return load_png(path)
 
     def reference(self, scene, after=1.0):
         """The program's own rendering of a screen, with the stored preferences of now."""
-        path = os.path.join(self.args.out, f"ref-{scene}.png")
+        path = os.path.join(self.args.out, f"{self.prefix}ref-{scene}.png")
         env = dict(self.env)
         env.pop("DISPLAY", None)
         r = subprocess.run(
-            [self.args.binary, "--screenshot", path, "--after", str(after), "--scene", scene, "--device", "phone",
-             "--lang", "en"],
+            [self.args.binary, "--screenshot", path, "--after", str(after), "--scene", scene, "--device",
+             self.device, "--lang", self.lang],
             env=env, capture_output=True, text=True,
         )
         if r.returncode != 0:
@@ -293,6 +302,22 @@ def play(s, args):
     s.click(*start_help)
     s.wait_for("the title", shows_scene("title", refs))
     s.keep("title")
+
+    # The drop-down panel: music off and on again, then closed.
+    drop = (W - 0.64 * 80, H - 0.6 * 80)
+    panel_top = drop[1] - 0.6 * 80
+    music = (drop[0], panel_top - 400 + 0.85 * 400)
+    s.click(*drop)
+    s.wait_for("the drop-down panel", picture_at("btnMusic.png", *music, resources))
+    s.keep("title-drop-down")
+    plain = s.capture().patch(*music, 30)
+    s.click(*music)
+    s.wait_for("music crossed out", lambda p: distance(p.patch(*music, 30), plain) > 10, timeout=5)
+    s.keep("title-music-off")
+    s.click(*music)
+    s.wait_for("music back on", lambda p: distance(p.patch(*music, 30), plain) < 4, timeout=5)
+    s.click(*drop)
+    s.wait_for("the panel closed", shows_scene("title", refs, 6))
 
     # The set-up menu; the first run stored seats 0..5 as kinds 0..5.
     refs["menu"] = s.reference("menu")
@@ -377,11 +402,42 @@ def play(s, args):
     s.keep("title-again")
 
 
+def gallery(s):
+    """Screenshots of every screen worth looking at, for one device and language."""
+    s.prefix = f"{s.device}-{s.lang}-"
+    refs = {"help": s.reference("help"), "title": s.reference("title")}
+    if s.device != "tablet":
+        s.wait_for("the first help page", shows_scene("help", refs))
+        s.keep("help-page-1")
+        for page in (2, 3):
+            s.drag(0.85 * W, 0.45 * H, 0.15 * W, 0.45 * H)
+            time.sleep(0.6)
+            s.keep(f"help-page-{page}")
+        s.click(0.5 * W, 0.18 * H)
+    s.wait_for("the title", shows_scene("title", refs))
+    s.keep("title")
+    drop = (W - 0.64 * 80, H - 0.6 * 80)
+    s.click(*drop)
+    time.sleep(0.8)
+    s.keep("title-drop-down")
+    s.click(*drop)
+    time.sleep(0.8)
+    refs["menu"] = s.reference("menu")
+    s.click(0.5 * W, 0.25 * H)
+    s.wait_for("the set-up menu", shows_scene("menu", refs))
+    s.keep("menu")
+    s.click(0.7 * W, 0.09 * H)
+    time.sleep(4)
+    s.keep("game")
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--binary", required=True)
     ap.add_argument("--resources", required=True)
     ap.add_argument("--out", required=True)
+    ap.add_argument("--gallery", action="store_true",
+                    help="instead of the play, screenshots of every screen on each device in both languages")
     args = ap.parse_args()
     for tool in ("Xvfb", "xdotool", "import", "convert"):
         if not shutil.which(tool):
@@ -391,17 +447,19 @@ def main():
     for old in os.listdir(args.out):
         if old.endswith(".png"):
             os.remove(os.path.join(args.out, old))
-    with tempfile.TemporaryDirectory(prefix="stern-e2e-") as work:
-        s = Session(args, work)
-        try:
-            s.start_display()
-            s.start_app()
-            play(s, args)
-        except Failure as e:
-            print(f"FAILED: {e} (screenshots in {args.out})", file=sys.stderr)
-            return 1
-        finally:
-            s.stop()
+    runs = [(d, l) for d in DEVICES for l in ("en", "cn")] if args.gallery else [("phone", "en")]
+    for device, lang in runs:
+        with tempfile.TemporaryDirectory(prefix="stern-e2e-") as work:
+            s = Session(args, work, device, lang)
+            try:
+                s.start_display()
+                s.start_app()
+                gallery(s) if args.gallery else play(s, args)
+            except Failure as e:
+                print(f"FAILED ({device}, {lang}): {e} (screenshots in {args.out})", file=sys.stderr)
+                return 1
+            finally:
+                s.stop()
     print(f"passed; screenshots in {args.out}")
     return 0
 
