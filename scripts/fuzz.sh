@@ -13,7 +13,7 @@ targets=(
 )
 
 flags="-fsanitize=address,undefined,fuzzer-no-link -fno-sanitize-recover=undefined -fno-omit-frame-pointer -g"
-CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DSTERN_FUZZ=ON -DSTERN_BENCH=OFF -DSTERN_HOST=OFF \
+CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DSTERN_FUZZ=ON -DSTERN_BENCH=OFF \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
 

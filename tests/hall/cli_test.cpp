@@ -76,10 +76,13 @@ TEST(HallCommands, Servers) {
   const uint8_t ip2[] = {10, 0, 0, 2}, ip1[] = {192, 168, 1, 201};
   gate.send(serverListEntry(263, 2, ip2, 4002, 12, "Beta"));
   gate.send(serverListEntry(263, 1, ip1, 4001, 300, "Alpha"));
+  gate.send(serverListEntry(263, 3, ip2, 4003, 0, "Ga\x1b[2Jmma\a"));
   gate.send(replyFrame(0));
   Result r = finish(run);
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "1 192.168.1.201:4001 300 Alpha - 300\n2 10.0.0.2:4002 12 Beta - 12\n");
+  EXPECT_EQ(r.out,
+            "1 192.168.1.201:4001 300 Alpha - 300\n2 10.0.0.2:4002 12 Beta - 12\n"
+            "3 10.0.0.2:4003 0 Ga?[2Jmma? - 0\n");
 }
 
 TEST(HallCommands, Games) {
@@ -104,6 +107,8 @@ TEST(HallCommands, FailuresAndBadInput) {
   } cases[] = {
       {{"games", "--hall", "127.0.0.1:" + std::to_string(freeLoopbackPort())}, 1, "message: "},
       {{"servers", "--gate", "no-such-host.invalid:80", "--timeout", "3"}, 1, "connection failed"},
+      {{"games", "--hall", "[::1]:" + std::to_string(freeLoopbackPort())}, 1, "message: "},
+      {{"games", "--hall", "[::1:888"}, 2, "HOST:PORT"},
       {{"games", "--hall", "127.0.0.1"}, 2, "HOST:PORT"},
       {{"servers", "--gate", "127.0.0.1:99999"}, 2, "port"},
       {{"discover", "--list-url", "ftp://lists.example/x"}, 2, "--list-url"},

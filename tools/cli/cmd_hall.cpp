@@ -31,8 +31,22 @@ HostPort parseHostPort(const std::string& text, const std::string& what) {
     throw cli::UsageError(what + " needs HOST:PORT, got '" + text + "'");
   HostPort hp;
   hp.host = text.substr(0, colon);
+  // An IPv6 address stands in brackets, so that its own colons are not taken for the port's.
+  if (hp.host.front() == '[') {
+    if (hp.host.size() < 3 || hp.host.back() != ']')
+      throw cli::UsageError(what + " needs HOST:PORT, got '" + text + "'");
+    hp.host = hp.host.substr(1, hp.host.size() - 2);
+  }
   hp.port = uint16_t(cli::parseInt(text.substr(colon + 1), 1, 65535, what + " port"));
   return hp;
+}
+
+// Names come from the server: control characters (a terminal's escapes among them) are shown
+// as '?', never passed to the terminal.
+std::string printable(std::string text) {
+  for (char& c : text)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  return text;
 }
 
 // What every hall command shares: in-memory preferences, the build's defaults unless
@@ -100,7 +114,7 @@ int discover(const cli::Args& args) {
     return 1;
   }
   std::string gate = LineSettings::getLastGateIp();
-  std::printf("%s:%u\n", gate.c_str(), unsigned(LineSettings::getLastServerPort()));
+  std::printf("%s:%u\n", printable(gate).c_str(), unsigned(LineSettings::getLastServerPort()));
   return 0;
 }
 
@@ -127,7 +141,7 @@ int games(const cli::Args& args) {
   controller->requestGameList(hall.host, hall.port);
   if (!hallExchange(timeout, "games")) return finish(1);
   for (const auto& [id, game] : controller->getGameItems())
-    std::printf("%u %s\n", id, game->getName().c_str());
+    std::printf("%u %s\n", id, printable(game->getName()).c_str());
   return finish(0);
 }
 
@@ -148,7 +162,7 @@ int servers(const cli::Args& args) {
       auto* s = dynamic_cast<TQGameServerItem*>(child);
       if (!s) continue;
       std::printf("%u %s:%u %d %s\n", id, s->getIP().c_str(), unsigned(s->getPort()), s->getNumberOfUsers(),
-                  s->getName().c_str());
+                  printable(s->getName()).c_str());
     }
   }
   return finish(0);
