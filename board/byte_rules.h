@@ -13,8 +13,8 @@ struct __tagCNCheckersBoard {
 };
 static_assert(sizeof(__tagCNCheckersBoard) == kHoleCount);
 
-// Home holes of seats 1..6 (same values as kOrigins); row 0 is zeros.
-extern const int marbleIndexs[7][10];
+// Home holes of seats 1..6; row 0 is zeros. The same table as kOrigins.
+inline constexpr const int (&marbleIndexs)[7][10] = kOrigins;
 
 inline constexpr uint8_t kMoveIllegal = 0x80;
 

@@ -11,19 +11,6 @@ using players_detail::Eval;
 
 namespace {
 
-// The twelve corner holes (arrCornors) as a lookup table.
-constexpr int arrCornersCopy[kCornerCount] = {10, 11, 23, 21, 22, 34, 86, 98, 99, 97, 109, 110};
-struct CornerTable {
-  bool is[kHoleCount];
-};
-constexpr CornerTable makeCornerTable() {
-  CornerTable t{};
-  for (int h : arrCornersCopy) t.is[h] = true;
-  return t;
-}
-constexpr CornerTable kCornerTable = makeCornerTable();
-constexpr const bool* kCorner = kCornerTable.is;
-
 inline int rowOf(int hole) { return g_lookup[hole][0]; }
 inline int colOf(int hole) { return g_lookup[hole][1]; }
 
@@ -101,9 +88,6 @@ void slider(const int* board, int* bestPath, const int* marbles, float* bestValu
   }
 }
 
-constexpr int kLeftOrder[6] = {1, 0, 5, 2, 3, 4};
-constexpr int kRightOrder[6] = {0, 1, 2, 5, 4, 3};
-
 thread_local long g_searchCount = 0;
 
 void findJump(int* path, const int* board, int depth, int* bestPath, float* bestValue, EvalFn eval) {
@@ -112,7 +96,7 @@ void findJump(int* path, const int* board, int depth, int* bestPath, float* best
   ++g_searchCount;
   bool allowEmpty = emptyJumpAllowed();
   int origin = path[0];
-  const int* order = colOf(h) <= 12 ? kLeftOrder : kRightOrder;
+  const int* order = players_detail::jumpOrder(h);
   for (int i = 0; i < 6; ++i) {
     int cur = path[depth - 1];  // -1 once a corner has been cut off
     int l = isHole(cur) ? board_detail::jumpLanding(board, cur, order[i], allowEmpty, origin) : -1;
@@ -305,7 +289,7 @@ float bestForMarble(const int* marbles, int k, const int* board, int* path, Targ
   float best = kNoScore;
   int kept = -1;
   for (int t = 0; t < kHoleCount; ++t) {
-    if (marks[t] == 0 || t == o || kCorner[t]) continue;
+    if (marks[t] == 0 || t == o || isCornerHole(t)) continue;
     ++g_searchCount;
     float mine[kMarbleCount];
     fillTargetDistances(t, mine);

@@ -23,8 +23,6 @@
 namespace players_detail {
 namespace {
 
-constexpr int kLeftOrder[6] = {1, 0, 5, 2, 3, 4};
-constexpr int kRightOrder[6] = {0, 1, 2, 5, 4, 3};
 constexpr int kOpposite[6] = {3, 4, 5, 0, 1, 2};
 long g_forwardBudget = kDefaultForwardBudget;
 
@@ -34,8 +32,6 @@ struct HoleSet {
   void clear(int h) { w[h >> 6] &= ~(uint64_t{1} << (h & 63)); }
   bool has(int h) const { return (w[h >> 6] >> (h & 63)) & 1; }
 };
-
-inline const int* orderOf(int hole) { return g_lookup[hole][1] <= 12 ? kLeftOrder : kRightOrder; }
 
 int indexIn(const int* order, int dir) {
   for (int i = 0; i < 6; ++i)
@@ -103,7 +99,7 @@ struct Search {
       return;
     }
     int h = path[depth - 1];
-    const int* order = orderOf(h);
+    const int* order = jumpOrder(h);
     bool cut = false;
     for (int i = 0; i < 6 && !overBudget; ++i) {
       int l = cut ? -1 : land(h, order[i]);
@@ -169,7 +165,7 @@ struct Search {
     while (head < tail) {
       Entry e = queue[head++];
       if (value[e.hole] == target) return true;
-      const int* order = orderOf(e.hole);
+      const int* order = jumpOrder(e.hole);
       int limit = isCornerHole(e.hole) ? indexIn(order, kOpposite[e.dir]) : 6;
       for (int i = 0; i < limit; ++i) {
         int w = land(e.hole, order[i]);
@@ -189,7 +185,7 @@ struct Search {
   bool backward(int depth) {
     ++nodes;
     int h = path[depth - 1];
-    const int* order = orderOf(h);
+    const int* order = jumpOrder(h);
     int l[6];
     bool ok[6];
     int cutAt = 6;

@@ -7,6 +7,12 @@ namespace players_detail {
 inline constexpr float kNoScore = -100000.0f;
 inline constexpr int kSqrtTableSize = 2048;
 
+// Directions a jump chain tries from `hole`: forward towards the centre,
+// forward away, sideways away, sideways towards, back towards, back away.
+inline constexpr int kLeftOrder[6] = {1, 0, 5, 2, 3, 4};
+inline constexpr int kRightOrder[6] = {0, 1, 2, 5, 4, 3};
+inline const int* jumpOrder(int hole) { return g_lookup[hole][1] <= 12 ? kLeftOrder : kRightOrder; }
+
 bool inPath(int hole, const int* path);
 // The scan of row r + 1 from one side towards column c (lower columns when
 // lowerSide); true when it stops on an empty hole.

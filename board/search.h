@@ -13,28 +13,17 @@ struct NeighbourTable {
 };
 
 constexpr NeighbourTable makeNeighbourTable() {
-  constexpr int first[kRowCount] = {13, 12, 11, 10, 1, 2, 3, 4, 5, 4, 3, 2, 1, 10, 11, 12, 13};
-  constexpr int steps[6][2] = {{1, -1}, {1, 1}, {0, 2}, {-1, 1}, {-1, -1}, {0, -2}};
-  int firstHole[kRowCount] = {};
-  int rowOf[kHoleCount] = {};
-  int colOf[kHoleCount] = {};
-  int h = 0;
-  for (int r = 0; r < kRowCount; ++r) {
-    firstHole[r] = h;
-    for (int c = first[r]; c <= 26 - first[r]; c += 2, ++h) {
-      rowOf[h] = r + 1;
-      colOf[h] = c;
-    }
-  }
   NeighbourTable t{};
-  for (int i = 0; i < kHoleCount; ++i) {
-    for (int d = 0; d < 6; ++d) {
-      int r = rowOf[i] + steps[d][0];
-      int c = colOf[i] + steps[d][1];
-      int n = -1;
-      if (r >= 1 && r <= kRowCount && c >= first[r - 1] && c <= 26 - first[r - 1])
-        n = firstHole[r - 1] + (c - first[r - 1]) / 2;
-      t.next[i][d] = static_cast<int8_t>(n);
+  for (int r = 1; r <= kRowCount; ++r) {
+    for (int c = kRowFirstCol[r - 1]; c <= kRowLastCol[r - 1]; c += 2) {
+      int i = kRowFirstHole[r - 1] + (c - kRowFirstCol[r - 1]) / 2;
+      for (int d = 0; d < 6; ++d) {
+        int nr = r + hexaOffSet[d][0], nc = c + hexaOffSet[d][1];
+        int n = -1;
+        if (nr >= 1 && nr <= kRowCount && nc >= kRowFirstCol[nr - 1] && nc <= kRowLastCol[nr - 1])
+          n = kRowFirstHole[nr - 1] + (nc - kRowFirstCol[nr - 1]) / 2;
+        t.next[i][d] = static_cast<int8_t>(n);
+      }
     }
   }
   return t;
