@@ -42,12 +42,10 @@ double timeOne(MoveFunc move, const PlayerPosition& p) {
   return best;
 }
 
-void BM_PlayerMove(benchmark::State& state) {
-  int kind = static_cast<int>(state.range(0));
-  bool emptyJump = state.range(1) != 0;
-  const auto& positions = positionsFor(emptyJump);
-  setAllowEmptyJump(emptyJump);
-  MoveFunc move = players[kind].move;
+// Every position through `move` per iteration, then each position timed on
+// its own for the median and the slowest.
+void runOverPositions(benchmark::State& state, MoveFunc move, const std::vector<PlayerPosition>& positions,
+                      const char* label) {
   for (auto _ : state) {
     for (const PlayerPosition& p : positions) {
       int path[kPathSize];
@@ -58,11 +56,19 @@ void BM_PlayerMove(benchmark::State& state) {
   std::vector<double> each;
   for (const PlayerPosition& p : positions) each.push_back(timeOne(move, p));
   std::sort(each.begin(), each.end());
-  state.counters["positions"] = static_cast<double>(positions.size());
   state.counters["median_us"] = each[each.size() / 2];
   state.counters["max_us"] = each.back();
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(positions.size()));
-  state.SetLabel(players[kind].name);
+  state.SetLabel(label);
+}
+
+void BM_PlayerMove(benchmark::State& state) {
+  int kind = static_cast<int>(state.range(0));
+  bool emptyJump = state.range(1) != 0;
+  const auto& positions = positionsFor(emptyJump);
+  setAllowEmptyJump(emptyJump);
+  runOverPositions(state, players[kind].move, positions, players[kind].name);
+  state.counters["positions"] = static_cast<double>(positions.size());
 }
 BENCHMARK(BM_PlayerMove)->ArgsProduct({{1, 2, 3, 4, 5}, {0, 1}})->ArgNames({"kind", "emptyJump"});
 
@@ -98,21 +104,7 @@ void BM_CrowdedJumpSearch(benchmark::State& state) {
   static const std::vector<PlayerPosition> positions = crowdedPositions();
   int kind = static_cast<int>(state.range(0));
   setAllowEmptyJump(state.range(1) != 0);
-  MoveFunc move = players[kind].move;
-  for (auto _ : state) {
-    for (const PlayerPosition& p : positions) {
-      int path[kPathSize];
-      move(p.seat, 0, 0, p.board.data(), path);
-      benchmark::DoNotOptimize(path);
-    }
-  }
-  std::vector<double> each;
-  for (const PlayerPosition& p : positions) each.push_back(timeOne(move, p));
-  std::sort(each.begin(), each.end());
-  state.counters["median_us"] = each[each.size() / 2];
-  state.counters["max_us"] = each.back();
-  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(positions.size()));
-  state.SetLabel(players[kind].name);
+  runOverPositions(state, players[kind].move, positions, players[kind].name);
 }
 BENCHMARK(BM_CrowdedJumpSearch)->ArgsProduct({{2, 4}, {0, 1}})->ArgNames({"kind", "emptyJump"});
 
