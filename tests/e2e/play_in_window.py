@@ -3,9 +3,11 @@
 
 Starts Xvfb and the `sternhalma` binary on a fresh configuration folder, then
 with xdotool: swipes through the first-run help pages and starts, goes from the
-title to the set-up menu, sets one human and one "Master", starts, plays the
+title to the set-up menu (music switched off and on from the drop-down panel
+on the way), sets one human and one "Master", starts, plays the
 human's first moves by clicking holes, opens pause, goes back to the set-up
-menu and back to the title. A screenshot is taken at each step (kept in --out)
+menu and back to the title, switches music off and exits, and starts again to
+find the title at once with music still off. A screenshot is taken at each step (kept in --out)
 and checked against what that step must show: the program's own offscreen
 rendering of the same screen (--screenshot --scene) with the same stored
 preferences, and the generated pictures at their places.
@@ -156,7 +158,7 @@ class Session:
         self.env["DISPLAY"] = ":" + number
 
     def start_app(self):
-        log = open(os.path.join(self.args.out, "sternhalma.log"), "w")
+        log = open(os.path.join(self.args.out, "sternhalma.log"), "a")
         self.app = subprocess.Popen(
             [self.args.binary, "--device", self.device, "--lang", self.lang], env=self.env, stdout=log, stderr=log
         )
@@ -400,6 +402,30 @@ def play(s, args):
     s.click(0.3 * W, 0.09 * H)
     s.wait_for("the title again", shows_scene("title", refs))
     s.keep("title-again")
+
+    # Music off, then exit: the program ends by itself; the next run keeps the
+    # preferences (no help pages any more, music still off).
+    s.click(*drop)
+    s.wait_for("the drop-down panel", picture_at("btnMusic.png", *music, resources))
+    s.click(*music)
+    s.wait_for("music crossed out", lambda p: distance(p.patch(*music, 30), plain) > 10, timeout=5)
+    crossed = s.capture().patch(*music, 30)
+    s.click(*drop)
+    time.sleep(0.6)
+    s.click(36, H - 36)
+    try:
+        status = s.app.wait(10)
+    except subprocess.TimeoutExpired:
+        raise Failure("the exit button did not end the program")
+    if status != 0:
+        raise Failure(f"the program ended with status {status} after the exit button")
+    s.window = None
+    s.start_app()
+    s.wait_for("the title on the next run", shows_scene("title", refs))
+    s.keep("next-run-title")
+    s.click(*drop)
+    s.wait_for("music still off on the next run", lambda p: distance(p.patch(*music, 30), crossed) < 4)
+    s.keep("next-run-music-off")
 
 
 def gallery(s):
