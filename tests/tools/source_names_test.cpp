@@ -18,7 +18,8 @@ bool endsWith(const std::string& s, const std::string& tail) {
 }
 
 // String literals of the sources that end in one of the extensions; names built with
-// a format ('%') are left out (their families are checked with the sheets).
+// a format ('%') or by appending a tail (".png", "_hover.png") are left out (their
+// families are checked with the sheets).
 std::set<std::string> namesInSources(std::initializer_list<const char*> exts) {
   std::set<std::string> names;
   for (const char* area : {"shell", "board", "localgame", "net", "hall", "table", "sternhalma", "chat"}) {
@@ -36,7 +37,8 @@ std::set<std::string> namesInSources(std::initializer_list<const char*> exts) {
         if (close == std::string::npos) break;
         if (text[close] == '"') {
           std::string lit = text.substr(open + 1, close - open - 1);
-          bool plain = lit.find_first_of("%\\ ") == std::string::npos && !lit.empty();
+          bool plain = lit.find_first_of("%\\ ") == std::string::npos && !lit.empty() && lit[0] != '.' &&
+                       lit[0] != '_';
           for (const char* e : exts)
             if (plain && endsWith(lit, e)) names.insert(lit);
         }

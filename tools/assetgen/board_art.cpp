@@ -101,18 +101,63 @@ void woodTexture(Image& img, Rgb light, Rgb dark, int seed) {
   cairo_surface_mark_dirty(img.surface());
 }
 
-void hexPath(cairo_t* cr, double r, double corner) {
-  // Pointy top and bottom, like the star's own tips.
+// The star through the centres of the holes: tip holes 562.5 from the centre, the corners
+// between the points at a third of that times sqrt(3).
+constexpr double kHoleStar = 562.5;
+
+void holeStarPath(cairo_t* cr) {
   cairo_new_sub_path(cr);
-  for (int k = 0; k < 6; ++k) {
-    double a = (-90.0 + 60.0 * k) * M_PI / 180.0;
-    double vx = 640 + r * std::cos(a), vy = 640 + r * std::sin(a);
-    // The rounding arc's centre lies on the bisector, corner / sin(60) in from the vertex.
-    double d = corner / std::sin(M_PI / 3);
-    double cx = vx - d * std::cos(a), cy = vy - d * std::sin(a);
-    cairo_arc(cr, cx, cy, corner, a - M_PI / 6, a + M_PI / 6);
+  for (int k = 0; k < 12; ++k) {
+    double x, y;
+    starCorner(k, kHoleStar, &x, &y);
+    cairo_line_to(cr, x, y);
   }
   cairo_close_path(cr);
+}
+
+// Fills the hole star grown by `margin` all round: rounded tips, sharp corners between
+// the points, so the gaps between the points stay free for the players' names.
+void fillGrownStar(cairo_t* cr, double margin) {
+  holeStarPath(cr);
+  cairo_fill_preserve(cr);
+  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+  cairo_set_line_width(cr, 2 * margin);
+  cairo_stroke(cr);
+}
+
+// The grown star as a mask in its own picture, to clip and outline with.
+Image grownStarMask(double margin) {
+  Image m(kBoardSize, kBoardSize);
+  Ctx cr(m);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  fillGrownStar(cr, margin);
+  return m;
+}
+
+// Paints `source` through the grown star.
+void paintThroughStar(cairo_t* cr, cairo_surface_t* source, double margin) {
+  Image mask = grownStarMask(margin);
+  cairo_set_source_surface(cr, source, 0, 0);
+  cairo_mask_surface(cr, mask.surface(), 0, 0);
+}
+
+// Strokes the outline of the grown star (its edge lies `margin` out from the hole star).
+void strokeStarEdge(cairo_t* cr, double margin, double width, double r, double g, double b, double a) {
+  // The edge of the grown star is the edge of a stroke of width 2 * margin; outline it by
+  // painting a ring of the given width centred on that edge.
+  Image outer = grownStarMask(margin + width / 2);
+  Image inner = grownStarMask(std::max(0.0, margin - width / 2));
+  Image ring(kBoardSize, kBoardSize);
+  {
+    Ctx rc(ring);
+    cairo_set_source_surface(rc, outer.surface(), 0, 0);
+    cairo_paint(rc);
+    cairo_set_operator(rc, CAIRO_OPERATOR_DEST_OUT);
+    cairo_set_source_surface(rc, inner.surface(), 0, 0);
+    cairo_paint(rc);
+  }
+  cairo_set_source_rgba(cr, r, g, b, a);
+  cairo_mask_surface(cr, ring.surface(), 0, 0);
 }
 
 }  // namespace
@@ -120,81 +165,82 @@ void hexPath(cairo_t* cr, double r, double corner) {
 Image boardPicture() {
   Image img(kBoardSize, kBoardSize);
   Ctx cr(img);
-  // Soft shadow under the board.
-  cairo_save(cr);
-  cairo_translate(cr, 0, 8);
-  hexPath(cr, 628, 64);
-  cairo_set_source_rgba(cr, 0, 0, 0, 0.45);
-  cairo_fill(cr);
-  cairo_restore(cr);
+  // Margins round the hole star: the playing surface, then the rim. The rim stays well
+  // inside a 640-wide screen at the board's resting scale.
+  const double surface = 44, rim = 62;
+
+  // Soft shadow under the board, a few layers wide.
+  for (int i = 3; i >= 0; --i) {
+    cairo_save(cr);
+    cairo_translate(cr, 0, 9);
+    cairo_set_source_rgba(cr, 0, 0, 0, i == 0 ? 0.35 : 0.08);
+    fillGrownStar(cr, rim + 2 * i);
+    cairo_restore(cr);
+  }
 
   Image wood(kBoardSize, kBoardSize);
   woodTexture(wood, rgb(210, 154, 94), rgb(150, 96, 50), 7);
-  Image rim(kBoardSize, kBoardSize);
-  woodTexture(rim, rgb(150, 88, 44), rgb(96, 52, 24), 11);
+  Image rimWood(kBoardSize, kBoardSize);
+  woodTexture(rimWood, rgb(150, 88, 44), rgb(96, 52, 24), 11);
 
   // Frame, then the playing surface inset in it.
-  hexPath(cr, 630, 64);
-  cairo_set_source_surface(cr, rim.surface(), 0, 0);
-  cairo_fill_preserve(cr);
-  cairo_set_source_rgba(cr, 0.2, 0.1, 0.04, 0.9);
-  cairo_set_line_width(cr, 3);
-  cairo_stroke(cr);
+  paintThroughStar(cr, rimWood.surface(), rim);
+  strokeStarEdge(cr, rim, 3, 0.2, 0.1, 0.04, 0.9);
+  strokeStarEdge(cr, rim - 4, 2, 1, 0.85, 0.6, 0.25);
 
-  hexPath(cr, 606, 52);
-  cairo_set_source_surface(cr, wood.surface(), 0, 0);
-  cairo_fill_preserve(cr);
-  cairo_set_source_rgba(cr, 0.25, 0.12, 0.05, 0.7);
-  cairo_set_line_width(cr, 4);
-  cairo_stroke(cr);
-  hexPath(cr, 602, 50);
-  cairo_set_source_rgba(cr, 1, 0.9, 0.7, 0.35);
-  cairo_set_line_width(cr, 2);
-  cairo_stroke(cr);
+  paintThroughStar(cr, wood.surface(), surface);
+  strokeStarEdge(cr, surface, 4, 0.25, 0.12, 0.05, 0.7);
+  strokeStarEdge(cr, surface - 3, 2, 1, 0.9, 0.7, 0.35);
+
   // Light from the top: a faint sheen over the surface.
-  hexPath(cr, 604, 52);
-  cairo_pattern_t* sheen = cairo_pattern_create_radial(560, 420, 50, 640, 640, 700);
-  cairo_pattern_add_color_stop_rgba(sheen, 0, 1, 0.95, 0.85, 0.18);
-  cairo_pattern_add_color_stop_rgba(sheen, 1, 0.2, 0.1, 0.0, 0.18);
-  cairo_set_source(cr, sheen);
-  cairo_pattern_destroy(sheen);
-  cairo_fill(cr);
+  {
+    Image sheen(kBoardSize, kBoardSize);
+    Ctx sc(sheen);
+    cairo_pattern_t* p = cairo_pattern_create_radial(560, 420, 50, 640, 640, 700);
+    cairo_pattern_add_color_stop_rgba(p, 0, 1, 0.95, 0.85, 0.18);
+    cairo_pattern_add_color_stop_rgba(p, 1, 0.2, 0.1, 0.0, 0.18);
+    cairo_set_source(sc, p);
+    cairo_pattern_destroy(p);
+    cairo_paint(sc);
+    paintThroughStar(cr, sheen.surface(), surface - 4);
+  }
 
-  // The star inlay: its six points tinted in the colours of the seats that start there.
-  // Its side tips would reach into the frame, so it stays inside the surface.
-  cairo_save(cr);
-  hexPath(cr, 604, 52);
-  cairo_clip(cr);
-  const double ro = 614;
-  for (int s = 1; s <= 6; ++s) {
-    int k = 2 * (s - 1);
-    double x0, y0, x1, y1, x2, y2;
-    starCorner(k, ro, &x0, &y0);
-    starCorner((k + 11) % 12, ro, &x1, &y1);
-    starCorner(k + 1, ro, &x2, &y2);
-    cairo_move_to(cr, x0, y0);
-    cairo_line_to(cr, x1, y1);
-    cairo_line_to(cr, x2, y2);
-    cairo_close_path(cr);
-    Rgb c = seatColor(s);
-    setColor(cr, c, 0.40);
-    cairo_fill(cr);
+  // The six points tinted in the colours of the seats that start there; each tint runs
+  // out from the line between the point's two inner corners, inside the point's sector.
+  {
+    Image tint(kBoardSize, kBoardSize);
+    Ctx tc(tint);
+    const double ro = 614;
+    for (int s = 1; s <= 6; ++s) {
+      int k = 2 * (s - 1);
+      double ax, ay, bx, by;
+      starCorner((k + 11) % 12, ro, &ax, &ay);
+      starCorner(k + 1, ro, &bx, &by);
+      cairo_move_to(tc, ax, ay);
+      cairo_line_to(tc, 640 + 3 * (ax - 640), 640 + 3 * (ay - 640));
+      cairo_line_to(tc, 640 + 3 * (bx - 640), 640 + 3 * (by - 640));
+      cairo_line_to(tc, bx, by);
+      cairo_close_path(tc);
+      setColor(tc, seatColor(s), 0.40);
+      cairo_fill(tc);
+    }
+    // Inlaid lines where the points meet the middle.
+    cairo_new_path(tc);
+    for (int k = 1; k < 12; k += 2) {
+      double x, y;
+      starCorner(k, ro, &x, &y);
+      cairo_line_to(tc, x, y);
+    }
+    cairo_close_path(tc);
+    cairo_set_line_join(tc, CAIRO_LINE_JOIN_ROUND);
+    cairo_set_source_rgba(tc, 0.35, 0.18, 0.07, 0.75);
+    cairo_set_line_width(tc, 5);
+    cairo_stroke_preserve(tc);
+    cairo_set_source_rgba(tc, 1, 0.92, 0.75, 0.4);
+    cairo_set_line_width(tc, 1.5);
+    cairo_stroke(tc);
+    paintThroughStar(cr, tint.surface(), surface - 5);
   }
-  cairo_new_path(cr);
-  for (int k = 0; k < 12; ++k) {
-    double x, y;
-    starCorner(k, ro, &x, &y);
-    cairo_line_to(cr, x, y);
-  }
-  cairo_close_path(cr);
-  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-  cairo_set_source_rgba(cr, 0.35, 0.18, 0.07, 0.75);
-  cairo_set_line_width(cr, 5);
-  cairo_stroke_preserve(cr);
-  cairo_set_source_rgba(cr, 1, 0.92, 0.75, 0.4);
-  cairo_set_line_width(cr, 1.5);
-  cairo_stroke(cr);
-  cairo_restore(cr);
 
   // Engraved lines between neighbouring holes.
   const auto holes = holeLattice();
