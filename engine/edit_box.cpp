@@ -45,9 +45,11 @@ bool allowed(EditBoxInputMode mode, const std::string& ch, const std::string& cu
     case EditBoxInputMode::kNumeric:
       return ch.size() == 1 && c >= '0' && c <= '9';
     case EditBoxInputMode::kPhoneNumber:
-      return ch.size() == 1 && ((c >= '0' && c <= '9') || std::string("+-*#() ").find(static_cast<char>(c)) != std::string::npos);
+      return ch.size() == 1 && ((c >= '0' && c <= '9') ||
+                                std::string("+-*#() ").find(static_cast<char>(c)) != std::string::npos);
     case EditBoxInputMode::kDecimal:
-      return ch.size() == 1 && ((c >= '0' && c <= '9') || (c == '.' && current.find('.') == std::string::npos));
+      return ch.size() == 1 &&
+             ((c >= '0' && c <= '9') || (c == '.' && current.find('.') == std::string::npos));
     default:
       return true;
   }
@@ -59,7 +61,8 @@ EditBox::EditBox() { anchorPoint_ = Point(0.5f, 0.5f); }
 
 EditBox::~EditBox() {
   if (g_focused == this) g_focused = nullptr;
-  if (registered_ && Director::hasInstance()) Director::getInstance()->getTouchDispatcher()->removeDelegate(this);
+  if (registered_ && Director::hasInstance())
+    Director::getInstance()->getTouchDispatcher()->removeDelegate(this);
 }
 
 EditBox* EditBox::create(const Size& size, const std::string& background) {

@@ -22,7 +22,14 @@ class EditBox;
 class Label;
 
 enum class EditBoxInputMode { kAny, kEmailAddress, kNumeric, kPhoneNumber, kUrl, kDecimal, kSingleLine };
-enum class EditBoxInputFlag { kNone, kPassword, kSensitive, kInitialCapsWord, kInitialCapsSentence, kInitialCapsAll };
+enum class EditBoxInputFlag {
+  kNone,
+  kPassword,
+  kSensitive,
+  kInitialCapsWord,
+  kInitialCapsSentence,
+  kInitialCapsAll
+};
 enum class KeyboardReturnType { kDefault, kDone, kSend, kSearch, kGo };
 
 class EditBoxDelegate {

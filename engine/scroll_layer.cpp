@@ -106,7 +106,8 @@ void ScrollLayer::onExit() {
 }
 
 void ScrollLayer::registerWithTouchDispatcher() {
-  Director::getInstance()->getTouchDispatcher()->addTargetedDelegate(this, touchPriority_, swallowsTouches_, this);
+  Director::getInstance()->getTouchDispatcher()->addTargetedDelegate(this, touchPriority_, swallowsTouches_,
+                                                                     this);
 }
 
 bool ScrollLayer::onTouchBegan(Touch* touch) {
@@ -139,7 +140,8 @@ void ScrollLayer::onTouchEnded(Touch* touch) {
   if (touch != touch_) return;
   touch_ = nullptr;
   if (!sliding_) {
-    if (std::fabs(holder_->getPositionX() + static_cast<float>(current_) * pageWidth_) > 0.01f) settle(current_);
+    if (std::fabs(holder_->getPositionX() + static_cast<float>(current_) * pageWidth_) > 0.01f)
+      settle(current_);
     return;
   }
   sliding_ = false;

@@ -292,7 +292,8 @@ void TableView::update(float dt) {
 }
 
 void TableView::registerWithTouchDispatcher() {
-  Director::getInstance()->getTouchDispatcher()->addTargetedDelegate(this, touchPriority_, swallowsTouches_, this);
+  Director::getInstance()->getTouchDispatcher()->addTargetedDelegate(this, touchPriority_, swallowsTouches_,
+                                                                     this);
 }
 
 bool TableView::insideView(Touch* touch) const {

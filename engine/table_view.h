@@ -150,7 +150,7 @@ class TableView : public Layer {
   Node* container_ = nullptr;  // child
   std::vector<float> starts_;  // along the axis, from cell 0; one more than the cells
   std::vector<Size> sizes_;
-  std::vector<TableViewCell*> used_;     // in view, children of the container
+  std::vector<TableViewCell*> used_;          // in view, children of the container
   std::vector<RefPtr<TableViewCell>> freed_;  // reuse queue
   bool bounceable_ = true;
 

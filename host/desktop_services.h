@@ -23,8 +23,9 @@ std::string findOnPath(const std::string& name);
 
 class DesktopServices : public HostServices {
  public:
-  using DialogShower = std::function<void(uint64_t handle, const std::string& title, const std::string& message,
-                                          const std::string& button1, const std::string& button2)>;
+  using DialogShower =
+      std::function<void(uint64_t handle, const std::string& title, const std::string& message,
+                         const std::string& button1, const std::string& button2)>;
   DesktopServices(float frameWidth, float frameHeight, bool online, std::string configDir);
 
   void setDialogShower(DialogShower shower) { dialogs_ = std::move(shower); }

@@ -180,12 +180,12 @@ int App::start(const char* argv0) {
   services_ = std::make_unique<DesktopServices>(static_cast<float>(deviceW_), static_cast<float>(deviceH_),
                                                 !options_.offline, config);
   OSNative::setHost(services_.get());
-  overlay_ = std::make_unique<Overlay>([](uint64_t handle, int result) { nativeShowOptionDialogResult(handle, result); });
+  overlay_ = std::make_unique<Overlay>(
+      [](uint64_t handle, int result) { nativeShowOptionDialogResult(handle, result); });
   Overlay* overlay = overlay_.get();
-  services_->setDialogShower([overlay](uint64_t handle, const std::string& title, const std::string& message,
-                                       const std::string& b1, const std::string& b2) {
-    overlay->showDialog(handle, title, message, b1, b2);
-  });
+  services_->setDialogShower(
+      [overlay](uint64_t handle, const std::string& title, const std::string& message, const std::string& b1,
+                const std::string& b2) { overlay->showDialog(handle, title, message, b1, b2); });
   eng::setMessageBoxSink([overlay](const std::string& title, const std::string& message) {
     overlay->showMessage(title, message);
   });

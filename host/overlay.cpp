@@ -63,12 +63,14 @@ void Overlay::rebuild() {
   root_.reset(root);
   root->addChild(rect(eng::Rect(0, 0, W, H), eng::Color4B{0, 0, 0, 150}));
 
-  eng::Label* title = eng::Label::create(box.title, kFont, 32, eng::Size(textW, 0), eng::TextStyle::HAlign::kCenter);
+  eng::Label* title =
+      eng::Label::create(box.title, kFont, 32, eng::Size(textW, 0), eng::TextStyle::HAlign::kCenter);
   eng::Label* text =
       eng::Label::create(box.message, kTextFont, 26, eng::Size(textW, 0), eng::TextStyle::HAlign::kCenter);
   const float titleH = box.title.empty() ? 0 : title->getContentSize().height;
   const float textH = box.message.empty() ? 0 : text->getContentSize().height;
-  const float panelH = kMargin + titleH + (titleH > 0 && textH > 0 ? 16 : 0) + textH + kMargin + kButtonHeight + kMargin;
+  const float panelH =
+      kMargin + titleH + (titleH > 0 && textH > 0 ? 16 : 0) + textH + kMargin + kButtonHeight + kMargin;
   const eng::Rect panel((W - panelW) / 2, (H - panelH) / 2, panelW, panelH);
   root->addChild(rect(eng::Rect(panel.origin.x - 3, panel.origin.y - 3, panelW + 6, panelH + 6),
                       eng::Color4B{200, 200, 200, 255}));
@@ -87,7 +89,8 @@ void Overlay::rebuild() {
   std::vector<std::string> labels{box.button1};
   if (box.dialog) labels.push_back(box.button2);
   const float gap = 16;
-  const float bw = (panelW - 2 * kMargin - gap * static_cast<float>(labels.size() - 1)) / static_cast<float>(labels.size());
+  const float bw = (panelW - 2 * kMargin - gap * static_cast<float>(labels.size() - 1)) /
+                   static_cast<float>(labels.size());
   for (std::size_t i = 0; i < labels.size(); ++i) {
     eng::Rect r(panel.origin.x + kMargin + static_cast<float>(i) * (bw + gap), panel.origin.y + kMargin, bw,
                 kButtonHeight);

@@ -23,8 +23,8 @@ class Overlay {
   ~Overlay();
 
   void showMessage(const std::string& title, const std::string& message);
-  void showDialog(uint64_t handle, const std::string& title, const std::string& message, const std::string& button1,
-                  const std::string& button2);
+  void showDialog(uint64_t handle, const std::string& title, const std::string& message,
+                  const std::string& button1, const std::string& button2);
 
   bool active() const { return !queue_.empty(); }
   std::size_t pending() const { return queue_.size(); }

@@ -35,9 +35,7 @@ struct Entry {
 eng::Scene* splash() { return SplashScene::scene(nullptr); }
 
 const Entry kScenes[] = {
-    {"splash", &splash},
-    {"title", &LineScene::scene},
-    {"help", &HelpLayer::scene},
+    {"splash", &splash},           {"title", &LineScene::scene}, {"help", &HelpLayer::scene},
 #ifdef STERN_SCENE_MENU
     {"menu", &MenuScene::scene},
 #endif

@@ -13,8 +13,8 @@ namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 // Faces that cover Chinese, tried in order for characters the named font lacks.
-constexpr const char* kFallbackPatterns[] = {"WenQuanYi Micro Hei", "WenQuanYi Zen Hei", "Droid Sans Fallback",
-                                             "sans-serif:lang=zh-cn"};
+constexpr const char* kFallbackPatterns[] = {"WenQuanYi Micro Hei", "WenQuanYi Zen Hei",
+                                             "Droid Sans Fallback", "sans-serif:lang=zh-cn"};
 
 bool isWide(char32_t c) { return c >= 0x1100; }
 
@@ -99,7 +99,8 @@ std::string fontPatternFor(const std::string& name) {
   if (dot != std::string::npos && family.size() - dot <= 4) family.resize(dot);
   std::string pattern = spacedFamily(family);
   // Characters fontconfig treats as syntax would change the pattern's meaning.
-  pattern.erase(std::remove_if(pattern.begin(), pattern.end(), [](char c) { return c == ':' || c == '\\' || c == ','; }),
+  pattern.erase(std::remove_if(pattern.begin(), pattern.end(),
+                               [](char c) { return c == ':' || c == '\\' || c == ','; }),
                 pattern.end());
   if (!style.empty()) {
     std::string lower;
@@ -317,8 +318,8 @@ SDL_Surface* FontLibrary::renderLabel(const std::string& text, const TextStyle& 
   }
   const int left = outline + std::max(0, -shadowX), right = outline + std::max(0, shadowX);
   const int top = outline + std::max(0, -shadowY), bottom = outline + std::max(0, shadowY);
-  SDL_Surface* surf =
-      SDL_CreateRGBSurfaceWithFormat(0, boxW + left + right, boxH + top + bottom, 32, SDL_PIXELFORMAT_ARGB8888);
+  SDL_Surface* surf = SDL_CreateRGBSurfaceWithFormat(0, boxW + left + right, boxH + top + bottom, 32,
+                                                     SDL_PIXELFORMAT_ARGB8888);
   if (!surf) return nullptr;
   SDL_FillRect(surf, nullptr, 0);
   *padLeft = left;

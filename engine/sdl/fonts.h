@@ -65,8 +65,8 @@ class FontLibrary {
   // The label's picture at `scale` pixels per design unit: white fill (the node
   // colour tints it), outline and shadow baked in. `pad` gets the pixels added
   // on each side for the outline and shadow. Null for empty text.
-  SDL_Surface* renderLabel(const std::string& text, const TextStyle& style, float scale, const Size& contentSize,
-                           int* padLeft, int* padTop);
+  SDL_Surface* renderLabel(const std::string& text, const TextStyle& style, float scale,
+                           const Size& contentSize, int* padLeft, int* padTop);
 
   // Fonts opened so far.
   std::size_t openFonts() const { return fonts_.size(); }

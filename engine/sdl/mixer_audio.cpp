@@ -11,7 +11,9 @@ namespace eng::sdl {
 
 namespace {
 constexpr int kChannels = 16;
-int toMixVolume(float v) { return static_cast<int>(std::lround(std::fmin(1.0f, std::fmax(0.0f, v)) * MIX_MAX_VOLUME)); }
+int toMixVolume(float v) {
+  return static_cast<int>(std::lround(std::fmin(1.0f, std::fmax(0.0f, v)) * MIX_MAX_VOLUME));
+}
 }  // namespace
 
 std::string findSoundFile(const std::string& name) {

@@ -42,7 +42,9 @@ char kOpaqueMark;
 
 bool nearZero(float v) { return std::fabs(v) < 1e-4f; }
 
-SDL_Color colourOf(const DrawCommon& cmd) { return SDL_Color{cmd.color.r, cmd.color.g, cmd.color.b, cmd.opacity}; }
+SDL_Color colourOf(const DrawCommon& cmd) {
+  return SDL_Color{cmd.color.r, cmd.color.g, cmd.color.b, cmd.opacity};
+}
 
 constexpr unsigned long kLabelKeepFrames = 90;
 constexpr std::size_t kLabelCacheSoftLimit = 256;
@@ -126,7 +128,8 @@ SDL_Texture* SdlRenderer::textureFor(Texture2D* texture) {
     bool opaque = true;
     SDL_LockSurface(surface);
     for (int y = 0; y < surface->h && opaque; ++y) {
-      const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(surface->pixels) + y * surface->pitch);
+      const auto* row =
+          reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(surface->pixels) + y * surface->pitch);
       for (int x = 0; x < surface->w; ++x) {
         if ((row[x] >> 24) != 0xFF) {
           opaque = false;
@@ -153,9 +156,10 @@ void SdlRenderer::beginFrame(const FrameInfo& info) {
   ++frameNumber_;
   resetTransform();
   clips_.clear();
-  viewport_ = SDL_Rect{static_cast<int>(std::lround(info.offset.x)), static_cast<int>(std::lround(info.offset.y)),
-                       static_cast<int>(std::lround(info.designSize.width * info.scale)),
-                       static_cast<int>(std::lround(info.designSize.height * info.scale))};
+  viewport_ =
+      SDL_Rect{static_cast<int>(std::lround(info.offset.x)), static_cast<int>(std::lround(info.offset.y)),
+               static_cast<int>(std::lround(info.designSize.width * info.scale)),
+               static_cast<int>(std::lround(info.designSize.height * info.scale))};
   SDL_RenderSetClipRect(renderer_, nullptr);
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
@@ -193,7 +197,8 @@ void SdlRenderer::drawQuad(SDL_Texture* tex, const AffineTransform& t, const Rec
   if (colour.a == 0) return;
   const float x0 = q.getMinX(), x1 = q.getMaxX(), y0 = q.getMinY(), y1 = q.getMaxY();
   SDL_Vertex v[4];
-  const SDL_FPoint corners[4] = {toFrame(t, x0, y0), toFrame(t, x1, y0), toFrame(t, x1, y1), toFrame(t, x0, y1)};
+  const SDL_FPoint corners[4] = {toFrame(t, x0, y0), toFrame(t, x1, y0), toFrame(t, x1, y1),
+                                 toFrame(t, x0, y1)};
   for (int i = 0; i < 4; ++i) {
     v[i].position = corners[i];
     v[i].color = colour;
@@ -293,8 +298,8 @@ void SdlRenderer::copyQuad(SDL_Texture* tex, int texW, int texH, const Rect& r, 
 void SdlRenderer::drawSprite(const SpriteCommand& cmd) {
   SDL_Texture* tex = textureFor(cmd.texture);
   if (!tex || cmd.opacity == 0) return;
-  copyQuad(tex, cmd.texture->getPixelsWide(), cmd.texture->getPixelsHigh(), cmd.textureRect, cmd.rotated, cmd.flipX,
-           cmd.flipY, cmd.transform, cmd.quad, colourOf(cmd));
+  copyQuad(tex, cmd.texture->getPixelsWide(), cmd.texture->getPixelsHigh(), cmd.textureRect, cmd.rotated,
+           cmd.flipX, cmd.flipY, cmd.transform, cmd.quad, colourOf(cmd));
 }
 
 void SdlRenderer::drawLabel(const LabelCommand& cmd) {
@@ -337,8 +342,9 @@ void SdlRenderer::drawLabel(const LabelCommand& cmd) {
   const float top = cmd.contentSize.height + static_cast<float>(e.padTop) / e.scale;
   const Rect quad(-static_cast<float>(e.padLeft) / e.scale, top - static_cast<float>(e.height) / e.scale,
                   static_cast<float>(e.width) / e.scale, static_cast<float>(e.height) / e.scale);
-  copyQuad(e.texture, e.width, e.height, Rect(0, 0, static_cast<float>(e.width), static_cast<float>(e.height)),
-           false, false, false, t, quad, colourOf(cmd));
+  copyQuad(e.texture, e.width, e.height,
+           Rect(0, 0, static_cast<float>(e.width), static_cast<float>(e.height)), false, false, false, t,
+           quad, colourOf(cmd));
 }
 
 void SdlRenderer::drawAtlas(const AtlasCommand& cmd) {

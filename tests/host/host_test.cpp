@@ -29,7 +29,8 @@ namespace {
 
 std::string freshFolder(const std::string& name) {
   std::string dir = ::testing::TempDir() + "sternhalma_" + name + "_" + std::to_string(::getpid());
-  if (auto* d = std::fopen((dir + "/device-id").c_str(), "r")) std::fclose(d), ::unlink((dir + "/device-id").c_str());
+  if (auto* d = std::fopen((dir + "/device-id").c_str(), "r"))
+    std::fclose(d), ::unlink((dir + "/device-id").c_str());
   ::mkdir(dir.c_str(), 0700);
   return dir;
 }
@@ -45,8 +46,8 @@ std::string readAll(const std::string& path) {
 
 TEST(Options, ParsesWhatTheHostTakes) {
   std::string error;
-  auto o = host::parseOptions({"--device", "tablet", "--lang", "cn", "--offline", "--scene", "game", "--screenshot",
-                               "x.png", "--after", "2.5", "--resources", "/r"},
+  auto o = host::parseOptions({"--device", "tablet", "--lang", "cn", "--offline", "--scene", "game",
+                               "--screenshot", "x.png", "--after", "2.5", "--resources", "/r"},
                               &error);
   ASSERT_TRUE(o) << error;
   EXPECT_EQ(o->device, host::Device::kTablet);
@@ -64,8 +65,8 @@ TEST(Options, ParsesWhatTheHostTakes) {
 
 TEST(Options, RefusesBadInputWithOneLine) {
   const std::vector<std::vector<std::string>> bad = {
-      {"--device", "watch"}, {"--device"}, {"--lang", "fr"}, {"--after", "-1"}, {"--after", "1e999"},
-      {"--after", "2s"},     {"--after", "nan"}, {"--screenshot"}, {"--bogus"}, {"--scene", ""},
+      {"--device", "watch"}, {"--device"},       {"--lang", "fr"}, {"--after", "-1"}, {"--after", "1e999"},
+      {"--after", "2s"},     {"--after", "nan"}, {"--screenshot"}, {"--bogus"},       {"--scene", ""},
   };
   for (const auto& args : bad) {
     std::string error;
@@ -176,10 +177,7 @@ TEST(Sounds, NamesFindTheFileThatCanBeDecoded) {
   };
   const Case cases[] = {
       {"click.m4a", "sounds/click.wav"},  // the .wav beats the name itself
-      {"back.m4a", "sounds/back.ogg"},
-      {"theme.mp3", "sounds/theme.mp3"},
-      {"missing.m4a", ""},
-      {"", ""},
+      {"back.m4a", "sounds/back.ogg"},   {"theme.mp3", "sounds/theme.mp3"}, {"missing.m4a", ""}, {"", ""},
   };
   for (const Case& c : cases) {
     std::string want = *c.file ? root + "/" + c.file : "";
@@ -225,8 +223,8 @@ HostRun runHost(const std::vector<std::string>& args, const std::string& config)
   std::vector<char*> argv;
   for (auto& a : all) argv.push_back(a.data());
   argv.push_back(nullptr);
-  std::vector<std::string> env{"XDG_CONFIG_HOME=" + config, "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy",
-                               "PATH=/usr/bin:/bin", "HOME=" + config};
+  std::vector<std::string> env{"XDG_CONFIG_HOME=" + config, "SDL_VIDEODRIVER=offscreen",
+                               "SDL_AUDIODRIVER=dummy", "PATH=/usr/bin:/bin", "HOME=" + config};
   std::vector<char*> envp;
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
@@ -313,7 +311,8 @@ TEST(Program, BoardScreenShowsTheCentreHoleWhereTheLatticePutsIt) {
   std::string config = freshFolder("board");
   std::string png = config + "/game.png";
   HostRun r = runHost({"--scene", "game", "--screenshot", png, "--after", "0.5"}, config);
-  if (r.status == 2 && r.err.find("unknown scene") != std::string::npos) GTEST_SKIP() << "no board screen in this build";
+  if (r.status == 2 && r.err.find("unknown scene") != std::string::npos)
+    GTEST_SKIP() << "no board screen in this build";
   ASSERT_EQ(r.status, 0) << r.err;
   SDL_Surface* shot = IMG_Load(png.c_str());
   ASSERT_NE(shot, nullptr);
@@ -333,7 +332,8 @@ TEST(Program, MarblesSettleInTheirHoles) {
   std::string config = freshFolder("marbles");
   std::string png = config + "/game.png";
   HostRun r = runHost({"--scene", "game", "--screenshot", png, "--after", "8"}, config);
-  if (r.status == 2 && r.err.find("unknown scene") != std::string::npos) GTEST_SKIP() << "no board screen in this build";
+  if (r.status == 2 && r.err.find("unknown scene") != std::string::npos)
+    GTEST_SKIP() << "no board screen in this build";
   ASSERT_EQ(r.status, 0) << r.err;
   SDL_Surface* shot = IMG_Load(png.c_str());
   ASSERT_NE(shot, nullptr);

@@ -42,8 +42,8 @@ class RenderTest : public ::testing::Test {
   // A frame of `frame` pixels showing the design area `design`.
   void start(eng::Size design, eng::Size frame) {
     harness = std::make_unique<eng::testing::Harness>(design, frame);
-    surface = SDL_CreateRGBSurfaceWithFormat(0, static_cast<int>(frame.width), static_cast<int>(frame.height), 32,
-                                             SDL_PIXELFORMAT_ARGB8888);
+    surface = SDL_CreateRGBSurfaceWithFormat(0, static_cast<int>(frame.width), static_cast<int>(frame.height),
+                                             32, SDL_PIXELFORMAT_ARGB8888);
     sdl = SDL_CreateSoftwareRenderer(surface);
     ASSERT_NE(sdl, nullptr);
     renderer = std::make_unique<eng::sdl::SdlRenderer>(sdl, fonts);

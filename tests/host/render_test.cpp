@@ -16,13 +16,14 @@
 namespace host_test {
 namespace {
 
-constexpr Rgba kRed{255, 0, 0, 255}, kGreen{0, 255, 0, 255}, kBlue{0, 0, 255, 255}, kWhite{255, 255, 255, 255};
+constexpr Rgba kRed{255, 0, 0, 255}, kGreen{0, 255, 0, 255}, kBlue{0, 0, 255, 255},
+    kWhite{255, 255, 255, 255};
 
 ::testing::AssertionResult near(const Rgba& got, const Rgba& want, int tolerance = 40) {
   int d = std::abs(got.r - want.r) + std::abs(got.g - want.g) + std::abs(got.b - want.b);
   if (d <= tolerance) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "got (" << got.r << "," << got.g << "," << got.b << ") want (" << want.r
-                                       << "," << want.g << "," << want.b << ")";
+  return ::testing::AssertionFailure() << "got (" << got.r << "," << got.g << "," << got.b << ") want ("
+                                       << want.r << "," << want.g << "," << want.b << ")";
 }
 
 // A picture of four coloured quadrants (red top left, green top right, blue
@@ -30,13 +31,15 @@ constexpr Rgba kRed{255, 0, 0, 255}, kGreen{0, 255, 0, 255}, kBlue{0, 0, 255, 25
 // clockwise as a sprite sheet keeps a rotated frame.
 std::string quadrantPicture(bool storedTurned) {
   static int serial = 0;
-  std::string path = ::testing::TempDir() + "quad" + std::to_string(::getpid()) + "_" + std::to_string(serial++) + ".png";
+  std::string path =
+      ::testing::TempDir() + "quad" + std::to_string(::getpid()) + "_" + std::to_string(serial++) + ".png";
   const int w = storedTurned ? 20 : 40, h = storedTurned ? 40 : 20;
   SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
   auto fill = [&](int x, int y, int fw, int fh, Rgba c) {
     SDL_Rect r{x, y, fw, fh};
-    SDL_FillRect(s, &r, SDL_MapRGBA(s->format, static_cast<Uint8>(c.r), static_cast<Uint8>(c.g),
-                                    static_cast<Uint8>(c.b), 255));
+    SDL_FillRect(s, &r,
+                 SDL_MapRGBA(s->format, static_cast<Uint8>(c.r), static_cast<Uint8>(c.g),
+                             static_cast<Uint8>(c.b), 255));
   };
   if (!storedTurned) {
     fill(0, 0, 20, 10, kRed);
@@ -73,15 +76,24 @@ TEST_F(RenderTest, SpritesTurnFlipAndTintAsTheEngineSays) {
       {"half turn", false, false, false, 180, plain, kWhite, kBlue, kGreen, kRed},
       {"turned in the sheet", true, false, false, 0, plain, kRed, kGreen, kBlue, kWhite},
       {"turned in the sheet, flipped x", true, true, false, 0, plain, kGreen, kRed, kWhite, kBlue},
-      {"tinted red", false, false, false, 0, eng::Color3B{255, 0, 0}, kRed, {0, 0, 0, 255}, {0, 0, 0, 255}, kRed},
+      {"tinted red",
+       false,
+       false,
+       false,
+       0,
+       eng::Color3B{255, 0, 0},
+       kRed,
+       {0, 0, 0, 255},
+       {0, 0, 0, 255},
+       kRed},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::string file = quadrantPicture(c.sheetRotated);
     eng::Texture2D* tex = eng::TextureCache::getInstance()->addImage(file);
     ASSERT_NE(tex, nullptr);
-    eng::SpriteFrame* frame = eng::SpriteFrame::createWithTexture(tex, eng::Rect(0, 0, 40, 20), c.sheetRotated,
-                                                                  eng::Point(), eng::Size(40, 20));
+    eng::SpriteFrame* frame = eng::SpriteFrame::createWithTexture(
+        tex, eng::Rect(0, 0, 40, 20), c.sheetRotated, eng::Point(), eng::Size(40, 20));
     eng::Sprite* s = eng::Sprite::createWithSpriteFrame(frame);
     s->setScale(4);  // 160 x 80 on screen
     s->setPosition(320, 480);
@@ -181,7 +193,7 @@ TEST_F(RenderTest, TableViewCellsAreClippedToTheView) {
   layer->addChild(v);
   v->reloadData();
   draw();
-  EXPECT_TRUE(near(at(eng::Point(150, 120)), kWhite));  // the third cell, half shown
+  EXPECT_TRUE(near(at(eng::Point(150, 120)), kWhite));         // the third cell, half shown
   EXPECT_TRUE(near(at(eng::Point(150, 90)), {0, 0, 0, 255}));  // below the view
   EXPECT_TRUE(near(at(eng::Point(150, 340)), kWhite));
   EXPECT_TRUE(near(at(eng::Point(150, 360)), {0, 0, 0, 255}));  // above it
@@ -197,7 +209,8 @@ int inkIn(SDL_Surface* s, int x0, int y0, int x1, int y1) {
 
 TEST_F(RenderTest, LabelsDrawLatinAndChineseTextAndOutlines) {
   eng::Label* latin = eng::Label::create("Sternhalma", "Helvetica-Bold", 40);
-  eng::Label* chinese = eng::Label::create("\xE4\xB8\xAD\xE5\x9B\xBD\xE8\xB7\xB3\xE6\xA3\x8B", "Helvetica-Bold", 40);
+  eng::Label* chinese =
+      eng::Label::create("\xE4\xB8\xAD\xE5\x9B\xBD\xE8\xB7\xB3\xE6\xA3\x8B", "Helvetica-Bold", 40);
   ASSERT_NE(latin, nullptr);
   latin->setPosition(320, 800);
   chinese->setPosition(320, 600);
@@ -221,12 +234,9 @@ TEST(FontNames, MapToFontconfigPatterns) {
     const char* pattern;
   };
   const Case cases[] = {
-      {"Helvetica-Bold", "Helvetica:weight=bold"},
-      {"Arial-BoldMT", "Arial:weight=bold"},
-      {"HelveticaNeue", "Helvetica Neue"},
-      {"HelveticaNeue-Bold", "Helvetica Neue:weight=bold"},
-      {"Marker Felt.ttf", "Marker Felt"},
-      {"", "sans-serif"},
+      {"Helvetica-Bold", "Helvetica:weight=bold"}, {"Arial-BoldMT", "Arial:weight=bold"},
+      {"HelveticaNeue", "Helvetica Neue"},         {"HelveticaNeue-Bold", "Helvetica Neue:weight=bold"},
+      {"Marker Felt.ttf", "Marker Felt"},          {"", "sans-serif"},
       {"Evil:family=x,y\\", "Evilfamily=xy"},  // no pattern syntax gets through
   };
   for (const Case& c : cases) EXPECT_EQ(eng::sdl::fontPatternFor(c.name), c.pattern) << c.name;
@@ -267,7 +277,8 @@ TEST_F(RenderTest, DialogIsDrawnOverTheSceneWithItsButtons) {
   layer->addChild(eng::LayerColor::create(eng::Color4B{255, 255, 255, 255}));
   host::Overlay overlay([](uint64_t, int) {});
   overlay.layout(eng::Size(640, 960));
-  overlay.showDialog(1, "Rate Sternhalma", "If you enjoy the game, please rate it. Thank you!", "Rate now", "Later");
+  overlay.showDialog(1, "Rate Sternhalma", "If you enjoy the game, please rate it. Thank you!", "Rate now",
+                     "Later");
   draw();
   renderer->beginOverlay(harness->director()->getFrameInfo());
   overlay.root()->visit(*renderer);

@@ -58,7 +58,7 @@ TEST_F(EditBoxTest, MaximumLengthCountsCharacters) {
   EXPECT_EQ(box->getText(), "ab\xE4\xB8\xAD\xE6\x96\x87");
   box->insertText("q");
   EXPECT_EQ(log.size(), 1u);  // the refused character changes nothing
-  box->deleteBackward();  // a whole character, not a byte
+  box->deleteBackward();      // a whole character, not a byte
   EXPECT_EQ(box->getText(), "ab\xE4\xB8\xAD");
   box->setText("0123456789");
   EXPECT_EQ(box->getText(), "0123");

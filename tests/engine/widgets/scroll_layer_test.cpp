@@ -53,12 +53,9 @@ TEST_F(ScrollLayerTest, SwipesChangeOnePageOrSettleBack) {
     int endPage;
   };
   const Case cases[] = {
-      {"long slow swipe left", 0, 500, 200, 1.0, 1},
-      {"very long swipe still one page", 0, 630, 10, 1.0, 1},
-      {"long slow swipe right", 1, 200, 500, 1.0, 0},
-      {"short slow swipe settles back", 1, 300, 260, 1.0, 1},
-      {"short quick fling", 1, 300, 260, 0.0, 2},
-      {"past the last page", 2, 500, 100, 1.0, 2},
+      {"long slow swipe left", 0, 500, 200, 1.0, 1},  {"very long swipe still one page", 0, 630, 10, 1.0, 1},
+      {"long slow swipe right", 1, 200, 500, 1.0, 0}, {"short slow swipe settles back", 1, 300, 260, 1.0, 1},
+      {"short quick fling", 1, 300, 260, 0.0, 2},     {"past the last page", 2, 500, 100, 1.0, 2},
       {"before the first page", 0, 100, 500, 1.0, 0},
   };
   for (const Case& c : cases) {
@@ -110,7 +107,8 @@ TEST_F(ScrollLayerTest, DotsSitAtTheIndicatorPointAndDrawOverThePages) {
   s->moveToPageImmediately(2);
   h.stepFrames(1);
   int dotsDrawn = 0;
-  for (const auto& d : rec.drawn()) dotsDrawn += d.node == s && d.kind == testing::RecordingRenderer::Drawn::Kind::kSprite;
+  for (const auto& d : rec.drawn())
+    dotsDrawn += d.node == s && d.kind == testing::RecordingRenderer::Drawn::Kind::kSprite;
   EXPECT_EQ(dotsDrawn, 3);
   // They stay where they are while the pages move.
   EXPECT_EQ(s->dotCentres()[1], Point(320, 20));

@@ -41,7 +41,9 @@ class List : public TableViewDataSource, public TableViewDelegate {
   void setCount(unsigned n) { count_ = n; }
 
  private:
-  void note(const char* what, TableViewCell* c) { log_->push_back(std::string(what) + " " + std::to_string(c->getIdx())); }
+  void note(const char* what, TableViewCell* c) {
+    log_->push_back(std::string(what) + " " + std::to_string(c->getIdx()));
+  }
   std::vector<std::string>* log_;
   unsigned count_;
 };
@@ -50,7 +52,8 @@ class TableViewTest : public WidgetTest {
  protected:
   // A 100 x 300 view at (100, 100) of the window.
   TableView* makeView(List& list, ScrollDirection dir, VerticalFillOrder order) {
-    TableView* v = TableView::create(&list, dir == ScrollDirection::kVertical ? Size(100, 300) : Size(300, 100));
+    TableView* v =
+        TableView::create(&list, dir == ScrollDirection::kVertical ? Size(100, 300) : Size(300, 100));
     v->setDirection(dir);
     v->setVerticalFillOrder(order);
     v->setDelegate(&list);
@@ -77,9 +80,27 @@ TEST_F(TableViewTest, FillsAndPlacesCellsByDirectionAndOrder) {
     Point offset;
   };
   const Case cases[] = {
-      {"top-down", ScrollDirection::kVertical, VerticalFillOrder::kTopDown, {0, 1, 2}, {100, 300}, {100, 200}, {0, -700}},
-      {"bottom-up", ScrollDirection::kVertical, VerticalFillOrder::kBottomUp, {0, 1, 2}, {100, 100}, {100, 200}, {0, 0}},
-      {"horizontal", ScrollDirection::kHorizontal, VerticalFillOrder::kTopDown, {0, 1, 2}, {100, 100}, {200, 100}, {0, 0}},
+      {"top-down",
+       ScrollDirection::kVertical,
+       VerticalFillOrder::kTopDown,
+       {0, 1, 2},
+       {100, 300},
+       {100, 200},
+       {0, -700}},
+      {"bottom-up",
+       ScrollDirection::kVertical,
+       VerticalFillOrder::kBottomUp,
+       {0, 1, 2},
+       {100, 100},
+       {100, 200},
+       {0, 0}},
+      {"horizontal",
+       ScrollDirection::kHorizontal,
+       VerticalFillOrder::kTopDown,
+       {0, 1, 2},
+       {100, 100},
+       {200, 100},
+       {0, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
