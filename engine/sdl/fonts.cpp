@@ -16,6 +16,8 @@ constexpr char32_t kReplacement = 0xFFFD;
 constexpr const char* kFallbackPatterns[] = {"WenQuanYi Micro Hei", "WenQuanYi Zen Hei",
                                              "Droid Sans Fallback", "sans-serif:lang=zh-cn"};
 
+int fontconfigUsers = 0;
+
 bool isWide(char32_t c) { return c >= 0x1100; }
 
 // "HelveticaNeue" -> "Helvetica Neue"; "ArialMT" -> "Arial".
@@ -167,7 +169,11 @@ std::string encodeUtf8(const std::u32string& text) {
 }
 
 FontLibrary::FontLibrary() {
-  ok_ = (TTF_WasInit() || TTF_Init() == 0) && FcInit();
+  // Both libraries count their users: every library object holds one of each.
+  ttfStarted_ = TTF_Init() == 0;
+  fcStarted_ = FcInit() == FcTrue;
+  if (fcStarted_) ++fontconfigUsers;
+  ok_ = ttfStarted_ && fcStarted_;
   for (const char* p : kFallbackPatterns) {
     std::string f = fcMatchFile(p, nullptr);
     // fontconfig always answers something; keep only faces that hold Chinese.
@@ -183,9 +189,12 @@ FontLibrary::FontLibrary() {
 }
 
 FontLibrary::~FontLibrary() {
-  for (auto& [key, font] : fonts_) TTF_CloseFont(font);
+  for (auto& [key, font] : fonts_)
+    if (font) TTF_CloseFont(font);
   fonts_.clear();
-  if (TTF_WasInit()) TTF_Quit();
+  if (ttfStarted_) TTF_Quit();
+  // The last user lets fontconfig free its configuration.
+  if (fcStarted_ && --fontconfigUsers == 0) FcFini();
 }
 
 std::string FontLibrary::fileFor(const std::string& name) {

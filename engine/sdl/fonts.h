@@ -75,6 +75,8 @@ class FontLibrary {
   TTF_Font* open(const std::string& file, long index, int pixelSize, int outline);
 
   bool ok_ = false;
+  bool ttfStarted_ = false;
+  bool fcStarted_ = false;
   std::map<std::string, std::string> files_;
   std::map<std::tuple<std::string, long, int, int>, TTF_Font*> fonts_;
   std::string fallbackFile_;
