@@ -72,42 +72,44 @@ void reportAllocations(benchmark::State& state, long before) {
   state.counters["positions"] = static_cast<double>(midgame().size());
 }
 
-void BM_SlidesAndJumps(benchmark::State& state) {
+// Runs `search` on one position per iteration, every `stride`-th in turn,
+// and reports the allocations it made.
+template <class Search>
+void overPositions(benchmark::State& state, Search search, size_t stride = 1) {
   const auto& positions = midgame();
-  setAllowEmptyJump(state.range(0) != 0);
   size_t i = 0;
   long before = g_allocations.load();
   for (auto _ : state) {
-    const Position& p = positions[i];
-    if (++i == positions.size()) i = 0;
+    search(positions[i]);
+    i = (i + stride) % positions.size();
+  }
+  reportAllocations(state, before);
+}
+
+void BM_SlidesAndJumps(benchmark::State& state) {
+  setAllowEmptyJump(state.range(0) != 0);
+  overPositions(state, [](const Position& p) {
     int marks[kHoleCount] = {};
     int parents[kHoleCount] = {};
     findAllSlides(p.from, marks, p.cells, parents);
     findAllJumps(p.from, marks, p.cells, parents);
     benchmark::DoNotOptimize(marks);
     benchmark::DoNotOptimize(parents);
-  }
-  reportAllocations(state, before);
+  });
   setAllowEmptyJump(false);
 }
 BENCHMARK(BM_SlidesAndJumps)->ArgName("emptyJump")->Arg(0)->Arg(1)->Repetitions(9)->ReportAggregatesOnly();
 
 void BM_ByteSlidesAndJumps(benchmark::State& state) {
-  const auto& positions = midgame();
   int flag = static_cast<int>(state.range(0));
-  size_t i = 0;
-  long before = g_allocations.load();
-  for (auto _ : state) {
-    const Position& p = positions[i];
-    if (++i == positions.size()) i = 0;
+  overPositions(state, [flag](const Position& p) {
     int marks[kHoleCount] = {};
     int parents[kHoleCount] = {};
     findAllSlides(p.from, marks, p.bytes, parents);
     findAllJumps(p.from, marks, p.bytes, parents, flag);
     benchmark::DoNotOptimize(marks);
     benchmark::DoNotOptimize(parents);
-  }
-  reportAllocations(state, before);
+  });
 }
 BENCHMARK(BM_ByteSlidesAndJumps)
     ->ArgName("emptyJump")
@@ -119,20 +121,14 @@ BENCHMARK(BM_ByteSlidesAndJumps)
 // A move check for every hole of the board from one marble: the work of
 // outlining a touched marble's choices through the check alone.
 void BM_MoveCheckAllTargets(benchmark::State& state) {
-  const auto& positions = midgame();
   auto flag = static_cast<uint8_t>(state.range(0));
-  size_t i = 0;
-  long before = g_allocations.load();
-  for (auto _ : state) {
-    const Position& p = positions[i];
-    if (++i == positions.size()) i = 0;
+  overPositions(state, [flag](const Position& p) {
     int legal = 0;
     for (int to = 0; to < kHoleCount; ++to)
       legal +=
           CNCheckersRule_Move(p.bytes, static_cast<uint8_t>(p.from), static_cast<uint8_t>(to), flag) == 0;
     benchmark::DoNotOptimize(legal);
-  }
-  reportAllocations(state, before);
+  });
 }
 BENCHMARK(BM_MoveCheckAllTargets)
     ->ArgName("emptyJump")
@@ -142,19 +138,16 @@ BENCHMARK(BM_MoveCheckAllTargets)
     ->ReportAggregatesOnly();
 
 void BM_AutoTrace(benchmark::State& state) {
-  const auto& positions = midgame();
   int flag = static_cast<int>(state.range(0));
-  size_t i = 0;
-  long before = g_allocations.load();
-  for (auto _ : state) {
-    const Position& p = positions[i];
-    i = (i + 10) % positions.size();
-    uint8_t from, to;
-    CNCheckersRule_GetAutoTrace(p.bytes, p.bytes[p.from], &from, &to, flag);
-    benchmark::DoNotOptimize(from);
-    benchmark::DoNotOptimize(to);
-  }
-  reportAllocations(state, before);
+  overPositions(
+      state,
+      [flag](const Position& p) {
+        uint8_t from, to;
+        CNCheckersRule_GetAutoTrace(p.bytes, p.bytes[p.from], &from, &to, flag);
+        benchmark::DoNotOptimize(from);
+        benchmark::DoNotOptimize(to);
+      },
+      10);
 }
 BENCHMARK(BM_AutoTrace)->ArgName("emptyJump")->Arg(0)->Arg(1)->Repetitions(5)->ReportAggregatesOnly();
 
