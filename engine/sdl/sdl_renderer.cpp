@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 
 #include "engine/texture.h"
 
@@ -15,10 +16,13 @@ namespace {
 // What an engine texture carries for this backend.
 struct TextureData {
   SDL_Texture* texture = nullptr;
-  std::weak_ptr<int> owner;  // the renderer that made it
+  std::weak_ptr<int> owner;                  // the renderer that made it
+  std::function<void(SDL_Texture*)> forget;  // drops the renderer's copies of it
   ~TextureData() {
     // Once the renderer is gone SDL has freed its textures already.
-    if (texture && !owner.expired()) SDL_DestroyTexture(texture);
+    if (!texture || owner.expired()) return;
+    if (forget) forget(texture);
+    SDL_DestroyTexture(texture);
   }
 };
 
@@ -52,7 +56,10 @@ constexpr std::size_t kLabelCacheSoftLimit = 256;
 }  // namespace
 
 SdlRenderer::SdlRenderer(SDL_Renderer* renderer, FontLibrary& fonts)
-    : renderer_(renderer), fonts_(fonts), alive_(std::make_shared<int>(0)) {
+    : renderer_(renderer),
+      fonts_(fonts),
+      alive_(std::make_shared<int>(0)),
+      scaled_(std::make_shared<ScaledCache>()) {
   if (renderer_) {
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     SDL_RendererInfo info;
@@ -63,14 +70,29 @@ SdlRenderer::SdlRenderer(SDL_Renderer* renderer, FontLibrary& fonts)
 
 SdlRenderer::~SdlRenderer() {
   for (auto& [key, e] : labels_) SDL_DestroyTexture(e.texture);
-  for (auto& [key, e] : scaled_) SDL_DestroyTexture(e.texture);
+}
+
+void SdlRenderer::ScaledCache::dropSource(SDL_Texture* source) {
+  for (auto it = entries.begin(); it != entries.end();) {
+    if (std::get<0>(it->first) == source) {
+      if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+      it = entries.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+SdlRenderer::ScaledCache::~ScaledCache() {
+  for (auto& [key, e] : entries)
+    if (e.texture) SDL_DestroyTexture(e.texture);
 }
 
 SDL_Texture* SdlRenderer::prescaled(SDL_Texture* tex, const SDL_Rect& src, int w, int h) {
   if (!software_ || w <= 0 || h <= 0 || w > 2048 || h > 2048) return nullptr;
   auto key = std::make_tuple(tex, src.x, src.y, src.w, src.h, w, h);
-  auto it = scaled_.find(key);
-  if (it != scaled_.end()) {
+  auto it = scaled_->entries.find(key);
+  if (it != scaled_->entries.end()) {
     it->second.lastFrame = frameNumber_;
     return it->second.texture;
   }
@@ -101,7 +123,7 @@ SDL_Texture* SdlRenderer::prescaled(SDL_Texture* tex, const SDL_Rect& src, int w
       SDL_SetTextureBlendMode(out, SDL_BLENDMODE_BLEND);
     }
   }
-  scaled_[key] = Scaled{out, frameNumber_};
+  scaled_->entries[key] = ScaledCache::Entry{out, frameNumber_};
   return out;
 }
 
@@ -118,6 +140,10 @@ SDL_Texture* SdlRenderer::textureFor(Texture2D* texture) {
   }
   auto data = std::make_shared<TextureData>();
   data->owner = alive_;
+  std::weak_ptr<ScaledCache> cache = scaled_;
+  data->forget = [cache](SDL_Texture* t) {
+    if (auto c = cache.lock()) c->dropSource(t);
+  };
   if (surface && surface->format->format != SDL_PIXELFORMAT_ARGB8888) {
     // One pixel format for every picture: blits between equal formats are the fast ones.
     SDL_Surface* converted = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0);
@@ -177,10 +203,10 @@ void SdlRenderer::endFrame() {
   SDL_RenderSetClipRect(renderer_, nullptr);
   trimLabelCache();
   // Stretched copies not drawn for a while go (a scale action leaves many behind).
-  for (auto it = scaled_.begin(); it != scaled_.end();) {
+  for (auto it = scaled_->entries.begin(); it != scaled_->entries.end();) {
     if (frameNumber_ - it->second.lastFrame > 30) {
       if (it->second.texture) SDL_DestroyTexture(it->second.texture);
-      it = scaled_.erase(it);
+      it = scaled_->entries.erase(it);
     } else {
       ++it;
     }
@@ -413,7 +439,10 @@ void SdlRenderer::trimLabelCache() {
     bool old = frameNumber_ - it->second.lastFrame > kLabelKeepFrames;
     bool crowded = labels_.size() > kLabelCacheSoftLimit && it->second.lastFrame != frameNumber_;
     if (old || crowded) {
-      if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+      if (it->second.texture) {
+        scaled_->dropSource(it->second.texture);
+        SDL_DestroyTexture(it->second.texture);
+      }
       it = labels_.erase(it);
     } else {
       ++it;

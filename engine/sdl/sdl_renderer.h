@@ -44,6 +44,7 @@ class SdlRenderer : public Renderer {
   SDL_Renderer* sdl() const { return renderer_; }
   const FrameInfo& frame() const { return frame_; }
   std::size_t cachedLabels() const { return labels_.size(); }
+  std::size_t stretchedCopies() const { return scaled_->entries.size(); }
   // Draw calls that failed (a missing picture is not a failure: it draws nothing).
   int errors() const { return errors_; }
 
@@ -82,11 +83,19 @@ class SdlRenderer : public Renderer {
   std::vector<SDL_Rect> clips_;
   SDL_Rect viewport_{0, 0, 0, 0};
   std::unordered_map<std::string, LabelEntry> labels_;
-  struct Scaled {
-    SDL_Texture* texture = nullptr;
-    unsigned long lastFrame = 0;
+  // Stretched copies by source texture, source rectangle and size. Shared with
+  // the textures hung on engine textures, which drop their copies when they go
+  // (a new texture may get the address of an old one).
+  struct ScaledCache {
+    struct Entry {
+      SDL_Texture* texture = nullptr;
+      unsigned long lastFrame = 0;
+    };
+    std::map<std::tuple<SDL_Texture*, int, int, int, int, int, int>, Entry> entries;
+    void dropSource(SDL_Texture* source);
+    ~ScaledCache();
   };
-  std::map<std::tuple<SDL_Texture*, int, int, int, int, int, int>, Scaled> scaled_;
+  std::shared_ptr<ScaledCache> scaled_;
   bool software_ = false;
   unsigned long frameNumber_ = 0;
   int errors_ = 0;

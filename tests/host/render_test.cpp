@@ -301,3 +301,31 @@ TEST_F(RenderTest, DialogIsDrawnOverTheSceneWithItsButtons) {
 
 }  // namespace
 }  // namespace host_test
+
+namespace host_test {
+namespace {
+
+// A stretched copy belongs to its picture: a new picture that SDL happens to
+// place where a dropped one was must not show the old one's copy.
+TEST_F(RenderTest, StretchedCopiesGoWithTheirPictures) {
+  std::string path = ::testing::TempDir() + "solid" + std::to_string(::getpid()) + ".png";
+  SDL_Surface* pic = SDL_CreateRGBSurfaceWithFormat(0, 10, 10, 32, SDL_PIXELFORMAT_ARGB8888);
+  SDL_FillRect(pic, nullptr, SDL_MapRGBA(pic->format, 255, 0, 0, 255));
+  IMG_SavePNG(pic, path.c_str());
+  SDL_FreeSurface(pic);
+  eng::Sprite* s = eng::Sprite::create(path);
+  ASSERT_NE(s, nullptr);
+  s->setScale(3.3f);
+  s->setPosition(100, 100);
+  layer->addChild(s);
+  draw();
+  EXPECT_TRUE(near(at(eng::Point(100, 100)), kRed));
+  EXPECT_EQ(renderer->stretchedCopies(), 1u);
+  s->removeFromParent();
+  eng::TextureCache::getInstance()->removeAllTextures();
+  EXPECT_EQ(renderer->stretchedCopies(), 0u);
+  ::unlink(path.c_str());
+}
+
+}  // namespace
+}  // namespace host_test
