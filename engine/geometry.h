@@ -70,6 +70,10 @@ struct Color3B {
   std::uint8_t r = 255;
   std::uint8_t g = 255;
   std::uint8_t b = 255;
+  // Constructors rather than a bare aggregate: clang (the fuzz build) has no
+  // parenthesised aggregate initialisation.
+  constexpr Color3B() = default;
+  constexpr Color3B(std::uint8_t red, std::uint8_t green, std::uint8_t blue) : r(red), g(green), b(blue) {}
   constexpr bool operator==(const Color3B& o) const = default;
 };
 
@@ -78,6 +82,9 @@ struct Color4B {
   std::uint8_t g = 255;
   std::uint8_t b = 255;
   std::uint8_t a = 255;
+  constexpr Color4B() = default;
+  constexpr Color4B(std::uint8_t red, std::uint8_t green, std::uint8_t blue, std::uint8_t alpha = 255)
+      : r(red), g(green), b(blue), a(alpha) {}
   constexpr bool operator==(const Color4B& o) const = default;
 };
 
