@@ -16,6 +16,7 @@
 #include "engine/label.h"
 #include "engine/message_box.h"
 #include "engine/preferences.h"
+#include "engine/scene.h"
 #include "engine/sdl/fonts.h"
 #include "engine/sdl/mixer_audio.h"
 #include "engine/sdl/sdl_renderer.h"
@@ -24,6 +25,7 @@
 #include "host/desktop_services.h"
 #include "host/overlay.h"
 #include "host/scenes.h"
+#include "host/wheel.h"
 #include "shell/app_delegate.h"
 #include "shell/os_native.h"
 
@@ -311,6 +313,15 @@ void App::handle(const SDL_Event& e) {
       mouseDown_ = false;
       touch(2, e.button.x, e.button.y);
       break;
+    case SDL_MOUSEWHEEL: {
+      if (overlay_->active() || mouseDown_) break;
+      int mx = 0, my = 0;
+      SDL_GetMouseState(&mx, &my);
+      float dx = static_cast<float>(e.wheel.x), dy = static_cast<float>(e.wheel.y);
+      if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) dx = -dx, dy = -dy;
+      scrollUnder(d->getRunningScene(), d->convertFrameToDesign(toFramePixels(mx, my)), dx, dy);
+      break;
+    }
     case SDL_TEXTINPUT:
       if (box && !overlay_->active()) box->insertText(e.text.text);
       break;
