@@ -86,7 +86,6 @@ eng::MenuItemSprite* MenuScene::seatButton(int seat) const {
 
 bool MenuScene::init() {
   if (!eng::Layer::init()) return false;
-  (void)kInstalled;
   eng::SpriteFrameCache::getInstance()->addSpriteFramesWithFile("menuscene.plist");
   for (auto*& seat : seats_) seat = nullptr;
   loadplayers();

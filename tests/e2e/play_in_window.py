@@ -137,6 +137,10 @@ class Session:
             LANG="en_US.UTF-8",
         )
         self.env.pop("LC_ALL", None)
+        # Under LeakSanitizer, leaks inside system libraries are not the program's.
+        supp = os.path.join(os.path.dirname(os.path.abspath(__file__)), "lsan.supp")
+        lsan = self.env.get("LSAN_OPTIONS", "")
+        self.env["LSAN_OPTIONS"] = (lsan + ":" if lsan else "") + "suppressions=" + supp
         self.xvfb = self.app = None
         self.window = None
         self.shots = 0
@@ -159,8 +163,15 @@ class Session:
 
     def start_app(self):
         log = open(os.path.join(self.args.out, "sternhalma.log"), "a")
+        env = dict(self.env)
+        # In a window the video, GL and D-Bus libraries SDL loads keep allocations
+        # to the end (some from modules already unloaded, which no suppression can
+        # name); memory errors still stop a sanitized build, and the program's own
+        # leaks are the unit tests' to find.
+        asan = env.get("ASAN_OPTIONS", "")
+        env["ASAN_OPTIONS"] = (asan + ":" if asan else "") + "detect_leaks=0"
         self.app = subprocess.Popen(
-            [self.args.binary, "--device", self.device, "--lang", self.lang], env=self.env, stdout=log, stderr=log
+            [self.args.binary, "--device", self.device, "--lang", self.lang], env=env, stdout=log, stderr=log
         )
         deadline = time.monotonic() + 20
         while time.monotonic() < deadline:
