@@ -41,6 +41,15 @@ class MenuTest : public ScreensTest {
   void tapItem(int tag) { harness->tapNode(harness->findByTag(tag)); }
 };
 
+// The title's single-game button reaches this menu without anyone wiring it.
+TEST_F(MenuTest, TheTitleLeadsHere) {
+  harness->runScene(LineScene::scene());
+  harness->tapNode(harness->findByTag(LineScene::kTagGameSingle));
+  EXPECT_EQ(postedBySplash(), &MenuScene::scene);
+  harness->step(0.6);
+  EXPECT_NE(layer<MenuScene>(), nullptr);
+}
+
 TEST_F(MenuTest, SeatsShowTheStoredKinds) {
   // Kinds outside -1..5 show as nobody.
   seats({0, 5, -1, 6, -7, 3});
