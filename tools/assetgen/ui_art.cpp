@@ -350,7 +350,7 @@ Image titleBar(int w, int h) {
 Image panel(int w, int h, double radius = 28) {
   Image img(w, h);
   Ctx cr(img);
-  panelBody(cr, 2, 2, w - 4, h - 4, radius, rgb(28, 50, 82), kGold, 0.94);
+  panelBody(cr, 2, 2, w - 4, h - 4, radius, rgb(28, 50, 82), kGold, 1.0);
   return img;
 }
 
@@ -516,7 +516,8 @@ Image titleLogo(const Lang& l) {
   t.outline = 4;
   t.outlineColor = rgb(110, 50, 10);
   t.shadow = true;
-  drawText(cr, tr(l, "Chinese Checkers", "中国跳棋"), 280, 220, 540, t);
+  // Kept narrow: the title's drop-down panel opens beside it on the right.
+  drawText(cr, tr(l, "Chinese Checkers", "中国跳棋"), 280, 220, 420, t);
   TextStyle sub;
   sub.size = 26;
   sub.color = rgb(200, 235, 255);
@@ -773,7 +774,7 @@ Image selfRow() {
 Image dropPanel() {
   Image img(100, 400);
   Ctx cr(img);
-  panelBody(cr, 2, 2, 96, 396, 24, rgb(28, 50, 82), kGold, 0.94);
+  panelBody(cr, 2, 2, 96, 396, 24, rgb(28, 50, 82), kGold, 1.0);
   return img;
 }
 
