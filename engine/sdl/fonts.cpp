@@ -17,6 +17,7 @@ constexpr const char* kFallbackPatterns[] = {"WenQuanYi Micro Hei", "WenQuanYi Z
                                              "Droid Sans Fallback", "sans-serif:lang=zh-cn"};
 
 int fontconfigUsers = 0;
+constexpr float kMaxLabelPixels = 4096;
 
 bool isWide(char32_t c) { return c >= 0x1100; }
 
@@ -310,8 +311,15 @@ FontLibrary::Layout FontLibrary::layout(const std::string& text, const std::stri
 }
 
 SDL_Surface* FontLibrary::renderLabel(const std::string& text, const TextStyle& style, float scale,
-                                      const Size& contentSize, int* padLeft, int* padTop) {
-  if (text.empty() || scale <= 0) return nullptr;
+                                      const Size& contentSize, int* padLeft, int* padTop, float* scaleUsed) {
+  if (text.empty() || !(scale > 0) || !(style.fontSize > 0) || !std::isfinite(style.fontSize)) return nullptr;
+  if (!(contentSize.width >= 0) || !(contentSize.height >= 0) || !std::isfinite(contentSize.width) ||
+      !std::isfinite(contentSize.height))
+    return nullptr;
+  // A picture no renderer can hold: drawn smaller and stretched instead.
+  const float largest = std::max({contentSize.width, contentSize.height, style.fontSize}) * scale;
+  if (largest > kMaxLabelPixels) scale *= kMaxLabelPixels / largest;
+  *scaleUsed = scale;
   const int px = std::max(1, static_cast<int>(std::lround(style.fontSize * scale)));
   const float wrap = style.dimensions.width > 0 ? style.dimensions.width * scale : 0;
   Layout lay = layout(text, style.fontName, px, wrap);
@@ -381,7 +389,10 @@ SDL_Surface* FontLibrary::renderLabel(const std::string& text, const TextStyle& 
 
 Size SdlTextMeasurer::measure(const std::string& text, const TextStyle& style) {
   Size box = style.dimensions;
-  if (text.empty()) return Size(box.width > 0 ? box.width : 0, box.height > 0 ? box.height : 0);
+  if (!(box.width > 0) || !std::isfinite(box.width)) box.width = 0;
+  if (!(box.height > 0) || !std::isfinite(box.height)) box.height = 0;
+  // No size (or a broken one) draws nothing and takes no room.
+  if (text.empty() || !(style.fontSize > 0) || style.fontSize > 4096) return box;
   const int px = std::max(1, static_cast<int>(std::lround(style.fontSize)));
   FontLibrary::Layout lay = fonts_.layout(text, style.fontName, px, box.width);
   float w = box.width > 0 ? box.width : static_cast<float>(lay.width);

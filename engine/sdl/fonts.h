@@ -62,11 +62,13 @@ class FontLibrary {
   // any two wide characters, or anywhere in a word longer than the line).
   Layout layout(const std::string& text, const std::string& fontName, int pixelSize, float wrapWidth);
 
-  // The label's picture at `scale` pixels per design unit: white fill (the node
-  // colour tints it), outline and shadow baked in. `pad` gets the pixels added
-  // on each side for the outline and shadow. Null for empty text.
+  // The label's picture at `scale` pixels per design unit (less for a picture
+  // over 4096 pixels, which is then drawn stretched): white fill (the node
+  // colour tints it), outline and shadow baked in. `*scaleUsed` gets the scale
+  // drawn at, `padLeft` and `padTop` the pixels added for the outline and
+  // shadow. Null for empty text or a broken size.
   SDL_Surface* renderLabel(const std::string& text, const TextStyle& style, float scale,
-                           const Size& contentSize, int* padLeft, int* padTop);
+                           const Size& contentSize, int* padLeft, int* padTop, float* scaleUsed);
 
   // Fonts opened so far.
   std::size_t openFonts() const { return fonts_.size(); }

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <tuple>
+#include <utility>
 
 #include "engine/texture.h"
 
@@ -249,6 +251,11 @@ void SdlRenderer::copyQuad(SDL_Texture* tex, int texW, int texH, const Rect& r, 
   const float lx = std::hypot(uxx, uxy), ly = std::hypot(uyx, uyy);
   if (lx < 1e-6f || ly < 1e-6f) return;  // scaled to nothing
   const bool orthogonal = std::fabs(uxx * uyx + uxy * uyy) < 1e-3f * lx * ly;
+  // SDL's software copy makes scratch pictures of the whole destination: a quad
+  // far larger than the frame goes as triangles, which are clipped instead.
+  const float limit = 4 * std::max(frame_.frameSize.width, frame_.frameSize.height) + 64;
+  const bool huge = lx * quad.size.width > limit || ly * quad.size.height > limit;
+  if (huge && !orthogonal) return;  // skewed and many frames wide: nothing sensible to show
   if (orthogonal) {
     // Screen directions of the picture's right and down.
     float rx = uxx / lx, ry = uxy / lx, dx = -uyx / ly, dy = -uyy / ly;
@@ -273,6 +280,45 @@ void SdlRenderer::copyQuad(SDL_Texture* tex, int texW, int texH, const Rect& r, 
     SDL_FRect dst{c.x - w / 2, c.y - h / 2, w, h};
     double degrees = angle * 180.0 / M_PI;
     if (std::fabs(degrees) < 1e-3) degrees = 0;
+    if (huge) {
+      // Only the part in the clip is copied.
+      int flips = mirror ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE;
+      if (std::fabs(std::fabs(degrees) - 180) < 1e-3) {
+        flips ^= SDL_FLIP_HORIZONTAL | SDL_FLIP_VERTICAL;
+        degrees = 0;
+      }
+      if (degrees != 0) return;
+      const SDL_Rect& c = clips_.empty() ? viewport_ : clips_.back();
+      const float vx0 = std::max(dst.x, static_cast<float>(c.x)),
+                  vy0 = std::max(dst.y, static_cast<float>(c.y));
+      const float vx1 = std::min(dst.x + dst.w, static_cast<float>(c.x + c.w));
+      const float vy1 = std::min(dst.y + dst.h, static_cast<float>(c.y + c.h));
+      if (vx1 <= vx0 || vy1 <= vy0) return;
+      // The whole source pixels that cover the visible part, and exactly where they go.
+      const bool fh = flips & SDL_FLIP_HORIZONTAL, fv = flips & SDL_FLIP_VERTICAL;
+      auto span = [](float v0, float v1, float d0, float dw, int sw, bool flip, int* p0, int* p1, float* o0,
+                     float* o1) {
+        float a = (v0 - d0) / dw, b = (v1 - d0) / dw;
+        if (flip) std::tie(a, b) = std::make_pair(1 - b, 1 - a);
+        *p0 = std::clamp(static_cast<int>(std::floor(a * static_cast<float>(sw))), 0, sw - 1);
+        *p1 = std::clamp(static_cast<int>(std::ceil(b * static_cast<float>(sw))), *p0 + 1, sw);
+        float s0 = static_cast<float>(*p0) / static_cast<float>(sw),
+              s1 = static_cast<float>(*p1) / static_cast<float>(sw);
+        if (flip) std::tie(s0, s1) = std::make_pair(1 - s1, 1 - s0);
+        *o0 = d0 + s0 * dw;
+        *o1 = d0 + s1 * dw;
+      };
+      int px0, px1, py0, py1;
+      float ox0, ox1, oy0, oy1;
+      span(vx0, vx1, dst.x, dst.w, src.w, fh, &px0, &px1, &ox0, &ox1);
+      span(vy0, vy1, dst.y, dst.h, src.h, fv, &py0, &py1, &oy0, &oy1);
+      SDL_Rect part{src.x + px0, src.y + py0, px1 - px0, py1 - py0};
+      SDL_FRect visible{ox0, oy0, ox1 - ox0, oy1 - oy0};
+      if (SDL_RenderCopyExF(renderer_, tex, &part, &visible, 0, nullptr,
+                            static_cast<SDL_RendererFlip>(flips)) != 0)
+        ++errors_;
+      return;
+    }
     if (degrees == 0 && !mirror) {
       const int iw = static_cast<int>(std::lround(w)), ih = static_cast<int>(std::lround(h));
       if (iw != src.w || ih != src.h) {
@@ -352,7 +398,7 @@ void SdlRenderer::drawLabel(const LabelCommand& cmd) {
   if (it == labels_.end()) {
     LabelEntry e;
     e.scale = s;
-    SDL_Surface* surf = fonts_.renderLabel(cmd.text, st, s, cmd.contentSize, &e.padLeft, &e.padTop);
+    SDL_Surface* surf = fonts_.renderLabel(cmd.text, st, s, cmd.contentSize, &e.padLeft, &e.padTop, &e.scale);
     if (surf) {
       e.texture = SDL_CreateTextureFromSurface(renderer_, surf);
       e.width = surf->w;

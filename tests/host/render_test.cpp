@@ -329,3 +329,60 @@ TEST_F(RenderTest, StretchedCopiesGoWithTheirPictures) {
 
 }  // namespace
 }  // namespace host_test
+
+namespace host_test {
+namespace {
+
+TEST_F(RenderTest, OddLabelSizesNeitherCrashNorDrawGiantPictures) {
+  struct Case {
+    float fontSize;
+    eng::Size box;
+  };
+  const Case cases[] = {{0, {}}, {-5, {}}, {NAN, {}}, {1e6f, {}}, {30, {1e7f, 1e7f}}, {30, {NAN, 20}}};
+  for (const Case& c : cases) {
+    eng::Label* l = eng::Label::create("Sternhalma \xE4\xB8\xAD", "Helvetica-Bold", c.fontSize, c.box,
+                                       eng::TextStyle::HAlign::kLeft);
+    ASSERT_NE(l, nullptr);
+    l->setPosition(320, 480);
+    layer->addChild(l);
+    draw();
+    l->removeFromParent();
+  }
+  EXPECT_EQ(renderer->errors(), 0);
+}
+
+}  // namespace
+}  // namespace host_test
+
+namespace host_test {
+namespace {
+
+TEST_F(RenderTest, HugeSpritesShowTheirVisiblePart) {
+  struct Case {
+    bool flipX;
+    float rotation;
+    Rgba topLeft, bottomRight;
+  };
+  const Case cases[] = {{false, 0, kRed, kWhite}, {true, 0, kGreen, kBlue}, {false, 180, kWhite, kRed}};
+  std::string file = quadrantPicture(false);
+  for (const Case& c : cases) {
+    eng::Sprite* s = eng::Sprite::create(file);
+    ASSERT_NE(s, nullptr);
+    s->setScale(2000);  // 80000 x 40000 pixels, centred on the frame
+    s->setPosition(320, 480);
+    s->setFlipX(c.flipX);
+    s->setRotation(c.rotation);
+    layer->addChild(s);
+    draw();
+    // One picture pixel covers 2000 frame pixels, so where the quadrants meet is
+    // only near the middle; the frame's corners show the right quadrants.
+    EXPECT_TRUE(near(at(eng::Point(5, 955)), c.topLeft));
+    EXPECT_TRUE(near(at(eng::Point(635, 5)), c.bottomRight));
+    s->removeFromParent();
+  }
+  ::unlink(file.c_str());
+  EXPECT_EQ(renderer->errors(), 0);
+}
+
+}  // namespace
+}  // namespace host_test
