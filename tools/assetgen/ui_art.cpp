@@ -426,10 +426,12 @@ Image splashPicture(int w, int h) {
 }
 
 Image helpHintBar() {
-  Image img(580, 70);
+  // Two lines of tip at full size fit between its rounded ends; a tip the game has to
+  // shrink reads poorly on a phone.
+  Image img(620, 100);
   Ctx cr(img);
-  roundedRect(cr, 1, 1, 578, 68, 34);
-  verticalGradient(cr, 0, 70, rgb(255, 252, 240), rgb(232, 222, 196), 0.97);
+  roundedRect(cr, 1, 1, 618, 98, 49);
+  verticalGradient(cr, 0, 100, rgb(255, 252, 240), rgb(232, 222, 196), 0.97);
   cairo_fill_preserve(cr);
   setColor(cr, rgb(0, 90, 140), 0.9);
   cairo_set_line_width(cr, 2.5);
@@ -441,7 +443,7 @@ namespace {
 
 Image helpPage(int page, const Image& board) {
   // Three illustrations: a step, a chain of jumps, and the race to the far point.
-  // The band 20..95 above the centre stays plain: the tip bar covers it.
+  // The band 0..110 above the centre stays plain: the tip bar covers it.
   const int w = 560, h = 620;
   Image img(w, h);
   Ctx cr(img);
