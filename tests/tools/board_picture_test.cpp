@@ -57,4 +57,27 @@ TEST(BoardPicture, OutsideTheBoardIsTransparent) {
   EXPECT_EQ(a, 0);
 }
 
+// The avatars and the name labels sit between the star's points, the labels behind the
+// board picture: the picture must be clear there or it hides the players' names.
+TEST(BoardPicture, ClearWhereThePlayersNamesSit) {
+  Picture board(restest::resourceDir() / "all" / "CCBoard.png");
+  ASSERT_TRUE(board.ok());
+  struct Seat {
+    int seat, x, y;  // the avatar's place, board space (y up)
+  };
+  const Seat seats[] = {{1, 770, 55},   {2, 900, 240},  {3, 900, 1030},
+                        {4, 770, 1215}, {5, 150, 1030}, {6, 150, 240}};
+  for (const Seat& s : seats) {
+    SCOPED_TRACE(s.seat);
+    // The label starts half an avatar to the right and runs on for a name's length.
+    for (int dx : {55, 120, 200, 260}) {
+      for (int dy : {-18, 0, 18}) {
+        int r, g, b, a;
+        board.rgba(s.x + dx, board.height() - (s.y + dy), &r, &g, &b, &a);
+        EXPECT_EQ(a, 0) << "at +" << dx << "," << dy;
+      }
+    }
+  }
+}
+
 }  // namespace
