@@ -386,3 +386,33 @@ TEST_F(RenderTest, HugeSpritesShowTheirVisiblePart) {
 
 }  // namespace
 }  // namespace host_test
+
+namespace host_test {
+namespace {
+
+TEST_F(RenderTest, CharacterAtlasLabelsDrawTheirCells) {
+  // "0" red, "1" green, "2" blue, in two rows of two cells.
+  std::string path = ::testing::TempDir() + "atlas" + std::to_string(::getpid()) + ".png";
+  SDL_Surface* pic = SDL_CreateRGBSurfaceWithFormat(0, 20, 20, 32, SDL_PIXELFORMAT_ARGB8888);
+  const Rgba colours[] = {kRed, kGreen, kBlue};
+  for (int i = 0; i < 3; ++i) {
+    SDL_Rect r{(i % 2) * 10, (i / 2) * 10, 10, 10};
+    SDL_FillRect(pic, &r, SDL_MapRGBA(pic->format, colours[i].r, colours[i].g, colours[i].b, 255));
+  }
+  IMG_SavePNG(pic, path.c_str());
+  SDL_FreeSurface(pic);
+  eng::LabelAtlas* l = eng::LabelAtlas::create("2x10", path, 10, 10, '0');
+  ASSERT_NE(l, nullptr);
+  l->setScale(4);  // cells 40 wide; the label is 160 x 40, centred at (320, 480)
+  l->setPosition(320, 480);
+  layer->addChild(l);
+  draw();
+  EXPECT_TRUE(near(at(eng::Point(260, 480)), kBlue));
+  EXPECT_TRUE(near(at(eng::Point(300, 480)), {0, 0, 0, 255}));  // 'x' is not in the picture
+  EXPECT_TRUE(near(at(eng::Point(340, 480)), kGreen));
+  EXPECT_TRUE(near(at(eng::Point(380, 480)), kRed));
+  ::unlink(path.c_str());
+}
+
+}  // namespace
+}  // namespace host_test
