@@ -86,6 +86,7 @@ class App {
   bool started_ = false;
   bool background_ = false;
   bool mouseDown_ = false;
+  bool touchOpen_ = false;  // the director has a touch down from the mouse
   bool quit_ = false;
 };
 
@@ -193,9 +194,7 @@ int App::start(const char* argv0) {
   });
   if (!offscreen) {
     eng::AudioEngine::shared().setBackend(std::make_unique<eng::sdl::MixerAudio>());
-    SDL_Window* window = window_;
-    eng::EditBox::setTextInputHook([window](eng::EditBox* box, bool editing) {
-      (void)window;
+    eng::EditBox::setTextInputHook([](eng::EditBox* box, bool editing) {
       if (!editing) {
         SDL_StopTextInput();
         return;
@@ -270,13 +269,22 @@ void App::touch(int phase, int x, int y) {
   eng::Director* d = eng::Director::getInstance();
   eng::Point p = toFramePixels(x, y);
   if (overlay_->active()) {
+    // A box that came up under a finger takes that touch from the game.
+    if (touchOpen_) d->cancelAllTouches();
+    touchOpen_ = false;
     if (phase == 0) overlay_->click(d->convertFrameToDesign(p));
     return;
   }
   std::vector<eng::FrameTouch> t{{1, p}};
-  if (phase == 0) d->handleTouchesBegin(t);
-  if (phase == 1) d->handleTouchesMove(t);
-  if (phase == 2) d->handleTouchesEnd(t);
+  if (phase == 0) {
+    d->handleTouchesBegin(t);
+    touchOpen_ = true;
+  }
+  if (phase == 1 && touchOpen_) d->handleTouchesMove(t);
+  if (phase == 2 && touchOpen_) {
+    d->handleTouchesEnd(t);
+    touchOpen_ = false;
+  }
 }
 
 void App::handle(const SDL_Event& e) {
@@ -290,6 +298,7 @@ void App::handle(const SDL_Event& e) {
       if (e.window.event == SDL_WINDOWEVENT_MINIMIZED && !background_) {
         background_ = true;
         mouseDown_ = false;
+        touchOpen_ = false;
         d->cancelAllTouches();
         delegate_.applicationDidEnterBackground();
       } else if ((e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_SHOWN) &&
