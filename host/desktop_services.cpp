@@ -103,6 +103,11 @@ std::string DesktopServices::getDeviceId() {
   return deviceId_;
 }
 
+bool DesktopServices::isNetworkOpen(bool flag) {
+  if (!online_ && flag && offlineNotice_) offlineNotice_();
+  return online_;
+}
+
 std::string DesktopServices::getDeviceModel() {
   struct utsname u;
   if (::uname(&u) != 0) return "";

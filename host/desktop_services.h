@@ -36,7 +36,10 @@ class DesktopServices : public HostServices {
   std::string getGamePackage() override { return "com.quorvatek.sternhalma"; }
   std::string getDeviceId() override;
   std::string getDeviceModel() override;
-  bool isNetworkOpen(bool) override { return online_; }
+  // Offline, a caller that shows nothing itself (flag true) gets the host's
+  // own notice.
+  bool isNetworkOpen(bool flag) override;
+  void setOfflineNotice(std::function<void()> notice) { offlineNotice_ = std::move(notice); }
   void openUrl(const std::string& url) override;
   bool showOptionDialog(uint64_t handle, const std::string& title, const std::string& message,
                         const std::string& button1, const std::string& button2) override;
@@ -54,6 +57,7 @@ class DesktopServices : public HostServices {
   std::string deviceId_;
   std::string opener_;
   DialogShower dialogs_;
+  std::function<void()> offlineNotice_;
   std::vector<int> children_;
 };
 

@@ -189,6 +189,9 @@ int App::start(const char* argv0) {
   services_->setDialogShower(
       [overlay](uint64_t handle, const std::string& title, const std::string& message, const std::string& b1,
                 const std::string& b2) { overlay->showDialog(handle, title, message, b1, b2); });
+  services_->setOfflineNotice([overlay] {
+    overlay->showMessage("Sternhalma", "There is no network connection (started with --offline).");
+  });
   eng::setMessageBoxSink([overlay](const std::string& title, const std::string& message) {
     overlay->showMessage(title, message);
   });

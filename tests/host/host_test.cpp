@@ -128,6 +128,15 @@ TEST(DesktopServices, ModelNetworkAndPackage) {
   EXPECT_TRUE(online.isNetworkOpen(false));
   EXPECT_FALSE(offline.isNetworkOpen(true));
   EXPECT_FALSE(online.getGamePackage().empty());
+  // Offline, only a caller that shows nothing itself gets the host's notice.
+  int notices = 0;
+  offline.setOfflineNotice([&] { ++notices; });
+  online.setOfflineNotice([&] { ++notices; });
+  offline.isNetworkOpen(false);
+  online.isNetworkOpen(true);
+  EXPECT_EQ(notices, 0);
+  offline.isNetworkOpen(true);
+  EXPECT_EQ(notices, 1);
 }
 
 TEST(DesktopServices, LinksGoToTheOpenerAsOneArgumentNeverThroughAShell) {
