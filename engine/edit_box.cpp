@@ -122,12 +122,13 @@ void EditBox::layoutBackground() {
 }
 
 void EditBox::refresh() {
-  const bool empty = text_.empty();
+  const bool empty = text_.empty() && composition_.empty();
   std::string shown = text_;
   if (inputFlag_ == EditBoxInputFlag::kPassword) {
     shown.clear();
     for (std::size_t i = charCount(text_); i > 0; --i) shown += "\xE2\x80\xA2";  // a bullet per character
   }
+  shown += composition_;
   label_->setFontName(fontName_);
   label_->setFontSize(fontSize_);
   label_->setString(empty ? placeholder_ : shown);
@@ -193,11 +194,19 @@ void EditBox::endEditing() {
   if (g_focused != this) return;
   RefPtr<EditBox> hold(this);
   g_focused = nullptr;
+  setComposition("");
   if (inputHook()) inputHook()(this, false);
   if (delegate_) delegate_->editBoxEditingDidEnd(this);
 }
 
+void EditBox::setComposition(const std::string& text) {
+  if (text == composition_) return;
+  composition_ = text;
+  refresh();
+}
+
 void EditBox::insertText(const std::string& text) {
+  if (!composition_.empty()) setComposition("");
   if (text.empty()) return;
   std::string next = text_;
   std::size_t count = charCount(next);

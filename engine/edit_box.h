@@ -86,6 +86,10 @@ class EditBox : public Node, public TargetedTouchDelegate {
   void insertText(const std::string& text);
   // Removes the last character.
   void deleteBackward();
+  // Text an input method is still composing: shown after the text, not part of
+  // it (no delegate call); what is typed or the end of editing clears it.
+  void setComposition(const std::string& text);
+  const std::string& getComposition() const { return composition_; }
   // The return key: ends editing, then the delegate's return.
   void pressReturn();
   // The host's hook to show or hide its text input when editing begins or ends.
@@ -109,6 +113,7 @@ class EditBox : public Node, public TargetedTouchDelegate {
 
   std::string text_;
   std::string placeholder_;
+  std::string composition_;
   std::string fontName_ = "Helvetica";
   float fontSize_ = 24;
   Color3B fontColour_{255, 255, 255};

@@ -334,6 +334,9 @@ void App::handle(const SDL_Event& e) {
       scrollUnder(d->getRunningScene(), d->convertFrameToDesign(toFramePixels(mx, my)), dx, dy);
       break;
     }
+    case SDL_TEXTEDITING:
+      if (box && !overlay_->active()) box->setComposition(e.edit.text);
+      break;
     case SDL_TEXTINPUT:
       if (box && !overlay_->active()) box->insertText(e.text.text);
       break;

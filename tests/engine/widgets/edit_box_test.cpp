@@ -94,6 +94,22 @@ TEST_F(EditBoxTest, ShowsPlaceholderWhenEmptyAndDotsForPasswords) {
   EXPECT_EQ(box->shownLabel()->getString(), "\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2");
 }
 
+TEST_F(EditBoxTest, CompositionShowsButIsNotText) {
+  h.tap(Point(320, 480));
+  box->insertText("ni");
+  log.clear();
+  box->setComposition("hao");
+  EXPECT_EQ(box->getText(), "ni");
+  EXPECT_EQ(box->shownLabel()->getString(), "nihao");
+  EXPECT_TRUE(log.empty());
+  box->insertText("\xE5\xA5\xBD");  // the input method's choice replaces what it composed
+  EXPECT_EQ(box->shownLabel()->getString(), "ni\xE5\xA5\xBD");
+  box->setComposition("x");
+  box->endEditing();
+  EXPECT_EQ(box->getComposition(), "");
+  EXPECT_EQ(box->shownLabel()->getString(), "ni\xE5\xA5\xBD");
+}
+
 TEST_F(EditBoxTest, HidingOrLeavingTheSceneEndsEditing) {
   h.tap(Point(320, 480));
   box->setVisible(false);
