@@ -10,6 +10,7 @@
 #include "engine/sprite_frame_cache.h"
 #include "localgame/game_scene.h"
 #include "shell/line_scene.h"
+#include "shell/screen_parts.h"
 #include "shell/settings.h"
 #include "shell/sound_app.h"
 
@@ -32,20 +33,9 @@ const eng::Color3B kBarTextColour(100, 230, 250);
 constexpr float kSeatPositions[MenuScene::kSeatCount][2] = {{185, 65},  {295, 130}, {295, 250},
                                                             {185, 320}, {75, 250},  {78, 130}};
 
-eng::Sprite* frameSprite(const std::string& name) {
-  if (eng::Sprite* s = eng::Sprite::createWithSpriteFrameName(name)) return s;
-  return eng::Sprite::create();
-}
-
-eng::MenuItemSprite* localisedItem(const std::string& name, eng::MenuCallback callback) {
-  return eng::MenuItemSprite::create(frameSprite(Settings::getLocalizedFileName(name, "png")),
-                                     frameSprite(Settings::getLocalizedFileName(name + "_hover", "png")),
-                                     std::move(callback));
-}
-
 // A bar picture with a localised text centred in it.
 eng::Sprite* textBar(const char* picture, const char* key) {
-  eng::Sprite* bar = frameSprite(picture);
+  eng::Sprite* bar = frameSpriteOrBlank(picture);
   eng::Label* text = eng::Label::create(Settings::getUTF8LocaleString(key), "Helvetica-Bold", 38);
   text->setColor(kBarTextColour);
   text->setPosition(0.5f * bar->getContentSize().width, 0.5f * bar->getContentSize().height);
@@ -70,13 +60,7 @@ int MenuScene::nextKind(int kind) {
   return kind + 1;
 }
 
-eng::Scene* MenuScene::scene() {
-  eng::Scene* scene = eng::Scene::create();
-  MenuScene* layer = create();
-  if (!scene || !layer) return nullptr;
-  scene->addChild(layer);
-  return scene;
-}
+eng::Scene* MenuScene::scene() { return sceneHolding(create()); }
 
 MenuScene* MenuScene::create() { return eng::createWith(&MenuScene::init); }
 
@@ -102,7 +86,7 @@ bool MenuScene::init() {
   top->setPosition(0.5f * W, H);
   addChild(top, 0, kTagTitleBar);
 
-  eng::Sprite* board = frameSprite("bg_Select.png");
+  eng::Sprite* board = frameSpriteOrBlank("bg_Select.png");
   board->setPosition(0.5f * W, 0.74f * H);
   eng::Menu* seatMenu = eng::Menu::create();
   seatMenu->setPosition(0, 0);
@@ -148,10 +132,8 @@ bool MenuScene::init() {
     label->setPosition(0.16f * W, row.y);
     addChild(label, 1, row.labelTag);
 
-    eng::MenuItem* onItem =
-        eng::MenuItemSprite::create(frameSprite("btnOn.png"), frameSprite("btnOn_hover.png"));
-    eng::MenuItem* offItem =
-        eng::MenuItemSprite::create(frameSprite("btnOff.png"), frameSprite("btnOff_hover.png"));
+    eng::MenuItem* onItem = imageItem("btnOn.png", "btnOn_hover.png", {});
+    eng::MenuItem* offItem = imageItem("btnOff.png", "btnOff_hover.png", {});
     auto handler = row.handler;
     eng::MenuItemToggle* toggle = eng::MenuItemToggle::create(
         {onItem, offItem}, [this, handler](eng::Ref* sender) { (this->*handler)(sender); });
@@ -175,8 +157,8 @@ bool MenuScene::init() {
 
 void MenuScene::showKind(eng::MenuItemSprite* button, int kind) {
   const std::string name = "btn" + displayName(kind);
-  button->setNormalImage(frameSprite(Settings::getLocalizedFileName(name, "png")));
-  button->setSelectedImage(frameSprite(Settings::getLocalizedFileName(name + "_hover", "png")));
+  button->setNormalImage(frameSpriteOrBlank(Settings::getLocalizedFileName(name, "png")));
+  button->setSelectedImage(frameSpriteOrBlank(Settings::getLocalizedFileName(name + "_hover", "png")));
   button->setTag(kind);
 }
 

@@ -10,26 +10,12 @@
 #include "engine/scroll_layer.h"
 #include "engine/sprite.h"
 #include "engine/sprite_frame_cache.h"
+#include "shell/screen_parts.h"
 #include "shell/settings.h"
 #include "shell/sound_app.h"
 #include "shell/splash_scene.h"
 
-namespace {
-
-eng::Sprite* frameSprite(const std::string& name) {
-  if (eng::Sprite* s = eng::Sprite::createWithSpriteFrameName(name)) return s;
-  return eng::Sprite::create();
-}
-
-}  // namespace
-
-eng::Scene* HelpLayer::scene() {
-  eng::Scene* scene = eng::Scene::create();
-  HelpLayer* layer = create();
-  if (!scene || !layer) return nullptr;
-  scene->addChild(layer);
-  return scene;
-}
+eng::Scene* HelpLayer::scene() { return sceneHolding(create()); }
 
 HelpLayer* HelpLayer::create() { return eng::createWith(&HelpLayer::init); }
 
@@ -51,7 +37,7 @@ bool HelpLayer::init() {
     eng::Layer* page = eng::Layer::create();
     char name[16];
     std::snprintf(name, sizeof name, "help%02d.png", i + 1);
-    eng::Sprite* picture = frameSprite(name);
+    eng::Sprite* picture = frameSpriteOrBlank(name);
     picture->setPosition(0.5f * W, 0.6f * H);
     page->addChild(picture, 0, kTagPicture);
     addTips(i, page);
@@ -59,13 +45,10 @@ bool HelpLayer::init() {
     pages_[i] = page;
   }
 
-  eng::Node* start =
-      eng::MenuItemSprite::create(frameSprite(Settings::getLocalizedFileName("btnStart", "png")),
-                                  frameSprite(Settings::getLocalizedFileName("btnStart_hover", "png")),
-                                  [this](eng::Ref* sender) { menuStartGame(sender); });
+  eng::MenuItem* start = localisedItem("btnStart", [this](eng::Ref* sender) { menuStartGame(sender); });
   start->setPosition(0.5f * W, 0.18f * H);
   start->setTag(kTagStart);
-  eng::Menu* menu = eng::Menu::create({static_cast<eng::MenuItem*>(start)});
+  eng::Menu* menu = eng::Menu::create({start});
   menu->setPosition(0, 0);
   pages_[kPageCount - 1]->addChild(menu, 5, kTagMenu);
 
@@ -95,7 +78,7 @@ eng::Layer* HelpLayer::page(int index) const {
 void HelpLayer::addTips(int index, eng::Node* page) {
   if (index < 0 || index >= kPageCount || !page) return;
   const eng::Size win = eng::Director::getInstance()->getWinSize();
-  eng::Sprite* bar = frameSprite("bg_hint.png");
+  eng::Sprite* bar = frameSpriteOrBlank("bg_hint.png");
   bar->setPosition(0.5f * win.width, 0.65f * win.height);
   page->addChild(bar, 1, kTagTipBar);
 

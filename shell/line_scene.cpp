@@ -8,6 +8,7 @@
 #include "engine/sprite_frame_cache.h"
 #include "shell/help_layer.h"
 #include "shell/os_native.h"
+#include "shell/screen_parts.h"
 #include "shell/settings.h"
 #include "shell/sound_app.h"
 
@@ -26,22 +27,10 @@ Hooks& hooks() {
 
 const char* kClick = "click.m4a";
 
-// A sprite of a cached frame; an empty sprite when the frame is missing, so a
-// missing picture leaves a blank button instead of no button.
-eng::Sprite* frameSprite(const std::string& name) {
-  if (eng::Sprite* s = eng::Sprite::createWithSpriteFrameName(name)) return s;
-  return eng::Sprite::create();
-}
-
-eng::MenuItemSprite* imageItem(const std::string& normal, const std::string& selected,
-                               eng::MenuCallback callback) {
-  return eng::MenuItemSprite::create(frameSprite(normal), frameSprite(selected), std::move(callback));
-}
-
 // The picture with the forbid sign laid over its centre.
 eng::Sprite* crossedSprite(const std::string& name) {
-  eng::Sprite* s = frameSprite(name);
-  eng::Sprite* sign = frameSprite("btnForbidSign.png");
+  eng::Sprite* s = frameSpriteOrBlank(name);
+  eng::Sprite* sign = frameSpriteOrBlank("btnForbidSign.png");
   const eng::Size& size = s->getContentSize();
   sign->setPosition(size.width / 2, size.height / 2);
   s->addChild(sign);
@@ -65,13 +54,7 @@ void LineScene::setMenuScene(SceneFactory factory) { hooks().menu = factory; }
 void LineScene::setLoginScene(SceneFactory factory) { hooks().login = factory; }
 void LineScene::setHallPurge(void (*purge)()) { hooks().purge = purge; }
 
-eng::Scene* LineScene::scene() {
-  eng::Scene* scene = eng::Scene::create();
-  LineScene* layer = create();
-  if (!scene || !layer) return nullptr;
-  scene->addChild(layer);
-  return scene;
-}
+eng::Scene* LineScene::scene() { return sceneHolding(create()); }
 
 LineScene* LineScene::create() { return eng::createWith(&LineScene::init); }
 
@@ -85,23 +68,18 @@ bool LineScene::init() {
     background->setPosition(0.5f * W, 0.5f * H);
     addChild(background, 0, kTagBackground);
   }
-  eng::Sprite* title = frameSprite(Settings::getLocalizedFileName("bg_title", "png"));
+  eng::Sprite* title = frameSpriteOrBlank(Settings::getLocalizedFileName("bg_title", "png"));
   title->setPosition(0.5f * W, 0.7f * H);
   addChild(title, 0, kTagTitle);
 
   auto on = [this](void (LineScene::*handler)(eng::Ref*)) {
     return [this, handler](eng::Ref* sender) { (this->*handler)(sender); };
   };
-  auto localised = [&](const char* name, void (LineScene::*handler)(eng::Ref*)) {
-    return imageItem(Settings::getLocalizedFileName(name, "png"),
-                     Settings::getLocalizedFileName(std::string(name) + "_hover", "png"), on(handler));
-  };
-
-  eng::MenuItemSprite* hall = localised("btnGameHall", &LineScene::clickGameHall);
+  eng::MenuItemSprite* hall = localisedItem("btnGameHall", on(&LineScene::clickGameHall));
   hall->setPosition(0.5f * W, 0.45f * H);
   hall->setTag(kTagGameHall);
 
-  eng::MenuItemSprite* single = localised("btnGameSingle", &LineScene::clickGameSingle);
+  eng::MenuItemSprite* single = localisedItem("btnGameSingle", on(&LineScene::clickGameSingle));
   single->setPosition(0.5f * W, 0.25f * H);
   single->setTag(kTagGameSingle);
 
@@ -232,7 +210,7 @@ void LineScene::showDrops(eng::Ref* sender) {
 
 void LineScene::attachDrops(const eng::Point& point) {
   detachDrops();
-  eng::Sprite* panel = frameSprite("bg_drop.png");
+  eng::Sprite* panel = frameSpriteOrBlank("bg_drop.png");
   panel->setAnchorPoint(eng::Point(0.5f, 1.0f));
   panel->setPosition(point);
   panel->setTag(kDropsTag);

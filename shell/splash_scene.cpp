@@ -5,14 +5,9 @@
 #include "engine/sprite_frame_cache.h"
 #include "shell/line_scene.h"
 #include "shell/os_native.h"
+#include "shell/screen_parts.h"
 
-eng::Scene* SplashScene::scene(SceneFactory factory) {
-  eng::Scene* scene = eng::Scene::create();
-  SplashScene* layer = create(factory);
-  if (!scene || !layer) return nullptr;
-  scene->addChild(layer);
-  return scene;
-}
+eng::Scene* SplashScene::scene(SceneFactory factory) { return sceneHolding(create(factory)); }
 
 SplashScene* SplashScene::create(SceneFactory factory) {
   return eng::createWith(&SplashScene::initWithFactory, factory);

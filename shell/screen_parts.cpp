@@ -1,0 +1,26 @@
+#include "shell/screen_parts.h"
+
+#include "shell/settings.h"
+
+eng::Sprite* frameSpriteOrBlank(const std::string& name) {
+  if (eng::Sprite* s = eng::Sprite::createWithSpriteFrameName(name)) return s;
+  return eng::Sprite::create();
+}
+
+eng::MenuItemSprite* imageItem(const std::string& normal, const std::string& selected,
+                               eng::MenuCallback callback) {
+  return eng::MenuItemSprite::create(frameSpriteOrBlank(normal), frameSpriteOrBlank(selected),
+                                     std::move(callback));
+}
+
+eng::MenuItemSprite* localisedItem(const std::string& name, eng::MenuCallback callback) {
+  return imageItem(Settings::getLocalizedFileName(name, "png"),
+                   Settings::getLocalizedFileName(name + "_hover", "png"), std::move(callback));
+}
+
+eng::Scene* sceneHolding(eng::Layer* layer) {
+  eng::Scene* scene = eng::Scene::create();
+  if (!scene || !layer) return nullptr;
+  scene->addChild(layer);
+  return scene;
+}

@@ -1,0 +1,22 @@
+#pragma once
+// Pieces the title, the help pages, the splash and the set-up menu are built
+// from.
+#include <string>
+
+#include "engine/layer.h"
+#include "engine/menu.h"
+#include "engine/scene.h"
+#include "engine/sprite.h"
+
+// A sprite of a cached frame; an empty sprite when the frame is missing, so a
+// missing picture leaves a blank item instead of no item.
+eng::Sprite* frameSpriteOrBlank(const std::string& name);
+
+// A button of the two cached frames.
+eng::MenuItemSprite* imageItem(const std::string& normal, const std::string& selected,
+                               eng::MenuCallback callback);
+// A button of the pictures `name` and `name`_hover in the current language.
+eng::MenuItemSprite* localisedItem(const std::string& name, eng::MenuCallback callback);
+
+// A new scene holding `layer`; null when either could not be made.
+eng::Scene* sceneHolding(eng::Layer* layer);
