@@ -85,7 +85,7 @@ void Menu::onTouchMoved(Touch* touch) {
   if (selectedItem_) selectedItem_->selected();
 }
 
-void Menu::onTouchEnded(Touch*) {
+void Menu::onTouchEnded(Touch* touch) {
   if (state_ != State::kTracking) return;
   state_ = State::kWaiting;
   MenuItem* item = selectedItem_;
@@ -95,7 +95,8 @@ void Menu::onTouchEnded(Touch*) {
   RefPtr<Menu> holdMenu(this);
   RefPtr<MenuItem> holdItem(item);
   item->unselected();
-  item->activate();
+  // The finger may lift elsewhere than where it last moved.
+  if (itemForTouch(touch) == item) item->activate();
 }
 
 void Menu::onTouchCancelled(Touch*) {

@@ -1,6 +1,7 @@
 #include "engine/plist.h"
 
 #include <charconv>
+#include <cmath>
 #include <pugixml.hpp>
 #include <sstream>
 
@@ -139,6 +140,8 @@ std::optional<float> takeNumber(std::string_view& s) {
   while (n < s.size() && s[n] != ',' && s[n] != '}') ++n;
   auto v = parseNumber<float>(s.substr(0, n));
   s.remove_prefix(n);
+  // No geometry is infinite or NaN, and NaN slips past every range check after.
+  if (v && !std::isfinite(*v)) return std::nullopt;
   return v;
 }
 

@@ -44,6 +44,8 @@ TEST_F(MenuTest, TracksTheFingerAndActivatesWhereItEnds) {
       {"edge counts", {{50, 80}, {50, 80}}, {"a"}},
       {"slide to the other item", {{100, 100}, {200, 100}, {300, 110}, {300, 110}}, {"b"}},
       {"slide off", {{100, 100}, {100, 300}, {100, 300}}, {}},
+      {"lifted off without a move", {{100, 100}, {100, 300}}, {}},
+      {"lifted on the other item without a move", {{100, 100}, {300, 100}}, {}},
       {"off and back", {{100, 100}, {100, 300}, {110, 95}, {110, 95}}, {"a"}},
       {"begins outside", {{200, 300}, {100, 100}, {100, 100}}, {}},
   };

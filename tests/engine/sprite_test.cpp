@@ -103,6 +103,8 @@ TEST_F(SpriteTest, SheetFramesLoadAndBadEntriesAreSkipped) {
                  frame("outside.png", "{{200,100},{100,100}}", "{100,100}") +
                  frame("garbage.png", "{{0,0},{x,y}}", "{1,1}") +
                  frame("empty.png", "{{0,0},{0,0}}", "{0,0}") +
+                 frame("nan.png", "{{nan,0},{10,10}}", "{10,10}") +
+                 frame("nanwide.png", "{{0,0},{nan,10}}", "{10,10}") +
                  "<key>notadict.png</key><string>oops</string>",
              "sheet.png");
   SpriteFrameCache* cache = SpriteFrameCache::getInstance();

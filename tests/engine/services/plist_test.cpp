@@ -145,6 +145,8 @@ TEST(Plist, PointAndRectStrings) {
       {"{1,2}x", std::nullopt},
       {"{a,b}", std::nullopt},
       {"{1,2,3}", std::nullopt},
+      {"{nan,2}", std::nullopt},
+      {"{1,-inf}", std::nullopt},
   };
   for (const auto& c : points) {
     SCOPED_TRACE(c.text);
