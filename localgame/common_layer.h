@@ -140,6 +140,7 @@ class CommonLayer : public eng::Layer {
   void clearFoots(int seat);
   void clearList(eng::Array* list);
   void addBanner(int seat, const std::string& name);
+  eng::Sprite* slideInPanel(const std::string& frame, int tag, eng::Menu** menu);
 
   CommonDelegate* delegate_ = nullptr;  // not owned
   eng::Size win_;

@@ -39,22 +39,29 @@ eng::Label* panelText(const std::string& text, const char* font, float size, flo
 
 }  // namespace
 
+// A panel that drops in from above the window to its centre, with an empty
+// menu at its origin.
+eng::Sprite* CommonLayer::slideInPanel(const std::string& frame, int tag, eng::Menu** menu) {
+  const float W = win_.width, H = win_.height;
+  eng::Sprite* panel = lg::frameSprite(frame);
+  panel->setPosition(0.5f * W, 1.5f * H);
+  addChild(panel, kZPanel, tag);
+  panel->runAction(eng::MoveTo::create(kSlideTime, eng::Point(0.5f * W, 0.5f * H)));
+  *menu = eng::Menu::create();
+  (*menu)->setPosition(0, 0);
+  panel->addChild(*menu);
+  return panel;
+}
+
 // ---- pause panel ----
 
 void CommonLayer::showPausePanel(eng::Ref*) {
   if (getChildByTag(kTagPausePanel)) return;
   SoundApp::playEffect("click.m4a");
   setTouchEnabled(false);
-  const float W = win_.width, H = win_.height;
-  eng::Sprite* panel = lg::frameSprite("bg_pausepanel.png");
-  panel->setPosition(0.5f * W, 1.5f * H);
-  addChild(panel, kZPanel, kTagPausePanel);
-  panel->runAction(eng::MoveTo::create(kSlideTime, eng::Point(0.5f * W, 0.5f * H)));
-
+  eng::Menu* menu = nullptr;
+  eng::Sprite* panel = slideInPanel("bg_pausepanel.png", kTagPausePanel, &menu);
   const float w = panel->getContentSize().width, h = panel->getContentSize().height;
-  eng::Menu* menu = eng::Menu::create();
-  menu->setPosition(0, 0);
-  panel->addChild(menu);
 
   eng::MenuItemSprite* back = lg::frameItem("btnMenu.png", "btnMenu_hover.png");
   back->setTarget(this, &CommonLayer::clickBack);
@@ -114,16 +121,9 @@ void CommonLayer::toggleSound(eng::Ref*) {
 void CommonLayer::showOverPanel(const __tagTQGameOver& record, const std::string& scoreKey) {
   if (getChildByTag(kTagOverPanel)) return;
   roundEnd();
-  const float W = win_.width, H = win_.height;
-  eng::Sprite* panel = lg::frameSprite("bg_FinalPanel.png");
-  panel->setPosition(0.5f * W, 1.5f * H);
-  addChild(panel, kZPanel, kTagOverPanel);
-  panel->runAction(eng::MoveTo::create(kSlideTime, eng::Point(0.5f * W, 0.5f * H)));
+  eng::Menu* menu = nullptr;
+  eng::Sprite* panel = slideInPanel("bg_FinalPanel.png", kTagOverPanel, &menu);
   const float w = panel->getContentSize().width, h = panel->getContentSize().height;
-
-  eng::Menu* menu = eng::Menu::create();
-  menu->setPosition(0, 0);
-  panel->addChild(menu);
   eng::MenuItemSprite* start = lg::frameItem(Settings::getLocalizedFileName("btnStart", "png"),
                                              Settings::getLocalizedFileName("btnStart_hover", "png"));
   start->setTarget(this, &CommonLayer::clickStart);
