@@ -115,6 +115,7 @@ bool CommonLayer::initWithDelegate(CommonDelegate* delegate) {
   movesLabel_->setColor(eng::Color3B{255, 255, 0});
   movesLabel_->setPosition(0.5f * W, 0.97f * H);
   addChild(movesLabel_, 4);
+  repaintMoveCount();
 
   eng::MenuItemSprite* pause = lg::frameItem("btnPause.png", "btnPause_hover.png");
   pause->setTarget(this, &CommonLayer::showPausePanel);

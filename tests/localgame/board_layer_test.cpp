@@ -242,6 +242,13 @@ TEST_F(BoardLayerTest, DroppingTheMarblesReportsOnceAllHaveLanded) {
   EXPECT_EQ(owner_.dropped, 1);
 }
 
+TEST_F(BoardLayerTest, TheMovesCounterShowsTheFirstRoundBeforeAnyGame) {
+  // The online table shows the layer before its first game starts.
+  CommonLayer* fresh = CommonLayer::createWithDelegate(&owner_);
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_EQ(fresh->movesLabel()->getString(), Settings::getUTF8LocaleString("msgMoves") + ": 1");
+}
+
 TEST_F(BoardLayerTest, PhonesZoomUnderTheFingerAndTabletsNever) {
   for (Device device : {Device::kPhone, Device::kTablet}) {
     stop();
