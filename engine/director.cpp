@@ -81,11 +81,11 @@ void Director::replaceScene(Scene* scene) {
   Scene* old = stack_.back();
   stack_.back() = scene;
   // A covered-and-replaced top that never ran is dropped at the change as well.
-  if (old != runningScene_ && old != scene) {
-    old->retain();
-    dropped_.push_back(old);
+  if (old != scene) {
+    leaveStack(old);
+  } else {
+    old->release();
   }
-  old->release();
   setNext(scene);
 }
 
@@ -94,6 +94,15 @@ void Director::pushScene(Scene* scene) {
   scene->retain();
   stack_.push_back(scene);
   setNext(scene);
+}
+
+void Director::leaveStack(Scene* scene) {
+  // The running scene is cleaned up by the change itself; any other is dropped there.
+  if (scene != runningScene_) {
+    dropped_.push_back(scene);  // takes over the stack's reference
+  } else {
+    scene->release();
+  }
 }
 
 void Director::popScene() {
@@ -105,11 +114,7 @@ void Director::popScene() {
     end();
     return;
   }
-  if (top != runningScene_) {
-    top->retain();
-    dropped_.push_back(top);
-  }
-  top->release();
+  leaveStack(top);
   setNext(stack_.back());
 }
 
@@ -118,11 +123,7 @@ void Director::popToRootScene() {
   while (stack_.size() > 1) {
     Scene* s = stack_.back();
     stack_.pop_back();
-    if (s != runningScene_) {
-      s->retain();
-      dropped_.push_back(s);
-    }
-    s->release();
+    leaveStack(s);
   }
   setNext(stack_.back());
 }

@@ -151,6 +151,7 @@ class Director {
   void purgeDirector();
   void updateViewport();
   void setNext(Scene* scene);
+  void leaveStack(Scene* scene);  // gives up the stack's reference to a scene taken off it
   std::vector<Touch*> touchesFor(const std::vector<FrameTouch>& touches, bool began, bool finishing);
 
   std::unique_ptr<Scheduler> scheduler_;

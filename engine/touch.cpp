@@ -62,16 +62,12 @@ int TouchDispatcher::handlerCount() const {
   return n;
 }
 
-void TouchDispatcher::addTargetedDelegate(TargetedTouchDelegate* delegate, int priority, bool swallows,
-                                          Node* owner) {
-  if (!delegate) return;
-  for (auto* list : {&targeted_, &pending_}) {
-    for (Handler* h : *list) {
-      if (!h->removed && h->targeted == delegate) return;
-    }
-  }
+void TouchDispatcher::add(TargetedTouchDelegate* t, StandardTouchDelegate* s, int priority, bool swallows,
+                          Node* owner) {
+  if ((!t && !s) || find(t, s)) return;
   auto* h = new Handler();
-  h->targeted = delegate;
+  h->targeted = t;
+  h->standard = s;
   h->owner = owner;
   h->priority = priority;
   h->swallows = swallows;
@@ -79,27 +75,17 @@ void TouchDispatcher::addTargetedDelegate(TargetedTouchDelegate* delegate, int p
   if (dispatching_) {
     pending_.push_back(h);
   } else {
-    insert(targeted_, h);
+    insert(t ? targeted_ : standard_, h);
   }
 }
 
+void TouchDispatcher::addTargetedDelegate(TargetedTouchDelegate* delegate, int priority, bool swallows,
+                                          Node* owner) {
+  add(delegate, nullptr, priority, swallows, owner);
+}
+
 void TouchDispatcher::addStandardDelegate(StandardTouchDelegate* delegate, int priority, Node* owner) {
-  if (!delegate) return;
-  for (auto* list : {&standard_, &pending_}) {
-    for (Handler* h : *list) {
-      if (!h->removed && h->standard == delegate) return;
-    }
-  }
-  auto* h = new Handler();
-  h->standard = delegate;
-  h->owner = owner;
-  h->priority = priority;
-  if (owner) owner->retain();
-  if (dispatching_) {
-    pending_.push_back(h);
-  } else {
-    insert(standard_, h);
-  }
+  add(nullptr, delegate, priority, false, owner);
 }
 
 void TouchDispatcher::remove(const TargetedTouchDelegate* t, const StandardTouchDelegate* s) {

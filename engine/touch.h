@@ -110,6 +110,7 @@ class TouchDispatcher {
   void changePriority(const TargetedTouchDelegate* t, const StandardTouchDelegate* s, int priority);
   bool find(const TargetedTouchDelegate* t, const StandardTouchDelegate* s) const;
   void insert(std::vector<Handler*>& list, Handler* h);
+  void add(TargetedTouchDelegate* t, StandardTouchDelegate* s, int priority, bool swallows, Node* owner);
   void flushPending();
 
   std::vector<Handler*> targeted_;
