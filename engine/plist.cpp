@@ -292,7 +292,9 @@ PlistValue::Dict& PlistValue::mutableDict() {
 
 PlistValue parsePlist(std::string_view xml) {
   pugi::xml_document doc;
-  pugi::xml_parse_result ok = doc.load_buffer(xml.data(), xml.size(), pugi::parse_default);
+  // A string or key of blanks only is a value, not layout.
+  pugi::xml_parse_result ok =
+      doc.load_buffer(xml.data(), xml.size(), pugi::parse_default | pugi::parse_ws_pcdata_single);
   if (!ok) return {};
   pugi::xml_node root = doc.document_element();
   if (!root) return {};

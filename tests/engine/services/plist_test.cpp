@@ -125,6 +125,8 @@ TEST(Plist, WrittenDocumentsReadBack) {
       {"s", PlistValue::makeString("<&>\"' \xe4\xb8\xad")},
       {"a", PlistValue::makeArray({PlistValue::makeInteger(1), PlistValue::makeDict()})},
       {"", PlistValue::makeString("empty key")},
+      {"blank", PlistValue::makeString("  ")},
+      {"  ", PlistValue::makeString("blank key")},
   });
   EXPECT_EQ(eng::parsePlist(eng::writePlist(root)), root);
 }
