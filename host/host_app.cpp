@@ -23,16 +23,12 @@
 #include "engine/sprite_frame_cache.h"
 #include "engine/texture.h"
 #include "host/desktop_services.h"
+#include "host/online.h"
 #include "host/overlay.h"
 #include "host/scenes.h"
 #include "host/wheel.h"
 #include "shell/app_delegate.h"
 #include "shell/os_native.h"
-
-#if defined(STERN_HAVE_HALL) && __has_include("hall/line_settings.h")
-#include "hall/line_settings.h"
-#define STERN_HOST_FETCH 1
-#endif
 
 #ifndef STERN_RESOURCE_DIR_DEFAULT
 #define STERN_RESOURCE_DIR_DEFAULT ""
@@ -216,10 +212,8 @@ int App::start(const char* argv0) {
   }
   if (options_.lang == "cn") AppDelegate::setDeviceLanguage("zh_CN.UTF-8");
   if (options_.lang == "en") AppDelegate::setDeviceLanguage("en_US.UTF-8");
-#ifdef STERN_HOST_FETCH
   // A screenshot stays the same from run to run: no network.
-  if (!options_.offline && !offscreen) LineSettings::installServerListFetch();
-#endif
+  setUpOnline(options_, !options_.offline && !offscreen);
 
   eng::Director* d = eng::Director::getInstance();
   started_ = true;

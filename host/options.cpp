@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "host/online.h"
+
 namespace host {
 
 void deviceFrame(Device device, int* width, int* height) {
@@ -25,6 +27,7 @@ void deviceFrame(Device device, int* width, int* height) {
 
 const char* usage() {
   return "usage: sternhalma [--device phone|tall|tablet] [--lang en|cn] [--resources DIR] [--offline]\n"
+         "                  [--server-address HOST] [--list-url URL]\n"
          "                  [--scene splash|title|help|menu|game|login|room]\n"
          "                  [--screenshot FILE.png [--after SECONDS]]\n";
 }
@@ -65,6 +68,14 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
     } else if (a == "--resources") {
       if (!value(&v) || v.empty()) return fail("--resources needs a folder");
       o.resources = v;
+    } else if (a == "--server-address") {
+      if (!value(&v)) return fail("--server-address needs a host");
+      if (!validServerAddress(v)) return fail("bad --server-address '" + v + "' (a host name or IP address)");
+      o.serverAddress = v;
+    } else if (a == "--list-url") {
+      if (!value(&v)) return fail("--list-url needs a URL");
+      if (!validListUrl(v)) return fail("bad --list-url '" + v + "' (http://HOST[:PORT]/PATH)");
+      o.listUrl = v;
     } else if (a == "--scene") {
       if (!value(&v) || v.empty()) return fail("--scene needs a name");
       o.scene = v;

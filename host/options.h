@@ -12,9 +12,11 @@ struct Options {
   Device device = Device::kPhone;
   std::string screenshot;  // a PNG to write after `after` seconds of stepped time
   double after = 1.0;
-  std::string scene;      // empty: the start-up sequence
-  std::string lang;       // "en", "cn" or empty (the device's)
-  std::string resources;  // empty: the built-in default
+  std::string scene;          // empty: the start-up sequence
+  std::string lang;           // "en", "cn" or empty (the device's)
+  std::string resources;      // empty: the built-in default
+  std::string serverAddress;  // empty: the build's default hall and gate server
+  std::string listUrl;        // empty: the build's server-list URL
   bool offline = false;
   bool help = false;
 };

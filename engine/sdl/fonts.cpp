@@ -333,19 +333,29 @@ SDL_Surface* FontLibrary::renderLabel(const std::string& text, const TextStyle& 
     shadowX = static_cast<int>(std::lround(style.shadowOffset.width * scale));
     shadowY = static_cast<int>(std::lround(-style.shadowOffset.height * scale));  // y up -> y down
   }
+  // A box sized by the text was measured at the design size; hinted at this size the
+  // text can come out a few pixels larger. The picture grows by that much, on the
+  // side(s) the alignment leaves free, so nothing is cut off and the text keeps its
+  // size and place. A fixed box still clips what does not fit it.
+  const int overW = style.dimensions.width > 0 ? 0 : std::max(0, lay.width - boxW);
+  const int overH = style.dimensions.height > 0 ? 0 : std::max(0, lay.height - boxH);
+  const int overLeft = style.hAlign == TextStyle::HAlign::kLeft    ? 0
+                       : style.hAlign == TextStyle::HAlign::kRight ? overW
+                                                                   : overW / 2;
+  const int textW = boxW + overW, textH = boxH + overH;
   const int left = outline + std::max(0, -shadowX), right = outline + std::max(0, shadowX);
   const int top = outline + std::max(0, -shadowY), bottom = outline + std::max(0, shadowY);
-  SDL_Surface* surf = SDL_CreateRGBSurfaceWithFormat(0, boxW + left + right, boxH + top + bottom, 32,
+  SDL_Surface* surf = SDL_CreateRGBSurfaceWithFormat(0, textW + left + right, textH + top + bottom, 32,
                                                      SDL_PIXELFORMAT_ARGB8888);
   if (!surf) return nullptr;
   SDL_FillRect(surf, nullptr, 0);
-  *padLeft = left;
-  *padTop = top;
+  *padLeft = left + overLeft;
+  *padTop = top + overH / 2;
 
   int y0 = 0;
-  if (style.vAlign == TextStyle::VAlign::kCenter) y0 = (boxH - lay.height) / 2;
-  if (style.vAlign == TextStyle::VAlign::kBottom) y0 = boxH - lay.height;
-  if (style.dimensions.height <= 0) y0 = (boxH - lay.height) / 2;
+  if (style.vAlign == TextStyle::VAlign::kCenter) y0 = (textH - lay.height) / 2;
+  if (style.vAlign == TextStyle::VAlign::kBottom) y0 = textH - lay.height;
+  if (style.dimensions.height <= 0) y0 = (textH - lay.height) / 2;
 
   // Three passes so every shadow lies under every outline, and every outline
   // under the fill.
@@ -358,8 +368,8 @@ SDL_Surface* FontLibrary::renderLabel(const std::string& text, const TextStyle& 
     for (std::size_t li = 0; li < lay.lines.size(); ++li) {
       const Line& line = lay.lines[li];
       int x0 = 0;
-      if (style.hAlign == TextStyle::HAlign::kCenter) x0 = (boxW - line.width) / 2;
-      if (style.hAlign == TextStyle::HAlign::kRight) x0 = boxW - line.width;
+      if (style.hAlign == TextStyle::HAlign::kCenter) x0 = (textW - line.width) / 2;
+      if (style.hAlign == TextStyle::HAlign::kRight) x0 = textW - line.width;
       const int ly = y0 + static_cast<int>(li) * lay.lineHeight;
       for (const Run& run : line.runs) {
         if (!run.font || run.text.empty()) continue;

@@ -65,8 +65,9 @@ class FontLibrary {
   // The label's picture at `scale` pixels per design unit (less for a picture
   // over 4096 pixels, which is then drawn stretched): white fill (the node
   // colour tints it), outline and shadow baked in. `*scaleUsed` gets the scale
-  // drawn at, `padLeft` and `padTop` the pixels added for the outline and
-  // shadow. Null for empty text or a broken size.
+  // drawn at, `padLeft` and `padTop` the pixels the picture reaches left of and
+  // above the box (outline, shadow, and text hinted wider or taller than a box
+  // the text sized). Null for empty text or a broken size.
   SDL_Surface* renderLabel(const std::string& text, const TextStyle& style, float scale,
                            const Size& contentSize, int* padLeft, int* padTop, float* scaleUsed);
 

@@ -17,10 +17,17 @@
 #include "engine/file_utils.h"
 #include "engine/sdl/mixer_audio.h"
 #include "host/desktop_services.h"
+#include "host/online.h"
 #include "host/options.h"
 #include "host/overlay.h"
 #include "render_fixture.h"
 #include "shell/os_native.h"
+
+#if defined(STERN_HAVE_HALL)
+#include "hall/hall_controller.h"
+#include "hall/line_settings.h"
+#include "shell/line_scene.h"
+#endif
 
 extern char** environ;
 
@@ -75,6 +82,77 @@ TEST(Options, RefusesBadInputWithOneLine) {
     EXPECT_EQ(error.find('\n'), std::string::npos);
   }
 }
+
+TEST(Options, ServerOverridesTakeHostsAndHttpListUrls) {
+  struct Case {
+    const char* option;
+    const char* value;
+    bool ok;
+  };
+  const Case cases[] = {
+      {"--server-address", "hall.example.org", true},
+      {"--server-address", "10.0.0.7", true},
+      {"--server-address", "::1", true},
+      {"--server-address", "localhost", true},
+      {"--server-address", "", false},
+      {"--server-address", "10.0.0.7:888", false},
+      {"--server-address", "[::1]", false},
+      {"--server-address", "bad host", false},
+      {"--server-address", "-x.example", false},
+      {"--server-address", "a..b", false},
+      {"--list-url", "http://lists.example/games/vantrell.txt", true},
+      {"--list-url", "http://[::1]:8080/list.txt", true},
+      {"--list-url", "https://lists.example/x", false},
+      {"--list-url", "http://lists.example/a b", false},
+      {"--list-url", "", false},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    auto o = host::parseOptions({c.option, c.value}, &error);
+    if (!c.ok) {
+      EXPECT_FALSE(o) << c.option << " " << c.value;
+      EXPECT_NE(error.find(c.option), std::string::npos) << error;
+      EXPECT_EQ(error.find('\n'), std::string::npos);
+      continue;
+    }
+#if defined(STERN_HAVE_HALL)
+    ASSERT_TRUE(o) << c.option << " " << c.value << ": " << error;
+    EXPECT_EQ(std::string(c.option) == "--list-url" ? o->listUrl : o->serverAddress, c.value);
+#endif
+  }
+  std::string error;
+  EXPECT_FALSE(host::parseOptions({"--server-address"}, &error));
+  EXPECT_FALSE(host::parseOptions({"--list-url"}, &error));
+}
+
+#if defined(STERN_HAVE_HALL)
+// What the program's start-up does to the hall: this run's overrides, and the title
+// ending an open hall when it is entered.
+TEST(Online, StartUpAppliesOverridesAndTheTitlePurgesTheHall) {
+  const std::string address = LineSettings::defaultServerAddress(), url = LineSettings::serverListUrl();
+  host::Options o;
+  o.serverAddress = "hall.example.org";
+  o.listUrl = "http://lists.example/games/vantrell.txt";
+  host::setUpOnline(o, false);
+  EXPECT_EQ(LineSettings::defaultServerAddress(), "hall.example.org");
+  EXPECT_EQ(LineSettings::serverListUrl(), "http://lists.example/games/vantrell.txt");
+  {
+    eng::testing::Harness harness;
+    eng::FileUtils::shared().setResourceRoot(STERN_TEST_RESOURCES);
+    eng::FileUtils::shared().setSearchPaths({"both", "all", "sounds"});
+    ASSERT_NE(TQHallController::sharedHallController(), nullptr);
+    harness.runScene(LineScene::scene());
+    EXPECT_EQ(TQHallController::existingHallController(), nullptr) << "entering the title ends the hall";
+    harness.stepFrames(1);
+  }
+  // No override leaves the build's values as they are.
+  host::setUpOnline(host::Options{}, false);
+  EXPECT_EQ(LineSettings::serverListUrl(), "http://lists.example/games/vantrell.txt");
+  LineScene::setHallPurge(nullptr);
+  LineSettings::overrideDefaultServerAddress(address);
+  LineSettings::overrideServerListUrl(url);
+}
+#endif
 
 // ---- services ----
 

@@ -416,3 +416,81 @@ TEST_F(RenderTest, CharacterAtlasLabelsDrawTheirCells) {
 
 }  // namespace
 }  // namespace host_test
+
+namespace host_test {
+namespace {
+
+double alphaSum(SDL_Surface* s, double* centreX) {
+  double sum = 0, moment = 0;
+  for (int y = 0; y < s->h; ++y) {
+    const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
+    for (int x = 0; x < s->w; ++x) {
+      double a = row[x] >> 24;
+      sum += a;
+      moment += a * (x + 0.5);
+    }
+  }
+  if (centreX) *centreX = sum > 0 ? moment / sum : 0;
+  return sum;
+}
+
+// A label sized by its text is measured at the design size; drawn scaled, hinting can
+// make the text a few pixels wider than its box. None of it may be cut off, and it
+// stays where its alignment puts it.
+TEST(FontLabels, ScaledTextHintedWiderThanItsBoxIsDrawnWhole) {
+  eng::sdl::FontLibrary fonts;
+  eng::sdl::SdlTextMeasurer measurer(fonts);
+  // The backend's quarter-octave steps of scale.
+  const float scales[] = {0.5946035f, 0.7071068f, 0.8408964f, 1.1892071f, 1.4142135f, 1.6817929f, 2.0f};
+  const char* texts[] = {"Sternhalma", "Mmmmmmmm", "WAVE"};
+  const eng::TextStyle::HAlign aligns[] = {eng::TextStyle::HAlign::kLeft, eng::TextStyle::HAlign::kCenter,
+                                           eng::TextStyle::HAlign::kRight};
+  int overflowing = 0;
+  for (const char* text : texts) {
+    for (int size = 10; size <= 24; ++size) {
+      for (float scale : scales) {
+        for (auto align : aligns) {
+          eng::TextStyle style;
+          style.fontName = "Helvetica-Bold";
+          style.fontSize = static_cast<float>(size);
+          style.hAlign = align;
+          const eng::Size box = measurer.measure(text, style);
+          const int px = static_cast<int>(std::lround(size * scale));
+          auto lay = fonts.layout(text, style.fontName, px, 0);
+          ASSERT_EQ(lay.lines.size(), 1u);
+          ASSERT_EQ(lay.lines[0].runs.size(), 1u);
+          const int boxW = static_cast<int>(std::ceil(box.width * scale));
+          if (lay.width > boxW) ++overflowing;
+
+          SDL_Surface* whole = TTF_RenderUTF8_Blended(lay.lines[0].runs[0].font, text, {255, 255, 255, 255});
+          ASSERT_NE(whole, nullptr);
+          int padLeft = 0, padTop = 0;
+          float used = 0;
+          SDL_Surface* label = fonts.renderLabel(text, style, scale, box, &padLeft, &padTop, &used);
+          ASSERT_NE(label, nullptr);
+          double wholeCentre = 0, labelCentre = 0;
+          const double want = alphaSum(whole, &wholeCentre);
+          const double got = alphaSum(label, &labelCentre);
+          const std::string what = std::string(text) + " at " + std::to_string(size) + " x " +
+                                   std::to_string(scale) + ", align " +
+                                   std::to_string(static_cast<int>(align));
+          EXPECT_GE(got, want * 0.999) << what;
+          // Where the ink's centre lies in the box's pixels, against where the alignment puts it.
+          double inBox = labelCentre - padLeft;
+          double expected = align == eng::TextStyle::HAlign::kLeft ? wholeCentre
+                            : align == eng::TextStyle::HAlign::kRight
+                                ? boxW - lay.width + wholeCentre
+                                : boxW / 2.0 - lay.width / 2.0 + wholeCentre;
+          EXPECT_NEAR(inBox, expected, 1.0) << what;
+          SDL_FreeSurface(whole);
+          SDL_FreeSurface(label);
+        }
+      }
+    }
+  }
+  // The fault needs hinting to overflow somewhere in the table.
+  EXPECT_GT(overflowing, 0);
+}
+
+}  // namespace
+}  // namespace host_test

@@ -1,0 +1,61 @@
+#include "host/online.h"
+
+#include <arpa/inet.h>
+
+#include <cctype>
+
+#if defined(STERN_HAVE_HALL) && __has_include("hall/line_settings.h") && \
+                                              __has_include("hall/hall_controller.h")
+#include "hall/hall_controller.h"
+#include "hall/line_settings.h"
+#include "shell/line_scene.h"
+#define STERN_HOST_ONLINE 1
+#endif
+
+namespace host {
+
+bool validServerAddress(const std::string& address) {
+  if (address.empty() || address.size() > 253) return false;
+  if (address.find(':') != std::string::npos) {
+    in6_addr a;
+    return inet_pton(AF_INET6, address.c_str(), &a) == 1;
+  }
+  // Dot-separated labels of letters, digits and inner hyphens (a dotted IPv4 address is one too).
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t end = address.find('.', start);
+    if (end == std::string::npos) end = address.size();
+    const std::size_t len = end - start;
+    if (len == 0 || len > 63 || address[start] == '-' || address[end - 1] == '-') return false;
+    for (std::size_t i = start; i < end; ++i) {
+      unsigned char c = static_cast<unsigned char>(address[i]);
+      if (!std::isalnum(c) && c != '-') return false;
+    }
+    if (end == address.size()) return true;
+    start = end + 1;
+  }
+}
+
+bool validListUrl(const std::string& url) {
+#ifdef STERN_HOST_ONLINE
+  LineSettings::Discovery d;
+  return LineSettings::splitListUrl(url, d);
+#else
+  (void)url;
+  return false;
+#endif
+}
+
+void setUpOnline(const Options& options, bool fetchServerList) {
+#ifdef STERN_HOST_ONLINE
+  if (!options.serverAddress.empty()) LineSettings::overrideDefaultServerAddress(options.serverAddress);
+  if (!options.listUrl.empty()) LineSettings::overrideServerListUrl(options.listUrl);
+  LineScene::setHallPurge(&TQHallController::purgeHallController);
+  if (fetchServerList) LineSettings::installServerListFetch();
+#else
+  (void)options;
+  (void)fetchServerList;
+#endif
+}
+
+}  // namespace host

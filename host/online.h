@@ -1,0 +1,22 @@
+#pragma once
+// The online side of the desktop program's start-up: this run's server
+// overrides and the hooks the title and the start-up sequence call into the hall.
+#include <string>
+
+#include "host/options.h"
+
+namespace host {
+
+// Whether `address` is a host name, a dotted IPv4 address or an IPv6 address
+// (without brackets or a port).
+bool validServerAddress(const std::string& address);
+// Whether `url` is a server-list URL discovery can fetch (http://HOST[:PORT]/PATH).
+bool validListUrl(const std::string& url);
+
+// Applies --server-address and --list-url and installs the hall purge (entering
+// the title ends any online connection) and, when `fetchServerList`, the
+// server-list fetch of start-up and return to the foreground. Nothing when the
+// hall is not in this build.
+void setUpOnline(const Options& options, bool fetchServerList);
+
+}  // namespace host
