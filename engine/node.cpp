@@ -195,25 +195,52 @@ Rect Node::boundingBox() const {
 void Node::enterTree() {
   if (running_) return;
   RefPtr<Node> hold(this);
+  // Every node's enter step runs, parents first, before any node's did-finish step.
+  enterSteps();
+  if (running_) enterFinishedSteps();
+}
+
+void Node::enterSteps() {
+  if (running_) return;
   running_ = true;
   resumeSchedulerAndActions();
   onEnter();
   // A hook may change the children; walk a retained copy.
   std::vector<RefPtr<Node>> kids(children_.begin(), children_.end());
   for (auto& c : kids) {
-    if (c->parent_ == this && running_) c->enterTree();
+    if (c->parent_ == this && running_) c->enterSteps();
   }
-  if (running_) onEnterTransitionDidFinish();
+}
+
+void Node::enterFinishedSteps() {
+  onEnterTransitionDidFinish();
+  std::vector<RefPtr<Node>> kids(children_.begin(), children_.end());
+  for (auto& c : kids) {
+    if (c->parent_ == this && running_ && c->running_) c->enterFinishedSteps();
+  }
 }
 
 void Node::exitTree() {
   if (!running_) return;
   RefPtr<Node> hold(this);
+  exitStartingSteps();
+  exitSteps();
+}
+
+void Node::exitStartingSteps() {
   onExitTransitionDidStart();
+  std::vector<RefPtr<Node>> kids(children_.begin(), children_.end());
+  for (auto& c : kids) {
+    if (c->parent_ == this && c->running_) c->exitStartingSteps();
+  }
+}
+
+void Node::exitSteps() {
+  if (!running_) return;
   onExit();
   std::vector<RefPtr<Node>> kids(children_.begin(), children_.end());
   for (auto& c : kids) {
-    if (c->parent_ == this) c->exitTree();
+    if (c->parent_ == this) c->exitSteps();
   }
   pauseSchedulerAndActions();
   running_ = false;

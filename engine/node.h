@@ -216,6 +216,10 @@ class Node : public Ref {
  protected:
   Node();
   void insertChild(Node* child, int zOrder);
+  void enterSteps();
+  void enterFinishedSteps();
+  void exitStartingSteps();
+  void exitSteps();
   void detachChild(Node* child, std::size_t index, bool cleanup);
 
   std::vector<Node*> children_;

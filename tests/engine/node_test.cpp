@@ -28,6 +28,8 @@ class Probe : public Node {
     log_->push_back(name_ + "-");
     Node::onExit();
   }
+  void onEnterTransitionDidFinish() override { log_->push_back(name_ + "*"); }
+  void onExitTransitionDidStart() override { log_->push_back(name_ + "~"); }
 
  private:
   std::string name_;
@@ -89,11 +91,11 @@ TEST_F(NodeTest, EnterRunsParentsBeforeChildrenAndExitToo) {
   a->addChild(Probe::create("d", &log));
   EXPECT_TRUE(log.empty());
   layer->addChild(a);
-  EXPECT_EQ(log, (std::vector<std::string>{"a+", "b+", "c+", "d+"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"a+", "b+", "c+", "d+", "a*", "b*", "c*", "d*"}));
   EXPECT_TRUE(c->isRunning());
   log.clear();
   a->removeFromParent();
-  EXPECT_EQ(log, (std::vector<std::string>{"a-", "b-", "c-", "d-"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"a~", "b~", "c~", "d~", "a-", "b-", "c-", "d-"}));
   EXPECT_FALSE(c->isRunning());
 }
 
