@@ -101,6 +101,8 @@ void Scheduler::scheduleUpdate(void* target, int priority, SchedulerFunc fn, boo
   // Stable: after every entry of lower or equal priority.
   auto pos = std::upper_bound(updates_.begin(), updates_.end(), priority,
                               [](int p, const std::shared_ptr<Update>& e) { return p < e->priority; });
+  // Inserted ahead of the update now running: the running pass moves along with it.
+  if (updating_ > 0 && pos - updates_.begin() <= static_cast<std::ptrdiff_t>(updateCursor_)) ++updateCursor_;
   updates_.insert(pos, std::move(u));
 }
 
@@ -185,9 +187,9 @@ void Scheduler::update(float frameDt) {
   for (auto& u : updates_) u->fresh = false;
   for (auto& t : timers_) t->fresh = false;
 
-  // Index loops: callbacks may append entries (they wait for the next frame).
-  for (std::size_t i = 0; i < updates_.size(); ++i) {
-    std::shared_ptr<Update> u = updates_[i];
+  // Index loops: callbacks may add entries (they wait for the next frame).
+  for (updateCursor_ = 0; updateCursor_ < updates_.size(); ++updateCursor_) {
+    std::shared_ptr<Update> u = updates_[updateCursor_];
     if (u->removed || u->fresh || isTargetPaused(u->target)) continue;
     RefPtr<Ref> hold(u->keepAlive);
     u->fn(fdt);

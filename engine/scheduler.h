@@ -138,6 +138,7 @@ class Scheduler {
   float timeScale_ = 1.0f;
   int updating_ = 0;
   bool dirty_ = false;
+  std::size_t updateCursor_ = 0;  // the per-frame update running now
 };
 
 }  // namespace eng

@@ -168,6 +168,27 @@ TEST_F(SchedulerTest, CallbackMayUnscheduleOthersAndScheduleNew) {
   EXPECT_EQ(log, (std::vector<std::string>{"a", "a2"}));
 }
 
+TEST_F(SchedulerTest, UpdateScheduledAheadOfTheRunningOneWaitsAndRunsNothingTwice) {
+  Scheduler* s = h.director()->getScheduler();
+  Node* late = addNode();
+  Node* early = addNode();
+  int lateCalls = 0, earlyCalls = 0;
+  s->scheduleUpdate(
+      late, 5,
+      [&](float) {
+        if (++lateCalls == 1)
+          s->scheduleUpdate(
+              early, -5, [&](float) { ++earlyCalls; }, false);
+      },
+      false);
+  h.stepFrames(1);
+  EXPECT_EQ(lateCalls, 1);
+  EXPECT_EQ(earlyCalls, 0);
+  h.stepFrames(1);
+  EXPECT_EQ(lateCalls, 2);
+  EXPECT_EQ(earlyCalls, 1);
+}
+
 TEST_F(SchedulerTest, UpdatesRunAfterActionsAndByPriority) {
   struct Upd : Node {
     void update(float) override { out->push_back(name); }
