@@ -213,6 +213,9 @@ void Node::enterSteps() {
 }
 
 void Node::enterFinishedSteps() {
+  // A child added by an enter step has already run its own.
+  if (enterFinished_) return;
+  enterFinished_ = true;
   onEnterTransitionDidFinish();
   std::vector<RefPtr<Node>> kids(children_.begin(), children_.end());
   for (auto& c : kids) {
@@ -244,6 +247,7 @@ void Node::exitSteps() {
   }
   pauseSchedulerAndActions();
   running_ = false;
+  enterFinished_ = false;
 }
 
 void Node::cleanup() {

@@ -240,6 +240,7 @@ class Node : public Ref {
   Color3B color_;
   bool flipX_ = false, flipY_ = false;
   bool running_ = false;
+  bool enterFinished_ = false;  // the did-finish step ran since the node entered
 };
 
 }  // namespace eng

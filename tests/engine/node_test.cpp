@@ -23,7 +23,9 @@ class Probe : public Node {
   void onEnter() override {
     Node::onEnter();
     log_->push_back(name_ + "+");
+    if (auto hook = std::exchange(onEnterHook, {})) hook();
   }
+  std::function<void()> onEnterHook;
   void onExit() override {
     log_->push_back(name_ + "-");
     Node::onExit();
@@ -97,6 +99,12 @@ TEST_F(NodeTest, EnterRunsParentsBeforeChildrenAndExitToo) {
   a->removeFromParent();
   EXPECT_EQ(log, (std::vector<std::string>{"a~", "b~", "c~", "d~", "a-", "b-", "c-", "d-"}));
   EXPECT_FALSE(c->isRunning());
+
+  // A child added by an enter step enters whole, once.
+  log.clear();
+  a->onEnterHook = [&] { a->addChild(Probe::create("e", &log)); };
+  layer->addChild(a);
+  EXPECT_EQ(log, (std::vector<std::string>{"a+", "e+", "e*", "b+", "c+", "d+", "a*", "b*", "c*", "d*"}));
 }
 
 TEST_F(NodeTest, RemovingWithoutCleanupKeepsActionsForLater) {
