@@ -119,14 +119,14 @@ int App::start(const char* argv0) {
       names += (names.empty() ? "" : ", ") + n;
     }
     if (!known) {
-      std::fprintf(stderr, "sternhalma: unknown scene '%s' (this build has: %s)\n", options_.scene.c_str(),
-                   names.c_str());
+      std::fprintf(stderr, "sternhalma: unknown scene '%s' (this build has: %s)\n",
+                   shown(options_.scene).c_str(), names.c_str());
       return 2;
     }
   }
   std::string root = options_.resources.empty() ? defaultResourceRoot(argv0) : options_.resources;
   if (!isDir(root)) {
-    std::fprintf(stderr, "sternhalma: no resource folder '%s'\n", root.c_str());
+    std::fprintf(stderr, "sternhalma: no resource folder '%s'\n", shown(root).c_str());
     return 2;
   }
 
@@ -399,7 +399,8 @@ int App::screenshot() {
   drawOverlay();
   SDL_RenderPresent(sdlRenderer_);
   if (IMG_SavePNG(surface_, options_.screenshot.c_str()) != 0) {
-    std::fprintf(stderr, "sternhalma: cannot write '%s': %s\n", options_.screenshot.c_str(), IMG_GetError());
+    std::fprintf(stderr, "sternhalma: cannot write '%s': %s\n", shown(options_.screenshot).c_str(),
+                 IMG_GetError());
     return 1;
   }
   return 0;

@@ -8,6 +8,12 @@
 
 namespace host {
 
+std::string shown(std::string text) {
+  for (char& c : text)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  return text;
+}
+
 void deviceFrame(Device device, int* width, int* height) {
   switch (device) {
     case Device::kTall:
@@ -59,22 +65,23 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
       } else if (v == "tablet") {
         o.device = Device::kTablet;
       } else {
-        return fail("unknown device '" + v + "' (phone, tall or tablet)");
+        return fail("unknown device '" + shown(v) + "' (phone, tall or tablet)");
       }
     } else if (a == "--lang") {
       if (!value(&v)) return fail("--lang needs a value");
-      if (v != "en" && v != "cn") return fail("unknown language '" + v + "' (en or cn)");
+      if (v != "en" && v != "cn") return fail("unknown language '" + shown(v) + "' (en or cn)");
       o.lang = v;
     } else if (a == "--resources") {
       if (!value(&v) || v.empty()) return fail("--resources needs a folder");
       o.resources = v;
     } else if (a == "--server-address") {
       if (!value(&v)) return fail("--server-address needs a host");
-      if (!validServerAddress(v)) return fail("bad --server-address '" + v + "' (a host name or IP address)");
+      if (!validServerAddress(v))
+        return fail("bad --server-address '" + shown(v) + "' (a host name or IP address)");
       o.serverAddress = v;
     } else if (a == "--list-url") {
       if (!value(&v)) return fail("--list-url needs a URL");
-      if (!validListUrl(v)) return fail("bad --list-url '" + v + "' (http://HOST[:PORT]/PATH)");
+      if (!validListUrl(v)) return fail("bad --list-url '" + shown(v) + "' (http://HOST[:PORT]/PATH)");
       o.listUrl = v;
     } else if (a == "--scene") {
       if (!value(&v) || v.empty()) return fail("--scene needs a name");
@@ -89,10 +96,10 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
       double s = std::strtod(v.c_str(), &end);
       // An hour of stepped frames is plenty; more is a typo.
       if (v.empty() || *end != '\0' || errno != 0 || !std::isfinite(s) || s < 0 || s > 3600)
-        return fail("bad --after '" + v + "' (seconds, 0 to 3600)");
+        return fail("bad --after '" + shown(v) + "' (seconds, 0 to 3600)");
       o.after = s;
     } else {
-      return fail("unknown argument '" + a + "'");
+      return fail("unknown argument '" + shown(a) + "'");
     }
   }
   return o;

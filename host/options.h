@@ -29,4 +29,8 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
 
 const char* usage();
 
+// A value echoed in an error, control characters (a newline, a terminal's escapes)
+// shown as '?' so the message stays one plain line.
+std::string shown(std::string text);
+
 }  // namespace host

@@ -72,8 +72,9 @@ TEST(Options, ParsesWhatTheHostTakes) {
 
 TEST(Options, RefusesBadInputWithOneLine) {
   const std::vector<std::vector<std::string>> bad = {
-      {"--device", "watch"}, {"--device"},       {"--lang", "fr"}, {"--after", "-1"}, {"--after", "1e999"},
-      {"--after", "2s"},     {"--after", "nan"}, {"--screenshot"}, {"--bogus"},       {"--scene", ""},
+      {"--device", "watch"}, {"--device"},      {"--lang", "fr"},     {"--after", "-1"},
+      {"--after", "1e999"},  {"--after", "2s"}, {"--after", "nan"},   {"--screenshot"},
+      {"--bogus"},           {"--scene", ""},   {"--device", "a\nb"}, {"--bogus\n\x1b[2J"},
   };
   for (const auto& args : bad) {
     std::string error;
@@ -478,7 +479,10 @@ TEST(Program, RefusesUnknownScenesAndBadArgumentsWithStatus2) {
   };
   const Case cases[] = {
       {{"--scene", "moon", "--screenshot", "x.png"}, "unknown scene 'moon'"},
+      {{"--scene", "mo\non", "--screenshot", "x.png"}, "unknown scene 'mo?on'"},
       {{"--after", "soon"}, "bad --after"},
+      {{"--server-address", "hall.example:888"}, "bad --server-address"},
+      {{"--list-url", "ftp://lists.example/x"}, "bad --list-url"},
       {{"--resources", "/nonexistent/folder", "--screenshot", "x.png"}, "no resource folder"},
   };
   for (const Case& c : cases) {
