@@ -66,12 +66,7 @@ Label* Label::create() { return create("", "", 12); }
 
 Label* Label::create(const std::string& text, const std::string& fontName, float fontSize) {
   auto* l = new Label();
-  if (!l->initWithString(text, fontName, fontSize)) {
-    l->release();
-    return nullptr;
-  }
-  l->autorelease();
-  return l;
+  return autoreleasedIf(l, l->initWithString(text, fontName, fontSize));
 }
 
 Label* Label::create(const std::string& text, const std::string& fontName, float fontSize,

@@ -21,12 +21,7 @@ Layer::~Layer() {
 
 Layer* Layer::create() {
   auto* l = new Layer();
-  if (!l->init()) {
-    l->release();
-    return nullptr;
-  }
-  l->autorelease();
-  return l;
+  return autoreleasedIf(l, l->init());
 }
 
 bool Layer::init() {
@@ -108,12 +103,7 @@ LayerColor* LayerColor::create(const Color4B& colour) {
 
 LayerColor* LayerColor::create(const Color4B& colour, float width, float height) {
   auto* l = new LayerColor();
-  if (!l->initWithColor(colour, width, height)) {
-    l->release();
-    return nullptr;
-  }
-  l->autorelease();
-  return l;
+  return autoreleasedIf(l, l->initWithColor(colour, width, height));
 }
 
 bool LayerColor::initWithColor(const Color4B& colour, float width, float height) {
@@ -141,12 +131,7 @@ Scene::Scene() {
 
 Scene* Scene::create() {
   auto* s = new Scene();
-  if (!s->init()) {
-    s->release();
-    return nullptr;
-  }
-  s->autorelease();
-  return s;
+  return autoreleasedIf(s, s->init());
 }
 
 bool Scene::init() {

@@ -8,18 +8,6 @@
 
 namespace eng {
 
-namespace {
-template <class T>
-T* finishItem(T* item, bool ok) {
-  if (!ok) {
-    item->release();
-    return nullptr;
-  }
-  item->autorelease();
-  return item;
-}
-}  // namespace
-
 // ---- Menu ----
 
 Menu* Menu::create() { return createWithArray({}); }
@@ -30,7 +18,7 @@ Menu* Menu::create(std::initializer_list<MenuItem*> items) {
 
 Menu* Menu::createWithArray(const std::vector<MenuItem*>& items) {
   auto* m = new Menu();
-  return finishItem(m, m->initWithArray(items));
+  return autoreleasedIf(m, m->initWithArray(items));
 }
 
 bool Menu::initWithArray(const std::vector<MenuItem*>& items) {
@@ -154,7 +142,7 @@ MenuItem::MenuItem() { anchorPoint_ = Point(0.5f, 0.5f); }
 MenuItem* MenuItem::create(MenuCallback callback) {
   auto* item = new MenuItem();
   item->callback_ = std::move(callback);
-  return finishItem(item, true);
+  return autoreleasedIf(item, true);
 }
 
 void MenuItem::activate() {
@@ -172,7 +160,7 @@ MenuItemSprite* MenuItemSprite::create(Node* normal, Node* selected, MenuCallbac
 
 MenuItemSprite* MenuItemSprite::create(Node* normal, Node* selected, Node* disabled, MenuCallback callback) {
   auto* item = new MenuItemSprite();
-  return finishItem(item, item->initWithNormalSprite(normal, selected, disabled, std::move(callback)));
+  return autoreleasedIf(item, item->initWithNormalSprite(normal, selected, disabled, std::move(callback)));
 }
 
 bool MenuItemSprite::initWithNormalSprite(Node* normal, Node* selected, Node* disabled,
@@ -253,7 +241,7 @@ MenuItemImage* MenuItemImage::create(const std::string& normal, const std::strin
   Node* n = Sprite::create(normal);
   Node* s = selected.empty() ? nullptr : Sprite::create(selected);
   Node* d = disabled.empty() ? nullptr : Sprite::create(disabled);
-  return finishItem(item, item->initWithNormalSprite(n, s, d, std::move(callback)));
+  return autoreleasedIf(item, item->initWithNormalSprite(n, s, d, std::move(callback)));
 }
 
 MenuItemImage* MenuItemImage::createWithFrameNames(const std::string& normal, const std::string& selected,
@@ -262,7 +250,7 @@ MenuItemImage* MenuItemImage::createWithFrameNames(const std::string& normal, co
   Node* n = Sprite::createWithSpriteFrameName(normal);
   Node* s = selected.empty() ? nullptr : Sprite::createWithSpriteFrameName(selected);
   Node* d = disabled.empty() ? nullptr : Sprite::createWithSpriteFrameName(disabled);
-  return finishItem(item, item->initWithNormalSprite(n, s, d, std::move(callback)));
+  return autoreleasedIf(item, item->initWithNormalSprite(n, s, d, std::move(callback)));
 }
 
 // ---- MenuItemLabel ----
@@ -272,7 +260,7 @@ MenuItemLabel* MenuItemLabel::create(Node* label, MenuCallback callback) {
   auto* item = new MenuItemLabel();
   item->callback_ = std::move(callback);
   item->setLabel(label);
-  return finishItem(item, true);
+  return autoreleasedIf(item, true);
 }
 
 void MenuItemLabel::setLabel(Node* label) {

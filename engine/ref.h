@@ -105,6 +105,17 @@ void assignRetained(T*& slot, T* value) {
 }
 
 // The usual factory body: new, init, autorelease; null (and freed) when init fails.
+// A freshly made object, autoreleased; or, when its set-up failed, freed and nothing.
+template <class T>
+T* autoreleasedIf(T* object, bool ok) {
+  if (!ok) {
+    object->release();
+    return nullptr;
+  }
+  object->autorelease();
+  return object;
+}
+
 template <class T, class... Args>
 T* createWith(bool (T::*init)(Args...), std::type_identity_t<Args>... args) {
   T* object = new T();

@@ -7,14 +7,6 @@
 namespace eng {
 
 namespace {
-Sprite* finishSprite(Sprite* s, bool ok) {
-  if (!ok) {
-    s->release();
-    return nullptr;
-  }
-  s->autorelease();
-  return s;
-}
 const Rect kNoRect;
 }  // namespace
 
@@ -34,7 +26,7 @@ bool Sprite::initWithSpriteFrame(SpriteFrame* frame) {
 
 Sprite* Sprite::create() {
   auto* s = new Sprite();
-  return finishSprite(s, s->init());
+  return autoreleasedIf(s, s->init());
 }
 
 Sprite* Sprite::create(const std::string& fileName) {
@@ -56,7 +48,7 @@ Sprite* Sprite::createWithTexture(Texture2D* texture, const Rect& rect) {
 
 Sprite* Sprite::createWithSpriteFrame(SpriteFrame* frame) {
   auto* s = new Sprite();
-  return finishSprite(s, s->initWithSpriteFrame(frame));
+  return autoreleasedIf(s, s->initWithSpriteFrame(frame));
 }
 
 Sprite* Sprite::createWithSpriteFrameName(const std::string& name) {
