@@ -250,6 +250,13 @@ class Session:
         path = os.path.join(self.args.out, f"{self.prefix}ref-{scene}.png")
         env = dict(self.env)
         env.pop("DISPLAY", None)
+        # A copy of the preferences: the screenshot run goes through start-up too, and
+        # must not mark the first run as handled under the window's program.
+        config = os.path.join(self.work, "config")
+        snapshot = tempfile.mkdtemp(dir=self.work, prefix="ref-config-")
+        if os.path.isdir(config):
+            shutil.copytree(config, snapshot, dirs_exist_ok=True)
+        env["XDG_CONFIG_HOME"] = snapshot
         r = subprocess.run(
             [self.args.binary, "--screenshot", path, "--after", str(after), "--scene", scene, "--device",
              self.device, "--lang", self.lang],
