@@ -3,9 +3,26 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <pugixml.hpp>
+#include <sstream>
 
 namespace restest {
+
+void forEachProgramSource(const std::function<void(const std::string& text)>& visit) {
+  for (const char* area : {"shell", "board", "localgame", "net", "hall", "table", "sternhalma", "chat"}) {
+    const std::filesystem::path dir = sourceRoot() / area;
+    if (!std::filesystem::is_directory(dir)) continue;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
+      const auto ext = entry.path().extension();
+      if (ext != ".cpp" && ext != ".h") continue;
+      std::ifstream in(entry.path());
+      std::stringstream ss;
+      ss << in.rdbuf();
+      visit(ss.str());
+    }
+  }
+}
 
 std::optional<std::map<std::string, std::string>> readStringTable(const std::filesystem::path& file) {
   pugi::xml_document doc;

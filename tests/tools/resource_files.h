@@ -4,6 +4,7 @@
 #include <cairo.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -12,6 +13,10 @@ namespace restest {
 
 inline std::filesystem::path resourceDir() { return STERN_TEST_RESOURCE_DIR; }
 inline std::filesystem::path sourceRoot() { return STERN_TEST_SOURCE_ROOT; }
+
+// Calls `visit` with the whole text of every .cpp and .h file of the program's
+// source folders (not tools or tests).
+void forEachProgramSource(const std::function<void(const std::string& text)>& visit);
 
 // A string table: key -> text; nullopt when the file is not a property list of strings.
 std::optional<std::map<std::string, std::string>> readStringTable(const std::filesystem::path& file);

@@ -22,30 +22,20 @@ bool endsWith(const std::string& s, const std::string& tail) {
 // families are checked with the sheets).
 std::set<std::string> namesInSources(std::initializer_list<const char*> exts) {
   std::set<std::string> names;
-  for (const char* area : {"shell", "board", "localgame", "net", "hall", "table", "sternhalma", "chat"}) {
-    const fs::path dir = restest::sourceRoot() / area;
-    if (!fs::is_directory(dir)) continue;
-    for (const auto& entry : fs::recursive_directory_iterator(dir)) {
-      const auto ext = entry.path().extension();
-      if (ext != ".cpp" && ext != ".h") continue;
-      std::ifstream in(entry.path());
-      std::stringstream ss;
-      ss << in.rdbuf();
-      const std::string text = ss.str();
-      for (size_t open = text.find('"'); open != std::string::npos;) {
-        size_t close = text.find_first_of("\"\n", open + 1);
-        if (close == std::string::npos) break;
-        if (text[close] == '"') {
-          std::string lit = text.substr(open + 1, close - open - 1);
-          bool plain = lit.find_first_of("%\\ ") == std::string::npos && !lit.empty() && lit[0] != '.' &&
-                       lit[0] != '_';
-          for (const char* e : exts)
-            if (plain && endsWith(lit, e)) names.insert(lit);
-        }
-        open = text.find('"', close + 1);
+  restest::forEachProgramSource([&](const std::string& text) {
+    for (size_t open = text.find('"'); open != std::string::npos;) {
+      size_t close = text.find_first_of("\"\n", open + 1);
+      if (close == std::string::npos) break;
+      if (text[close] == '"') {
+        std::string lit = text.substr(open + 1, close - open - 1);
+        bool plain =
+            lit.find_first_of("%\\ ") == std::string::npos && !lit.empty() && lit[0] != '.' && lit[0] != '_';
+        for (const char* e : exts)
+          if (plain && endsWith(lit, e)) names.insert(lit);
       }
+      open = text.find('"', close + 1);
     }
-  }
+  });
   return names;
 }
 

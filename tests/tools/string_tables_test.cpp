@@ -42,25 +42,15 @@ std::vector<std::string> conversions(const std::string& s) {
 // that builds keys, and those families are checked on their own.
 std::set<std::string> keysUsedBySources() {
   std::set<std::string> keys;
-  for (const char* area : {"shell", "board", "localgame", "net", "hall", "table", "sternhalma", "chat"}) {
-    const fs::path dir = restest::sourceRoot() / area;
-    if (!fs::is_directory(dir)) continue;
-    for (const auto& entry : fs::recursive_directory_iterator(dir)) {
-      const auto ext = entry.path().extension();
-      if (ext != ".cpp" && ext != ".h") continue;
-      std::ifstream in(entry.path());
-      std::stringstream ss;
-      ss << in.rdbuf();
-      const std::string text = ss.str();
-      for (size_t at = text.find("\"msg"); at != std::string::npos; at = text.find("\"msg", at + 1)) {
-        size_t end = at + 1;
-        while (end < text.size() && text[end] != '"' && text[end] != '\n') end += text[end] == '\\' ? 2 : 1;
-        if (end >= text.size() || text[end] != '"') continue;
-        std::string key = text.substr(at + 1, end - at - 1);
-        if (key.find('%') == std::string::npos && key.find('\\') == std::string::npos) keys.insert(key);
-      }
+  restest::forEachProgramSource([&](const std::string& text) {
+    for (size_t at = text.find("\"msg"); at != std::string::npos; at = text.find("\"msg", at + 1)) {
+      size_t end = at + 1;
+      while (end < text.size() && text[end] != '"' && text[end] != '\n') end += text[end] == '\\' ? 2 : 1;
+      if (end >= text.size() || text[end] != '"') continue;
+      std::string key = text.substr(at + 1, end - at - 1);
+      if (key.find('%') == std::string::npos && key.find('\\') == std::string::npos) keys.insert(key);
     }
-  }
+  });
   return keys;
 }
 
