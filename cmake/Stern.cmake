@@ -30,3 +30,10 @@ function(stern_bench name)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${A_DEPS} benchmark::benchmark)
 endfunction()
+
+# stern_uses_resources(TARGET): TARGET reads the generated resources; it is built after
+# them and finds them through STERN_RESOURCE_DIR.
+function(stern_uses_resources target)
+  target_compile_definitions(${target} PRIVATE STERN_RESOURCE_DIR="${STERN_RESOURCE_DIR}")
+  add_dependencies(${target} stern_resources)
+endfunction()

@@ -12,10 +12,6 @@
 
 namespace eng {
 
-namespace {
-unsigned long g_arrival = 0;
-}
-
 Node::Node() = default;
 
 Node* Node::create() {
@@ -44,7 +40,6 @@ ActionManager* Node::getActionManager() const { return Director::getInstance()->
 
 void Node::insertChild(Node* child, int zOrder) {
   child->zOrder_ = zOrder;
-  child->orderOfArrival_ = ++g_arrival;
   auto pos = std::upper_bound(children_.begin(), children_.end(), zOrder,
                               [](int z, const Node* n) { return z < n->zOrder_; });
   children_.insert(pos, child);

@@ -225,7 +225,6 @@ class Node : public Ref {
   std::vector<Node*> children_;
   Node* parent_ = nullptr;
   int zOrder_ = 0;
-  unsigned long orderOfArrival_ = 0;
   int tag_ = kInvalidTag;
   std::intptr_t userData_ = 0;
 

@@ -68,7 +68,6 @@ class TQHallController : public eng::Ref {
   void requestGameList(const std::string& host, uint16_t port);
   void getServerList(TQGameGameItem* gameItem);
   void requestServerList(const std::string& host, uint16_t port, uint16_t gameId);
-  void refreshServerList() {}
   // A hall request made while the hall connection was busy with another waits for its end.
   void runDeferredHallRequest();
   bool hasDeferredHallRequest() const { return bool(deferred_); }
@@ -84,7 +83,6 @@ class TQHallController : public eng::Ref {
   void itemDoubleClicked(TQGameItem* item);
 
   void requestLogin(TQGameGameItem* gameItem, TQGameServerItem* serverItem);
-  void requestRelogin(TQGameGameItem*, TQSocket*) {}
   void removeGameController(uint32_t gameId);
   void clearLogin();
 
@@ -93,8 +91,6 @@ class TQHallController : public eng::Ref {
   void clearBanned(float dt);
 
   void sendChat(uint32_t speakerId, uint32_t targetId, uint16_t gameId, const std::string& text);
-  // Hall chat is not shown.
-  void receiveChat(const uint8_t*, size_t, uint8_t) {}
 
   const std::string& getUserName() const { return userName_; }
   const std::string& getNickName() const { return nickName_; }
@@ -104,6 +100,12 @@ class TQHallController : public eng::Ref {
   static std::vector<uint8_t> loginRecord(const std::string& userName, const std::string& nickName,
                                           uint16_t gameId, uint8_t deviceKind);
   static uint8_t deviceKind();
+
+  // Operations of the hall that do nothing in this client: the server list is not refreshed
+  // on its own, a refused game connection is not logged in again, and hall chat is not shown.
+  void refreshServerList() {}
+  void requestRelogin(TQGameGameItem*, TQSocket*) {}
+  void receiveChat(const uint8_t*, size_t, uint8_t) {}
 
  protected:
   TQHallController();

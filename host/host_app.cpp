@@ -30,10 +30,6 @@
 #include "shell/app_delegate.h"
 #include "shell/os_native.h"
 
-#ifndef STERN_RESOURCE_DIR_DEFAULT
-#define STERN_RESOURCE_DIR_DEFAULT ""
-#endif
-
 namespace host {
 
 namespace {
@@ -409,7 +405,7 @@ int App::screenshot() {
 }  // namespace
 
 std::string defaultResourceRoot(const char* argv0) {
-  std::string built = STERN_RESOURCE_DIR_DEFAULT;
+  std::string built = STERN_RESOURCE_DIR;
   if (isDir(built)) return built;
   char exe[4096];
   ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);

@@ -4,13 +4,9 @@
 
 #include <cctype>
 
-#if defined(STERN_HAVE_HALL) && __has_include("hall/line_settings.h") && \
-                                              __has_include("hall/hall_controller.h")
 #include "hall/hall_controller.h"
 #include "hall/line_settings.h"
 #include "shell/line_scene.h"
-#define STERN_HOST_ONLINE 1
-#endif
 
 namespace host {
 
@@ -37,25 +33,15 @@ bool validServerAddress(const std::string& address) {
 }
 
 bool validListUrl(const std::string& url) {
-#ifdef STERN_HOST_ONLINE
   LineSettings::Discovery d;
   return LineSettings::splitListUrl(url, d);
-#else
-  (void)url;
-  return false;
-#endif
 }
 
 void setUpOnline(const Options& options, bool fetchServerList) {
-#ifdef STERN_HOST_ONLINE
   if (!options.serverAddress.empty()) LineSettings::overrideDefaultServerAddress(options.serverAddress);
   if (!options.listUrl.empty()) LineSettings::overrideServerListUrl(options.listUrl);
   LineScene::setHallPurge(&TQHallController::purgeHallController);
   if (fetchServerList) LineSettings::installServerListFetch();
-#else
-  (void)options;
-  (void)fetchServerList;
-#endif
 }
 
 }  // namespace host

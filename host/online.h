@@ -15,8 +15,7 @@ bool validListUrl(const std::string& url);
 
 // Applies --server-address and --list-url and installs the hall purge (entering
 // the title ends any online connection) and, when `fetchServerList`, the
-// server-list fetch of start-up and return to the foreground. Nothing when the
-// hall is not in this build.
+// server-list fetch of start-up and return to the foreground.
 void setUpOnline(const Options& options, bool fetchServerList);
 
 }  // namespace host

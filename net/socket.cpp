@@ -120,7 +120,6 @@ void TQSocket::emptyQueue() {
 int TQSocket::connectToServer(const std::string& host, uint16_t port, bool, const std::string&, int) {
   host_ = host;
   port_ = port;
-  connectTag_ = -1;
   return connectToHost();
 }
 

@@ -71,7 +71,6 @@ class TQSocket : public eng::Ref {
   int connectToHost();
   void close();
   void clear();
-  void stopProgress() {}
   int checkReadStatus();
 
   // The two timers; public so that tests and the scheduler's callbacks reach them.
@@ -103,7 +102,9 @@ class TQSocket : public eng::Ref {
   void allGamesContactUserTypeChanged(uint32_t userId, int type);
   void allGamesReconnect();
 
-  // Proxies are not supported: these entry points do nothing.
+  // Operations that do nothing in this client: no progress indicator is shown while
+  // connecting, and proxies are not supported.
+  void stopProgress() {}
   void connectToSocks4Proxy() {}
   void connectToSocks5Proxy() {}
   void connectToHttpProxy() {}
@@ -139,7 +140,6 @@ class TQSocket : public eng::Ref {
   RequestQueue requests_;
   int state_ = TQSocketStateNone;
   uint16_t port_ = 0;
-  int connectTag_ = 0;
   TQSocketType socketType_;
   int lastHeadSerial_ = 0;
   std::vector<ProxyCallback> proxyCallbacks_;

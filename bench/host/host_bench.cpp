@@ -41,7 +41,7 @@ void BM_BoardScreenFrame(benchmark::State& state) {
     eng::sdl::SdlTextMeasurer measurer(fonts);
     eng::Label::setTextMeasurer(&measurer);
     eng::sdl::SdlRenderer renderer(sdl, fonts);
-    eng::FileUtils::shared().setResourceRoot(STERN_BENCH_RESOURCES);
+    eng::FileUtils::shared().setResourceRoot(STERN_RESOURCE_DIR);
     eng::FileUtils::shared().setSearchPaths({"both", "all", "sounds"});
     harness.director()->setRenderer(&renderer);
 
@@ -104,7 +104,7 @@ BENCHMARK(BM_BoardScreenFrame)->Unit(benchmark::kMillisecond)->Repetitions(5)->R
 // Runs the program to a screenshot; wall time and the child's peak resident size.
 bool runProgram(const std::vector<std::string>& extra, double* seconds, long* maxRssKb) {
   std::string config = "/tmp/sternhalma_bench_" + std::to_string(::getpid());
-  std::vector<std::string> args{STERN_HOST_BINARY, "--resources", STERN_BENCH_RESOURCES, "--screenshot",
+  std::vector<std::string> args{STERN_HOST_BINARY, "--resources", STERN_RESOURCE_DIR, "--screenshot",
                                 config + ".png"};
   args.insert(args.end(), extra.begin(), extra.end());
   std::vector<char*> argv;

@@ -19,7 +19,7 @@ void BM_SixComputerSeatsToGameOver(benchmark::State& state) {
   FakeHost host;
   eng::Preferences::shared().openInMemory();
   Settings::resetRunState();
-  eng::FileUtils::shared().setResourceRoot(STERN_BENCH_RESOURCE_DIR);
+  eng::FileUtils::shared().setResourceRoot(STERN_RESOURCE_DIR);
   eng::FileUtils::shared().setSearchPaths({"both", "all", "sounds"});
   loadConstants(false, false, false);
   Settings::setShowFoots(true);

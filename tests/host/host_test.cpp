@@ -16,18 +16,15 @@
 #include "board/geometry.h"
 #include "engine/file_utils.h"
 #include "engine/sdl/mixer_audio.h"
+#include "hall/hall_controller.h"
+#include "hall/line_settings.h"
 #include "host/desktop_services.h"
 #include "host/online.h"
 #include "host/options.h"
 #include "host/overlay.h"
 #include "render_fixture.h"
-#include "shell/os_native.h"
-
-#if defined(STERN_HAVE_HALL)
-#include "hall/hall_controller.h"
-#include "hall/line_settings.h"
 #include "shell/line_scene.h"
-#endif
+#include "shell/os_native.h"
 
 extern char** environ;
 
@@ -116,17 +113,14 @@ TEST(Options, ServerOverridesTakeHostsAndHttpListUrls) {
       EXPECT_EQ(error.find('\n'), std::string::npos);
       continue;
     }
-#if defined(STERN_HAVE_HALL)
     ASSERT_TRUE(o) << c.option << " " << c.value << ": " << error;
     EXPECT_EQ(std::string(c.option) == "--list-url" ? o->listUrl : o->serverAddress, c.value);
-#endif
   }
   std::string error;
   EXPECT_FALSE(host::parseOptions({"--server-address"}, &error));
   EXPECT_FALSE(host::parseOptions({"--list-url"}, &error));
 }
 
-#if defined(STERN_HAVE_HALL)
 // What the program's start-up does to the hall: this run's overrides, and the title
 // ending an open hall when it is entered.
 TEST(Online, StartUpAppliesOverridesAndTheTitlePurgesTheHall) {
@@ -139,7 +133,7 @@ TEST(Online, StartUpAppliesOverridesAndTheTitlePurgesTheHall) {
   EXPECT_EQ(LineSettings::serverListUrl(), "http://lists.example/games/vantrell.txt");
   {
     eng::testing::Harness harness;
-    eng::FileUtils::shared().setResourceRoot(STERN_TEST_RESOURCES);
+    eng::FileUtils::shared().setResourceRoot(STERN_RESOURCE_DIR);
     eng::FileUtils::shared().setSearchPaths({"both", "all", "sounds"});
     ASSERT_NE(TQHallController::sharedHallController(), nullptr);
     harness.runScene(LineScene::scene());
@@ -153,7 +147,6 @@ TEST(Online, StartUpAppliesOverridesAndTheTitlePurgesTheHall) {
   LineSettings::overrideDefaultServerAddress(address);
   LineSettings::overrideServerListUrl(url);
 }
-#endif
 
 // ---- services ----
 
@@ -306,7 +299,7 @@ struct HostRun {
 
 HostRun runHost(const std::vector<std::string>& args, const std::string& config) {
   std::string errFile = config + "/stderr";
-  std::vector<std::string> all{STERN_HOST_BINARY, "--resources", STERN_TEST_RESOURCES};
+  std::vector<std::string> all{STERN_HOST_BINARY, "--resources", STERN_RESOURCE_DIR};
   all.insert(all.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (auto& a : all) argv.push_back(a.data());
@@ -366,8 +359,8 @@ TEST(Program, ScreenshotOfTheStartIsTheSplash) {
   EXPECT_EQ(shot->w, 640);
   EXPECT_EQ(shot->h, 960);
   EXPECT_GT(spread(shot), 60) << "blank";
-  SDL_Surface* splash = IMG_Load((std::string(STERN_TEST_RESOURCES) + "/both/Default.png").c_str());
-  if (!splash) splash = IMG_Load((std::string(STERN_TEST_RESOURCES) + "/all/Default.png").c_str());
+  SDL_Surface* splash = IMG_Load((std::string(STERN_RESOURCE_DIR) + "/both/Default.png").c_str());
+  if (!splash) splash = IMG_Load((std::string(STERN_RESOURCE_DIR) + "/all/Default.png").c_str());
   ASSERT_NE(splash, nullptr);
   EXPECT_LT(difference(shot, splash), 6);
   SDL_FreeSurface(splash);
@@ -435,7 +428,7 @@ TEST(Program, MarblesSettleInTheirHoles) {
   // Every home hole of the six seats shows the centre of one of the marbles.
   std::vector<Rgba> marbles;
   for (int seat = 1; seat <= 6; ++seat) {
-    std::string file = std::string(STERN_TEST_RESOURCES) + "/all/marble" + std::to_string(seat) + ".png";
+    std::string file = std::string(STERN_RESOURCE_DIR) + "/all/marble" + std::to_string(seat) + ".png";
     SDL_Surface* m = IMG_Load(file.c_str());
     ASSERT_NE(m, nullptr) << file;
     marbles.push_back(pixelOf(m, m->w / 2, m->h / 2));

@@ -48,7 +48,7 @@ class RenderTest : public ::testing::Test {
     ASSERT_NE(sdl, nullptr);
     renderer = std::make_unique<eng::sdl::SdlRenderer>(sdl, fonts);
     eng::Label::setTextMeasurer(&measurer);
-    eng::FileUtils::shared().setResourceRoot(STERN_TEST_RESOURCES);
+    eng::FileUtils::shared().setResourceRoot(STERN_RESOURCE_DIR);
     eng::FileUtils::shared().setSearchPaths({"both", "all", "sounds"});
     harness->director()->setRenderer(renderer.get());
     scene = eng::Scene::create();

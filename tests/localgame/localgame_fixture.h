@@ -38,7 +38,7 @@ class LocalGameTest : public ::testing::Test {
     harness_ = std::make_unique<eng::testing::Harness>(design);
     eng::Preferences::shared().openInMemory();
     Settings::resetRunState();
-    eng::FileUtils::shared().setResourceRoot(STERN_TEST_RESOURCE_DIR);
+    eng::FileUtils::shared().setResourceRoot(STERN_RESOURCE_DIR);
     eng::FileUtils::shared().setSearchPaths({"both", "all", "sounds"});
     Settings::loadLanguageDefault(0);
     loadConstants(device == Device::kTablet, false, false);

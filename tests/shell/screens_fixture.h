@@ -2,9 +2,7 @@
 // The screens on the headless director with the generated resources of the
 // build: a device kind, the fake host, preferences in memory, English texts.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -26,18 +24,6 @@ inline const char* deviceName(Device d) {
   return d == Device::kPhone ? "phone" : d == Device::kTall ? "tall" : "tablet";
 }
 
-// build/resources, found from the test binary (build/tests/<area>/...);
-// STERN_RESOURCES overrides.
-inline std::string resourceRoot() {
-  if (const char* env = std::getenv("STERN_RESOURCES"); env && *env) return env;
-  std::error_code ec;
-  std::filesystem::path dir = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path();
-  for (; !dir.empty() && dir != dir.root_path(); dir = dir.parent_path()) {
-    if (std::filesystem::exists(dir / "resources/both/linescene.plist", ec))
-      return (dir / "resources").string();
-  }
-  return "";
-}
 
 class ScreensTest : public ::testing::Test {
  protected:
@@ -59,9 +45,7 @@ class ScreensTest : public ::testing::Test {
     const float(&size)[2] = kSizes[static_cast<int>(device)];
     host.setFrame(size);
     harness = std::make_unique<eng::testing::Harness>(eng::Size(size[0], size[1]));
-    const std::string root = resourceRoot();
-    ASSERT_FALSE(root.empty()) << "no generated resources (build the stern_resources target)";
-    eng::FileUtils::shared().setResourceRoot(root);
+    eng::FileUtils::shared().setResourceRoot(STERN_RESOURCE_DIR);
     eng::FileUtils::shared().setSearchPaths({"both", "all", "sounds"});
     eng::SpriteFrameCache::getInstance()->removeSpriteFrames();
     Settings::resetRunState();

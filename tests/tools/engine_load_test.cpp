@@ -1,7 +1,5 @@
 // The generated files read back through the engine's own loaders, the way the screens
 // read them.
-#ifdef STERN_TEST_HAVE_ENGINE
-
 #include <gtest/gtest.h>
 
 #include "engine/file_utils.h"
@@ -71,4 +69,3 @@ TEST_F(EngineLoad, StringTablesReadAsDictionariesOfStrings) {
 
 }  // namespace
 
-#endif  // STERN_TEST_HAVE_ENGINE

@@ -11,7 +11,7 @@
 
 namespace restest {
 
-inline std::filesystem::path resourceDir() { return STERN_TEST_RESOURCE_DIR; }
+inline std::filesystem::path resourceDir() { return STERN_RESOURCE_DIR; }
 inline std::filesystem::path sourceRoot() { return STERN_TEST_SOURCE_ROOT; }
 
 // Calls `visit` with the whole text of every .cpp and .h file of the program's
