@@ -127,7 +127,6 @@ void CNCheckersRule_GetAutoTrace(const __tagCNCheckersBoard& board, uint8_t seat
   if (!isValidSeat(seat)) return;
   int path[kHoleCount] = {};
   path[0] = -1;
-  Init_rMat();
   __tagCNCheckersBoard rotated;
   rotateBoard(seat - 1, board, rotated);
   move_smart(seat, rotated, path, emptyJump);

@@ -2,8 +2,6 @@
 
 #include <cmath>
 
-#include "board/rules.h"
-
 const int32_t g_lookup[kHoleCount][2] = {
     {1, 13},  {2, 12},  {2, 14},  {3, 11},  {3, 13},  {3, 15},  {4, 10},  {4, 12},  {4, 14},  {4, 16},
     {5, 1},   {5, 3},   {5, 5},   {5, 7},   {5, 9},   {5, 11},  {5, 13},  {5, 15},  {5, 17},  {5, 19},
@@ -90,54 +88,4 @@ int fromPoint(BoardPoint point) {
     }
   }
   return result;
-}
-
-float kJumpTime = 0.16f;
-float kBackScale = 0.5f;
-const char* kFontName = "Helvetica-Bold";
-const char* kChatFontName = "Helvetica-Bold";
-float kChatFontSize = 26.0f;
-BoardSize kChatVisibleSize{475.0f, 408.0f};
-BoardSize kChatSendSize{380.0f, 55.0f};
-BoardColor kChatTextColor{255, 255, 255};
-BoardColor kFontColor{255, 255, 255};
-BoardSize kShadowSize{1.5f, -1.5f};
-uint8_t kShadowOpacity = 255;
-float kStrokeSize = 0.4f;
-BoardPoint kCanvasViewTableOffset{0.0f, 0.0f};
-BoardSize kCanvasViewTableDiffSize{0.0f, 0.0f};
-int kCanvasViewMaxTablesInPage = 0;
-int kCanvasViewColumnNum = 0;
-int levelCount = 10;
-const int levelScores[10] = {0, 10, 25, 50, 100, 250, 600, 1500, 3500, 10000};
-
-const BoardPoint posName[6] = {{770, 55}, {900, 240}, {900, 1030}, {770, 1215}, {150, 1030}, {150, 240}};
-const BoardPoint posBgInfo[6] = {{640, 183}, {1010, 456}, {1007, 822}, {642, 1100}, {273, 827}, {275, 463}};
-const BoardPoint posRank[6] = {{643, 203}, {1010, 425}, {1010, 840}, {643, 1050}, {273, 840}, {273, 425}};
-
-void loadConstants(bool isTablet, bool isTallPhone, bool isMac) {
-  Init_rMat();
-  if (isMac) {
-    kFontName = "HelveticaNeue";
-    kChatFontName = "HelveticaNeue";
-  }
-  if (isTablet) {
-    kBackScale = 20.0f / 31.0f;
-    kCanvasViewTableOffset = {145.0f, 190.0f};
-    kCanvasViewTableDiffSize = {240.0f, 290.0f};
-    kCanvasViewMaxTablesInPage = 9;
-    kCanvasViewColumnNum = 3;
-    return;
-  }
-  kBackScale = 5.0f / 9.0f;
-  kCanvasViewTableOffset = {112.0f, 160.0f};
-  kCanvasViewTableDiffSize = {208.0f, 280.0f};
-  kCanvasViewMaxTablesInPage = 9;
-  kCanvasViewColumnNum = 3;
-  if (isTallPhone) {
-    kCanvasViewTableOffset = {112.0f, 135.0f};
-    kCanvasViewTableDiffSize = {208.0f, 258.0f};
-    kCanvasViewMaxTablesInPage = 12;
-    kCanvasViewColumnNum = 4;
-  }
 }

@@ -71,13 +71,6 @@ struct BoardPoint {
   float x = 0;
   float y = 0;
 };
-struct BoardSize {
-  float width = 0;
-  float height = 0;
-};
-struct BoardColor {
-  uint8_t r = 0, g = 0, b = 0;
-};
 
 inline constexpr BoardPoint kGridOffSet{93.0f, -27.0f};
 inline constexpr BoardPoint kGridDiff{40.58f, 70.25f};  // column spacing, row spacing
@@ -92,32 +85,3 @@ int YtoR(int y);
 int toPoint(int hole, BoardPoint* point);
 // The nearest hole within a little over two row spacings, or -1.
 int fromPoint(BoardPoint point);
-
-// Shared constants; some are overwritten once by loadConstants at start-up.
-extern float kJumpTime;
-extern float kBackScale;
-extern const char* kFontName;
-extern const char* kChatFontName;
-extern float kChatFontSize;
-extern BoardSize kChatVisibleSize;
-extern BoardSize kChatSendSize;
-extern BoardColor kChatTextColor;
-extern BoardColor kFontColor;
-extern BoardSize kShadowSize;
-extern uint8_t kShadowOpacity;
-extern float kStrokeSize;
-extern BoardPoint kCanvasViewTableOffset;
-extern BoardSize kCanvasViewTableDiffSize;
-extern int kCanvasViewMaxTablesInPage;
-extern int kCanvasViewColumnNum;
-extern int levelCount;
-extern const int levelScores[10];
-
-// Per seat index: avatar button, name plate, finishing badge.
-extern const BoardPoint posName[6];
-extern const BoardPoint posBgInfo[6];
-extern const BoardPoint posRank[6];
-
-// Completes the rotation table and sets the device-dependent constants. The
-// device class is handed in so that this stays free of the host.
-void loadConstants(bool isTablet, bool isTallPhone, bool isMac);

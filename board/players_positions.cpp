@@ -75,7 +75,6 @@ PlayerBenchResult benchPlayer(int kind, const std::vector<PlayerPosition>& posit
 }
 
 uint64_t benchAllPlayers(BenchReport report) {
-  Init_rMat();
   loadplayers();
   bool saved = emptyJumpAllowed();
   Checksum total;

@@ -6,8 +6,7 @@
 #include "board/rules.h"
 
 LocalTurns::LocalTurns(const std::array<int, 6>& seatKinds) : kinds_(seatKinds) {
-  // Both are idempotent; a game may start before any menu has been built.
-  Init_rMat();
+  // Idempotent; a game may start before any menu has been built.
   loadplayers();
   for (int i = 0; i < 6; ++i) {
     if (!isValidPlayer(kinds_[i])) {

@@ -5,9 +5,9 @@
 #include "engine/action.h"
 #include "engine/director.h"
 #include "engine/sprite_frame_cache.h"
-#include "localgame/frames.h"
 #include "localgame/menu_scene.h"
 #include "shell/os_native.h"
+#include "shell/screen_parts.h"
 #include "shell/settings.h"
 #include "shell/sound_app.h"
 #include "shell/splash_scene.h"
@@ -181,7 +181,7 @@ bool GameScene::isSelfSeat(int seat) { return isValidSeat(seat) && seatKinds[sea
 bool GameScene::addWinEvent(int seat) {
   if (!isSelfSeat(seat) || !layer_->seatInGame[seat]) return false;
   Settings::showRate();
-  OSNative::reportScore(layer_->roundCount, lg::format("grp.com.quorvatek.pellomar.rank%d", playerCount));
+  OSNative::reportScore(layer_->roundCount, formatString("grp.com.quorvatek.pellomar.rank%d", playerCount));
   return true;
 }
 
@@ -190,7 +190,7 @@ bool GameScene::getPlayerName(int seat, std::string& name) {
   if (!isValidSeat(seat) || !layer_->seatInGame[seat]) return false;
   const int kind = seatKinds[seat - 1];
   if (!isValidPlayer(kind)) return false;
-  name = Settings::getUTF8LocaleString(lg::format("msg%s", players[kind].name));
+  name = Settings::getUTF8LocaleString(formatString("msg%s", players[kind].name));
   return true;
 }
 

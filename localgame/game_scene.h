@@ -11,8 +11,8 @@
 #include "board/turns.h"
 #include "engine/layer.h"
 #include "engine/scene.h"
-#include "localgame/common_delegate.h"
-#include "localgame/common_layer.h"
+#include "table/common_delegate.h"
+#include "table/common_layer.h"
 
 class GameScene : public eng::Layer, public CommonDelegate {
  public:

@@ -3,12 +3,12 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "board/geometry.h"
 #include "board/rules.h"
 #include "engine/audio.h"
 #include "engine/director.h"
 #include "engine/file_utils.h"
 #include "shell/help_layer.h"
+#include "shell/layout.h"
 #include "shell/os_native.h"
 #include "shell/settings.h"
 #include "shell/sound_app.h"

@@ -4,12 +4,12 @@
 #include <cstdio>
 #include <vector>
 
-#include "board/geometry.h"
 #include "engine/director.h"
 #include "engine/label.h"
 #include "engine/scroll_layer.h"
 #include "engine/sprite.h"
 #include "engine/sprite_frame_cache.h"
+#include "shell/layout.h"
 #include "shell/screen_parts.h"
 #include "shell/settings.h"
 #include "shell/sound_app.h"

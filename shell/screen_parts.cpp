@@ -1,5 +1,8 @@
 #include "shell/screen_parts.h"
 
+#include <cstdarg>
+#include <cstdio>
+
 #include "shell/settings.h"
 
 eng::Sprite* frameSpriteOrBlank(const std::string& name) {
@@ -23,4 +26,15 @@ eng::Scene* sceneHolding(eng::Layer* layer) {
   if (!scene || !layer) return nullptr;
   scene->addChild(layer);
   return scene;
+}
+
+std::string formatString(const char* fmt, ...) {
+  char buffer[256];
+  va_list args;
+  va_start(args, fmt);
+  int n = std::vsnprintf(buffer, sizeof buffer, fmt, args);
+  va_end(args);
+  if (n < 0) return "";
+  return std::string(buffer,
+                     static_cast<size_t>(n) < sizeof buffer ? static_cast<size_t>(n) : sizeof buffer - 1);
 }

@@ -14,9 +14,12 @@ eng::Sprite* frameSpriteOrBlank(const std::string& name);
 
 // A button of the two cached frames.
 eng::MenuItemSprite* imageItem(const std::string& normal, const std::string& selected,
-                               eng::MenuCallback callback);
+                               eng::MenuCallback callback = {});
 // A button of the pictures `name` and `name`_hover in the current language.
 eng::MenuItemSprite* localisedItem(const std::string& name, eng::MenuCallback callback);
+
+// printf into a std::string (texts of up to 255 bytes).
+std::string formatString(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 
 // A new scene holding `layer`; null when either could not be made.
 eng::Scene* sceneHolding(eng::Layer* layer);

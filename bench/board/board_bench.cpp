@@ -38,7 +38,6 @@ struct Position {
 // the seat to move then gives one search. Fixed seed: the same set each run.
 const std::vector<Position>& midgame() {
   static const std::vector<Position> positions = [] {
-    Init_rMat();
     const uint8_t seats[] = {0, 1, 2, 3, 4, 5, 6};
     __tagCNCheckersBoard b;
     InitCNCheckersBoard(b, seats, 6);

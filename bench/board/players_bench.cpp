@@ -19,7 +19,6 @@ const std::vector<PlayerPosition>& positionsFor(bool emptyJump) {
   static std::vector<PlayerPosition> sets[2];
   static bool made[2] = {false, false};
   if (!made[emptyJump]) {
-    Init_rMat();
     loadplayers();
     setAllowEmptyJump(emptyJump);
     sets[emptyJump] = midgamePositions();
@@ -99,7 +98,6 @@ std::vector<PlayerPosition> crowdedPositions() {
 }
 
 void BM_CrowdedJumpSearch(benchmark::State& state) {
-  Init_rMat();
   loadplayers();
   static const std::vector<PlayerPosition> positions = crowdedPositions();
   int kind = static_cast<int>(state.range(0));
@@ -109,7 +107,6 @@ void BM_CrowdedJumpSearch(benchmark::State& state) {
 BENCHMARK(BM_CrowdedJumpSearch)->ArgsProduct({{2, 4}, {0, 1}})->ArgNames({"kind", "emptyJump"});
 
 void BM_MasterSixSeatGame(benchmark::State& state) {
-  Init_rMat();
   loadplayers();
   setAllowEmptyJump(state.range(0) != 0);
   int moves = 0;

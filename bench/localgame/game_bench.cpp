@@ -8,10 +8,11 @@
 #include "engine/sprite_frame_cache.h"
 #include "engine/testing/harness.h"
 #include "engine/texture.h"
-#include "localgame/common_layer.h"
 #include "localgame/game_scene.h"
+#include "shell/layout.h"
 #include "shell/settings.h"
 #include "shell/testing/fake_host.h"
+#include "table/common_layer.h"
 
 namespace {
 

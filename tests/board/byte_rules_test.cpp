@@ -29,7 +29,6 @@ std::vector<int> pathOf(const int* path) {
 class ByteRules : public ::testing::Test {
  protected:
   void SetUp() override {
-    Init_rMat();
     setEmptyJumpSource(nullptr);
     setAllowEmptyJump(false);
   }

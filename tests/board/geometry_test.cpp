@@ -152,41 +152,4 @@ TEST(Geometry, FromPointTieGoesToFirstInRowColumnOrder) {
   EXPECT_EQ(fromPoint({(a.x + b.x) / 2, a.y}), 60);
 }
 
-TEST(Geometry, LoadConstantsByDevice) {
-  struct Case {
-    bool tablet, tall, mac;
-    float backScale;
-    BoardPoint offset;
-    BoardSize diff;
-    int perPage, columns;
-    const char* font;
-  };
-  const Case cases[] = {
-      {true, false, false, 20.0f / 31.0f, {145, 190}, {240, 290}, 9, 3, "Helvetica-Bold"},
-      {true, true, false, 20.0f / 31.0f, {145, 190}, {240, 290}, 9, 3, "Helvetica-Bold"},
-      {false, true, false, 5.0f / 9.0f, {112, 135}, {208, 258}, 12, 4, "Helvetica-Bold"},
-      {false, false, false, 5.0f / 9.0f, {112, 160}, {208, 280}, 9, 3, "Helvetica-Bold"},
-      {false, false, true, 5.0f / 9.0f, {112, 160}, {208, 280}, 9, 3, "HelveticaNeue"},
-  };
-  for (const Case& c : cases) {
-    kFontName = kChatFontName = "Helvetica-Bold";
-    for (int k : {0, 2, 3, 4, 5})
-      for (int& v : rMat[k]) v = 0;
-    loadConstants(c.tablet, c.tall, c.mac);
-    EXPECT_EQ(rMat[0][120], 120) << "rotation table completed";
-    EXPECT_EQ(rMat[3][0], 120);
-    EXPECT_EQ(rMat[5][0], rMat[1][rMat[4][0]]);
-    EXPECT_FLOAT_EQ(kBackScale, c.backScale);
-    EXPECT_EQ(kCanvasViewTableOffset.x, c.offset.x);
-    EXPECT_EQ(kCanvasViewTableOffset.y, c.offset.y);
-    EXPECT_EQ(kCanvasViewTableDiffSize.width, c.diff.width);
-    EXPECT_EQ(kCanvasViewTableDiffSize.height, c.diff.height);
-    EXPECT_EQ(kCanvasViewMaxTablesInPage, c.perPage);
-    EXPECT_EQ(kCanvasViewColumnNum, c.columns);
-    EXPECT_STREQ(kFontName, c.font);
-    EXPECT_STREQ(kChatFontName, c.font);
-  }
-  kFontName = kChatFontName = "Helvetica-Bold";
-}
-
 }  // namespace

@@ -26,7 +26,6 @@ using Path = std::vector<int>;
 class PlayersTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Init_rMat();
     loadplayers();
     setEmptyJumpSource(nullptr);
     setAllowEmptyJump(false);

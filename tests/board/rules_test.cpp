@@ -17,7 +17,6 @@ using board_test::startBoard;
 class Rules : public ::testing::Test {
  protected:
   void SetUp() override {
-    Init_rMat();
     setEmptyJumpSource(nullptr);
     setAllowEmptyJump(false);
   }

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "../engine/services/temp_dir.h"
-#include "board/geometry.h"
 #include "board/rules.h"
 #include "engine/file_utils.h"
 #include "engine/preferences.h"
@@ -12,6 +11,7 @@
 #include "engine/testing/harness.h"
 #include "engine/texture.h"
 #include "shell/help_layer.h"
+#include "shell/layout.h"
 #include "shell/line_scene.h"
 #include "shell/settings.h"
 #include "shell/splash_scene.h"

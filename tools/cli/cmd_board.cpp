@@ -36,7 +36,6 @@ int destinations(const cli::Args& args) {
 int rotate(const cli::Args& args) {
   int seat = cli::parseSeat(args.get("seat"), "--seat");
   int hole = cli::parseHole(args.get("hole"), "--hole");
-  Init_rMat();
   std::printf("%d\n", rMat[seat - 1][hole]);
   return 0;
 }

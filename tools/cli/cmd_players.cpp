@@ -24,7 +24,6 @@ int computerKind(const std::string& name, const std::string& what) {
 }
 
 void prepare(const Args& args) {
-  Init_rMat();
   loadplayers();
   // Held in memory only: the tool never touches the stored preferences.
   setEmptyJumpSource(nullptr);

@@ -1,4 +1,4 @@
-#include "localgame/pointer_action.h"
+#include "table/pointer_action.h"
 
 #include <vector>
 

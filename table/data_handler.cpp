@@ -1,8 +1,8 @@
-#include "localgame/data_handler.h"
+#include "table/data_handler.h"
 
-#include "board/geometry.h"
-#include "localgame/frames.h"
+#include "shell/screen_parts.h"
 #include "shell/settings.h"
+#include "table/board_layout.h"
 
 int DataHandler::findLevelRank(int score) {
   int level = 0;
@@ -16,5 +16,5 @@ int DataHandler::findLevelRank(int score) {
 std::string DataHandler::findLevelName(int level) {
   if (level < 0) level = 0;
   if (level > 9) level = 9;
-  return Settings::getUTF8LocaleString(lg::format("msgLevelName%02d", level));
+  return Settings::getUTF8LocaleString(formatString("msgLevelName%02d", level));
 }

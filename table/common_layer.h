@@ -17,7 +17,7 @@
 #include "engine/layer.h"
 #include "engine/menu.h"
 #include "engine/sprite.h"
-#include "localgame/common_delegate.h"
+#include "table/common_delegate.h"
 
 // Node tags of the panels and avatar buttons.
 inline constexpr int kTagPausePanel = 8704;

@@ -3,8 +3,11 @@
 #include <map>
 #include <set>
 
+#include "board/geometry.h"
 #include "engine/action.h"
-#include "localgame_fixture.h"
+#include "table/board_layout.h"
+#include "table/common_layer.h"
+#include "table_fixture.h"
 
 // Plays the owner's side: records what the layer reports.
 struct BoardOwner : CommonDelegate {
@@ -46,10 +49,10 @@ struct BoardOwner : CommonDelegate {
   }
 };
 
-class BoardLayerTest : public LocalGameTest {
+class BoardLayerTest : public ScreenTest {
  protected:
   void SetUp() override {
-    LocalGameTest::SetUp();
+    ScreenTest::SetUp();
     makeLayer();
   }
   void makeLayer() {

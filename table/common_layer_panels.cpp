@@ -1,9 +1,11 @@
 // The pause, game-over and player-information panels of the board layer.
 #include "engine/action.h"
-#include "localgame/common_layer.h"
-#include "localgame/frames.h"
+#include "shell/layout.h"
+#include "shell/screen_parts.h"
 #include "shell/settings.h"
 #include "shell/sound_app.h"
+#include "table/board_layout.h"
+#include "table/common_layer.h"
 
 namespace {
 
@@ -16,11 +18,11 @@ constexpr float kInfoLarge = 1.5f;
 
 // An on/off switch: the off faces carry the forbid sign over them.
 eng::MenuItemToggle* makeSwitch(const std::string& base, bool on, eng::MenuCallback callback) {
-  eng::MenuItemSprite* onItem = lg::frameItem(base + ".png", base + "_hover.png");
-  eng::Sprite* offNormal = lg::frameSprite(base + ".png");
-  eng::Sprite* offPressed = lg::frameSprite(base + "_hover.png");
+  eng::MenuItemSprite* onItem = imageItem(base + ".png", base + "_hover.png");
+  eng::Sprite* offNormal = frameSpriteOrBlank(base + ".png");
+  eng::Sprite* offPressed = frameSpriteOrBlank(base + "_hover.png");
   for (eng::Sprite* face : {offNormal, offPressed}) {
-    eng::Sprite* sign = lg::frameSprite("btnForbidSign.png");
+    eng::Sprite* sign = frameSpriteOrBlank("btnForbidSign.png");
     const eng::Size& size = face->getContentSize();
     sign->setPosition(size.width / 2, size.height / 2);
     face->addChild(sign);
@@ -43,7 +45,7 @@ eng::Label* panelText(const std::string& text, const char* font, float size, flo
 // menu at its origin.
 eng::Sprite* CommonLayer::slideInPanel(const std::string& frame, int tag, eng::Menu** menu) {
   const float W = win_.width, H = win_.height;
-  eng::Sprite* panel = lg::frameSprite(frame);
+  eng::Sprite* panel = frameSpriteOrBlank(frame);
   panel->setPosition(0.5f * W, 1.5f * H);
   addChild(panel, kZPanel, tag);
   panel->runAction(eng::MoveTo::create(kSlideTime, eng::Point(0.5f * W, 0.5f * H)));
@@ -63,7 +65,7 @@ void CommonLayer::showPausePanel(eng::Ref*) {
   eng::Sprite* panel = slideInPanel("bg_pausepanel.png", kTagPausePanel, &menu);
   const float w = panel->getContentSize().width, h = panel->getContentSize().height;
 
-  eng::MenuItemSprite* back = lg::frameItem("btnMenu.png", "btnMenu_hover.png");
+  eng::MenuItemSprite* back = imageItem("btnMenu.png", "btnMenu_hover.png");
   back->setTarget(this, &CommonLayer::clickBack);
   back->setPosition(0.17f * w, 0.75f * h);
   menu->addChild(back);
@@ -78,7 +80,7 @@ void CommonLayer::showPausePanel(eng::Ref*) {
   sound->setPosition(0.17f * w, 0.25f * h);
   menu->addChild(sound);
 
-  eng::MenuItemSprite* resume = lg::frameItem("btnContinue.png", "btnContinue_hover.png");
+  eng::MenuItemSprite* resume = imageItem("btnContinue.png", "btnContinue_hover.png");
   resume->setTarget(this, &CommonLayer::clickContinue);
   resume->setPosition(0.35f * w, 0.5f * h);
   menu->addChild(resume);
@@ -124,8 +126,8 @@ void CommonLayer::showOverPanel(const __tagTQGameOver& record, const std::string
   eng::Menu* menu = nullptr;
   eng::Sprite* panel = slideInPanel("bg_FinalPanel.png", kTagOverPanel, &menu);
   const float w = panel->getContentSize().width, h = panel->getContentSize().height;
-  eng::MenuItemSprite* start = lg::frameItem(Settings::getLocalizedFileName("btnStart", "png"),
-                                             Settings::getLocalizedFileName("btnStart_hover", "png"));
+  eng::MenuItemSprite* start = imageItem(Settings::getLocalizedFileName("btnStart", "png"),
+                                         Settings::getLocalizedFileName("btnStart_hover", "png"));
   start->setTarget(this, &CommonLayer::clickStart);
   start->setPosition(0.5f * w, 0.105f * h);
   menu->addChild(start);
@@ -151,18 +153,18 @@ void CommonLayer::showOverPanel(const __tagTQGameOver& record, const std::string
     previous = score;
     const float y = 640.0f - 80.0f * k;
     if (delegate_->isSelfSeat(seat)) {
-      eng::Sprite* self = lg::frameSprite("bg_selfTitle.png");
+      eng::Sprite* self = frameSpriteOrBlank("bg_selfTitle.png");
       self->setPosition(0.5f * w, y);
       panel->addChild(self);
     }
     const char* font = "Helvetica-Bold";
     panel->addChild(
         panelText(name.empty() ? Settings::getUTF8LocaleString("msgNoName") : name, font, 30, 160, y));
-    eng::Sprite* rank = lg::frameSprite(lg::format("rank%u.png", static_cast<unsigned>(place)));
+    eng::Sprite* rank = frameSpriteOrBlank(formatString("rank%u.png", static_cast<unsigned>(place)));
     rank->setPosition(300, y);
     panel->addChild(rank);
-    panel->addChild(panelText(lg::format("%d", score), font, 30, 410, y));
-    eng::Sprite* marble = lg::frameSprite(lg::format("marble%d.png", seat));
+    panel->addChild(panelText(formatString("%d", score), font, 30, 410, y));
+    eng::Sprite* marble = frameSpriteOrBlank(formatString("marble%d.png", seat));
     marble->setScale(kBackScale);
     marble->setPosition(520, y);
     panel->addChild(marble);
@@ -189,7 +191,7 @@ void CommonLayer::showPlayerInfo(eng::Ref* sender) {
   lines.resize(7);
 
   const eng::Point home(posName[seat - 1].x, posName[seat - 1].y);
-  eng::Sprite* panel = lg::frameSprite("bg_playerinfo.png");
+  eng::Sprite* panel = frameSpriteOrBlank("bg_playerinfo.png");
   panel->setScale(kInfoSmall);
   panel->setPosition(home);
   board_->addChild(panel, kZPanel, kTagPlayerInfoBase + seat);
@@ -198,7 +200,7 @@ void CommonLayer::showPlayerInfo(eng::Ref* sender) {
   eng::Menu* menu = eng::Menu::create();
   menu->setPosition(0, 0);
   panel->addChild(menu);
-  eng::MenuItemSprite* close = lg::frameItem("btnClose.png", "btnClose_hover.png");
+  eng::MenuItemSprite* close = imageItem("btnClose.png", "btnClose_hover.png");
   close->setTarget(this, &CommonLayer::removePlayerInfo);
   close->setTag(seat);
   const eng::Size closeSize = close->getContentSize();

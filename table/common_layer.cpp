@@ -1,4 +1,4 @@
-#include "localgame/common_layer.h"
+#include "table/common_layer.h"
 
 #include <cstring>
 
@@ -6,11 +6,13 @@
 #include "engine/action.h"
 #include "engine/director.h"
 #include "engine/sprite_frame_cache.h"
-#include "localgame/frames.h"
-#include "localgame/pointer_action.h"
+#include "shell/layout.h"
 #include "shell/os_native.h"
+#include "shell/screen_parts.h"
 #include "shell/settings.h"
 #include "shell/sound_app.h"
+#include "table/board_layout.h"
+#include "table/pointer_action.h"
 
 namespace {
 
@@ -33,8 +35,6 @@ eng::Point holeCentre(int hole) {
   toPoint(hole, &p);
   return eng::Point(p.x, p.y);
 }
-
-eng::Point toEng(const BoardPoint& p) { return eng::Point(p.x, p.y); }
 
 const char* backgroundFile() {
   if (OSNative::isIPad()) return "Default-Portrait~ipad.png";
@@ -102,7 +102,7 @@ bool CommonLayer::initWithDelegate(CommonDelegate* delegate) {
   layerMenu_->setPosition(0, 0);
   addChild(layerMenu_, 5);
 
-  board_ = lg::frameSprite("CCBoard.png");
+  board_ = frameSpriteOrBlank("CCBoard.png");
   board_->setScale(kBackScale);
   board_->setPosition(0.5f * W, 0.53f * H);
   addChild(board_, 1);
@@ -117,7 +117,7 @@ bool CommonLayer::initWithDelegate(CommonDelegate* delegate) {
   addChild(movesLabel_, 4);
   repaintMoveCount();
 
-  eng::MenuItemSprite* pause = lg::frameItem("btnPause.png", "btnPause_hover.png");
+  eng::MenuItemSprite* pause = imageItem("btnPause.png", "btnPause_hover.png");
   pause->setTarget(this, &CommonLayer::showPausePanel);
   pause->setPosition(0.08f * W, 0.95f * H);
   layerMenu_->addChild(pause);
@@ -130,10 +130,10 @@ bool CommonLayer::initWithDelegate(CommonDelegate* delegate) {
 
   for (int seat = 1; seat <= 6; ++seat) {
     eng::MenuItemSprite* avatar =
-        lg::frameItem(lg::format("Female%u.png", seat), lg::format("Female%u_hover.png", seat));
+        imageItem(formatString("Female%u.png", seat), formatString("Female%u_hover.png", seat));
     avatar->setTarget(this, &CommonLayer::showPlayerInfo);
     avatar->setTag(kTagAvatarBase + seat);
-    avatar->setPosition(toEng(posName[seat - 1]));
+    avatar->setPosition(posName[seat - 1]);
     avatar->setVisible(false);
     avatar->setEnabled(false);
     boardMenu_->addChild(avatar);
@@ -147,9 +147,9 @@ bool CommonLayer::initWithDelegate(CommonDelegate* delegate) {
     board_->addChild(name, -1);
     names_[seat] = name;
 
-    eng::Sprite* plate = lg::frameSprite("bg_info.png");
+    eng::Sprite* plate = frameSpriteOrBlank("bg_info.png");
     if (seat % 2 == 0) plate->setRotation(180);
-    plate->setPosition(toEng(posBgInfo[seat - 1]));
+    plate->setPosition(posBgInfo[seat - 1]);
     plate->setVisible(false);
     board_->addChild(plate, kZFoot);
     plates_[seat] = plate;
@@ -230,8 +230,8 @@ void CommonLayer::formatBoard2Uint8(int* boardArray) const {
 }
 
 void CommonLayer::repaintMoveCount() {
-  movesLabel_->setString(lg::format("%s: %u", Settings::getUTF8LocaleString("msgMoves").c_str(),
-                                    static_cast<unsigned>(roundCount)));
+  movesLabel_->setString(formatString("%s: %u", Settings::getUTF8LocaleString("msgMoves").c_str(),
+                                      static_cast<unsigned>(roundCount)));
 }
 
 void CommonLayer::resetPlayersInfo() {
@@ -263,7 +263,7 @@ void CommonLayer::outlineMoves(bool show) {
     bool selected = i == movePath[0];
     if (hintMarks[i] == 0 && !selected) continue;
     if (!all && !selected) continue;
-    eng::Sprite* outline = lg::frameSprite("hint7.png");
+    eng::Sprite* outline = frameSpriteOrBlank("hint7.png");
     outline->setAnchorPoint(eng::Point(0.5f, 0.5f));
     outline->setPosition(holeCentre(i));
     board_->addChild(outline, kZOutline);
@@ -288,14 +288,14 @@ void CommonLayer::checkMarble(int spriteSlot, int seat) {
   if (!seatPlays(seat) || !isHole(spriteSlot)) return;
   eng::Sprite*& sprite = marbleSprites[spriteSlot];
   if (!sprite) {
-    sprite = lg::frameSprite("marble1.png");
+    sprite = frameSpriteOrBlank("marble1.png");
     board_->addChild(sprite, kZMarble);
     sprite->setPosition(0.5f * win_.width, -0.7f * win_.height);
     sprite->setAnchorPoint(eng::Point(0.5f, 0.5f));
   }
   sprite->setTag(seat);
   if (auto* frame =
-          eng::SpriteFrameCache::getInstance()->spriteFrameByName(lg::format("marble%d.png", seat))) {
+          eng::SpriteFrameCache::getInstance()->spriteFrameByName(formatString("marble%d.png", seat))) {
     sprite->setDisplayFrame(frame);
   }
 }
@@ -333,7 +333,7 @@ void CommonLayer::moveMarble(int spriteSlot, int seat) {
       board[hole] = static_cast<uint8_t>(seat);
     }
     if (showFoots) {
-      eng::Sprite* foot = lg::frameSprite(lg::format("foot%d.png", seat));
+      eng::Sprite* foot = frameSpriteOrBlank(formatString("foot%d.png", seat));
       foot->setAnchorPoint(eng::Point(0.5f, 0.5f));
       foot->setPosition(holeCentre(hole));
       board_->addChild(foot, kZFoot);
@@ -378,8 +378,8 @@ void CommonLayer::addWinner(int seat) {
   delegate_->getPlayerName(seat, name);
   SoundApp::playEffect(delegate_->addWinEvent(seat) ? "woohoo.m4a" : "awman.m4a");
 
-  eng::Sprite* badge = lg::frameSprite(lg::format("win%d.png", placeOfSeat[seat]));
-  badge->setPosition(toEng(posRank[(seat + 2) % 6]));
+  eng::Sprite* badge = frameSpriteOrBlank(formatString("win%d.png", placeOfSeat[seat]));
+  badge->setPosition(posRank[(seat + 2) % 6]);
   badge->setScale(1.7f);
   board_->addChild(badge, kZTop);
   ranks_->addObject(badge);
@@ -388,20 +388,20 @@ void CommonLayer::addWinner(int seat) {
 
 void CommonLayer::addBanner(int seat, const std::string& name) {
   const float W = win_.width, H = win_.height;
-  eng::Sprite* banner = lg::frameSprite("bg_finishinfo.png");
+  eng::Sprite* banner = frameSpriteOrBlank("bg_finishinfo.png");
   banner->setAnchorPoint(eng::Point(0.5f, 1));
   banner->setPosition(0.5f * W, 1.2f * H);
   addChild(banner, kZTop);
   const float midY = banner->getContentSize().height / 2;
 
-  eng::Sprite* place = lg::frameSprite(lg::format("win%d.png", placeOfSeat[seat]));
+  eng::Sprite* place = frameSpriteOrBlank(formatString("win%d.png", placeOfSeat[seat]));
   place->setScale(0.5f);
   float placeW = place->getContentSize().width;
   place->setPosition(placeW / 4 + 20, midY);
   banner->addChild(place);
   float x = placeW / 4 + 20 + placeW / 4 + 10;
 
-  eng::Sprite* marble = lg::frameSprite(lg::format("marble%d.png", seat));
+  eng::Sprite* marble = frameSpriteOrBlank(formatString("marble%d.png", seat));
   marble->setScale(kBackScale);
   float marbleW = marble->getContentSize().width * kBackScale;
   marble->setPosition(x + marbleW / 2, midY);
