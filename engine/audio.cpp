@@ -101,14 +101,14 @@ std::vector<std::string> RecordingAudio::lines() const {
   std::vector<std::string> out;
   for (const AudioCall& c : calls_) {
     std::string line = c.op;
-    if (!c.name.empty()) line += " " + c.name;
+    if (!c.name.empty()) line.append(" ").append(c.name);
     if (c.loop) line += " loop";
     if (c.op == "setBackgroundMusicVolume" || c.op == "setEffectsVolume") {
       char buf[32];
       std::snprintf(buf, sizeof buf, " %g", c.volume);
       line += buf;
     }
-    if (c.op == "stopEffect") line += " " + std::to_string(c.id);
+    if (c.op == "stopEffect") line.append(" ").append(std::to_string(c.id));
     out.push_back(line);
   }
   return out;

@@ -159,7 +159,7 @@ void discover(const LineSettings::Discovery& d) {
   int fd = connectTo(d, Clock::now() + limit);
   if (fd < 0) return;
   std::string hostHeader = d.host.find(':') != std::string::npos ? "[" + d.host + "]" : d.host;
-  if (d.port != 80) hostHeader += ":" + std::to_string(d.port);
+  if (d.port != 80) hostHeader.append(":").append(std::to_string(d.port));
   std::string request = "GET " + d.dir + " HTTP/1.1\r\nHost: " + hostHeader + "\r\nConnection: close\r\n\r\n";
   std::string reply;
   Clock::time_point deadline = Clock::now() + limit;

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include "engine/audio.h"
@@ -40,6 +41,14 @@ bool isDir(const std::string& path) {
   struct stat st;
   return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
+
+bool hasEnv(const char* name) {
+  const char* v = std::getenv(name);
+  return v && *v;
+}
+
+// An X or Wayland display, or a video driver chosen by hand (SDL_VIDEODRIVER).
+bool hasDisplay() { return hasEnv("DISPLAY") || hasEnv("WAYLAND_DISPLAY") || hasEnv("SDL_VIDEODRIVER"); }
 
 void makeFolders(const std::string& path) {
   for (std::size_t i = 1; i <= path.size(); ++i) {
@@ -123,6 +132,13 @@ int App::start(const char* argv0) {
   std::string root = options_.resources.empty() ? defaultResourceRoot(argv0) : options_.resources;
   if (!isDir(root)) {
     std::fprintf(stderr, "sternhalma: no resource folder '%s'\n", shown(root).c_str());
+    return 2;
+  }
+
+  // Without a display SDL would go on with no window at all.
+  if (!offscreen && !hasDisplay()) {
+    std::fprintf(stderr,
+                 "sternhalma: no display: set DISPLAY, or use --screenshot for pictures without one\n");
     return 2;
   }
 

@@ -32,10 +32,18 @@ void deviceFrame(Device device, int* width, int* height) {
 }
 
 const char* usage() {
-  return "usage: sternhalma [--device phone|tall|tablet] [--lang en|cn] [--resources DIR] [--offline]\n"
-         "                  [--server-address HOST] [--list-url URL]\n"
-         "                  [--scene splash|title|help|menu|game|login|room]\n"
-         "                  [--screenshot FILE.png [--after SECONDS]]\n";
+  return "usage: sternhalma [options]\n"
+         "Chinese checkers in a window (needs a display; --screenshot works without one).\n"
+         "  --device phone|tall|tablet   the screen shape played on (default phone)\n"
+         "  --lang en|cn                 English or Chinese (default: the system's language)\n"
+         "  --resources DIR              the pictures, sounds and texts (default: the built ones)\n"
+         "  --offline                    run without the network (the game hall stays closed)\n"
+         "  --server-address HOST        the hall and gate server for this run\n"
+         "  --list-url URL               where the server list is fetched for this run (http://...)\n"
+         "  --scene NAME                 start on one screen: splash, title, help, menu, game, login, room\n"
+         "  --screenshot FILE.png        draw without a window and save one picture, then exit\n"
+         "  --after SECONDS              with --screenshot: the time played before it (default 1)\n"
+         "  -h, --help                   this list\n";
 }
 
 std::optional<Options> parseOptions(const std::vector<std::string>& args, std::string* error) {

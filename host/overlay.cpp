@@ -1,22 +1,38 @@
 #include "host/overlay.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/label.h"
 #include "engine/layer.h"
+#include "engine/nine_slice.h"
+#include "shell/settings.h"
 
 namespace host {
 
 namespace {
 constexpr const char* kFont = "Helvetica-Bold";
 constexpr const char* kTextFont = "HelveticaNeue";
-constexpr float kButtonHeight = 64;
-constexpr float kMargin = 24;
+constexpr float kButtonHeight = 72;  // the button pictures' own height
+constexpr float kMargin = 32;
+// Texts of the buttons a box gets when it names none.
+constexpr const char* kOkKey = "msgOK";
+constexpr const char* kCancelKey = "msgCancel";
+constexpr const char* kPanelPicture = "dialog_panel.png";
+constexpr const char* kButtonPictures[] = {"dialog_button.png", "dialog_button2.png"};
 
 eng::LayerColor* rect(const eng::Rect& r, eng::Color4B colour) {
   eng::LayerColor* l = eng::LayerColor::create(colour, r.size.width, r.size.height);
   if (l) l->setPosition(r.origin);
   return l;
+}
+
+// The picture stretched over `r`; plain colour when the picture is missing.
+eng::Node* face(const char* picture, const eng::Rect& r, eng::Color4B colour) {
+  eng::Node* n = eng::createNineSlice(picture, r.size);
+  if (!n) return rect(r, colour);
+  n->setPosition(r.origin);
+  return n;
 }
 }  // namespace
 
@@ -25,15 +41,14 @@ Overlay::Overlay(Answer answer) : answer_(std::move(answer)) {}
 Overlay::~Overlay() = default;
 
 void Overlay::showMessage(const std::string& title, const std::string& message) {
-  queue_.push_back(Box{false, 0, title, message, "OK", ""});
+  queue_.push_back(Box{false, 0, title, message, "", ""});
   if (queue_.size() == 1) rebuild();
 }
 
 void Overlay::showDialog(uint64_t handle, const std::string& title, const std::string& message,
                          const std::string& button1, const std::string& button2) {
-  // Empty button texts leave the labels to the host.
-  queue_.push_back(Box{true, handle, title, message, button1.empty() ? "OK" : button1,
-                       button2.empty() ? "Cancel" : button2});
+  // Empty button texts leave the labels to the host (filled in when shown).
+  queue_.push_back(Box{true, handle, title, message, button1, button2});
   if (queue_.size() == 1) rebuild();
 }
 
@@ -56,7 +71,8 @@ void Overlay::rebuild() {
   if (queue_.empty()) return;
   const Box& box = queue_.front();
   const float W = design_.width, H = design_.height;
-  const float panelW = std::min(W * 0.84f, 600.0f);
+  // Whole units, so the slices of the pictures meet without seams.
+  const float panelW = std::round(std::min(W * 0.84f, 600.0f));
   const float textW = panelW - 2 * kMargin;
 
   eng::Node* root = eng::Node::create();
@@ -69,16 +85,15 @@ void Overlay::rebuild() {
       eng::Label::create(box.message, kTextFont, 26, eng::Size(textW, 0), eng::TextStyle::HAlign::kCenter);
   const float titleH = box.title.empty() ? 0 : title->getContentSize().height;
   const float textH = box.message.empty() ? 0 : text->getContentSize().height;
-  const float panelH =
-      kMargin + titleH + (titleH > 0 && textH > 0 ? 16 : 0) + textH + kMargin + kButtonHeight + kMargin;
-  const eng::Rect panel((W - panelW) / 2, (H - panelH) / 2, panelW, panelH);
-  root->addChild(rect(eng::Rect(panel.origin.x - 3, panel.origin.y - 3, panelW + 6, panelH + 6),
-                      eng::Color4B{200, 200, 200, 255}));
-  root->addChild(rect(panel, eng::Color4B{32, 40, 56, 245}));
+  const float panelH = std::round(kMargin + titleH + (titleH > 0 && textH > 0 ? 16 : 0) + textH + kMargin +
+                                  kButtonHeight + kMargin);
+  const eng::Rect panel(std::round((W - panelW) / 2), std::round((H - panelH) / 2), panelW, panelH);
+  root->addChild(face(kPanelPicture, panel, eng::Color4B{28, 50, 82, 245}));
 
   float y = panel.getMaxY() - kMargin;
   title->setAnchorPoint(eng::Point(0.5f, 1));
   title->setPosition(eng::Point(W / 2, y));
+  title->setColor(eng::Color3B{240, 192, 80});
   root->addChild(title);
   y -= titleH + (titleH > 0 && textH > 0 ? 16 : 0);
   text->setAnchorPoint(eng::Point(0.5f, 1));
@@ -86,16 +101,21 @@ void Overlay::rebuild() {
   text->setColor(eng::Color3B{220, 225, 235});
   root->addChild(text);
 
-  std::vector<std::string> labels{box.button1};
-  if (box.dialog) labels.push_back(box.button2);
+  // The texts of the language shown, looked up when the box shows.
+  auto textOr = [](const std::string& text, const char* key) {
+    return text.empty() ? Settings::getUTF8LocaleString(key) : text;
+  };
+  std::vector<std::string> labels{textOr(box.button1, kOkKey)};
+  if (box.dialog) labels.push_back(textOr(box.button2, kCancelKey));
   const float gap = 16;
-  const float bw = (panelW - 2 * kMargin - gap * static_cast<float>(labels.size() - 1)) /
-                   static_cast<float>(labels.size());
+  const float bw = std::floor((panelW - 2 * kMargin - gap * static_cast<float>(labels.size() - 1)) /
+                              static_cast<float>(labels.size()));
   for (std::size_t i = 0; i < labels.size(); ++i) {
     eng::Rect r(panel.origin.x + kMargin + static_cast<float>(i) * (bw + gap), panel.origin.y + kMargin, bw,
                 kButtonHeight);
     buttons_.push_back(r);
-    root->addChild(rect(r, i == 0 ? eng::Color4B{40, 140, 220, 255} : eng::Color4B{90, 98, 112, 255}));
+    root->addChild(face(kButtonPictures[i], r,
+                        i == 0 ? eng::Color4B{60, 170, 70, 255} : eng::Color4B{40, 120, 210, 255}));
     eng::Label* l = eng::Label::create(labels[i], kFont, 28);
     l->setPosition(eng::Point(r.getMidX(), r.getMidY()));
     root->addChild(l);

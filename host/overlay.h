@@ -2,7 +2,8 @@
 // Message boxes and two-button dialogs drawn over the scene, modal: while one
 // is up, clicks and keys go to it and not to the game. Boxes wait in a queue and
 // show one at a time, oldest first. Built from engine nodes in design units and
-// drawn after the scene.
+// drawn after the scene, in the game's panel and button pictures; buttons that
+// the caller leaves unnamed get the string tables' "OK" and "Cancel".
 #include <cstdint>
 #include <deque>
 #include <functional>

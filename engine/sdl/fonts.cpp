@@ -227,6 +227,20 @@ FontLibrary::Layout FontLibrary::layout(const std::string& text, const std::stri
   const std::string primaryFile = fileFor(fontName);
   TTF_Font* primary = open(primaryFile, 0, pixelSize, 0);
   TTF_Font* fallback = open(fallbackFile_, 0, pixelSize, 0);
+  std::u32string all = decodeUtf8(text);
+  // Text the named face cannot show wholly (Chinese in a Latin face) is set in the
+  // fall-back throughout when it can show all of it, so digits and colons match
+  // the characters beside them.
+  if (primary && fallback) {
+    auto blank = [](char32_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    bool lacking = false, covered = true;
+    for (char32_t c : all) {
+      if (blank(c)) continue;
+      lacking = lacking || !TTF_GlyphIsProvided32(primary, c);
+      covered = covered && TTF_GlyphIsProvided32(fallback, c);
+    }
+    if (lacking && covered) primary = nullptr;
+  }
   TTF_Font* metrics = primary ? primary : fallback;
   if (!metrics) return out;
   out.lineHeight = TTF_FontLineSkip(metrics);
@@ -265,7 +279,6 @@ FontLibrary::Layout FontLibrary::layout(const std::string& text, const std::stri
   };
   auto lineWidth = [&](const std::u32string& chars) { return makeLine(chars).width; };
 
-  std::u32string all = decodeUtf8(text);
   std::vector<std::u32string> paragraphs(1);
   for (char32_t c : all) {
     if (c == '\n') {

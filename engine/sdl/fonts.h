@@ -1,8 +1,9 @@
 #pragma once
 // TrueType text for the SDL backend: font names as the game gives them
 // ("Helvetica-Bold", "HelveticaNeue") are matched through fontconfig to an
-// installed font; characters that font lacks come from a fall-back that covers
-// Chinese (WenQuanYi Micro Hei). One layout routine serves both measuring and
+// installed font; text with characters that font lacks is set in a fall-back that
+// covers Chinese (WenQuanYi Micro Hei), the whole text when the fall-back holds
+// every character of it, else only those characters. One layout routine serves both measuring and
 // drawing, so a label's content size and its picture always agree.
 #include <SDL.h>
 #include <SDL_ttf.h>

@@ -117,7 +117,8 @@ std::vector<uint8_t> replyFrame(uint8_t result) { return {6, 0x80, 0, 0, result,
 
 std::vector<uint8_t> gameListEntry(uint16_t gameId, const std::string& name) {
   std::vector<uint8_t> f = {0, 0x01, 0, 0, 0, uint8_t(gameId >> 8), uint8_t(gameId)};
-  f.insert(f.end(), name.begin(), name.end());
+  // Byte by byte: GCC 12 -O3 warns falsely on inserting a string's range here.
+  for (char c : name) f.push_back(uint8_t(c));
   f.push_back(0);
   f[0] = uint8_t(f.size());
   return f;
@@ -135,7 +136,7 @@ std::vector<uint8_t> serverListEntry(uint16_t gameId, uint16_t serverId, const u
   for (int i = 0; i < 4; ++i) f[14 + i] = ip[i];
   f[18] = uint8_t(port);
   f[19] = uint8_t(port >> 8);
-  f.insert(f.end(), name.begin(), name.end());
+  for (char c : name) f.push_back(uint8_t(c));
   f.push_back(0);
   f[0] = uint8_t(f.size());
   return f;

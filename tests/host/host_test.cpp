@@ -15,6 +15,7 @@
 
 #include "board/geometry.h"
 #include "engine/file_utils.h"
+#include "engine/label.h"
 #include "engine/sdl/mixer_audio.h"
 #include "hall/hall_controller.h"
 #include "hall/line_settings.h"
@@ -25,6 +26,7 @@
 #include "render_fixture.h"
 #include "shell/line_scene.h"
 #include "shell/os_native.h"
+#include "shell/settings.h"
 
 extern char** environ;
 
@@ -65,6 +67,33 @@ TEST(Options, ParsesWhatTheHostTakes) {
   ASSERT_TRUE(d);
   EXPECT_EQ(d->device, host::Device::kPhone);
   EXPECT_DOUBLE_EQ(d->after, 1.0);
+}
+
+TEST(Options, HelpListsEveryOptionOnALineOfItsOwn) {
+  const std::string text = host::usage();
+  // Each option with a value that parses.
+  const std::vector<std::vector<std::string>> options = {
+      {"--device", "tall"},
+      {"--lang", "en"},
+      {"--resources", "/r"},
+      {"--offline"},
+      {"--server-address", "127.0.0.1"},
+      {"--list-url", "http://h/x"},
+      {"--scene", "title"},
+      {"--screenshot", "x.png"},
+      {"--after", "1"},
+      {"--help"},
+  };
+  for (const auto& o : options) {
+    std::string error;
+    EXPECT_TRUE(host::parseOptions(o, &error)) << o[0] << ": " << error;
+    std::string line;
+    std::istringstream lines(text);
+    for (std::string l; std::getline(lines, l);)
+      if (l.rfind("  -", 0) == 0 && l.find(o[0] + " ") != std::string::npos) line = l;
+    ASSERT_FALSE(line.empty()) << o[0] << " has no line of its own in the help";
+    EXPECT_GT(line.size(), 32u) << o[0] << " has no words beside it";
+  }
 }
 
 TEST(Options, RefusesBadInputWithOneLine) {
@@ -290,6 +319,45 @@ TEST(Overlay, DialogsAnswerTheButtonClickedOneAtATime) {
   EXPECT_EQ(answers, (std::vector<std::pair<uint64_t, int>>{{7, 1}, {9, 1}}));
 }
 
+// The texts of the labels drawn on the shown box's buttons, first button first.
+std::vector<std::string> buttonTexts(const host::Overlay& overlay) {
+  std::vector<std::string> out;
+  for (const eng::Rect& r : overlay.buttonRects())
+    for (eng::Node* n : overlay.root()->getChildren())
+      if (auto* l = dynamic_cast<eng::Label*>(n); l && r.containsPoint(l->getPosition()))
+        out.push_back(l->getString());
+  return out;
+}
+
+TEST(Overlay, UnnamedButtonsTakeTheirTextsFromTheStringTables) {
+  eng::testing::Harness harness;
+  eng::FileUtils::shared().setResourceRoot(STERN_TEST_RESOURCES);
+  eng::FileUtils::shared().setSearchPaths({"both", "all", "sounds"});
+  struct Case {
+    int language;
+    std::vector<std::string> message, dialog;
+  };
+  const Case cases[] = {
+      {0, {"OK"}, {"OK", "Cancel"}},
+      {1, {"\xE7\xA1\xAE\xE5\xAE\x9A"}, {"\xE7\xA1\xAE\xE5\xAE\x9A", "\xE5\x8F\x96\xE6\xB6\x88"}}};
+  for (const Case& c : cases) {
+    Settings::resetRunState();
+    Settings::loadLanguageDefault(c.language);
+    host::Overlay overlay([](uint64_t, int) {});
+    overlay.showMessage("Note", "Hello");
+    EXPECT_EQ(buttonTexts(overlay), c.message) << c.language;
+    overlay.pressReturn();
+    overlay.showDialog(3, "Rate", "Please", "", "");
+    EXPECT_EQ(buttonTexts(overlay), c.dialog) << c.language;
+    overlay.pressEscape();
+    overlay.showDialog(4, "Again", "?", "Yes", "No");
+    EXPECT_EQ(buttonTexts(overlay), (std::vector<std::string>{"Yes", "No"}))
+        << "named buttons keep their texts";
+  }
+  Settings::resetRunState();
+  Settings::loadLanguageDefault(0);
+}
+
 // ---- the program, offscreen ----
 
 struct HostRun {
@@ -297,15 +365,17 @@ struct HostRun {
   std::string err;
 };
 
-HostRun runHost(const std::vector<std::string>& args, const std::string& config) {
+// Without `display` the program sees no display and no chosen video driver.
+HostRun runHost(const std::vector<std::string>& args, const std::string& config, bool display = true) {
   std::string errFile = config + "/stderr";
   std::vector<std::string> all{STERN_HOST_BINARY, "--resources", STERN_RESOURCE_DIR};
   all.insert(all.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (auto& a : all) argv.push_back(a.data());
   argv.push_back(nullptr);
-  std::vector<std::string> env{"XDG_CONFIG_HOME=" + config, "SDL_VIDEODRIVER=offscreen",
-                               "SDL_AUDIODRIVER=dummy", "PATH=/usr/bin:/bin", "HOME=" + config};
+  std::vector<std::string> env{"XDG_CONFIG_HOME=" + config, "SDL_AUDIODRIVER=dummy", "PATH=/usr/bin:/bin",
+                               "HOME=" + config};
+  if (display) env.push_back("SDL_VIDEODRIVER=offscreen");
   std::vector<char*> envp;
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
@@ -484,6 +554,17 @@ TEST(Program, RefusesUnknownScenesAndBadArgumentsWithStatus2) {
     EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
   }
+}
+
+TEST(Program, WithoutADisplaySaysSoInOneLineAndEndsWithStatus2) {
+  HostRun r = runHost({}, freshFolder("nodisplay"), false);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("no display"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("--screenshot"), std::string::npos) << r.err;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  // A screenshot still needs none.
+  std::string config = freshFolder("nodisplay_shot");
+  EXPECT_EQ(runHost({"--screenshot", config + "/s.png", "--after", "0"}, config, false).status, 0);
 }
 
 }  // namespace

@@ -242,14 +242,20 @@ TEST(FontNames, MapToFontconfigPatterns) {
   for (const Case& c : cases) EXPECT_EQ(eng::sdl::fontPatternFor(c.name), c.pattern) << c.name;
 }
 
-TEST(FontLayout, ChineseCharactersComeFromTheFallBack) {
+TEST(FontLayout, TextWithChineseIsSetInTheFallBackThroughout) {
   eng::sdl::FontLibrary fonts;
-  auto lay = fonts.layout("Go \xE4\xB8\xAD\xE6\x96\x87!", "Helvetica-Bold", 30, 0);
-  ASSERT_EQ(lay.lines.size(), 1u);
-  ASSERT_EQ(lay.lines[0].runs.size(), 3u);
-  EXPECT_NE(lay.lines[0].runs[0].font, lay.lines[0].runs[1].font);
-  EXPECT_EQ(lay.lines[0].runs[0].font, lay.lines[0].runs[2].font);
-  EXPECT_TRUE(TTF_GlyphIsProvided32(lay.lines[0].runs[1].font, 0x4E2D));
+  // The Chinese moves counter: characters, a colon and digits in one face.
+  for (const char* text : {"Go \xE4\xB8\xAD\xE6\x96\x87!", "\xE6\xAD\xA5\xE6\x95\xB0: 12"}) {
+    auto lay = fonts.layout(text, "Arial-BoldMT", 30, 0);
+    ASSERT_EQ(lay.lines.size(), 1u) << text;
+    ASSERT_EQ(lay.lines[0].runs.size(), 1u) << text;
+    EXPECT_TRUE(TTF_GlyphIsProvided32(lay.lines[0].runs[0].font, 0x4E2D)) << text;
+  }
+  // Latin text keeps the face it names.
+  auto latin = fonts.layout("Moves: 12", "Arial-BoldMT", 30, 0);
+  auto chinese = fonts.layout("\xE4\xB8\xAD", "Arial-BoldMT", 30, 0);
+  ASSERT_EQ(latin.lines[0].runs.size(), 1u);
+  EXPECT_NE(latin.lines[0].runs[0].font, chinese.lines[0].runs[0].font);
 }
 
 TEST(FontLayout, WrapsAtSpacesAndBetweenChineseCharacters) {
@@ -285,14 +291,21 @@ TEST_F(RenderTest, DialogIsDrawnOverTheSceneWithItsButtons) {
   renderer->endFrame();
   SDL_RenderPresent(sdl);
   if (const char* dump = std::getenv("STERN_DUMP_OVERLAY")) IMG_SavePNG(surface, dump);
-  // The scene is dimmed, the buttons show their colours, their labels their ink.
+  // The scene is dimmed, the panel and the buttons show the game's pictures (a navy
+  // panel, a green first and a blue second button), the labels their ink.
   Rgba dimmed = at(eng::Point(20, 20));
   EXPECT_LT(brightness(dimmed), 3 * 140);
   EXPECT_GT(brightness(dimmed), 3 * 60);
   auto buttons = overlay.buttonRects();
   ASSERT_EQ(buttons.size(), 2u);
-  EXPECT_TRUE(near(at(eng::Point(buttons[0].getMinX() + 6, buttons[0].getMidY())), {40, 140, 220, 255}));
-  EXPECT_TRUE(near(at(eng::Point(buttons[1].getMinX() + 6, buttons[1].getMidY())), {90, 98, 112, 255}));
+  Rgba panel = at(eng::Point(buttons[0].getMinX() + 4, buttons[0].getMaxY() + 12));
+  EXPECT_GT(panel.b, panel.r + 30) << "navy panel";
+  EXPECT_LT(brightness(panel), 3 * 110);
+  Rgba first = at(eng::Point(buttons[0].getMinX() + 20, buttons[0].getMidY() + 14));
+  Rgba second = at(eng::Point(buttons[1].getMinX() + 20, buttons[1].getMidY() + 14));
+  EXPECT_GT(first.g, first.r + 40) << "green first button";
+  EXPECT_GT(first.g, first.b + 40);
+  EXPECT_GT(second.b, second.r + 60) << "blue second button";
   int ink = 0;
   for (float x = buttons[0].getMinX(); x < buttons[0].getMaxX(); x += 1)
     ink += brightness(at(eng::Point(x, buttons[0].getMidY()))) > 600;

@@ -44,7 +44,8 @@ struct BoardOwner : CommonDelegate {
     friendPoint = point;
   }
   bool getPlayerName(int seat, std::string& name) override {
-    name = "P" + std::to_string(seat);
+    name = "P";
+    name += std::to_string(seat);
     return isValidSeat(seat);
   }
 };

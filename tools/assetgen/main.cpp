@@ -135,6 +135,7 @@ int main(int argc, char** argv) {
   loose.emplace("Default-Portrait~ipad.png", splashPicture(768, 1024));
   loose.emplace("pointer.png", pointerStrip());
   loose.emplace("numbers.png", digitAtlas());
+  addDialogPictures(loose);
 
   // Drawing is done; packing and PNG encoding only read the pictures, so they run in
   // parallel (the output does not depend on the order).

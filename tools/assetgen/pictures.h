@@ -30,5 +30,7 @@ Image helpHintBar();
 Image splashPicture(int w, int h);
 Image pointerStrip();  // four 280 x 280 frames side by side
 Image digitAtlas();    // '0'..'9', 18 x 46 each
+// The host's dialog panel and its first and second buttons, by file name.
+void addDialogPictures(Catalog& loose);
 
 }  // namespace assetgen

@@ -1022,4 +1022,12 @@ void addSheetPictures(Catalog& cat) {
   }
 }
 
+// The desktop host's dialogs in the look of the game's panels and buttons; the host
+// stretches them in nine slices, so each is three times its corner each way.
+void addDialogPictures(Catalog& loose) {
+  loose.insert_or_assign("dialog_panel.png", panel(240, 240, 28));
+  loose.insert_or_assign("dialog_button.png", textButton(240, 72, kGreen, "", 10, false));
+  loose.insert_or_assign("dialog_button2.png", textButton(240, 72, kBlue, "", 10, false));
+}
+
 }  // namespace assetgen
