@@ -331,7 +331,7 @@ std::vector<std::string> buttonTexts(const host::Overlay& overlay) {
 
 TEST(Overlay, UnnamedButtonsTakeTheirTextsFromTheStringTables) {
   eng::testing::Harness harness;
-  eng::FileUtils::shared().setResourceRoot(STERN_TEST_RESOURCES);
+  eng::FileUtils::shared().setResourceRoot(STERN_RESOURCE_DIR);
   eng::FileUtils::shared().setSearchPaths({"both", "all", "sounds"});
   struct Case {
     int language;
