@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "engine/ref.h"
-#include "hall/wire_records.h"
+#include "protocol/descriptions.h"
 
 class CocoaData;
 

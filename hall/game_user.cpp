@@ -1,7 +1,6 @@
 #include "hall/game_user.h"
 
 #include "hall/hall_text.h"
-#include "net/wire.h"
 
 TQGameSetup::TQGameSetup(const std::string& gameName) {
   GetSettingGameSetup(gameName, byteA, flagB, byteC, intD, intE, shortF);
@@ -9,26 +8,6 @@ TQGameSetup::TQGameSetup(const std::string& gameName) {
 
 void TQGameSetup::adoptUserDes(const uint8_t* des, size_t size) {
   adopt(__tagNormalUserDes::decodeSetup(des, size));
-}
-
-void TQGameSetup::adopt(const __tagGameNormalSetup& s) {
-  byteA = s.byteA;
-  flagB = s.flagB != 0;
-  byteC = s.byteC;
-  intD = s.intD;
-  intE = s.intE;
-  shortF = s.shortF;
-}
-
-__tagGameNormalSetup TQGameSetup::toWire() const {
-  __tagGameNormalSetup s;
-  s.byteA = byteA;
-  s.flagB = flagB ? 1 : 0;
-  s.byteC = byteC;
-  s.intD = intD;
-  s.intE = intE;
-  s.shortF = shortF;
-  return s;
 }
 
 TQGameUser::TQGameUser(TQUserOwner* owner) : controller(owner) {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "engine/ref.h"
-#include "hall/wire_records.h"
+#include "protocol/descriptions.h"
 
 class TQGameUser;
 class TQGamePanel;
@@ -30,8 +30,8 @@ class TQUserOwner {
   ~TQUserOwner() = default;
 };
 
-// A user's table set-up (plain value).
-class TQGameSetup {
+// A user's table set-up: the wire record's six values, as a value class.
+class TQGameSetup : public __tagGameNormalSetup {
  public:
   TQGameSetup() = default;
   explicit TQGameSetup(const std::string& gameName);  // values from GetSettingGameSetup
@@ -41,16 +41,8 @@ class TQGameSetup {
 
   // From the set-up block of a user description of `size` received bytes.
   void adoptUserDes(const uint8_t* des, size_t size);
-  void adopt(const __tagGameNormalSetup& s);
-  __tagGameNormalSetup toWire() const;
-  operator __tagGameNormalSetup() const { return toWire(); }
-
-  uint8_t byteA = 0;
-  bool flagB = false;
-  uint8_t byteC = 0;
-  int intD = 0;
-  int intE = 0;
-  uint16_t shortF = 0;
+  void adopt(const __tagGameNormalSetup& s) { __tagGameNormalSetup::operator=(s); }
+  __tagGameNormalSetup toWire() const { return *this; }
 };
 
 // User status bits.

@@ -16,34 +16,20 @@
 #include "net/socket.h"
 #include "net/timer_link.h"
 #include "net/wire.h"
+#include "protocol/chat.h"
+#include "protocol/hall_records.h"
 
 namespace {
 
 TQHallController* instance = nullptr;
 unsigned hallReplies = 0;
 
-constexpr uint8_t kResultBanned = 154;
 constexpr float kBanSeconds = 600000.0f;
 const char* const kBanTimerKey = "hall.clearBanned";
 const char* const kDeferredKey = "hall.deferredRequest";
 
-uint8_t resultCode(CocoaData* reply) {
-  // The socket drops frames shorter than 5 bytes; a missing code counts as a failure.
-  return reply && reply->length() > 4 ? reply->bytes()[4] : 0xFF;
-}
-
-// Bytes of `text` that fit in `limit`, not cutting a UTF-8 sequence in two.
-size_t fitUtf8(const std::string& text, size_t limit) {
-  if (text.size() <= limit) return text.size();
-  size_t n = limit;
-  while (n > 0 && (uint8_t(text[n]) & 0xC0) == 0x80) --n;
-  return n;
-}
-
-CocoaData* frame(uint8_t type, uint8_t b2, uint8_t b3, const std::vector<uint8_t>& payload) {
-  CocoaData* data = CocoaData::createWithBytes(payload.data(), uint32_t(payload.size()));
-  return MakeGeneralData(type, b2, b3, data);
-}
+// The socket drops frames shorter than 5 bytes; a missing code counts as a failure.
+uint8_t resultCode(CocoaData* reply) { return proto::replyCode(bytesOf(reply)); }
 
 bool hallSocketBusy(TQSocket* socket) {
   return socket && socket->getState() == TQSocketStateConnected && !socket->getRequests().empty();
@@ -155,7 +141,7 @@ void TQHallController::requestGameList(const std::string& host, uint16_t port) {
   }
   hallSocket_->appendRequest(TQClientRequest::request(nullptr, aclConnectedProc, this));
   hallSocket_->appendRequest(
-      TQClientRequest::request(frame(0x01, 0, headerByte_, {}), aclRequestGameListProc, hallSocket_));
+      TQClientRequest::request(toCocoaData(proto::gameListRequest(headerByte_)), aclRequestGameListProc, hallSocket_));
   hallSocket_->connectToServer(host, port, true, hallText("msgGettingGameList"), 0);
 }
 
@@ -172,7 +158,7 @@ void TQHallController::requestServerList(const std::string& host, uint16_t port,
   }
   hallSocket_->appendRequest(TQClientRequest::request(nullptr, nullptr, nullptr));
   hallSocket_->appendRequest(TQClientRequest::request(
-      frame(0x12, uint8_t(gameId >> 8), headerByte_, {uint8_t(gameId & 0xFF), 0, 0, 0}),
+      toCocoaData(proto::serverListRequest(gameId, headerByte_)),
       aclRequestServerListProc, hallSocket_));
   hallSocket_->connectToServer(host, port, true, hallText("msgGettingServerList"), 0);
 }
@@ -263,14 +249,12 @@ void TQHallController::itemDoubleClicked(TQGameItem* item) {
 
 std::vector<uint8_t> TQHallController::loginRecord(const std::string& userName, const std::string& nickName,
                                                    uint16_t gameId, uint8_t deviceKind) {
-  std::vector<uint8_t> r(68, 0);
-  r[0] = 1;
-  std::memcpy(&r[4], userName.data(), fitUtf8(userName, 26));
-  std::memcpy(&r[31], nickName.data(), fitUtf8(nickName, 33));
-  r[65] = uint8_t(gameId >> 8);
-  r[66] = uint8_t(gameId & 0xFF);
-  r[67] = deviceKind;
-  return r;
+  __tagTQLogin login;
+  login.userName = userName;
+  login.nickName = nickName;
+  login.gameId = gameId;
+  login.deviceKind = deviceKind;
+  return login.encode();
 }
 
 uint8_t TQHallController::deviceKind() { return hallDeviceKind(); }
@@ -303,11 +287,11 @@ void TQHallController::requestLogin(TQGameGameItem* gameItem, TQGameServerItem* 
   params->addObject(socket);
   params->addObject(gameItem);
   params->addObject(this);
-  CocoaData* login =
-      frame(0x03, 0, headerByte_, loginRecord(userName_, nickName_, uint16_t(gameId), deviceKind()));
+  CocoaData* login = toCocoaData(
+      MakeGeneralData(kFrameLogin, 0, headerByte_, loginRecord(userName_, nickName_, uint16_t(gameId), deviceKind())));
   socket->appendRequest(TQClientRequest::request(login, aclLoginProc, params));
   socket->insertGame(gameItem, serverItem);
-  socket->appendRequest(TQClientRequest::request(frame(0x33, 0, headerByte_, {}), nullptr, nullptr));
+  socket->appendRequest(TQClientRequest::request(toCocoaData(proto::afterLoginFrame(headerByte_)), nullptr, nullptr));
   socket->connectToServer(server->getIP(), server->getPort(), true, hallText("msgLoggingIn"), 0);
 }
 
@@ -346,18 +330,11 @@ void TQHallController::clearBanned(float) { banned_ = false; }
 
 void TQHallController::sendChat(uint32_t speakerId, uint32_t targetId, uint16_t gameId,
                                 const std::string& text) {
-  // The frame's length byte must hold the whole frame within what the socket writes (240).
-  size_t n = fitUtf8(text, 240 - 5 - 12);
+  // The record cuts the text so that the whole frame stays within what the socket writes.
+  __tagChatContent chat{speakerId, targetId, gameId, text};
   for (TQSocket* s : gameSockets_) {
     if (!s->containsGame(gameId)) continue;
-    std::vector<uint8_t> payload(n + 12, 0);
-    setle4(&payload[0], speakerId);
-    setle4(&payload[4], targetId);
-    payload[8] = uint8_t(gameId >> 8);
-    payload[9] = uint8_t(gameId & 0xFF);
-    std::memcpy(&payload[10], text.data(), n);
-    s->sendRequest(TQClientRequest::request(frame(0x06, uint8_t(n), headerByte_, payload), nullptr, nullptr),
-                   false);
+    s->sendRequest(TQClientRequest::request(toCocoaData(chat.frame(headerByte_)), nullptr, nullptr), false);
     return;
   }
 }

@@ -9,6 +9,7 @@
 #include "engine/ref.h"
 #include "hall/game_item.h"
 #include "hall/ref_map.h"
+#include "protocol/frame.h"
 
 class CocoaData;
 class TQSocket;
@@ -44,8 +45,8 @@ class TQHallController : public eng::Ref {
  public:
   using GameItems = hall::RefMap<uint32_t, TQGameGameItem>;
 
-  static constexpr uint16_t kHallPort = 888;
-  static constexpr uint32_t kBuiltInGameId = 263;
+  static constexpr uint16_t kHallPort = ::kHallPort;
+  static constexpr uint32_t kBuiltInGameId = kSternhalmaGameId;
 
   // The instance, created under the global lock when there is none.
   static TQHallController* sharedHallController();

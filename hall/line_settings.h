@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "protocol/frame.h"
+
 class LineSettings {
  public:
   static constexpr const char* kGateIpKey = "com.quorvatek.gate.ip";
@@ -13,7 +15,7 @@ class LineSettings {
   static constexpr const char* kUserNameKey = "com.quorvatek.username";
   static constexpr const char* kNickNameKey = "com.quorvatek.nickname";
   static constexpr const char* kPendingChipsKey = "com.quorvatek.line.pending.chips";
-  static constexpr uint16_t kDefaultServerPort = 888;
+  static constexpr uint16_t kDefaultServerPort = kHallPort;
 
   // Applies a pending discovery result first, then the stored gate address or the default.
   static std::string getLastGateIp();

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/ref.h"
+#include "protocol/frame.h"
 
 class TQHallInterface;
 
@@ -33,7 +34,6 @@ struct GameModuleEntry {
 // Entry 0 is Sternhalma (263); its module is installed by the Sternhalma code at start-up. The
 // entry with game id 0 ends the table.
 constexpr int kGameModuleCount = 2;
-constexpr uint32_t kSternhalmaGameId = 263;
 extern GameModuleEntry gameModules[kGameModuleCount];
 
 // The module whose game info names gameId, or null; its game info too when asked. Walks the

@@ -21,27 +21,18 @@
 #include "net/message_box.h"
 #include "net/timer_link.h"
 #include "net/wire.h"
+#include "protocol/chat.h"
+#include "protocol/hall_records.h"
 
 namespace {
 
 int stallLimit = TQSocket::kIoTimeoutSeconds * 1000;
 constexpr size_t kReadAhead = 32 * 1024;
-constexpr uint8_t kPong[5] = {0x05, kFramePing, 0, 0, 0};
-constexpr uint8_t kKeepAlive[5] = {0x05, kFrameReply, 0, 0, 0};
 
 long long nowMs() {
   timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return (long long)ts.tv_sec * 1000 + ts.tv_nsec / 1000000;
-}
-
-uint16_t be2(const uint8_t* p) { return uint16_t((p[0] << 8) | p[1]); }
-
-// Text from p up to its NUL or the end of the frame, whichever comes first.
-std::string boundedText(const uint8_t* p, size_t available) {
-  const void* nul = std::memchr(p, 0, available);
-  size_t n = nul ? static_cast<const uint8_t*>(nul) - p : available;
-  return std::string(reinterpret_cast<const char*>(p), n);
 }
 
 // Keeps a hosted game alive while a command runs: its controller may remove it from the socket.
@@ -241,7 +232,7 @@ void TQSocket::timerEvent(float) {
     lastHeadSerial_ = head;
   }
   if (socketType_ == TQSocketTypeGame) {
-    if (state_ != TQSocketStateNone) writeBlock(kKeepAlive, sizeof kKeepAlive);
+    if (state_ != TQSocketStateNone) writeBlock(proto::kKeepAliveFrame.data(), int(proto::kKeepAliveFrame.size()));
     allGamesReconnect();
   }
   release();
@@ -392,47 +383,39 @@ void TQSocket::handleErrorStream() {
 void TQSocket::showSplashScene() { hall_link::replaceWithSplash(); }
 
 void TQSocket::do_handleReadStream(eng::Ref*, CocoaData* frame) {
-  if (!frame || frame->length() < 5) return;
-  const uint8_t* p = frame->bytes();
-  const size_t n = frame->length();
-  switch (p[1]) {
+  if (!frame || frame->length() < kMinFrame) return;
+  const ByteSpan bytes = bytesOf(frame);
+  const size_t n = bytes.size();
+  switch (proto::frameType(bytes)) {
     case kFrameReply:
       aclHandler(frame);
       break;
     case kFrameGameList:
-      if (n >= 7) hall_link::addGameItem(be2(p + 5), n > 7 ? boundedText(p + 7, n - 7) : std::string());
+      if (auto entry = __tagGameListEntry::decode(bytes)) hall_link::addGameItem(entry->gameId, entry->name);
       break;
     case kFrameServerList:
-      if (n >= 20) {
-        char address[16];
-        std::snprintf(address, sizeof address, "%u.%u.%u.%u", p[14], p[15], p[16], p[17]);
-        hall_link::addServerItem(be2(p + 5), letoh2(p + 12), address, letoh2(p + 18),
-                                 n > 20 ? boundedText(p + 20, n - 20) : std::string(), letoh4(p + 8));
-      }
+      if (auto e = __tagServerListEntry::decode(bytes))
+        hall_link::addServerItem(e->gameId, e->serverId, e->addressText(), e->port, e->name, e->users);
       break;
     case kFrameGameData:
-      if (n >= 6) dispatchGameFrame(frame);
+      if (n >= kGameHeaderSize) dispatchGameFrame(frame);
       break;
     case kFrameBroadcast:
-      if (n >= 6) dispatchToGame(be2(p + 4), frame);
+      if (n >= kGameHeaderSize) dispatchToGame(proto::frameGameId(bytes), frame);
       break;
     case kFrameChat: {
-      if (n < 14) break;
-      uint32_t speaker = letoh4(p + 4);
-      uint32_t target = letoh4(p + 8);
-      uint32_t gameId = be2(p + 12);
-      if (gameId == 0xFFFF) {
-        gameId = target >> 16;
-      } else if (speaker > 9999999 && target > 9999999) {
-        CocoaData* content = frame->subDataWithRange(4, frame->length());
-        hall_link::receiveChat(content, p[3]);
-        break;
+      auto chat = __tagChatContent::decodeFrame(bytes);
+      if (!chat) break;
+      if (auto gameId = chat->routeGame()) {
+        dispatchToGame(*gameId, frame);
+      } else {
+        CocoaData* content = frame->subDataWithRange(kHeaderSize, frame->length());
+        hall_link::receiveChat(content, proto::frameParam(bytes));
       }
-      dispatchToGame(gameId, frame);
       break;
     }
     case kFramePing:
-      writeBlock(kPong, sizeof kPong);
+      writeBlock(proto::kPongFrame.data(), int(proto::kPongFrame.size()));
       break;
     case kFrameHallNotice28:
     case kFrameHallNotice33:
@@ -453,7 +436,7 @@ void TQSocket::dispatchToGame(uint32_t gameId, CocoaData* frame) {
 }
 
 void TQSocket::dispatchGameFrame(CocoaData* frame) {
-  uint32_t gameId = be2(frame->bytes() + 4);
+  uint32_t gameId = proto::frameGameId(bytesOf(frame));
   if (!containsGame(gameId)) {
     // Another game of the same server speaks on this connection: host it here first.
     if (gameItems_.empty()) return;

@@ -9,7 +9,7 @@
 #include "hall/game_room.h"
 #include "hall/game_user.h"
 #include "hall/line_settings.h"
-#include "hall/wire_records.h"
+#include "protocol/descriptions.h"
 #include "net/cocoa_data.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

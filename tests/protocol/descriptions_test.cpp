@@ -1,9 +1,11 @@
-#include "hall/wire_records.h"
+#include "protocol/descriptions.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
+
+#include "protocol/frame.h"
 
 namespace {
 
@@ -228,6 +230,67 @@ TEST(RoomDescription, FixedFields) {
   EXPECT_EQ(r.roomValue2, -2);
   EXPECT_EQ(r.chipsMultiplier, 3);
   EXPECT_EQ(r.privateData.size(), p.size() - 8);
+}
+
+TEST(UserDescription, RoundTrip) {
+  __tagNormalUserDes full = __tagNormalUserDes::decode(fullUser().bytes.data(), fullUser().bytes.size());
+  ASSERT_TRUE(full.complete);
+  __tagNormalUserDes shortBlocks = full;
+  shortBlocks.stateSize = 24;
+  shortBlocks.setupSize = 12;
+  shortBlocks.draws = 0;
+  shortBlocks.extraByte7 = shortBlocks.extraByte8 = 0;
+  shortBlocks.setup.shortF = 0;
+  __tagNormalUserDes fresh;
+  fresh.userId = 9;
+  fresh.userName = "bob";
+  fresh.nickName = "Bobby";
+  fresh.score = -3;
+  fresh.serverStatus = 4;
+  for (const auto& d : {full, shortBlocks, fresh}) {
+    SCOPED_TRACE(d.userName);
+    Bytes b = d.encode();
+    EXPECT_EQ(b.size(), 4u + d.baseSize + d.stateSize + d.setupSize);
+    EXPECT_EQ(__tagNormalUserDes::decode(b), d);
+  }
+  // A whole description still fits a game frame.
+  EXPECT_LE(fresh.encode().size() + 8, kMaxFrame);
+}
+
+TEST(UserDescription, CutShortIsIncomplete) {
+  __tagNormalUserDes d;
+  d.userName = "carol";
+  Bytes b = d.encode();
+  for (size_t n : {size_t(0), size_t(3), size_t(50), b.size() - 1}) {
+    Bytes part(b.begin(), b.begin() + long(n));
+    EXPECT_FALSE(__tagNormalUserDes::decode(part).complete) << n;
+  }
+  EXPECT_TRUE(__tagNormalUserDes::decode(b).complete);
+}
+
+TEST(SetupRecord, RoundTripBothBlockSizes) {
+  __tagGameNormalSetup s{1, true, 3, -7, 9, 0xABCD};
+  EXPECT_EQ(__tagGameNormalSetup::decode(s.encode()), s);
+  __tagGameNormalSetup noShortF = s;
+  noShortF.shortF = 0;
+  EXPECT_EQ(__tagGameNormalSetup::decode(s.encode(), 12), noShortF);
+}
+
+TEST(RoomDescription, RoundTrip) {
+  __tagNormalRoomDes late{3, 10, 6, 0x04, 200, 20, 17, 1, 2, 3, {1, 9, 9}, true};
+  __tagNormalRoomDes atEight{4, 12, 2, 0, 50, 5, 3, -1, 7, 1, {}, true};
+  // From offset 8 the private data holds the fixed fields first.
+  Bytes fixed = atEight.encode();
+  atEight.privateData.assign(fixed.begin() + 8, fixed.end());
+  atEight.privateData.push_back(0x5A);
+  __tagNormalRoomDes bare{1, 1, 2, 0, 10, 0, 0, 0, 0, 0, {}, true};
+  fixed = bare.encode();
+  bare.privateData.assign(fixed.begin() + 8, fixed.end());
+  for (const auto& r : {late, atEight, bare}) {
+    SCOPED_TRACE(int(r.roomId));
+    EXPECT_EQ(__tagNormalRoomDes::decode(r.encode()), r);
+  }
+  EXPECT_EQ(late.encode().size(), 23u);
 }
 
 }  // namespace

@@ -1,0 +1,293 @@
+// Every record both ways: what is encoded decodes to the same record, and a record cut short
+// is read only as far as its bytes go.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "protocol/chat.h"
+#include "protocol/frame.h"
+#include "protocol/game_records.h"
+#include "protocol/hall_records.h"
+
+namespace {
+
+// The first n bytes in a buffer of exactly that size, so that a read past it is caught by the
+// sanitizer.
+Bytes cut(const Bytes& b, size_t n) {
+  Bytes out(b.begin(), b.begin() + long(std::min(n, b.size())));
+  out.shrink_to_fit();
+  return out;
+}
+
+TEST(LoginRecord, LayoutAndRoundTrip) {
+  __tagTQLogin login{1, "alice", "Alice W.", kSternhalmaGameId, kDeviceAndroid};
+  Bytes b = login.encode();
+  ASSERT_EQ(b.size(), __tagTQLogin::kSize);
+  EXPECT_EQ(b[0], 1);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(&b[4])), "alice");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(&b[31])), "Alice W.");
+  EXPECT_EQ(b[65], 0x01);
+  EXPECT_EQ(b[66], 0x07);
+  EXPECT_EQ(b[67], kDeviceAndroid);
+  EXPECT_EQ(__tagTQLogin::decode(b), login);
+  EXPECT_EQ(login.frame().size(), 73u);
+
+  // Names longer than their fields: 26 and 33 bytes travel, each with its NUL.
+  __tagTQLogin longNames{1, std::string(30, 'u'), std::string(40, 'n'), kSternhalmaGameId, kDeviceOther};
+  auto back = __tagTQLogin::decode(longNames.encode());
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->userName, std::string(26, 'u'));
+  EXPECT_EQ(back->nickName, std::string(33, 'n'));
+  EXPECT_EQ(back->gameId, kSternhalmaGameId);
+
+  EXPECT_FALSE(__tagTQLogin::decode(cut(b, 67)));
+}
+
+TEST(HallLists, EntriesRoundTrip) {
+  for (const __tagGameListEntry& e : {__tagGameListEntry{263, "Tornavel"}, __tagGameListEntry{0xFFFF, ""}}) {
+    Bytes f = e.frame();
+    EXPECT_EQ(f[1], kFrameGameList);
+    EXPECT_EQ(__tagGameListEntry::decode(f), e) << e.name;
+  }
+  __tagServerListEntry s{263, 999, 13, {10, 0, 0, 7}, 5000, "Vantrell"};
+  Bytes f = s.frame();
+  EXPECT_EQ(f[1], kFrameServerList);
+  EXPECT_EQ(f[5], 0x01);
+  EXPECT_EQ(f[6], 0x07);
+  EXPECT_EQ(f[14], 10);
+  EXPECT_EQ(__tagServerListEntry::decode(f), s);
+  EXPECT_EQ(s.addressText(), "10.0.0.7");
+
+  // A name without its NUL ends with the frame; frames cut before the fixed part give nothing.
+  Bytes noNul = cut(f, f.size() - 2);
+  EXPECT_EQ(__tagServerListEntry::decode(noNul)->name, "Vantrel");
+  EXPECT_FALSE(__tagServerListEntry::decode(cut(f, 19)));
+  EXPECT_EQ(__tagServerListEntry::decode(cut(f, 20))->name, "");
+  EXPECT_FALSE(__tagGameListEntry::decode(cut(__tagGameListEntry{263, "x"}.frame(), 6)));
+}
+
+TEST(HallLists, Requests) {
+  EXPECT_EQ(proto::gameListRequest(), (Bytes{5, 1, 0, 0, 0}));
+  Bytes serverList = proto::serverListRequest(263);
+  EXPECT_EQ(serverList, (Bytes{9, 0x12, 0x01, 0, 0x07, 0, 0, 0, 0}));
+  EXPECT_EQ(proto::serverListRequestGame(serverList), 263);
+  Bytes quit = proto::quitRequest(263);
+  EXPECT_EQ(quit, (Bytes{7, 4, 0, 0, 1, 7, 0}));
+  EXPECT_EQ(proto::quitRequestGame(quit), 263);
+  EXPECT_FALSE(proto::quitRequestGame(cut(quit, 5)));
+  EXPECT_EQ(proto::afterLoginFrame(), (Bytes{5, 0x33, 0, 0, 0}));
+}
+
+TEST(ChatRecord, RoundTripAndFrame) {
+  struct Case {
+    __tagChatContent chat;
+  } cases[] = {
+      {{10000001, makeChatGroup(263, 5, 0), kChatGroupGame, "hello"}},
+      {{10000001, makeChatGroup(263, 5, 3), kChatGroupGame, ""}},
+      {{7, 10000002, 263, "gr\xc3\xbc\xc3\x9f"}},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.chat.text);
+    Bytes record = c.chat.encode();
+    const size_t n = c.chat.text.size();
+    EXPECT_EQ(record.size(), n + 12);
+    EXPECT_EQ(record[8], c.chat.game >> 8);
+    EXPECT_EQ(__tagChatContent::decode(record), c.chat);
+    Bytes frame = c.chat.frame();
+    EXPECT_EQ(frame.size(), n + 17);
+    EXPECT_EQ(frame[1], kFrameChat);
+    EXPECT_EQ(frame[2], uint8_t(n));
+    EXPECT_EQ(__tagChatContent::decodeFrame(frame), c.chat);
+  }
+  // Too long a text is cut at a character boundary so the frame stays within 240 bytes.
+  std::string longText = std::string(__tagChatContent::kMaxText - 1, 'x') + "\xc3\xa9";
+  __tagChatContent longChat{1, 2, 263, longText};
+  EXPECT_EQ(longChat.frame().size(), 240u - 1);
+  EXPECT_EQ(__tagChatContent::decodeFrame(longChat.frame())->text, longText.substr(0, longText.size() - 2));
+}
+
+TEST(ChatRecord, TextEndsWithTheBytesAndShortRecordsAreDropped) {
+  Bytes record = __tagChatContent{1, 2, 263, "hey"}.encode();
+  EXPECT_EQ(__tagChatContent::decode(cut(record, 13))->text, "hey");  // no NUL at all
+  EXPECT_EQ(__tagChatContent::decode(cut(record, 12))->text, "he");
+  EXPECT_EQ(__tagChatContent::decode(cut(record, 10))->text, "");
+  EXPECT_FALSE(__tagChatContent::decode(cut(record, 9)));
+  EXPECT_FALSE(__tagChatContent::decodeFrame(Bytes{5, kFrameChat, 0, 0, 0}));
+}
+
+TEST(ChatRecord, Routing) {
+  struct Case {
+    uint32_t sender, group;
+    uint16_t game;
+    std::optional<uint16_t> route;
+  } cases[] = {
+      {10000001, makeChatGroup(263, 5, 0), kChatGroupGame, 263},  // group record: the group's game
+      {10000001, 10000002, 263, std::nullopt},                      // both above the sources: hall
+      {9999999, 10000002, 263, 263},
+      {10000001, 9999999, 300, 300},
+  };
+  for (auto& c : cases) EXPECT_EQ((__tagChatContent{c.sender, c.group, c.game, ""}.routeGame()), c.route);
+}
+
+TEST(TableMap, RoundTrip) {
+  __tagTableMap twoSeats{2, 2, {{1, true, {11, 12}}, {5, false, {0, 13}}}, true};
+  __tagTableMap sixSeats{7, 6, {{30, true, {1, 2, 3, 4, 5, 6}}}, true};
+  __tagTableMap empty{3, 4, {}, true};
+  for (const auto& m : {twoSeats, sixSeats, empty}) {
+    Bytes b = m.encode();
+    EXPECT_EQ(b.size(), 2 + m.tables.size() * m.recordSize());
+    EXPECT_EQ(__tagTableMap::decode(b), m);
+  }
+  // Seat 1 first, little-endian ids.
+  EXPECT_EQ(twoSeats.encode(), (Bytes{2, 2, 1, 1, 11, 0, 0, 0, 12, 0, 0, 0, 5, 0, 0, 0, 0, 0, 13, 0, 0, 0}));
+}
+
+TEST(TableMap, CutLastRecordIsLeftOut) {
+  __tagTableMap m{2, 2, {{1, true, {11, 12}}, {5, false, {0, 13}}}, true};
+  Bytes b = m.encode();
+  for (size_t n = 0; n < b.size(); ++n) {
+    auto d = __tagTableMap::decode(cut(b, n));
+    if (n < 2) {
+      EXPECT_FALSE(d) << n;
+      continue;
+    }
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->tables.size(), (n - 2) / 10) << n;
+    EXPECT_EQ(d->complete, (n - 2) % 10 == 0) << n;
+  }
+}
+
+TEST(Broadcast, RoundTrip) {
+  __tagBroadcast b{263, 5,
+                   {__tagBroadcastEntry::withSeat(11, kUserSat, 3, 2),
+                    __tagBroadcastEntry::withValue(12, kBroadcastUser, kUserChips, uint32_t(-40)),
+                    __tagBroadcastEntry::withValue(0, kBroadcastRoomUsers, 5, 77)},
+                   true};
+  Bytes f = b.frame();
+  EXPECT_EQ(f.size(), 8u + 30);
+  EXPECT_EQ(f[0], f.size());
+  EXPECT_EQ(f[1], kFrameBroadcast);
+  EXPECT_EQ(proto::frameGameId(f), 263);
+  EXPECT_EQ(f[7], 3);
+  auto back = __tagBroadcast::decodeFrame(f);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(*back, b);
+  EXPECT_EQ(back->entries[0].table(), 3);
+  EXPECT_EQ(back->entries[0].seat(), 2);
+  EXPECT_EQ(int32_t(back->entries[1].value()), -40);
+
+  // More entries than a frame holds: the frame carries the first kMaxEntries.
+  __tagBroadcast many{263, 1, std::vector<__tagBroadcastEntry>(40), true};
+  Bytes full = many.frame();
+  EXPECT_LE(full.size(), kMaxFrame);
+  EXPECT_EQ(__tagBroadcast::decodeFrame(full)->entries.size(), __tagBroadcast::kMaxEntries);
+}
+
+TEST(Broadcast, CountBeyondTheBytesReadsOnlyWholeEntries) {
+  __tagBroadcast b{263, 5, std::vector<__tagBroadcastEntry>(3, __tagBroadcastEntry::withSeat(9, kUserSat, 1, 1)), true};
+  Bytes f = b.frame();
+  for (size_t n = 0; n < f.size(); ++n) {
+    auto d = __tagBroadcast::decodeFrame(cut(f, n));
+    if (n < 8) {
+      EXPECT_FALSE(d) << n;
+      continue;
+    }
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->entries.size(), (n - 8) / 10) << n;
+    EXPECT_FALSE(d->complete) << n;
+  }
+  f[7] = 200;  // a count far beyond the frame
+  auto d = __tagBroadcast::decodeFrame(f);
+  EXPECT_EQ(d->entries.size(), 3u);
+  EXPECT_FALSE(d->complete);
+}
+
+TEST(GameData, SmallPayloadsRoundTrip) {
+  __tagGameWait wait{4, kWaitMove, 30, 0x0009};
+  EXPECT_EQ(wait.encode(), (Bytes{4, 4, 30, 0, 9, 0}));
+  EXPECT_EQ(__tagGameWait::decode(wait.encode()), wait);
+  EXPECT_FALSE(__tagGameWait::decode(cut(wait.encode(), 5)));
+
+  proto::TableSeat ts{3, 2};
+  EXPECT_EQ(proto::TableSeat::decode(ts.encode()), ts);
+  EXPECT_FALSE(proto::TableSeat::decode(Bytes{3}));
+  EXPECT_EQ(proto::decodeTable(proto::tablePayload(9)), 9);
+  EXPECT_FALSE(proto::decodeTable({}));
+  EXPECT_EQ(proto::decodeUserId(proto::userIdPayload(0x01020304)), 0x01020304u);
+  EXPECT_FALSE(proto::decodeUserId(Bytes{1, 2, 3}));
+
+  proto::TableMapRequest map{2, 5, 5};
+  EXPECT_EQ(map.encode(), (Bytes{2, 5, 5}));
+  EXPECT_EQ(proto::TableMapRequest::decode(map.encode()), map);
+  proto::InviteRequest invite{4711, 3};
+  EXPECT_EQ(proto::InviteRequest::decode(invite.encode()), invite);
+  EXPECT_FALSE(proto::InviteRequest::decode(Bytes{1, 2, 3, 4}));
+  proto::BuyChip chip{4711, 500};
+  EXPECT_EQ(proto::BuyChip::decodeFrame(chip.frame()), chip);
+  EXPECT_FALSE(proto::BuyChip::decodeFrame(cut(chip.frame(), 11)));
+
+  // A server's game message has no trailing zeros: the payload is exactly what was given.
+  Bytes msg = proto::gameMessage(263, 4, kSubGameWait, wait.encode());
+  EXPECT_EQ(msg.size(), 12u);
+  EXPECT_EQ(msg[0], 12);
+  EXPECT_EQ(proto::frameParam(msg), 4);
+  EXPECT_EQ(__tagGameWait::decode(proto::gamePayload(msg)), wait);
+}
+
+TEST(Trace, RoundTripAndTruncation) {
+  __GeneralGameTrace2Head move{4, kTraceMove, 2, {10, 30}, true};
+  Bytes b = move.encode();
+  EXPECT_EQ(b, (Bytes{4, kTraceMove, 2, 2, 10, 30, 0}));  // one trailing zero
+  EXPECT_EQ(__GeneralGameTrace2Head::decode(b), move);
+  EXPECT_EQ((__GeneralGameTrace2Head{1, kTraceBoardReady, 3, {}, true}.encode()), (Bytes{1, 1, 3, 0, 0}));
+
+  auto shortData = __GeneralGameTrace2Head::decode(cut(b, 5));
+  ASSERT_TRUE(shortData);
+  EXPECT_EQ(shortData->data, Bytes{10});
+  EXPECT_FALSE(shortData->complete);
+  EXPECT_FALSE(__GeneralGameTrace2Head::decode(cut(b, 3)));
+}
+
+TEST(GameInfo, RoundTripAndShortCopies) {
+  __tagCNCheckersGameInfo info = __tagCNCheckersGameInfo::withSeats({1, 4});
+  info.value0 = 0x1234;
+  info.values = {1, 2, 3, 4, 5, 6, 0xFFFFFFFF};
+  Bytes b = info.encode();
+  ASSERT_EQ(b.size(), __tagCNCheckersGameInfo::kSize);
+  EXPECT_EQ(b[33], 1);
+  EXPECT_EQ(b[34], 4);
+  EXPECT_EQ(b[39], 2);
+  EXPECT_EQ(__tagCNCheckersGameInfo::decode(b), info);
+  EXPECT_EQ(info.seats(), (std::vector<uint8_t>{1, 4}));
+
+  // Short information is copied as far as it goes, the rest zero.
+  auto shortInfo = __tagCNCheckersGameInfo::decode(cut(b, 35));
+  EXPECT_FALSE(shortInfo.complete);
+  EXPECT_EQ(shortInfo.values[6], 0xFFFFFFFFu);
+  EXPECT_EQ(shortInfo.seatList[2], 4);
+  EXPECT_EQ(shortInfo.count, 0);
+  EXPECT_TRUE(shortInfo.seats().empty());
+  EXPECT_EQ(__tagCNCheckersGameInfo::decode({}), __tagCNCheckersGameInfo{.complete = false});
+
+  // A count above 6 never yields more than the six list entries.
+  b[39] = 200;
+  EXPECT_EQ(__tagCNCheckersGameInfo::decode(b).seats().size(), 6u);
+}
+
+TEST(GameOver, RoundTripAndCountBeyondTheBytes) {
+  __tagTQGameOver over{{{1, 30}, {4, -30}, {2, 0}}, true};
+  Bytes b = over.encode();
+  EXPECT_EQ(b.size(), 4u + 3 * 8);
+  EXPECT_EQ(b[0], 3);
+  EXPECT_EQ(b[4 + 8], 4);
+  EXPECT_EQ(b[8 + 8], 0xE2);  // -30, little-endian
+  EXPECT_EQ(__tagTQGameOver::decode(b), over);
+  for (size_t n = 0; n < b.size(); ++n) {
+    auto d = __tagTQGameOver::decode(cut(b, n));
+    EXPECT_EQ(d.entries.size(), n < 4 ? 0 : (n - 4) / 8) << n;
+    EXPECT_FALSE(d.complete) << n;
+  }
+}
+
+}  // namespace
