@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "engine/action_manager.h"
+#include "engine/keypad.h"
 #include "engine/ref.h"
 #include "engine/scene.h"
 #include "engine/scheduler.h"
@@ -43,7 +44,8 @@ void Director::destroyInstance() {
 Director::Director()
     : scheduler_(std::make_unique<Scheduler>()),
       actionManager_(std::make_unique<ActionManager>()),
-      touchDispatcher_(std::make_unique<TouchDispatcher>()) {
+      touchDispatcher_(std::make_unique<TouchDispatcher>()),
+      keypadDispatcher_(std::make_unique<KeypadDispatcher>()) {
   scheduler_->scheduleUpdate(
       actionManager_.get(), Scheduler::kPrioritySystem,
       [am = actionManager_.get()](float dt) { am->update(dt); }, false);
@@ -52,6 +54,7 @@ Director::Director()
 
 Director::~Director() {
   touchDispatcher_->removeAllDelegates();
+  keypadDispatcher_->removeAll();
   actionManager_->removeAllActions();
   scheduler_->unscheduleAll();
 }
@@ -230,6 +233,7 @@ void Director::purgeDirector() {
     s->release();
   }
   touchDispatcher_->removeAllDelegates();
+  keypadDispatcher_->removeAll();
   scheduler_->unscheduleAll();
   actionManager_->removeAllActions();
   SpriteFrameCache::getInstance()->removeSpriteFrames();
@@ -334,6 +338,8 @@ void Director::handleTouchesCancel(const std::vector<FrameTouch>& touches) {
   auto set = touchesFor(touches, false, true);
   touchDispatcher_->touches(set, TouchDispatcher::Phase::kCancelled);
 }
+
+bool Director::handleBackKey() { return keypadDispatcher_->dispatchBack(); }
 
 void Director::cancelAllTouches() {
   if (touches_.empty()) return;

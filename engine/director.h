@@ -31,6 +31,7 @@ class Scene;
 class Scheduler;
 class Touch;
 class TouchDispatcher;
+class KeypadDispatcher;
 
 enum class ResolutionPolicy {
   kShowAll,   // uniform scale, whole design area visible, letterbox
@@ -61,6 +62,7 @@ class Director {
   Scheduler* getScheduler() const { return scheduler_.get(); }
   ActionManager* getActionManager() const { return actionManager_.get(); }
   TouchDispatcher* getTouchDispatcher() const { return touchDispatcher_.get(); }
+  KeypadDispatcher* getKeypadDispatcher() const { return keypadDispatcher_.get(); }
 
   // ---- scenes (every change takes effect at the start of the next frame) ----
   void runWithScene(Scene* scene);
@@ -131,6 +133,8 @@ class Director {
   void handleTouchesMove(const std::vector<FrameTouch>& touches);
   void handleTouchesEnd(const std::vector<FrameTouch>& touches);
   void handleTouchesCancel(const std::vector<FrameTouch>& touches);
+  // The back key (a desktop's Escape); true when a layer handled it.
+  bool handleBackKey();
   // Cancels every touch in progress (the app goes to the background).
   void cancelAllTouches();
   static constexpr std::size_t kMaxTouches = 10;
@@ -157,6 +161,7 @@ class Director {
   std::unique_ptr<Scheduler> scheduler_;
   std::unique_ptr<ActionManager> actionManager_;
   std::unique_ptr<TouchDispatcher> touchDispatcher_;
+  std::unique_ptr<KeypadDispatcher> keypadDispatcher_;
 
   std::vector<Scene*> stack_;      // retained
   Scene* runningScene_ = nullptr;  // retained

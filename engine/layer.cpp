@@ -1,6 +1,7 @@
 #include "engine/layer.h"
 
 #include "engine/director.h"
+#include "engine/keypad.h"
 #include "engine/renderer.h"
 #include "engine/scene.h"
 
@@ -12,6 +13,7 @@ Layer::Layer() {
 }
 
 Layer::~Layer() {
+  if (keypadEnabled_ && Director::hasInstance()) Director::getInstance()->getKeypadDispatcher()->remove(this);
   if (registered_ && Director::hasInstance()) {
     TouchDispatcher* d = Director::getInstance()->getTouchDispatcher();
     d->removeDelegate(static_cast<TargetedTouchDelegate*>(this));
@@ -65,6 +67,18 @@ void Layer::setTouchEnabled(bool enabled) {
   }
 }
 
+void Layer::setKeypadEnabled(bool enabled) {
+  if (keypadEnabled_ == enabled) return;
+  keypadEnabled_ = enabled;
+  if (!running_) return;
+  KeypadDispatcher* k = Director::getInstance()->getKeypadDispatcher();
+  if (enabled) {
+    k->add(this);
+  } else {
+    k->remove(this);
+  }
+}
+
 void Layer::setTouchMode(TouchMode mode) {
   if (touchMode_ == mode) return;
   touchMode_ = mode;
@@ -89,9 +103,11 @@ void Layer::onEnter() {
     registerWithTouchDispatcher();
     registered_ = true;
   }
+  if (keypadEnabled_) Director::getInstance()->getKeypadDispatcher()->add(this);
 }
 
 void Layer::onExit() {
+  if (keypadEnabled_) Director::getInstance()->getKeypadDispatcher()->remove(this);
   unregisterWithTouchDispatcher();
   Node::onExit();
 }

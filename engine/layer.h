@@ -6,6 +6,8 @@
 // running scene and removes them when it exits; switching touches off removes them
 // at once. Touch modes: all-at-once (standard handler, the default, priority 0) or
 // one-by-one (targeted handler at the layer's priority, swallowing by default).
+// With the keypad on it hears the back key (keypad.h) on the same terms: while it is
+// in the running scene.
 #include "engine/node.h"
 #include "engine/touch.h"
 
@@ -28,6 +30,11 @@ class Layer : public Node, public TargetedTouchDelegate, public StandardTouchDel
   bool isSwallowsTouches() const { return swallowsTouches_; }
   void setSwallowsTouches(bool swallows);
 
+  bool isKeypadEnabled() const { return keypadEnabled_; }
+  void setKeypadEnabled(bool enabled);
+  // The back key; true when handled. The default handles nothing.
+  virtual bool keyBackClicked() { return false; }
+
   // Registers this layer's handler with the director's dispatcher; override to
   // register differently (menus, scroll views).
   virtual void registerWithTouchDispatcher();
@@ -49,6 +56,7 @@ class Layer : public Node, public TargetedTouchDelegate, public StandardTouchDel
   int touchPriority_ = 0;
   bool swallowsTouches_ = true;
   bool registered_ = false;
+  bool keypadEnabled_ = false;
 };
 
 // A layer filled with one colour (opacity from the colour's alpha).

@@ -169,6 +169,17 @@ std::vector<Point> ScrollLayer::dotCentres() const {
   return out;
 }
 
+int ScrollLayer::dotAt(const Point& point) const {
+  if (!showDots_ || pages_.size() < 2) return -1;
+  const auto centres = dotCentres();
+  for (std::size_t i = 0; i < centres.size(); ++i) {
+    if (std::fabs(point.x - centres[i].x) <= kDotSpacing / 2 &&
+        std::fabs(point.y - centres[i].y) <= kDotSpacing / 2)
+      return static_cast<int>(i);
+  }
+  return -1;
+}
+
 void ScrollLayer::visit(Renderer& renderer) {
   if (!visible_) return;
   Layer::visit(renderer);

@@ -62,6 +62,9 @@ class ScrollLayer : public Layer {
   void setPagesIndicatorSelectedColor(const Color4B& c) { dotSelected_ = c; }
   // Centres of the dots in the layer's space.
   std::vector<Point> dotCentres() const;
+  // The page whose dot is at a point of the layer's space (within half the
+  // spacing of the dots), or -1; always -1 while no dots are drawn.
+  int dotAt(const Point& point) const;
 
   bool isSliding() const { return sliding_; }
 

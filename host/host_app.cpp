@@ -24,6 +24,7 @@
 #include "engine/sprite_frame_cache.h"
 #include "engine/texture.h"
 #include "host/desktop_services.h"
+#include "host/keys.h"
 #include "host/online.h"
 #include "host/overlay.h"
 #include "host/scenes.h"
@@ -88,6 +89,7 @@ class App {
   bool background_ = false;
   bool mouseDown_ = false;
   bool touchOpen_ = false;  // the director has a touch down from the mouse
+  eng::Point downAt_;       // where it went down, in design units
   bool quit_ = false;
 };
 
@@ -288,11 +290,14 @@ void App::touch(int phase, int x, int y) {
   if (phase == 0) {
     d->handleTouchesBegin(t);
     touchOpen_ = true;
+    downAt_ = d->convertFrameToDesign(p);
   }
   if (phase == 1 && touchOpen_) d->handleTouchesMove(t);
   if (phase == 2 && touchOpen_) {
     d->handleTouchesEnd(t);
     touchOpen_ = false;
+    // A click on a page dot, which a finger could hardly hit.
+    clickPageDot(d->getRunningScene(), downAt_, d->convertFrameToDesign(p));
   }
 }
 
@@ -346,22 +351,9 @@ void App::handle(const SDL_Event& e) {
     case SDL_TEXTINPUT:
       if (box && !overlay_->active()) box->insertText(e.text.text);
       break;
-    case SDL_KEYDOWN: {
-      SDL_Keycode k = e.key.keysym.sym;
-      if (k == SDLK_RETURN || k == SDLK_KP_ENTER) {
-        if (!overlay_->pressReturn() && box) box->pressReturn();
-      } else if (k == SDLK_ESCAPE) {
-        if (!overlay_->pressEscape() && box) box->endEditing();
-      } else if (k == SDLK_BACKSPACE && box && !overlay_->active()) {
-        box->deleteBackward();
-      } else if (k == SDLK_v && (e.key.keysym.mod & KMOD_CTRL) && box && !overlay_->active()) {
-        if (char* clip = SDL_GetClipboardText()) {
-          box->insertText(clip);
-          SDL_free(clip);
-        }
-      }
+    case SDL_KEYDOWN:
+      pressKey(e.key, *overlay_);
       break;
-    }
     default:
       break;
   }

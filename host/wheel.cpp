@@ -26,7 +26,33 @@ eng::Node* topmost(eng::Node* n, const eng::Point& p) {
   return found;
 }
 
+// The last visible paged scroll layer in drawing order.
+eng::ScrollLayer* topmostPages(eng::Node* n) {
+  if (!n || !n->isVisible()) return nullptr;
+  eng::ScrollLayer* found = dynamic_cast<eng::ScrollLayer*>(n);
+  for (eng::Node* c : n->getChildren()) {
+    if (eng::ScrollLayer* inner = topmostPages(c)) found = inner;
+  }
+  return found;
+}
+
 }  // namespace
+
+bool turnPage(eng::Node* root, int towards) {
+  eng::ScrollLayer* pages = topmostPages(root);
+  if (!pages || towards == 0) return false;
+  pages->moveToPage(pages->getCurrentScreen() + (towards > 0 ? 1 : -1));
+  return true;
+}
+
+bool clickPageDot(eng::Node* root, const eng::Point& down, const eng::Point& up) {
+  eng::ScrollLayer* pages = topmostPages(root);
+  if (!pages) return false;
+  const int page = pages->dotAt(pages->convertToNodeSpace(down));
+  if (page < 0 || pages->dotAt(pages->convertToNodeSpace(up)) != page) return false;
+  pages->moveToPage(page);
+  return true;
+}
 
 bool scrollUnder(eng::Node* root, const eng::Point& point, float notchesX, float notchesY) {
   eng::Node* target = topmost(root, point);

@@ -68,6 +68,13 @@ bool HelpLayer::init() {
   setTouchPriority(eng::kMenuHandlerPriority);
   setSwallowsTouches(true);
   setTouchEnabled(true);
+  setKeypadEnabled(true);
+  return true;
+}
+
+bool HelpLayer::keyBackClicked() {
+  if (!fromGame_) return false;
+  menuStartGame(nullptr);
   return true;
 }
 

@@ -37,6 +37,9 @@ class HelpLayer : public eng::LayerColor {
 
   // Claims every touch that reaches it.
   bool onTouchBegan(eng::Touch*) override { return true; }
+  // The back key closes the pages opened over another screen, as the start
+  // button does; the first run's pages stay.
+  bool keyBackClicked() override;
 
   // The paged scroll layer holding the pages.
   eng::ScrollLayer* pages() const { return scroller_; }

@@ -107,6 +107,15 @@ bool LineScene::init() {
   }
   titleMenu_->setPosition(0, 0);
   addChild(titleMenu_, 1, kTagMenu);
+  setKeypadEnabled(true);
+  return true;
+}
+
+bool LineScene::keyBackClicked() {
+  auto* drop = titleMenu_ ? dynamic_cast<eng::MenuItemSprite*>(titleMenu_->getChildByTag(kTagDrop)) : nullptr;
+  // As a tap on the drop button would, which only a working title menu takes.
+  if (!drop || drop->getUserValue() == 0 || !titleMenu_->isEnabled()) return false;
+  showDrops(drop);
   return true;
 }
 

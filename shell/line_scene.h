@@ -49,6 +49,8 @@ class LineScene : public eng::Layer {
   LineScene() = default;
   bool init() override;
   void onEnter() override;
+  // The back key closes the drop-down panel when it is open.
+  bool keyBackClicked() override;
 
   eng::Menu* titleMenu() const { return titleMenu_; }
 

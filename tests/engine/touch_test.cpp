@@ -223,3 +223,71 @@ TEST_F(MenuTouchTest, TouchesMissingTheItemsGoToStandardHandlers) {
 
 }  // namespace
 }  // namespace eng
+
+namespace eng {
+namespace {
+
+// A layer that logs the back key as "<name>:back" and handles it when told to;
+// `leaves` makes it take itself off the screen while handling it.
+class BackLog : public Layer {
+ public:
+  static BackLog* create(std::string name, std::vector<std::string>* log, bool handles, bool leaves = false) {
+    auto* l = new BackLog();
+    l->init();
+    l->name_ = std::move(name);
+    l->log_ = log;
+    l->handles_ = handles;
+    l->leaves_ = leaves;
+    l->setKeypadEnabled(true);
+    l->autorelease();
+    return l;
+  }
+  bool keyBackClicked() override {
+    log_->push_back(name_ + ":back");
+    if (leaves_) removeFromParent();
+    return handles_;
+  }
+
+ private:
+  std::string name_;
+  std::vector<std::string>* log_ = nullptr;
+  bool handles_ = false, leaves_ = false;
+};
+
+using KeypadTest = EngineTest;
+
+TEST_F(KeypadTest, BackKeyGoesToTheLayerEnteredLastFirstUntilOneHandlesIt) {
+  Director* d = h.director();
+  EXPECT_FALSE(d->handleBackKey()) << "nobody listens";
+  auto* below = BackLog::create("below", &log, true);
+  auto* above = BackLog::create("above", &log, false);
+  layer->addChild(below);
+  layer->addChild(above);
+  EXPECT_TRUE(d->handleBackKey());
+  EXPECT_EQ(log, (std::vector<std::string>{"above:back", "below:back"}));
+
+  // An overlay that handles the key and goes with it: the one below does not hear it.
+  log.clear();
+  layer->addChild(BackLog::create("overlay", &log, true, true));
+  EXPECT_TRUE(d->handleBackKey());
+  EXPECT_TRUE(d->handleBackKey());
+  EXPECT_EQ(log, (std::vector<std::string>{"overlay:back", "above:back", "below:back"}));
+
+  // Switched off, or off the screen, a layer hears nothing.
+  log.clear();
+  below->setKeypadEnabled(false);
+  EXPECT_FALSE(d->handleBackKey());
+  RefPtr<Layer> keep(above);
+  above->removeFromParent();
+  below->setKeypadEnabled(true);
+  EXPECT_TRUE(d->handleBackKey());
+  // The first press reached only the one still on; the second only the one left.
+  EXPECT_EQ(log, (std::vector<std::string>{"above:back", "below:back"}));
+  layer->addChild(above);  // back on the screen: heard again, first
+  log.clear();
+  d->handleBackKey();
+  EXPECT_EQ(log, (std::vector<std::string>{"above:back", "below:back"}));
+}
+
+}  // namespace
+}  // namespace eng

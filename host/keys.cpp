@@ -1,0 +1,71 @@
+#include "host/keys.h"
+
+#include "engine/director.h"
+#include "engine/edit_box.h"
+#include "engine/scene.h"
+#include "host/overlay.h"
+#include "host/wheel.h"
+
+namespace host {
+
+namespace {
+
+// +1 for the keys that go to the next page, -1 for the previous one, else 0.
+int pageStep(SDL_Keycode k) {
+  switch (k) {
+    case SDLK_RIGHT:
+    case SDLK_DOWN:
+    case SDLK_PAGEDOWN:
+      return 1;
+    case SDLK_LEFT:
+    case SDLK_UP:
+    case SDLK_PAGEUP:
+      return -1;
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
+bool pressKey(const SDL_KeyboardEvent& key, Overlay& overlay) {
+  const SDL_Keycode k = key.keysym.sym;
+  eng::EditBox* box = eng::EditBox::focused();
+  eng::Director* d = eng::Director::getInstance();
+  // A held Return or Escape answers once, not a box and the one that follows it.
+  if (key.repeat && (k == SDLK_RETURN || k == SDLK_KP_ENTER || k == SDLK_ESCAPE)) return false;
+  if (k == SDLK_RETURN || k == SDLK_KP_ENTER) {
+    if (overlay.pressReturn()) return true;
+    if (!box) return false;
+    box->pressReturn();
+    return true;
+  }
+  if (k == SDLK_ESCAPE) {
+    if (overlay.pressEscape()) return true;
+    if (box) {
+      box->endEditing();
+      return true;
+    }
+    return d->handleBackKey();
+  }
+  // The rest never reaches the game behind a dialog.
+  if (overlay.active()) return false;
+  if (box) {
+    if (k == SDLK_BACKSPACE) {
+      box->deleteBackward();
+      return true;
+    }
+    if (k == SDLK_v && (key.keysym.mod & KMOD_CTRL)) {
+      if (char* clip = SDL_GetClipboardText()) {
+        box->insertText(clip);
+        SDL_free(clip);
+      }
+      return true;
+    }
+    return false;
+  }
+  if (const int step = pageStep(k)) return turnPage(d->getRunningScene(), step);
+  return false;
+}
+
+}  // namespace host

@@ -1,0 +1,133 @@
+// The desktop's keys and page-dot clicks, fed as the event loop feeds them, on
+// the real screens.
+#include "host/keys.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/file_utils.h"
+#include "engine/menu.h"
+#include "engine/scroll_layer.h"
+#include "engine/testing/harness.h"
+#include "host/overlay.h"
+#include "host/wheel.h"
+#include "shell/help_layer.h"
+#include "shell/line_scene.h"
+
+namespace host_test {
+namespace {
+
+SDL_KeyboardEvent keyDown(SDL_Keycode k, bool repeat = false) {
+  SDL_KeyboardEvent e{};
+  e.type = SDL_KEYDOWN;
+  e.state = SDL_PRESSED;
+  e.repeat = repeat ? 1 : 0;
+  e.keysym.sym = k;
+  return e;
+}
+
+class KeysTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    eng::FileUtils::shared().setResourceRoot(STERN_RESOURCE_DIR);
+    eng::FileUtils::shared().setSearchPaths({"both", "all", "sounds"});
+  }
+  bool press(SDL_Keycode k, bool repeat = false) {
+    bool taken = host::pressKey(keyDown(k, repeat), overlay);
+    h.stepFrames(1);
+    return taken;
+  }
+  HelpLayer* help() const { return dynamic_cast<HelpLayer*>(h.findByTag(LineScene::kTagHelpLayer)); }
+  eng::MenuItemSprite* dropButton() const { return h.find<eng::MenuItemSprite>(LineScene::kTagDrop); }
+
+  eng::testing::Harness h;
+  std::vector<std::pair<uint64_t, int>> answers;
+  host::Overlay overlay{[this](uint64_t handle, int result) { answers.emplace_back(handle, result); }};
+};
+
+TEST_F(KeysTest, ArrowsAndPageKeysTurnTheHelpPagesAndADotClickGoesToItsPage) {
+  eng::Scene* scene = HelpLayer::scene();
+  h.runScene(scene);
+  eng::ScrollLayer* pages = nullptr;
+  for (eng::Node* n : scene->getChildren())
+    if (auto* l = dynamic_cast<HelpLayer*>(n)) pages = l->pages();
+  ASSERT_NE(pages, nullptr);
+  struct Step {
+    SDL_Keycode key;
+    int page;
+  };
+  const Step steps[] = {{SDLK_RIGHT, 1},  {SDLK_PAGEDOWN, 2}, {SDLK_DOWN, 2},  {SDLK_LEFT, 1},
+                        {SDLK_PAGEUP, 0}, {SDLK_UP, 0},       {SDLK_RIGHT, 1}, {SDLK_a, 1}};
+  for (const Step& s : steps) {
+    host::pressKey(keyDown(s.key), overlay);
+    h.step(1);
+    EXPECT_EQ(pages->getCurrentScreen(), s.page) << SDL_GetKeyName(s.key);
+  }
+
+  const auto dots = pages->dotCentres();
+  ASSERT_EQ(dots.size(), 3u);
+  auto world = [&](int i) { return pages->convertToWorldSpace(dots[i]); };
+  EXPECT_FALSE(host::clickPageDot(scene, world(0), world(2))) << "down on one dot, up on another";
+  EXPECT_FALSE(host::clickPageDot(scene, eng::Point(320, 480), eng::Point(320, 480)));
+  EXPECT_TRUE(host::clickPageDot(scene, world(2) + eng::Point(5, -4), world(2)));
+  h.step(1);
+  EXPECT_EQ(pages->getCurrentScreen(), 2);
+  host::clickPageDot(scene, world(0), world(0));
+  h.step(1);
+  EXPECT_EQ(pages->getCurrentScreen(), 0);
+
+  // The first run's pages are a screen of their own: the back key leaves them be.
+  EXPECT_FALSE(press(SDLK_ESCAPE));
+  EXPECT_EQ(h.director()->getRunningScene(), scene);
+}
+
+TEST_F(KeysTest, EscapeClosesTheHelpOverTheTitleThenTheDropDownPanel) {
+  h.runScene(LineScene::scene());
+  auto* title = dynamic_cast<LineScene*>(h.director()->getRunningScene()->getChildren().front());
+  ASSERT_NE(title, nullptr);
+  EXPECT_FALSE(press(SDLK_ESCAPE)) << "nothing open";
+
+  title->showDrops(dropButton());
+  title->showHelp(nullptr);
+  h.step(1);
+  ASSERT_NE(help(), nullptr);
+  EXPECT_FALSE(title->titleMenu()->isEnabled());
+  EXPECT_TRUE(press(SDLK_ESCAPE));
+  EXPECT_EQ(help(), nullptr) << "the help pages close first";
+  EXPECT_TRUE(title->titleMenu()->isEnabled());
+  EXPECT_NE(dropButton()->getUserValue(), 0) << "the panel is still open";
+
+  EXPECT_TRUE(press(SDLK_ESCAPE));
+  EXPECT_EQ(dropButton()->getUserValue(), 0);
+  h.step(1);
+  EXPECT_EQ(title->getChildByTag(LineScene::kDropsTag), nullptr);
+  EXPECT_FLOAT_EQ(dropButton()->getRotation(), 0);
+  EXPECT_FALSE(press(SDLK_ESCAPE));
+}
+
+TEST_F(KeysTest, ADialogTakesReturnAndEscapeBeforeTheScreenBelow) {
+  h.runScene(LineScene::scene());
+  auto* title = dynamic_cast<LineScene*>(h.director()->getRunningScene()->getChildren().front());
+  title->showDrops(dropButton());
+  h.step(1);
+  overlay.showDialog(5, "Rate", "Please", "", "");
+  overlay.showDialog(6, "Again", "?", "", "");
+  overlay.showMessage("Note", "Hello");
+  EXPECT_TRUE(press(SDLK_ESCAPE));
+  EXPECT_FALSE(press(SDLK_ESCAPE, true)) << "a held key answers once";
+  EXPECT_TRUE(press(SDLK_RETURN));
+  EXPECT_EQ(answers, (std::vector<std::pair<uint64_t, int>>{{5, 1}, {6, 0}}));
+  EXPECT_TRUE(press(SDLK_RIGHT) == false && overlay.active()) << "the message is still up";
+  EXPECT_NE(dropButton()->getUserValue(), 0) << "the dialogs kept the keys from the title";
+  EXPECT_TRUE(press(SDLK_KP_ENTER));
+  EXPECT_FALSE(overlay.active());
+  EXPECT_FALSE(press(SDLK_ESCAPE, true)) << "a held Escape does nothing more";
+  EXPECT_NE(dropButton()->getUserValue(), 0);
+  EXPECT_TRUE(press(SDLK_ESCAPE));
+  EXPECT_EQ(dropButton()->getUserValue(), 0);
+}
+
+}  // namespace
+}  // namespace host_test
