@@ -1,0 +1,49 @@
+#pragma once
+// The accounts behind the game server, behind one small interface so that a shared
+// database server can take the embedded store's place.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace srv {
+
+inline constexpr uint32_t kFirstUserId = 10000000;
+
+struct Account {
+  uint32_t userId = 0;
+  std::string nickName;
+  int32_t score = 0;
+  int32_t wins = 0;
+  int32_t losses = 0;
+  int32_t draws = 0;
+  int32_t chips = 0;
+  int32_t breaks = 0;  // games left before their end
+  int32_t games = 0;
+};
+
+// One player's result of a finished game: the score change (wins, losses and draws
+// follow its sign, as the client counts them) and whether the player left early.
+struct GameResult {
+  uint32_t userId = 0;
+  int32_t change = 0;
+  bool broke = false;
+};
+
+class AccountStore {
+ public:
+  virtual ~AccountStore() = default;
+  // The account of a login name, created on its first login; the nick name is
+  // updated every time. The login name itself is never kept in the clear.
+  virtual bool login(const std::string& loginName, const std::string& nickName, Account& out) = 0;
+  // A computer player's account, keyed apart from every login name.
+  virtual bool botAccount(const std::string& key, const std::string& nickName, Account& out) = 0;
+  virtual bool load(uint32_t userId, Account& out) = 0;
+  // All results of one game in one transaction: all stored or none.
+  virtual bool recordGame(const std::vector<GameResult>& results) = 0;
+};
+
+// Opens (creating or migrating) the SQLite file; null with a message on failure.
+std::unique_ptr<AccountStore> openSqliteStore(const std::string& path, std::string& error);
+
+}  // namespace srv

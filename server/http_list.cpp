@@ -1,0 +1,55 @@
+#include "server/http_list.h"
+
+namespace srv {
+namespace {
+
+std::string reply(int code, const char* reason, const std::string& body) {
+  return "HTTP/1.1 " + std::to_string(code) + " " + reason +
+         "\r\nContent-Type: text/plain\r\nContent-Length: " + std::to_string(body.size()) +
+         "\r\nConnection: close\r\n\r\n" + body;
+}
+
+bool knownVersion(const std::string& v) {
+  // "HTTP 1.1" is what older clients of this list write.
+  return v == "HTTP/1.0" || v == "HTTP/1.1" || v == "HTTP 1.1" || v == "HTTP 1.0";
+}
+
+}  // namespace
+
+HttpStatus answerHttp(const std::string& received, const std::string& gateLine, std::string& response) {
+  size_t end = received.find("\r\n\r\n");
+  size_t endLf = received.find("\n\n");
+  if (end == std::string::npos && endLf == std::string::npos) {
+    if (received.size() < kMaxHttpRequest) return HttpStatus::kIncomplete;
+    response = reply(400, "Bad Request", "");
+    return HttpStatus::kAnswered;
+  }
+  size_t lineEnd = received.find('\n');
+  std::string line = received.substr(0, lineEnd);
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  for (unsigned char c : line) {
+    if (c < 0x20 || c == 0x7f) {
+      response = reply(400, "Bad Request", "");
+      return HttpStatus::kAnswered;
+    }
+  }
+  size_t sp1 = line.find(' ');
+  size_t sp2 = sp1 == std::string::npos ? std::string::npos : line.find(' ', sp1 + 1);
+  if (sp1 == 0 || sp2 == std::string::npos || sp2 == sp1 + 1 || !knownVersion(line.substr(sp2 + 1))) {
+    response = reply(400, "Bad Request", "");
+    return HttpStatus::kAnswered;
+  }
+  std::string method = line.substr(0, sp1);
+  std::string path = line.substr(sp1 + 1, sp2 - sp1 - 1);
+  if (method != "GET" && method != "HEAD") {
+    response = reply(405, "Method Not Allowed", "");
+  } else if (path != kListPath) {
+    response = reply(404, "Not Found", "not found\n");
+  } else {
+    response = reply(200, "OK", gateLine + "\r\n");
+  }
+  if (method == "HEAD") response = response.substr(0, response.find("\r\n\r\n") + 4);
+  return HttpStatus::kAnswered;
+}
+
+}  // namespace srv

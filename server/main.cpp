@@ -1,0 +1,47 @@
+// sternhalma-server: the list host, hall, gate and game server of the online hall in one process.
+#include <csignal>
+#include <ctime>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "server/net_server.h"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  srv::ServerOptions options;
+  std::string error;
+  if (!srv::parseOptions(args, options, error)) {
+    std::fprintf(stderr, "sternhalma-server: %s\n%s", error.c_str(), srv::usageText());
+    return 2;
+  }
+  if (options.help) {
+    std::fputs(srv::usageText(), stdout);
+    return 0;
+  }
+  std::signal(SIGPIPE, SIG_IGN);
+  srv::setLogLevel(options.logLevel);
+  std::string db = options.dbPath.empty() ? srv::defaultDatabasePath() : options.dbPath;
+  auto store = srv::openSqliteStore(db, error);
+  if (!store) {
+    srv::logError(error);
+    return 1;
+  }
+  srv::LobbyConfig config;
+  config.rooms = options.rooms;
+  config.tablesPerRoom = options.tablesPerRoom;
+  config.seats = options.seatsPerTable;
+  config.botsAfter = options.botsAfter;
+  config.botDelay = options.botDelayMs / 1000.0;
+  config.moveSeconds = options.moveSeconds;
+  config.seed = static_cast<uint32_t>(std::time(nullptr));
+  asio::io_context io;
+  srv::NetServer server(io, options, *store, config);
+  if (!server.start(error)) {
+    srv::logError(error);
+    return 1;
+  }
+  io.run();
+  srv::logInfo("stopped");
+  return 0;
+}

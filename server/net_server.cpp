@@ -1,0 +1,387 @@
+#include "server/net_server.h"
+
+#include <cstdio>
+#include <deque>
+
+#include "protocol/frame.h"
+#include "protocol/hall_records.h"
+#include "server/http_list.h"
+#include "server/log.h"
+
+namespace srv {
+
+using asio::ip::tcp;
+
+namespace {
+constexpr const char* kGameName = "Tornavel";
+constexpr const char* kServerName = "Sternhalma";
+constexpr uint16_t kServerId = 1;
+constexpr double kHttpSeconds = kHttpDeadlineSeconds;
+constexpr double kCloseGraceSeconds = 5;
+}  // namespace
+
+// One accepted socket of any role.
+class Connection : public std::enable_shared_from_this<Connection>, public Peer {
+ public:
+  enum Role { kHttp, kHall, kGame };
+  Connection(NetServer& server, tcp::socket socket, Role role, std::string address)
+      : server_(server),
+        socket_(std::move(socket)),
+        timer_(socket_.get_executor()),
+        role_(role),
+        address_(std::move(address)) {}
+
+  void start() {
+    if (role_ == kGame) {
+      session_ = server_.lobby().connect(this, server_.now());
+      inLobby_ = true;
+    } else if (role_ == kHall) {
+      send(proto::Reply{kResultOk}.encode());  // the greeting
+    }
+    armTimer(role_ == kHttp ? kHttpSeconds : kIdleSeconds);
+    read();
+  }
+
+  // Peer
+  void send(Bytes frame) override {
+    if (closed_ || closing_) return;
+    pending_ += frame.size();
+    if (pending_ > kMaxPendingOutput) {
+      logWarn("dropping a connection that does not read what it is sent");
+      shut();
+      return;
+    }
+    out_.push_back(std::move(frame));
+    if (out_.size() == 1) write();
+  }
+  void close() override {
+    if (closed_ || closing_) return;
+    closing_ = true;
+    armTimer(kCloseGraceSeconds);
+    if (out_.empty()) shut();
+  }
+
+  void stopNow() { close(); }
+  const std::string& address() const { return address_; }
+
+ private:
+  void armTimer(double seconds) {
+    timer_.expires_after(std::chrono::milliseconds(static_cast<long>(seconds * 1000)));
+    auto self = shared_from_this();
+    timer_.async_wait([self](const asio::error_code& ec) {
+      if (ec) return;
+      if (self->role_ != kHttp && !self->closing_) logInfo("closing an idle connection");
+      self->shut();
+    });
+  }
+
+  void read() {
+    auto self = shared_from_this();
+    socket_.async_read_some(asio::buffer(chunk_), [self](const asio::error_code& ec, size_t n) {
+      if (ec) {
+        self->shut();
+        return;
+      }
+      self->received(n);
+      if (!self->closed_) self->read();
+    });
+  }
+
+  void received(size_t n) {
+    if (closing_) return;  // a closing connection takes nothing more
+    in_.insert(in_.end(), chunk_.begin(), chunk_.begin() + static_cast<long>(n));
+    if (role_ == kHttp) {
+      std::string text(in_.begin(), in_.end());
+      std::string response;
+      if (answerHttp(text, server_.gateLine(socket_), response) == HttpStatus::kAnswered) {
+        send(Bytes(response.begin(), response.end()));
+        close();
+      }
+      return;
+    }
+    size_t at = 0;
+    while (!closing_ && !closed_ && in_.size() - at >= 1) {
+      size_t len = in_[at];
+      if (len < kMinFrame) {
+        logInfo("closing a connection that sent a malformed frame");
+        shut();
+        return;
+      }
+      if (in_.size() - at < len) break;
+      if (!countFrame()) {
+        logWarn("closing a connection that sends too fast");
+        shut();
+        return;
+      }
+      ByteSpan frame(in_.data() + at, len);
+      at += len;
+      armTimer(kIdleSeconds);
+      if (role_ == kGame) {
+        server_.lobby().frame(session_, frame, server_.now());
+        server_.rearm();
+      } else {
+        hallFrame(frame);
+      }
+    }
+    if (!closed_) in_.erase(in_.begin(), in_.begin() + static_cast<long>(at));
+  }
+
+  bool countFrame() {
+    double now = server_.now();
+    if (now - windowStart_ >= 1.0) {
+      windowStart_ = now;
+      framesInWindow_ = 0;
+    }
+    return ++framesInWindow_ <= kMaxFramesPerSecond;
+  }
+
+  // The hall and the gate: the game list and the server list.
+  void hallFrame(ByteSpan frame) {
+    uint8_t type = proto::frameType(frame);
+    if (type == kFrameReply || type == kFramePing) return;
+    if (type == kFrameGameList) {
+      send(__tagGameListEntry{kSternhalmaGameId, kGameName}.frame());
+      send(proto::Reply{kResultOk}.encode());
+      return;
+    }
+    if (type == kFrameServerList) {
+      auto game = proto::serverListRequestGame(frame);
+      if (!game || *game != kSternhalmaGameId) {
+        send(proto::Reply{kResultFailure}.encode());
+        return;
+      }
+      __tagServerListEntry e;
+      e.gameId = kSternhalmaGameId;
+      e.users = static_cast<uint32_t>(server_.lobby().stats().users);
+      e.serverId = kServerId;
+      asio::error_code ec;
+      auto a = asio::ip::make_address_v4(server_.gameAddress(socket_), ec);
+      if (!ec) e.address = a.to_bytes();
+      e.port = server_.port("game");
+      e.name = kServerName;
+      send(e.frame());
+      send(proto::Reply{kResultOk}.encode());
+      return;
+    }
+    send(proto::Reply{kResultFailure}.encode());
+  }
+
+  void write() {
+    auto self = shared_from_this();
+    asio::async_write(socket_, asio::buffer(out_.front()), [self](const asio::error_code& ec, size_t) {
+      if (ec) {
+        self->shut();
+        return;
+      }
+      self->pending_ -= self->out_.front().size();
+      self->out_.pop_front();
+      if (!self->out_.empty()) {
+        self->write();
+      } else if (self->closing_) {
+        self->shut();
+      }
+    });
+  }
+
+  void shut() {
+    if (closed_) return;
+    closed_ = true;
+    asio::error_code ec;
+    socket_.shutdown(tcp::socket::shutdown_both, ec);
+    socket_.close(ec);
+    timer_.cancel();
+    out_.clear();
+    if (inLobby_) {
+      inLobby_ = false;
+      server_.lobby().disconnect(session_, server_.now());
+      server_.rearm();
+    }
+    server_.release(address_);
+    server_.forget(this);
+  }
+
+  NetServer& server_;
+  tcp::socket socket_;
+  asio::steady_timer timer_;
+  Role role_;
+  std::string address_;
+  std::array<uint8_t, 4096> chunk_{};
+  std::vector<uint8_t> in_;
+  std::deque<Bytes> out_;
+  size_t pending_ = 0;
+  int session_ = 0;
+  bool inLobby_ = false;
+  bool closing_ = false;
+  bool closed_ = false;
+  double windowStart_ = 0;
+  int framesInWindow_ = 0;
+};
+
+NetServer::NetServer(asio::io_context& io, const ServerOptions& options, AccountStore& store,
+                     const LobbyConfig& lobbyConfig)
+    : io_(io),
+      options_(options),
+      lobby_(lobbyConfig, store),
+      tick_(io),
+      signals_(io, SIGINT, SIGTERM),
+      start_(std::chrono::steady_clock::now()) {}
+
+NetServer::~NetServer() = default;
+
+double NetServer::now() const {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+}
+
+bool NetServer::listen(const std::string& role, uint16_t port, bool required, std::string& error) {
+  Listener l;
+  l.role = role;
+  asio::error_code ec;
+  auto address = asio::ip::make_address(options_.listen, ec);
+  if (ec) {
+    error = "bad listen address " + options_.listen;
+    return false;
+  }
+  tcp::endpoint ep(address, port);
+  l.acceptor = std::make_unique<tcp::acceptor>(io_);
+  l.acceptor->open(ep.protocol(), ec);
+  if (!ec) l.acceptor->set_option(tcp::acceptor::reuse_address(true), ec);
+  if (!ec) l.acceptor->bind(ep, ec);
+  if (!ec) l.acceptor->listen(asio::socket_base::max_listen_connections, ec);
+  if (ec) {
+    std::string text = "cannot listen for " + role + " on " + options_.listen + ":" + std::to_string(port) + ": " +
+                       ec.message();
+    if (required) {
+      error = text;
+      return false;
+    }
+    logWarn(text + "; serving without it");
+    return true;
+  }
+  l.port = l.acceptor->local_endpoint().port();
+  std::printf("listening %s %s:%u\n", role.c_str(), options_.listen.c_str(), l.port);
+  std::fflush(stdout);
+  logInfo("listening " + role + " " + options_.listen + ":" + std::to_string(l.port));
+  auto& slot = listeners_[role];
+  slot = std::move(l);
+  accept(slot);
+  return true;
+}
+
+bool NetServer::start(std::string& error) {
+  // The game listener first: the server list and the list file name ports already taken.
+  if (!listen("game", options_.gamePort, true, error)) return false;
+  if (!listen("gate", options_.gatePort, true, error)) return false;
+  if (!listen("hall", options_.hallPort, false, error)) return false;
+  if (!listen("list", options_.httpPort, true, error)) return false;
+  signals_.async_wait([this](const asio::error_code& ec, int signal) {
+    if (ec) return;
+    logInfo("signal " + std::to_string(signal) + ": stopping");
+    stop();
+  });
+  scheduleTick();
+  return true;
+}
+
+void NetServer::accept(Listener& l) {
+  l.acceptor->async_accept([this, &l](const asio::error_code& ec, tcp::socket socket) {
+    if (stopping_) return;
+    if (!ec) {
+      asio::error_code e2;
+      auto remote = socket.remote_endpoint(e2);
+      std::string address = e2 ? std::string("?") : remote.address().to_string();
+      Connection::Role role = l.role == "list"   ? Connection::kHttp
+                              : l.role == "game" ? Connection::kGame
+                                                 : Connection::kHall;
+      if (!admit(address)) {
+        logWarn("too many connections from one address");
+        if (role != Connection::kHttp) {
+          Bytes barred = proto::Reply{kResultBanned}.encode();
+          asio::write(socket, asio::buffer(barred), e2);
+        }
+        socket.close(e2);
+      } else {
+        socket.set_option(tcp::no_delay(true), e2);
+        auto c = std::make_shared<Connection>(*this, std::move(socket), role, address);
+        connections_.insert(c);
+        c->start();
+      }
+    }
+    if (l.acceptor->is_open()) accept(l);
+  });
+}
+
+bool NetServer::admit(const std::string& address) {
+  int& n = perAddress_[address];
+  if (n >= options_.maxPerAddress) return false;
+  ++n;
+  return true;
+}
+
+void NetServer::release(const std::string& address) {
+  auto it = perAddress_.find(address);
+  if (it != perAddress_.end() && --it->second <= 0) perAddress_.erase(it);
+}
+
+void NetServer::forget(Connection* c) {
+  // Deferred: the connection may be in the middle of its own handler.
+  asio::post(io_, [this, c] {
+    for (auto it = connections_.begin(); it != connections_.end(); ++it) {
+      if (it->get() == c) {
+        connections_.erase(it);
+        break;
+      }
+    }
+    if (stopping_ && connections_.empty()) io_.stop();
+  });
+}
+
+uint16_t NetServer::port(const std::string& role) const {
+  auto it = listeners_.find(role);
+  return it == listeners_.end() ? 0 : it->second.port;
+}
+
+std::string NetServer::gameAddress(const tcp::socket& via) const {
+  // Listening on every address: name the one this client reached.
+  if (options_.listen != "0.0.0.0") return options_.listen;
+  asio::error_code ec;
+  auto local = via.local_endpoint(ec);
+  if (ec || !local.address().is_v4()) return "127.0.0.1";
+  return local.address().to_string();
+}
+
+std::string NetServer::gateLine(const tcp::socket& via) const {
+  return gameAddress(via) + ":" + std::to_string(port("gate"));
+}
+
+void NetServer::scheduleTick() {
+  double at = std::min(now() + 0.1, lobby_.nextDeadline());
+  tickAt_ = at;
+  tick_.expires_after(std::chrono::microseconds(std::max<long>(0, static_cast<long>((at - now()) * 1e6))));
+  tick_.async_wait([this](const asio::error_code& ec) {
+    if (ec == asio::error::operation_aborted || stopping_) return;
+    lobby_.tick(now());
+    scheduleTick();
+  });
+}
+
+void NetServer::rearm() {
+  if (stopping_ || lobby_.nextDeadline() >= tickAt_) return;
+  tick_.cancel();
+  scheduleTick();
+}
+
+void NetServer::stop() {
+  if (stopping_) return;
+  stopping_ = true;
+  lobby_.shutdown();
+  asio::error_code ec;
+  for (auto& [role, l] : listeners_)
+    if (l.acceptor) l.acceptor->close(ec);
+  tick_.cancel();
+  signals_.cancel(ec);
+  auto all = connections_;
+  for (auto& c : all) c->stopNow();
+  if (connections_.empty()) io_.stop();
+}
+
+}  // namespace srv

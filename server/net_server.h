@@ -1,0 +1,74 @@
+#pragma once
+// The server's listeners and connections on one asio event loop: the list host (HTTP), the
+// hall and gate (game list and server list), and the game server in front of the Lobby.
+#include <asio.hpp>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "server/account_store.h"
+#include "server/lobby.h"
+#include "server/options.h"
+
+namespace srv {
+
+inline constexpr double kIdleSeconds = 180;          // no frame, not even a keep-alive
+inline constexpr size_t kMaxPendingOutput = 1 << 20;  // a client that stops reading is dropped
+inline constexpr int kMaxFramesPerSecond = 400;
+
+class Connection;
+
+class NetServer {
+ public:
+  NetServer(asio::io_context& io, const ServerOptions& options, AccountStore& store,
+            const LobbyConfig& lobbyConfig);
+  ~NetServer();
+
+  // Binds every listener and prints its "listening" line; false when one that must work fails.
+  bool start(std::string& error);
+  // Ends the games, closes every connection and stops the loop once they are gone.
+  void stop();
+
+  uint16_t port(const std::string& role) const;
+  Lobby& lobby() { return lobby_; }
+  double now() const;
+
+  // Used by the connections.
+  bool admit(const std::string& address);
+  void release(const std::string& address);
+  void forget(Connection* c);
+  std::string gateLine(const asio::ip::tcp::socket& via) const;
+  std::string gameAddress(const asio::ip::tcp::socket& via) const;
+  bool stopping() const { return stopping_; }
+
+ private:
+  struct Listener {
+    std::string role;
+    std::unique_ptr<asio::ip::tcp::acceptor> acceptor;
+    uint16_t port = 0;
+  };
+  bool listen(const std::string& role, uint16_t port, bool required, std::string& error);
+  void accept(Listener& l);
+  void scheduleTick();
+ public:
+  // After the lobby took a frame: a deadline it set may come before the next tick.
+  void rearm();
+
+ private:
+
+  asio::io_context& io_;
+  ServerOptions options_;
+  Lobby lobby_;
+  std::map<std::string, Listener> listeners_;
+  std::map<std::string, int> perAddress_;
+  std::set<std::shared_ptr<Connection>> connections_;
+  asio::steady_timer tick_;
+  asio::signal_set signals_;
+  std::chrono::steady_clock::time_point start_;
+  double tickAt_ = 0;
+  bool stopping_ = false;
+};
+
+}  // namespace srv

@@ -1,0 +1,125 @@
+#include "server/options.h"
+
+#include <arpa/inet.h>
+
+#include <cstdlib>
+#include <functional>
+
+namespace srv {
+namespace {
+
+bool parseInt(const std::string& text, long lo, long hi, long& out) {
+  if (text.empty() || text.size() > 9) return false;
+  for (char c : text)
+    if (c < '0' || c > '9') return false;
+  long v = std::strtol(text.c_str(), nullptr, 10);
+  if (v < lo || v > hi) return false;
+  out = v;
+  return true;
+}
+
+// Shown in an error, kept to one short line.
+std::string quoted(const std::string& v) {
+  std::string s;
+  for (char c : v.substr(0, 40)) s += (static_cast<unsigned char>(c) < 0x20) ? '?' : c;
+  return "'" + s + "'";
+}
+
+}  // namespace
+
+const char* usageText() {
+  return "usage: sternhalma-server [--listen ADDRESS] [--http-port N] [--hall-port N] [--gate-port N]\n"
+         "                         [--game-port N] [--db PATH] [--bots-after S] [--log-level LEVEL]\n"
+         "                         [--max-per-address N] [--rooms N] [--tables N] [--seats N]\n"
+         "                         [--bot-delay-ms N] [--move-seconds N]\n"
+         "  A port of 0 takes a free port. LEVEL is error, warn, info or debug.\n";
+}
+
+bool parseOptions(const std::vector<std::string>& args, ServerOptions& o, std::string& error) {
+  auto port = [](uint16_t& dst) {
+    return [&dst](const std::string& v) {
+      long n;
+      if (!parseInt(v, 0, 65535, n)) return false;
+      dst = static_cast<uint16_t>(n);
+      return true;
+    };
+  };
+  auto number = [](int& dst, long lo, long hi) {
+    return [&dst, lo, hi](const std::string& v) {
+      long n;
+      if (!parseInt(v, lo, hi, n)) return false;
+      dst = static_cast<int>(n);
+      return true;
+    };
+  };
+  struct Opt {
+    const char* name;
+    std::function<bool(const std::string&)> set;
+  };
+  const Opt opts[] = {
+      {"--listen",
+       [&](const std::string& v) {
+         in_addr a{};
+         if (inet_pton(AF_INET, v.c_str(), &a) != 1) return false;
+         o.listen = v;
+         return true;
+       }},
+      {"--http-port", port(o.httpPort)},
+      {"--hall-port", port(o.hallPort)},
+      {"--gate-port", port(o.gatePort)},
+      {"--game-port", port(o.gamePort)},
+      {"--db",
+       [&](const std::string& v) {
+         if (v.empty()) return false;
+         o.dbPath = v;
+         return true;
+       }},
+      {"--bots-after", number(o.botsAfter, 0, 86400)},
+      {"--log-level", [&](const std::string& v) { return parseLogLevel(v, o.logLevel); }},
+      {"--max-per-address", number(o.maxPerAddress, 1, 100000)},
+      {"--rooms", number(o.rooms, 1, 32)},
+      // Chat groups number tables 1..128; a room holds at most 128.
+      {"--tables", number(o.tablesPerRoom, 1, 128)},
+      {"--seats", number(o.seatsPerTable, 2, 6)},
+      {"--bot-delay-ms", number(o.botDelayMs, 0, 60000)},
+      {"--move-seconds", number(o.moveSeconds, 1, 600)},
+  };
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--help" || a == "-h") {
+      o.help = true;
+      continue;
+    }
+    const Opt* found = nullptr;
+    for (const Opt& opt : opts)
+      if (a == opt.name) found = &opt;
+    if (!found) {
+      error = "unknown option " + quoted(a);
+      return false;
+    }
+    if (i + 1 >= args.size()) {
+      error = a + " needs a value";
+      return false;
+    }
+    const std::string& v = args[++i];
+    if (!found->set(v)) {
+      error = "bad value " + quoted(v) + " for " + a;
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string defaultDatabasePath() {
+  const char* xdg = std::getenv("XDG_DATA_HOME");
+  std::string base;
+  if (xdg && *xdg == '/') {
+    base = xdg;
+  } else {
+    const char* home = std::getenv("HOME");
+    base = std::string(home && *home ? home : ".") + "/.local/share";
+  }
+  return base + "/sternhalma/server.db";
+}
+
+}  // namespace srv

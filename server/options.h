@@ -1,0 +1,36 @@
+#pragma once
+// The server's command line.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "server/log.h"
+
+namespace srv {
+
+struct ServerOptions {
+  std::string listen = "127.0.0.1";  // IPv4 address every listener binds
+  uint16_t httpPort = 8880;
+  uint16_t hallPort = 888;
+  uint16_t gatePort = 8881;
+  uint16_t gamePort = 8882;
+  std::string dbPath;   // empty: the default file in the XDG data folder
+  int botsAfter = 10;   // seconds; 0 turns computer players off
+  LogLevel logLevel = LogLevel::kInfo;
+  int maxPerAddress = 64;  // connections from one address
+  int rooms = 4;
+  int tablesPerRoom = 60;
+  int seatsPerTable = 6;
+  int botDelayMs = 800;  // a computer player's thinking time
+  int moveSeconds = 30;  // a person's time for one move
+  bool help = false;
+};
+
+// Parses argv[1..]; on failure returns false with a one-line message in `error`.
+bool parseOptions(const std::vector<std::string>& args, ServerOptions& out, std::string& error);
+const char* usageText();
+
+// $XDG_DATA_HOME/sternhalma/server.db, else ~/.local/share/sternhalma/server.db.
+std::string defaultDatabasePath();
+
+}  // namespace srv

@@ -1,0 +1,234 @@
+// The embedded account store: one SQLite file, schema created and migrated here.
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "server/account_store.h"
+#include "server/log.h"
+
+namespace srv {
+namespace {
+
+constexpr int kSchemaVersion = 1;
+
+// A prepared statement, finalized when it goes.
+class Stmt {
+ public:
+  Stmt(sqlite3* db, const char* sql) { ok_ = sqlite3_prepare_v2(db, sql, -1, &s_, nullptr) == SQLITE_OK; }
+  ~Stmt() { sqlite3_finalize(s_); }
+  Stmt(const Stmt&) = delete;
+  Stmt& operator=(const Stmt&) = delete;
+  bool ok() const { return ok_; }
+  Stmt& bind(int i, int64_t v) {
+    sqlite3_bind_int64(s_, i, v);
+    return *this;
+  }
+  Stmt& bind(int i, const std::string& v) {
+    sqlite3_bind_text(s_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+    return *this;
+  }
+  Stmt& bindBlob(int i, const std::string& v) {
+    sqlite3_bind_blob(s_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+    return *this;
+  }
+  int step() { return sqlite3_step(s_); }
+  int64_t col(int i) { return sqlite3_column_int64(s_, i); }
+  std::string text(int i) {
+    const unsigned char* t = sqlite3_column_text(s_, i);
+    return t ? std::string(reinterpret_cast<const char*>(t)) : std::string();
+  }
+  std::string blob(int i) {
+    const void* b = sqlite3_column_blob(s_, i);
+    return b ? std::string(static_cast<const char*>(b), sqlite3_column_bytes(s_, i)) : std::string();
+  }
+
+ private:
+  sqlite3_stmt* s_ = nullptr;
+  bool ok_ = false;
+};
+
+bool makeParents(const std::string& path) {
+  for (size_t i = 1; i < path.size(); ++i) {
+    if (path[i] != '/') continue;
+    std::string dir = path.substr(0, i);
+    if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  }
+  return true;
+}
+
+std::string sha256(const std::string& data) {
+  unsigned char out[EVP_MAX_MD_SIZE];
+  unsigned int n = 0;
+  EVP_Digest(data.data(), data.size(), out, &n, EVP_sha256(), nullptr);
+  return std::string(reinterpret_cast<char*>(out), n);
+}
+
+class SqliteStore final : public AccountStore {
+ public:
+  ~SqliteStore() override { sqlite3_close(db_); }
+
+  bool open(const std::string& path, std::string& error) {
+    if (!makeParents(path)) {
+      error = "cannot create the folder of " + path + ": " + std::strerror(errno);
+      return false;
+    }
+    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+      error = "cannot open " + path + ": " + (db_ ? sqlite3_errmsg(db_) : "out of memory");
+      return false;
+    }
+    sqlite3_busy_timeout(db_, 2000);
+    if (!exec("PRAGMA journal_mode=WAL") || !exec("PRAGMA synchronous=NORMAL") || !migrate()) {
+      error = std::string("cannot set up ") + path + ": " + sqlite3_errmsg(db_);
+      return false;
+    }
+    Stmt s(db_, "SELECT value FROM meta WHERE key = 'salt'");
+    if (!s.ok() || s.step() != SQLITE_ROW) {
+      error = "no salt in " + path;
+      return false;
+    }
+    salt_ = s.blob(0);
+    return true;
+  }
+
+  bool login(const std::string& loginName, const std::string& nickName, Account& out) override {
+    return findOrCreate("u:" + loginName, nickName, 0, out);
+  }
+  bool botAccount(const std::string& key, const std::string& nickName, Account& out) override {
+    return findOrCreate("b:" + key, nickName, 1, out);
+  }
+
+  bool load(uint32_t userId, Account& out) override {
+    Stmt s(db_,
+           "SELECT id, nick, score, wins, losses, draws, chips, breaks, games FROM accounts WHERE id = ?1");
+    if (!s.ok()) return false;
+    s.bind(1, userId);
+    if (s.step() != SQLITE_ROW) return false;
+    out.userId = static_cast<uint32_t>(s.col(0));
+    out.nickName = s.text(1);
+    out.score = static_cast<int32_t>(s.col(2));
+    out.wins = static_cast<int32_t>(s.col(3));
+    out.losses = static_cast<int32_t>(s.col(4));
+    out.draws = static_cast<int32_t>(s.col(5));
+    out.chips = static_cast<int32_t>(s.col(6));
+    out.breaks = static_cast<int32_t>(s.col(7));
+    out.games = static_cast<int32_t>(s.col(8));
+    return true;
+  }
+
+  bool recordGame(const std::vector<GameResult>& results) override {
+    if (!exec("BEGIN IMMEDIATE")) return false;
+    bool ok = true;
+    for (const GameResult& r : results) {
+      Stmt s(db_,
+             "UPDATE accounts SET score = score + ?2, wins = wins + ?3, losses = losses + ?4,"
+             " draws = draws + ?5, breaks = breaks + ?6, games = games + 1 WHERE id = ?1");
+      if (!s.ok()) {
+        ok = false;
+        break;
+      }
+      s.bind(1, r.userId).bind(2, r.change).bind(3, r.change > 0).bind(4, r.change < 0);
+      s.bind(5, r.change == 0).bind(6, r.broke);
+      if (s.step() != SQLITE_DONE) {
+        ok = false;
+        break;
+      }
+    }
+    if (!ok) {
+      exec("ROLLBACK");
+      logError(std::string("storing a game's results failed: ") + sqlite3_errmsg(db_));
+      return false;
+    }
+    return exec("COMMIT");
+  }
+
+ private:
+  bool exec(const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+
+  int userVersion() {
+    Stmt s(db_, "PRAGMA user_version");
+    return s.ok() && s.step() == SQLITE_ROW ? static_cast<int>(s.col(0)) : -1;
+  }
+
+  // Each step takes the file from one version to the next inside one transaction.
+  bool migrate() {
+    int version = userVersion();
+    if (version < 0 || version > kSchemaVersion) return false;
+    if (version == kSchemaVersion) return true;
+    if (!exec("BEGIN IMMEDIATE")) return false;
+    bool ok = true;
+    if (version < 1) {
+      ok = exec(
+               "CREATE TABLE meta (key TEXT PRIMARY KEY, value BLOB NOT NULL);"
+               "CREATE TABLE accounts ("
+               " id INTEGER PRIMARY KEY,"
+               " login_key BLOB NOT NULL UNIQUE,"
+               " is_bot INTEGER NOT NULL DEFAULT 0,"
+               " nick TEXT NOT NULL DEFAULT '',"
+               " score INTEGER NOT NULL DEFAULT 0,"
+               " wins INTEGER NOT NULL DEFAULT 0,"
+               " losses INTEGER NOT NULL DEFAULT 0,"
+               " draws INTEGER NOT NULL DEFAULT 0,"
+               " chips INTEGER NOT NULL DEFAULT 0,"
+               " breaks INTEGER NOT NULL DEFAULT 0,"
+               " games INTEGER NOT NULL DEFAULT 0,"
+               " created INTEGER NOT NULL DEFAULT (strftime('%s','now')))") &&
+           insertSalt();
+    }
+    ok = ok && exec("PRAGMA user_version = 1");
+    if (!ok) {
+      exec("ROLLBACK");
+      return false;
+    }
+    return exec("COMMIT");
+  }
+
+  bool insertSalt() {
+    unsigned char salt[32];
+    if (RAND_bytes(salt, sizeof salt) != 1) return false;
+    Stmt s(db_, "INSERT INTO meta (key, value) VALUES ('salt', ?1)");
+    if (!s.ok()) return false;
+    s.bindBlob(1, std::string(reinterpret_cast<char*>(salt), sizeof salt));
+    return s.step() == SQLITE_DONE;
+  }
+
+  bool findOrCreate(const std::string& credential, const std::string& nickName, int isBot, Account& out) {
+    const std::string key = sha256(salt_ + credential);
+    {
+      Stmt s(db_, "SELECT id FROM accounts WHERE login_key = ?1");
+      if (!s.ok()) return false;
+      s.bindBlob(1, key);
+      if (s.step() == SQLITE_ROW) {
+        uint32_t id = static_cast<uint32_t>(s.col(0));
+        Stmt u(db_, "UPDATE accounts SET nick = ?2 WHERE id = ?1");
+        if (!u.ok()) return false;
+        u.bind(1, id).bind(2, nickName);
+        if (u.step() != SQLITE_DONE) return false;
+        return load(id, out);
+      }
+    }
+    Stmt s(db_,
+           "INSERT INTO accounts (id, login_key, is_bot, nick)"
+           " SELECT COALESCE(MAX(id) + 1, ?4), ?1, ?2, ?3 FROM accounts");
+    if (!s.ok()) return false;
+    s.bindBlob(1, key).bind(2, isBot).bind(3, nickName).bind(4, kFirstUserId);
+    if (s.step() != SQLITE_DONE) return false;
+    return load(static_cast<uint32_t>(sqlite3_last_insert_rowid(db_)), out);
+  }
+
+  sqlite3* db_ = nullptr;
+  std::string salt_;
+};
+
+}  // namespace
+
+std::unique_ptr<AccountStore> openSqliteStore(const std::string& path, std::string& error) {
+  auto store = std::make_unique<SqliteStore>();
+  if (!store->open(path, error)) return nullptr;
+  return store;
+}
+
+}  // namespace srv

@@ -1,0 +1,162 @@
+#pragma once
+// A Lobby driven by hand: fake connections that keep every frame they are sent, a real
+// SQLite store in memory, and the time handed in by the test.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "protocol/chat.h"
+#include "protocol/descriptions.h"
+#include "protocol/frame.h"
+#include "protocol/game_records.h"
+#include "protocol/hall_records.h"
+#include "server/account_store.h"
+#include "server/lobby.h"
+#include "server/log.h"
+
+namespace srvtest {
+
+struct FakePeer : srv::Peer {
+  std::vector<Bytes> frames;
+  bool closed = false;
+  void send(Bytes f) override { frames.push_back(std::move(f)); }
+  void close() override { closed = true; }
+};
+
+struct Client {
+  FakePeer peer;
+  int session = 0;
+  uint32_t userId = 0;
+  size_t seen = 0;  // frames already looked at by next()
+
+  // Frames of a game-data subtype, from all received.
+  std::vector<ByteSpan> game(uint8_t subtype) const {
+    std::vector<ByteSpan> out;
+    for (const Bytes& f : peer.frames)
+      if (proto::frameType(f) == kFrameGameData && proto::frameSubtype(f) == subtype) out.push_back(f);
+    return out;
+  }
+  std::vector<__GeneralGameTrace2Head> traces(uint8_t type) const {
+    std::vector<__GeneralGameTrace2Head> out;
+    for (ByteSpan f : game(kSubGameTrace)) {
+      auto t = __GeneralGameTrace2Head::decode(proto::gamePayload(f));
+      if (t && t->traceType == type) out.push_back(*t);
+    }
+    return out;
+  }
+  std::optional<__tagGameWait> lastWait() const {
+    auto w = game(kSubGameWait);
+    if (w.empty()) return std::nullopt;
+    return __tagGameWait::decode(proto::gamePayload(w.back()));
+  }
+  // Reply codes in order.
+  std::vector<uint8_t> replies() const {
+    std::vector<uint8_t> out;
+    for (const Bytes& f : peer.frames)
+      if (proto::frameType(f) == kFrameReply) out.push_back(proto::replyCode(f));
+    return out;
+  }
+  uint8_t lastReply() const {
+    auto r = replies();
+    return r.empty() ? 0xEE : r.back();
+  }
+  std::optional<__tagNormalUserDes> lastInfoAbout(uint32_t id) const {
+    std::optional<__tagNormalUserDes> out;
+    for (ByteSpan f : game(kSubUserInfo)) {
+      auto d = __tagNormalUserDes::decode(proto::gamePayload(f));
+      if (d.userId == id) out = d;
+    }
+    return out;
+  }
+  std::vector<__tagBroadcastEntry> broadcasts() const {
+    std::vector<__tagBroadcastEntry> out;
+    for (const Bytes& f : peer.frames) {
+      if (proto::frameType(f) != kFrameBroadcast) continue;
+      auto b = __tagBroadcast::decodeFrame(f);
+      if (b) out.insert(out.end(), b->entries.begin(), b->entries.end());
+    }
+    return out;
+  }
+  bool received(const std::string& text) const {
+    for (const Bytes& f : peer.frames)
+      if (std::search(f.begin(), f.end(), text.begin(), text.end()) != f.end()) return true;
+    return false;
+  }
+};
+
+class LobbyTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    store = srv::openSqliteStore(":memory:", error);
+    ASSERT_TRUE(store) << error;
+    srv::setLogLevel(srv::LogLevel::kWarn);
+    config.rooms = 2;
+    config.tablesPerRoom = 12;
+    config.seats = 6;
+    config.botsAfter = 10;
+    config.botDelay = 0.5;
+    lobby = std::make_unique<srv::Lobby>(config, *store);
+  }
+
+  Client& connect() {
+    clients.push_back(std::make_unique<Client>());
+    Client& c = *clients.back();
+    c.session = lobby->connect(&c.peer, now);
+    return c;
+  }
+
+  Client& login(const std::string& name, const std::string& nick = "") {
+    Client& c = connect();
+    __tagTQLogin l;
+    l.userName = name;
+    l.nickName = nick.empty() ? "nick-" + name : nick;
+    l.gameId = kSternhalmaGameId;
+    lobby->frame(c.session, l.frame(), now);
+    auto info = c.game(kSubUserInfo);
+    if (!info.empty()) c.userId = __tagNormalUserDes::decode(proto::gamePayload(info.front())).userId;
+    return c;
+  }
+
+  void request(Client& c, uint8_t subtype, Bytes payload = {}) {
+    lobby->frame(c.session, MakeGameData(kSternhalmaGameId, 0, subtype, payload), now);
+  }
+
+  void sitReady(Client& c, uint8_t table, uint8_t seat) {
+    request(c, kSubSitDown, {table, seat});
+    ASSERT_EQ(c.lastReply(), kResultOk) << "sit " << int(table) << "/" << int(seat);
+    request(c, kSubReady);
+    ASSERT_EQ(c.lastReply(), kResultOk);
+  }
+
+  void trace(Client& c, uint8_t table, uint8_t type, uint8_t seat, Bytes data) {
+    __GeneralGameTrace2Head t;
+    t.tableId = table;
+    t.traceType = type;
+    t.seat = seat;
+    t.data = std::move(data);
+    request(c, kSubGameTrace, t.encode());
+  }
+
+  void advance(double seconds) {
+    // Step in small slices, as the event loop ticks.
+    double end = now + seconds;
+    while (now < end) {
+      now = std::min(end, now + 0.1);
+      lobby->tick(now);
+    }
+  }
+
+  srv::LobbyConfig config;
+  std::unique_ptr<srv::AccountStore> store;
+  std::unique_ptr<srv::Lobby> lobby;
+  std::vector<std::unique_ptr<Client>> clients;
+  double now = 100;
+};
+
+}  // namespace srvtest

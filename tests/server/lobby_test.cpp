@@ -1,0 +1,447 @@
+#include <gtest/gtest.h>
+
+#include "board/byte_rules.h"
+#include "server/bot_moves.h"
+#include "tests/server/lobby_fixture.h"
+
+namespace srvtest {
+namespace {
+
+// The board as a client at the table sees it: the last game information and the moves since.
+__tagCNCheckersBoard boardSeenBy(const Client& c) {
+  __tagCNCheckersBoard board{};
+  auto infos = c.game(kSubGameInfo);
+  if (infos.empty()) return board;
+  const uint8_t* lastInfo = infos.back().data();
+  auto info = __tagCNCheckersGameInfo::decode(proto::gamePayload(infos.back()));
+  InitCNCheckersBoard(board, info.seatList.data(), info.count);
+  bool after = false;
+  for (const Bytes& f : c.peer.frames) {
+    if (f.data() == lastInfo) after = true;
+    if (!after || proto::frameSubtype(f) != kSubGameTrace || proto::frameType(f) != kFrameGameData) continue;
+    auto t = __GeneralGameTrace2Head::decode(proto::gamePayload(f));
+    if (t && t->traceType == kTraceMove && t->data.size() >= 2) {
+      board[t->data[1]] = board[t->data[0]];
+      board[t->data[0]] = 0;
+    }
+  }
+  return board;
+}
+
+uint8_t seatOfMask(uint16_t mask) {
+  for (int s = 1; s <= 6; ++s)
+    if (mask & (1u << (s - 1))) return uint8_t(s);
+  return 0;
+}
+
+TEST_F(LobbyTest, LoginGivesRoomsAndOwnUserButNeverTheLoginName) {
+  Client& c = login("device-secret-1234", "Alice");
+  ASSERT_EQ(c.replies().size(), 2u);
+  EXPECT_EQ(c.replies()[0], kResultOk);  // greeting
+  EXPECT_EQ(c.replies()[1], kResultOk);  // login
+  auto rooms = c.game(kSubRoom);
+  ASSERT_EQ(rooms.size(), 2u);
+  for (size_t i = 0; i < rooms.size(); ++i) {
+    auto des = __tagNormalRoomDes::decode(proto::gamePayload(rooms[i]));
+    EXPECT_EQ(des.roomId, i + 1);
+    EXPECT_EQ(des.tableCount, 12);
+    EXPECT_EQ(des.seatCount, 6);
+    ASSERT_FALSE(des.privateData.empty());
+    EXPECT_EQ(des.privateData[0], i == 0 ? 1 : 0) << "room 1 fast, room 2 slow";
+  }
+  auto self = c.lastInfoAbout(c.userId);
+  ASSERT_TRUE(self);
+  EXPECT_GE(self->userId, srv::kFirstUserId);
+  EXPECT_EQ(self->roomId, 1);
+  EXPECT_EQ(self->nickName, "Alice");
+  EXPECT_EQ(self->userName, "Alice");
+
+  Client& other = login("device-secret-5678", "Bob");
+  request(other, kSubUserInfo, proto::userIdPayload(0));
+  EXPECT_TRUE(other.lastInfoAbout(c.userId));
+  for (auto& cl : clients) EXPECT_FALSE(cl->received("device-secret")) << "a login name went out";
+}
+
+TEST_F(LobbyTest, AccountKeepsIdAcrossLoginsAndTakesOverOldConnection) {
+  Client& first = login("same-device");
+  Client& second = login("same-device", "New Nick");
+  EXPECT_EQ(first.userId, second.userId);
+  EXPECT_TRUE(first.peer.closed);
+  EXPECT_EQ(second.lastInfoAbout(second.userId)->nickName, "New Nick");
+  Client& third = login("another-device");
+  EXPECT_NE(third.userId, first.userId);
+  srv::Account a;
+  ASSERT_TRUE(store->load(second.userId, a));
+  EXPECT_EQ(a.nickName, "New Nick");
+}
+
+TEST_F(LobbyTest, FramesThatMakeNoSenseAreRefused) {
+  Client& early = connect();
+  lobby->frame(early.session, MakeGameData(kSternhalmaGameId, 0, kSubSitDown, Bytes{1, 1}), now);
+  EXPECT_EQ(early.lastReply(), kResultFailure) << "before login";
+  __tagTQLogin wrongGame;
+  wrongGame.userName = "x";
+  wrongGame.gameId = 300;
+  Client& bad = connect();
+  lobby->frame(bad.session, wrongGame.frame(), now);
+  EXPECT_EQ(bad.lastReply(), kResultFailure);
+  EXPECT_TRUE(bad.peer.closed);
+
+  Client& a = login("a");
+  Client& b = login("b");
+  sitReady(b, 2, 1);
+  struct Case {
+    const char* what;
+    uint8_t subtype;
+    Bytes payload;
+  } cases[] = {
+      {"sit without payload", kSubSitDown, {}},
+      {"sit at seat 0", kSubSitDown, {1, 0}},
+      {"sit at seat 7", kSubSitDown, {1, 7}},
+      {"sit at table 0", kSubSitDown, {0, 1}},
+      {"sit past the last table", kSubSitDown, {13, 1}},
+      {"sit on a taken seat", kSubSitDown, {2, 1}},
+      {"ready while standing", kSubReady, {}},
+      {"start while standing", kSubStart, {}},
+      {"stand up while standing", kSubStandUp, {}},
+      {"look on at a table without a game", kSubLookOn, {2, 1}},
+      {"table map of another room", kSubTableMap, {2, 1, 12}},
+      {"change to a room that does not exist", kSubChangeRoom, {9}},
+      {"trace while standing", kSubGameTrace, {1, 2, 1, 2, 0, 10, 0}},
+      {"unknown subtype", 99, {}},
+  };
+  for (const Case& c : cases) {
+    request(a, c.subtype, c.payload);
+    EXPECT_EQ(a.lastReply(), kResultFailure) << c.what;
+  }
+  lobby->frame(a.session, MakeGameData(300, 0, kSubUserInfo, Bytes{0, 0, 0, 0}), now);
+  EXPECT_EQ(a.lastReply(), kResultFailure) << "another game id";
+  lobby->frame(a.session, MakeGeneralData(0x55, 0, 0, {}), now);
+  EXPECT_EQ(a.lastReply(), kResultFailure) << "unknown frame type";
+  size_t before = a.replies().size();
+  lobby->frame(a.session, Bytes(proto::kKeepAliveFrame.begin(), proto::kKeepAliveFrame.end()), now);
+  lobby->frame(a.session, Bytes(proto::kPongFrame.begin(), proto::kPongFrame.end()), now);
+  EXPECT_EQ(a.replies().size(), before) << "keep-alive and pong are not answered";
+  EXPECT_FALSE(a.peer.closed);
+}
+
+TEST_F(LobbyTest, TwoPeoplePlayAWholeGameAndScoresAreStored) {
+  Client& a = login("alice");
+  Client& b = login("bob");
+  sitReady(a, 3, 1);
+  sitReady(b, 3, 4);
+  // In the session both see the table as playing; the start wait names both seats.
+  EXPECT_EQ(a.lastInfoAbout(a.userId)->serverStatus, 4);
+  ASSERT_TRUE(a.lastWait());
+  EXPECT_EQ(a.lastWait()->status, kWaitStart);
+  EXPECT_EQ(a.lastWait()->mask, 0x09);
+  request(a, kSubStart);
+  EXPECT_TRUE(a.game(kSubGameInfo).empty()) << "bob has not pressed start";
+  EXPECT_EQ(b.lastWait()->mask, 0x08);
+  request(b, kSubStart);
+  auto info = a.game(kSubGameInfo);
+  ASSERT_EQ(info.size(), 1u);
+  EXPECT_EQ(proto::frameParam(info[0]), 3);
+  EXPECT_EQ(__tagCNCheckersGameInfo::decode(proto::gamePayload(info[0])).seats(), (std::vector<uint8_t>{1, 4}));
+
+  std::map<uint8_t, Client*> bySeat = {{1, &a}, {4, &b}};
+  int moves = 0;
+  while (a.game(kSubGameOver).empty() && moves < 2000) {
+    auto wait = a.lastWait();
+    ASSERT_TRUE(wait);
+    ASSERT_EQ(wait->status, kWaitMove);
+    uint8_t seat = seatOfMask(wait->mask);
+    Client& mover = *bySeat.at(seat);
+    int from, to;
+    srv::chooseAutoMove(boardSeenBy(mover), seat, true, from, to);
+    ASSERT_GE(from, 0);
+    trace(mover, 3, kTraceMove, seat, {uint8_t(from), uint8_t(to)});
+    ASSERT_EQ(mover.lastReply(), kResultOk) << "move " << moves;
+    ++moves;
+  }
+  ASSERT_EQ(a.game(kSubGameOver).size(), 1u);
+  EXPECT_EQ(a.traces(kTraceMove).size(), size_t(moves));
+  EXPECT_EQ(b.traces(kTraceMove).size(), size_t(moves)) << "every move reached both";
+  EXPECT_EQ(a.traces(kTraceRound).back().data[0], a.traces(kTraceRound).size()) << "one round trace a round";
+  auto over = __tagTQGameOver::decode(proto::gamePayload(a.game(kSubGameOver)[0]));
+  ASSERT_EQ(over.entries.size(), 2u);
+  EXPECT_EQ(over.entries[0].change, 5);
+  EXPECT_EQ(over.entries[1].change, -5);
+  uint32_t winner = bySeat.at(over.entries[0].seat)->userId;
+  uint32_t loser = bySeat.at(over.entries[1].seat)->userId;
+  srv::Account w, l;
+  ASSERT_TRUE(store->load(winner, w));
+  ASSERT_TRUE(store->load(loser, l));
+  EXPECT_EQ(w.score, 5);
+  EXPECT_EQ(w.wins, 1);
+  EXPECT_EQ(l.score, -5);
+  EXPECT_EQ(l.losses, 1);
+  // The table waits for the next start; user information carries the new record.
+  EXPECT_EQ(a.lastWait()->status, kWaitStart);
+  request(a, kSubUserInfo, proto::userIdPayload(winner));
+  EXPECT_EQ(a.lastInfoAbout(winner)->score, 5);
+  EXPECT_EQ(a.lastInfoAbout(winner)->wins, 1);
+}
+
+TEST_F(LobbyTest, MovesAreTakenOnlyFromTheSeatToMoveAndOnlyWhenLegal) {
+  Client& a = login("alice");
+  Client& b = login("bob");
+  sitReady(a, 1, 1);
+  sitReady(b, 1, 4);
+  request(a, kSubStart);
+  request(b, kSubStart);
+  uint8_t mover = seatOfMask(a.lastWait()->mask);
+  ASSERT_EQ(mover, 1);
+  __tagCNCheckersBoard board = boardSeenBy(a);
+  int from, to;
+  srv::chooseAutoMove(board, 1, true, from, to);
+  size_t waits = a.game(kSubGameWait).size();
+  struct Case {
+    const char* what;
+    Client* who;
+    uint8_t table;
+    Bytes data;
+  } cases[] = {
+      {"not this seat's turn", &b, 1, {uint8_t(marbleIndexs[4][0]), 60}},
+      {"another seat's marble", &a, 1, {uint8_t(marbleIndexs[4][0]), 60}},
+      {"an empty hole", &a, 1, {60, 61}},
+      {"not a legal move", &a, 1, {uint8_t(marbleIndexs[1][0]), 60}},
+      {"off the board", &a, 1, {200, 10}},
+      {"another table", &a, 2, {uint8_t(from), uint8_t(to)}},
+      {"no data", &a, 1, {}},
+  };
+  for (const Case& c : cases) {
+    trace(*c.who, c.table, kTraceMove, 1, c.data);
+    EXPECT_EQ(c.who->lastReply(), kResultFailure) << c.what;
+  }
+  EXPECT_TRUE(a.traces(kTraceMove).empty());
+  // Each refusal of the seat to move repeats the wait for it.
+  EXPECT_GT(a.game(kSubGameWait).size(), waits);
+  EXPECT_EQ(a.lastWait()->mask, 0x01);
+  trace(a, 1, kTraceMove, 1, {uint8_t(from), uint8_t(to)});
+  EXPECT_EQ(a.lastReply(), kResultOk);
+  ASSERT_EQ(b.traces(kTraceMove).size(), 1u);
+  EXPECT_EQ(b.traces(kTraceMove)[0].seat, 1);
+  EXPECT_EQ(b.lastWait()->mask, 0x08);
+}
+
+TEST_F(LobbyTest, TimeOutAndTrustPlayTheSeatAutomatically) {
+  Client& a = login("alice");
+  Client& b = login("bob");
+  sitReady(a, 1, 1);
+  sitReady(b, 1, 4);
+  request(a, kSubStart);
+  request(b, kSubStart);
+  advance(config.moveSeconds - 1);
+  EXPECT_TRUE(a.traces(kTraceMove).empty()) << "still seat 1's time";
+  advance(1.5);
+  ASSERT_EQ(a.traces(kTraceMove).size(), 1u) << "the time-out moved for seat 1";
+  EXPECT_EQ(a.traces(kTraceMove)[0].seat, 1);
+  EXPECT_EQ(a.lastWait()->mask, 0x08);
+  // Bob hands his seat over: the server plays it at once, and again each turn.
+  trace(b, 1, kTraceTrustOn, 4, {4});
+  EXPECT_EQ(b.lastReply(), kResultOk);
+  ASSERT_EQ(a.traces(kTraceTrustOn).size(), 1u);
+  EXPECT_EQ(a.traces(kTraceTrustOn)[0].seat, 4);
+  EXPECT_EQ(b.lastWait()->status, kWaitNoMove);
+  advance(config.botDelay + 0.2);
+  ASSERT_EQ(a.traces(kTraceMove).size(), 2u);
+  EXPECT_EQ(a.traces(kTraceMove)[1].seat, 4);
+  trace(b, 1, kTraceTrustOff, 4, {4});
+  EXPECT_EQ(a.traces(kTraceTrustOff).size(), 1u);
+}
+
+TEST_F(LobbyTest, LonePlayerGetsComputerPlayersWhoPlayToTheEnd) {
+  config.seats = 2;
+  config.botDelay = 0;
+  lobby = std::make_unique<srv::Lobby>(config, *store);
+  Client& a = login("alice");
+  Client& watcher = login("watcher");
+  sitReady(a, 5, 1);
+  request(a, kSubStart);
+  advance(config.botsAfter - 1);
+  EXPECT_TRUE(a.game(kSubGameInfo).empty());
+  advance(1.5);
+  ASSERT_EQ(a.game(kSubGameInfo).size(), 1u) << "a computer player took the free seat and started";
+  EXPECT_EQ(lobby->stats().bots, 1u);
+  // The computer player is a user like anyone: the room hears of it and may ask about it.
+  auto entries = watcher.broadcasts();
+  auto sat = std::find_if(entries.begin(), entries.end(),
+                          [&](const __tagBroadcastEntry& e) {
+                            return e.kind == kBroadcastUser && e.subtype == kUserSat && e.userId != a.userId;
+                          });
+  ASSERT_NE(sat, entries.end());
+  request(watcher, kSubUserInfo, proto::userIdPayload(sat->userId));
+  auto botInfo = watcher.lastInfoAbout(sat->userId);
+  ASSERT_TRUE(botInfo);
+  EXPECT_EQ(botInfo->nickName, "Dull");
+  EXPECT_GE(botInfo->userId, srv::kFirstUserId);
+  // The watcher looks on and sees the same moves from then on.
+  request(watcher, kSubLookOn, {5, 1});
+  EXPECT_EQ(watcher.lastReply(), kResultOk);
+  EXPECT_EQ(watcher.game(kSubLookOn).size(), 1u);
+  EXPECT_EQ(a.game(kSubLookerIn).size(), 1u);
+  int guard = 0;
+  while (a.game(kSubGameOver).empty() && guard++ < 2000) {
+    auto wait = a.lastWait();
+    ASSERT_TRUE(wait);
+    uint8_t seat = seatOfMask(wait->mask);
+    if (seat == 1) {
+      int from, to;
+      srv::chooseAutoMove(boardSeenBy(a), 1, true, from, to);
+      trace(a, 5, kTraceMove, 1, {uint8_t(from), uint8_t(to)});
+      ASSERT_EQ(a.lastReply(), kResultOk);
+    } else {
+      advance(0.1);
+    }
+  }
+  ASSERT_EQ(a.game(kSubGameOver).size(), 1u);
+  EXPECT_EQ(watcher.game(kSubGameOver).size(), 1u);
+  // The looker's board, rebuilt from what it was sent, is the player's board.
+  __tagCNCheckersBoard pb = boardSeenBy(a), wb = boardSeenBy(watcher);
+  EXPECT_TRUE(std::equal(pb.cells, pb.cells + kHoleCount, wb.cells));
+  srv::Account bot;
+  ASSERT_TRUE(store->load(sat->userId, bot));
+  EXPECT_EQ(bot.games, 1);
+  // The person leaves: the computer player leaves with him.
+  request(a, kSubStandUp);
+  EXPECT_EQ(a.lastReply(), kResultOk);
+  EXPECT_EQ(lobby->stats().bots, 0u);
+}
+
+TEST_F(LobbyTest, PlayerWhoDisconnectsIsPlayedForAndTheOthersPlayOn) {
+  Client& a = login("alice");
+  Client& b = login("bob");
+  Client& c = login("carol");
+  sitReady(a, 1, 1);
+  sitReady(b, 1, 3);
+  sitReady(c, 1, 5);
+  for (Client* x : {&a, &b, &c}) request(*x, kSubStart);
+  ASSERT_EQ(a.game(kSubGameInfo).size(), 1u);
+  lobby->disconnect(b.session, now);
+  auto trust = a.traces(kTraceTrustOn);
+  ASSERT_EQ(trust.size(), 1u);
+  EXPECT_EQ(trust[0].seat, 3);
+  EXPECT_TRUE(a.game(kSubPlayerQuit).empty());
+  // Seat 1 moves, then seat 3 is played by the server, then it is seat 5's turn.
+  int from, to;
+  srv::chooseAutoMove(boardSeenBy(a), 1, true, from, to);
+  trace(a, 1, kTraceMove, 1, {uint8_t(from), uint8_t(to)});
+  advance(config.botDelay + 0.2);
+  auto moves = c.traces(kTraceMove);
+  ASSERT_EQ(moves.size(), 2u);
+  EXPECT_EQ(moves[1].seat, 3);
+  EXPECT_EQ(c.lastWait()->mask, 1u << 4);
+}
+
+TEST_F(LobbyTest, ChatReachesOnlyItsGroupUnderTheSendersOwnId) {
+  Client& a = login("alice");
+  Client& b = login("bob");
+  Client& other = login("other");
+  request(other, kSubChangeRoom, {2});
+  ASSERT_EQ(other.lastReply(), kResultOk);
+  sitReady(a, 4, 1);
+  sitReady(b, 4, 4);
+  Client& lone = login("lone");
+  auto say = [&](Client& c, uint32_t group, const std::string& text, uint32_t claimedSender) {
+    __tagChatContent chat;
+    chat.sender = claimedSender;
+    chat.group = group;
+    chat.text = text;
+    lobby->frame(c.session, chat.frame(), now);
+  };
+  say(a, makeChatGroup(kSternhalmaGameId, 1, 0), "hello room", 12345);
+  EXPECT_EQ(a.lastReply(), kResultOk);
+  EXPECT_TRUE(lone.received("hello room"));
+  EXPECT_TRUE(a.received("hello room"));
+  EXPECT_FALSE(other.received("hello room")) << "another room";
+  for (const Bytes& f : lone.peer.frames) {
+    if (proto::frameType(f) != kFrameChat) continue;
+    EXPECT_EQ(__tagChatContent::decodeFrame(f)->sender, a.userId) << "the sender is the connection's user";
+  }
+  say(a, makeChatGroup(kSternhalmaGameId, 1, 4), "hello table", a.userId);
+  EXPECT_TRUE(b.received("hello table"));
+  EXPECT_FALSE(lone.received("hello table"));
+  struct Case {
+    const char* what;
+    uint32_t group;
+  } refused[] = {
+      {"a room the user is not in", makeChatGroup(kSternhalmaGameId, 2, 0)},
+      {"a table the user does not sit at", makeChatGroup(kSternhalmaGameId, 1, 5)},
+      {"another game", makeChatGroup(300, 1, 0)},
+      {"the administrators", makeChatGroup(kSternhalmaGameId, 0, kAdminGroupTable)},
+  };
+  for (const Case& c : refused) {
+    say(a, c.group, std::string("leak ") + c.what, a.userId);
+    EXPECT_EQ(a.lastReply(), kResultFailure) << c.what;
+  }
+  for (auto& cl : clients) EXPECT_FALSE(cl->received("leak ")) << "a refused line went out";
+}
+
+TEST_F(LobbyTest, ChatLinesBeyondTheRateAreRefused) {
+  Client& a = login("alice");
+  uint32_t room = makeChatGroup(kSternhalmaGameId, 1, 0);
+  int accepted = 0;
+  for (int i = 0; i < 20; ++i) {
+    __tagChatContent chat;
+    chat.group = room;
+    chat.text = "line";
+    lobby->frame(a.session, chat.frame(), now);
+    accepted += a.lastReply() == kResultOk;
+  }
+  EXPECT_EQ(accepted, int(config.chatBurst));
+  advance(1);
+  __tagChatContent chat;
+  chat.group = room;
+  chat.text = "later";
+  lobby->frame(a.session, chat.frame(), now);
+  EXPECT_EQ(a.lastReply(), kResultOk) << "the allowance grows back";
+}
+
+TEST_F(LobbyTest, ShutdownEndsRunningGamesWithoutScoreChanges) {
+  Client& a = login("alice");
+  Client& b = login("bob");
+  sitReady(a, 1, 1);
+  sitReady(b, 1, 4);
+  request(a, kSubStart);
+  request(b, kSubStart);
+  lobby->shutdown();
+  ASSERT_EQ(a.game(kSubPlayerQuit).size(), 1u);
+  EXPECT_EQ(proto::gamePayload(a.game(kSubPlayerQuit)[0])[0], 1);
+  EXPECT_TRUE(a.game(kSubGameOver).empty());
+  srv::Account acc;
+  ASSERT_TRUE(store->load(a.userId, acc));
+  EXPECT_EQ(acc.games, 0);
+  EXPECT_EQ(acc.score, 0);
+}
+
+TEST_F(LobbyTest, TableMapAndSeatsFollowSittingAndStandingUp) {
+  Client& a = login("alice");
+  Client& b = login("bob");
+  request(a, kSubSitDown, {7, 2});
+  auto entries = b.broadcasts();
+  ASSERT_FALSE(entries.empty());
+  EXPECT_EQ(entries.back().subtype, kUserSat);
+  EXPECT_EQ(entries.back().table(), 7);
+  EXPECT_EQ(entries.back().seat(), 2);
+  request(b, kSubTableMap, {1, 1, 12});
+  EXPECT_EQ(b.lastReply(), kResultOk);
+  std::vector<__tagTableMap::Table> tables;
+  for (ByteSpan f : b.game(kSubTableMap)) {
+    auto m = __tagTableMap::decode(proto::gamePayload(f));
+    ASSERT_TRUE(m);
+    EXPECT_LE(f.size(), kMaxFrame);
+    tables.insert(tables.end(), m->tables.begin(), m->tables.end());
+  }
+  ASSERT_EQ(tables.size(), 12u);
+  EXPECT_EQ(tables[6].userIds[1], a.userId);
+  EXPECT_FALSE(tables[6].playing);
+  request(a, kSubStandUp);
+  EXPECT_EQ(a.lastReply(), kResultOk);
+  EXPECT_EQ(a.game(kSubStandUp).size(), 1u);
+  EXPECT_EQ(b.broadcasts().back().subtype, kUserStoodUp);
+  EXPECT_EQ(a.lastInfoAbout(a.userId)->tableId, 0);
+}
+
+}  // namespace
+}  // namespace srvtest

@@ -1,0 +1,239 @@
+// The server as a real process on loopback, reached the way a client reaches it.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "board/byte_rules.h"
+#include "protocol/descriptions.h"
+#include "protocol/game_records.h"
+#include "protocol/hall_records.h"
+#include "server/bot_moves.h"
+#include "tests/server/server_process.h"
+
+namespace srvtest {
+namespace {
+
+class ServerProcessTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/stern-server-test-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir = tmpl;
+  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+
+  std::string db() const { return dir + "/accounts.db"; }
+
+  // Logs in and returns the own user id (0 on failure); the room and user frames are skipped.
+  uint32_t login(FrameClient& c, const std::string& name, const std::string& nick) {
+    auto greeting = c.waitReply();
+    if (!greeting || proto::replyCode(*greeting) != kResultOk) return 0;
+    __tagTQLogin l;
+    l.userName = name;
+    l.nickName = nick;
+    l.gameId = kSternhalmaGameId;
+    c.send(l.frame());
+    auto r = c.waitReply();
+    if (!r || proto::replyCode(*r) != kResultOk) return 0;
+    c.send(proto::afterLoginFrame());
+    auto self = c.waitFor([](const Bytes& f) {
+      return proto::frameType(f) == kFrameGameData && proto::frameSubtype(f) == kSubUserInfo;
+    });
+    if (!self) return 0;
+    return __tagNormalUserDes::decode(proto::gamePayload(*self)).userId;
+  }
+
+  static Bytes game(uint8_t subtype, Bytes payload = {}) {
+    return MakeGameData(kSternhalmaGameId, 0, subtype, payload);
+  }
+  static bool isGame(const Bytes& f, uint8_t subtype) {
+    return proto::frameType(f) == kFrameGameData && proto::frameSubtype(f) == subtype;
+  }
+
+  std::string dir;
+};
+
+TEST_F(ServerProcessTest, ListHostGateAndHallNameThePortsTaken) {
+  ServerProcess server;
+  std::string error;
+  ASSERT_TRUE(server.start({"--db", db()}, error)) << error;
+  // The list host answers with the gate; anything else is 404.
+  int sock = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(server.port("list"));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(connect(sock, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  std::string req = "GET /games/vantrell.txt HTTP/1.0\r\n\r\n";
+  ASSERT_EQ(send(sock, req.data(), req.size(), 0), ssize_t(req.size()));
+  std::string reply;
+  char buf[512];
+  ssize_t n;
+  while ((n = recv(sock, buf, sizeof buf, 0)) > 0) reply.append(buf, size_t(n));
+  close(sock);
+  EXPECT_EQ(reply.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << reply;
+  std::string gateLine = "127.0.0.1:" + std::to_string(server.port("gate")) + "\r\n";
+  EXPECT_EQ(reply.substr(reply.find("\r\n\r\n") + 4), gateLine);
+
+  // The gate lists the game server with its real port.
+  FrameClient gate;
+  ASSERT_TRUE(gate.connect(server.port("gate")));
+  ASSERT_TRUE(gate.waitReply());
+  gate.send(proto::serverListRequest(kSternhalmaGameId));
+  auto entry = gate.next();
+  ASSERT_TRUE(entry);
+  auto server0 = __tagServerListEntry::decode(*entry);
+  ASSERT_TRUE(server0);
+  EXPECT_EQ(server0->addressText(), "127.0.0.1");
+  EXPECT_EQ(server0->port, server.port("game"));
+  auto done = gate.next();
+  ASSERT_TRUE(done);
+  EXPECT_EQ(proto::replyCode(*done), kResultOk);
+
+  FrameClient hall;
+  ASSERT_TRUE(hall.connect(server.port("hall")));
+  ASSERT_TRUE(hall.waitReply());
+  hall.send(proto::gameListRequest());
+  auto listed = hall.next();
+  ASSERT_TRUE(listed);
+  auto g = __tagGameListEntry::decode(*listed);
+  ASSERT_TRUE(g);
+  EXPECT_EQ(g->gameId, kSternhalmaGameId);
+  EXPECT_EQ(g->name, "Tornavel");
+  EXPECT_EQ(server.stop(), 0);
+}
+
+TEST_F(ServerProcessTest, GameAgainstAComputerPlayerIsStoredAndKeptAcrossARestart) {
+  uint32_t id = 0;
+  int32_t change = 0;
+  {
+    ServerProcess server;
+    std::string error;
+    ASSERT_TRUE(server.start({"--db", db(), "--seats", "2", "--bots-after", "1", "--bot-delay-ms", "0"}, error))
+        << error;
+    FrameClient c;
+    ASSERT_TRUE(c.connect(server.port("game")));
+    id = login(c, "e2e-device", "Tester");
+    ASSERT_NE(id, 0u);
+    c.send(game(kSubSitDown, {1, 1}));
+    ASSERT_EQ(proto::replyCode(*c.waitReply()), kResultOk);
+    c.send(game(kSubReady));
+    ASSERT_EQ(proto::replyCode(*c.waitReply()), kResultOk);
+    c.send(game(kSubStart));
+    ASSERT_EQ(proto::replyCode(*c.waitReply()), kResultOk);
+    // The board as the traces draw it; our seat moves with the automatic choice.
+    __tagCNCheckersBoard board{};
+    std::optional<Bytes> over;
+    int moves = 0;
+    while (!over) {
+      auto f = c.next();
+      ASSERT_TRUE(f) << "no frame after " << moves << " moves";
+      if (isGame(*f, kSubGameInfo)) {
+        auto info = __tagCNCheckersGameInfo::decode(proto::gamePayload(*f));
+        ASSERT_EQ(info.seats(), (std::vector<uint8_t>{1, 2}));
+        InitCNCheckersBoard(board, info.seatList.data(), info.count);
+      } else if (isGame(*f, kSubGameTrace)) {
+        auto t = __GeneralGameTrace2Head::decode(proto::gamePayload(*f));
+        if (t && t->traceType == kTraceMove) {
+          board[t->data[1]] = board[t->data[0]];
+          board[t->data[0]] = 0;
+          ++moves;
+        }
+      } else if (isGame(*f, kSubGameWait)) {
+        auto w = __tagGameWait::decode(proto::gamePayload(*f));
+        if (w && w->status == kWaitMove && w->mask == 0x01) {
+          int from, to;
+          srv::chooseAutoMove(board, 1, true, from, to);
+          __GeneralGameTrace2Head t;
+          t.tableId = 1;
+          t.traceType = kTraceMove;
+          t.seat = 1;
+          t.data = {uint8_t(from), uint8_t(to)};
+          c.send(game(kSubGameTrace, t.encode()));
+        }
+      } else if (proto::frameType(*f) == kFrameReply) {
+        ASSERT_EQ(proto::replyCode(*f), kResultOk) << "a move was refused";
+      } else if (isGame(*f, kSubGameOver)) {
+        over = f;
+      }
+    }
+    auto record = __tagTQGameOver::decode(proto::gamePayload(*over));
+    ASSERT_EQ(record.entries.size(), 2u);
+    for (auto& e : record.entries)
+      if (e.seat == 1) change = e.change;
+    EXPECT_EQ(server.stop(SIGINT), 0);
+  }
+  ServerProcess again;
+  std::string error;
+  ASSERT_TRUE(again.start({"--db", db()}, error)) << error;
+  FrameClient c;
+  ASSERT_TRUE(c.connect(again.port("game")));
+  EXPECT_EQ(login(c, "e2e-device", "Tester"), id) << "the same account after a restart";
+  c.send(game(kSubUserInfo, proto::userIdPayload(id)));
+  auto info = c.waitFor([&](const Bytes& f) {
+    return isGame(f, kSubUserInfo) && __tagNormalUserDes::decode(proto::gamePayload(f)).userId == id;
+  });
+  ASSERT_TRUE(info);
+  auto des = __tagNormalUserDes::decode(proto::gamePayload(*info));
+  EXPECT_EQ(des.score, change);
+  EXPECT_EQ(des.wins + des.loses + des.draws, 1);
+}
+
+TEST_F(ServerProcessTest, SigtermEndsARunningGameAndClosesEveryConnection) {
+  ServerProcess server;
+  std::string error;
+  ASSERT_TRUE(server.start({"--db", db(), "--seats", "2", "--bots-after", "1"}, error)) << error;
+  FrameClient c;
+  ASSERT_TRUE(c.connect(server.port("game")));
+  ASSERT_NE(login(c, "sigterm-device", "T"), 0u);
+  c.send(game(kSubSitDown, {2, 1}));
+  c.send(game(kSubReady));
+  c.send(game(kSubStart));
+  ASSERT_TRUE(c.waitFor([](const Bytes& f) { return isGame(f, kSubGameInfo); }));
+  EXPECT_EQ(server.stop(SIGTERM), 0);
+  EXPECT_TRUE(c.waitFor([](const Bytes& f) { return isGame(f, kSubPlayerQuit); })) << "the table is told";
+  EXPECT_TRUE(c.waitClosed());
+}
+
+TEST_F(ServerProcessTest, BadFramesAndTooManyConnectionsCloseOnlyTheirConnection) {
+  ServerProcess server;
+  std::string error;
+  ASSERT_TRUE(server.start({"--db", db(), "--max-per-address", "2"}, error)) << error;
+  FrameClient good;
+  ASSERT_TRUE(good.connect(server.port("game")));
+  ASSERT_NE(login(good, "good-device", "G"), 0u);
+  FrameClient bad;
+  ASSERT_TRUE(bad.connect(server.port("game")));
+  ASSERT_TRUE(bad.waitReply());
+  const uint8_t tooShort[] = {2, 0x20};
+  bad.sendRaw(tooShort, sizeof tooShort);
+  EXPECT_TRUE(bad.waitClosed());
+  FrameClient second, third;
+  ASSERT_TRUE(second.connect(server.port("game")));
+  ASSERT_TRUE(third.connect(server.port("game")));
+  ASSERT_TRUE(second.waitReply());
+  auto barred = third.next();
+  ASSERT_TRUE(barred);
+  EXPECT_EQ(proto::replyCode(*barred), kResultBanned) << "the third connection from one address";
+  EXPECT_TRUE(third.waitClosed());
+  // The good connection is untouched.
+  good.send(game(kSubUserInfo, proto::userIdPayload(0)));
+  EXPECT_TRUE(good.waitReply());
+  EXPECT_EQ(server.stop(), 0);
+}
+
+TEST_F(ServerProcessTest, CommandLineErrorsEndWithStatusTwo) {
+  struct Case {
+    std::string args;
+  } cases[] = {{"--http-port 70000"}, {"--listen not-an-address"}, {"--bogus 1"}, {"--log-level loud"}, {"--db"}};
+  for (const Case& c : cases) {
+    std::string cmd = std::string(STERN_SERVER) + " " + c.args + " >/dev/null 2>&1";
+    int status = std::system(cmd.c_str());
+    EXPECT_EQ(WEXITSTATUS(status), 2) << c.args;
+  }
+}
+
+}  // namespace
+}  // namespace srvtest
