@@ -134,6 +134,17 @@ class LobbyTest : public ::testing::Test {
     ASSERT_EQ(c.lastReply(), kResultOk);
   }
 
+  // Alice at seat 1 and Bob at seat 4 of table 1, both pressed start.
+  std::pair<Client&, Client&> startGameOfTwo() {
+    Client& a = login("alice");
+    Client& b = login("bob");
+    sitReady(a, 1, 1);
+    sitReady(b, 1, 4);
+    request(a, kSubStart);
+    request(b, kSubStart);
+    return {a, b};
+  }
+
   void trace(Client& c, uint8_t table, uint8_t type, uint8_t seat, Bytes data) {
     __GeneralGameTrace2Head t;
     t.tableId = table;

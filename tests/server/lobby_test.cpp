@@ -184,12 +184,7 @@ TEST_F(LobbyTest, TwoPeoplePlayAWholeGameAndScoresAreStored) {
 }
 
 TEST_F(LobbyTest, MovesAreTakenOnlyFromTheSeatToMoveAndOnlyWhenLegal) {
-  Client& a = login("alice");
-  Client& b = login("bob");
-  sitReady(a, 1, 1);
-  sitReady(b, 1, 4);
-  request(a, kSubStart);
-  request(b, kSubStart);
+  auto [a, b] = startGameOfTwo();
   uint8_t mover = seatOfMask(a.lastWait()->mask);
   ASSERT_EQ(mover, 1);
   __tagCNCheckersBoard board = boardSeenBy(a);
@@ -226,12 +221,7 @@ TEST_F(LobbyTest, MovesAreTakenOnlyFromTheSeatToMoveAndOnlyWhenLegal) {
 }
 
 TEST_F(LobbyTest, TimeOutAndTrustPlayTheSeatAutomatically) {
-  Client& a = login("alice");
-  Client& b = login("bob");
-  sitReady(a, 1, 1);
-  sitReady(b, 1, 4);
-  request(a, kSubStart);
-  request(b, kSubStart);
+  auto [a, b] = startGameOfTwo();
   advance(config.moveSeconds - 1);
   EXPECT_TRUE(a.traces(kTraceMove).empty()) << "still seat 1's time";
   advance(1.5);
@@ -399,12 +389,7 @@ TEST_F(LobbyTest, ChatLinesBeyondTheRateAreRefused) {
 }
 
 TEST_F(LobbyTest, ShutdownEndsRunningGamesWithoutScoreChanges) {
-  Client& a = login("alice");
-  Client& b = login("bob");
-  sitReady(a, 1, 1);
-  sitReady(b, 1, 4);
-  request(a, kSubStart);
-  request(b, kSubStart);
+  auto [a, b] = startGameOfTwo();
   lobby->shutdown();
   ASSERT_EQ(a.game(kSubPlayerQuit).size(), 1u);
   EXPECT_EQ(proto::gamePayload(a.game(kSubPlayerQuit)[0])[0], 1);
