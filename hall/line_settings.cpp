@@ -26,7 +26,7 @@
 #define STERN_DEFAULT_SERVER_ADDRESS "127.0.0.1"
 #endif
 #ifndef STERN_SERVER_LIST_URL
-#define STERN_SERVER_LIST_URL "http://127.0.0.1/games/vantrell.txt"
+#define STERN_SERVER_LIST_URL "http://127.0.0.1:8880/games/vantrell.txt"
 #endif
 
 namespace {

@@ -224,6 +224,40 @@ TEST_F(ServerProcessTest, BadFramesAndTooManyConnectionsCloseOnlyTheirConnection
   EXPECT_EQ(server.stop(), 0);
 }
 
+#ifdef STERN_CLI
+std::string run(const std::string& cmd, int& status) {
+  std::string out;
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return out;
+  char buf[256];
+  while (fgets(buf, sizeof buf, p)) out += buf;
+  status = pclose(p);
+  status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return out;
+}
+
+TEST_F(ServerProcessTest, TheClientsDiscoveryAndServerListFindTheGameServer) {
+  ServerProcess server;
+  std::string error;
+  ASSERT_TRUE(server.start({"--db", db()}, error)) << error;
+  std::string cli = std::string(STERN_CLI) + " ";
+  int status = -1;
+  std::string gate = "127.0.0.1:" + std::to_string(server.port("gate"));
+  EXPECT_EQ(run(cli + "discover --timeout 30 --list-url http://127.0.0.1:" + std::to_string(server.port("list")) +
+                    "/games/vantrell.txt",
+                status),
+            gate + "\n");
+  EXPECT_EQ(status, 0);
+  std::string servers = run(cli + "servers --timeout 30 --gate " + gate, status);
+  EXPECT_EQ(status, 0);
+  EXPECT_NE(servers.find("127.0.0.1:" + std::to_string(server.port("game"))), std::string::npos) << servers;
+  std::string games = run(cli + "games --timeout 30 --hall 127.0.0.1:" + std::to_string(server.port("hall")), status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(games, "263 Tornavel\n");
+  EXPECT_EQ(server.stop(), 0);
+}
+#endif
+
 TEST_F(ServerProcessTest, CommandLineErrorsEndWithStatusTwo) {
   struct Case {
     std::string args;
