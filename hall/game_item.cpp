@@ -3,7 +3,8 @@
 #include <cstdio>
 
 #include "engine/containers.h"
-#include "net/game_module.h"
+#include "hall/game_module.h"
+#include "hall/hall_controller.h"
 
 TQGameItem* TQGameItem::create() {
   auto* item = new TQGameItem();
@@ -20,6 +21,17 @@ TQGameGameItem* TQGameGameItem::create() {
   item->setType(TQGameItemTypeGame);
   item->autorelease();
   return item;
+}
+
+TQGameGameItem::~TQGameGameItem() {
+  for (auto& [id, child] : getChildren())
+    if (auto* server = dynamic_cast<TQGameServerItem*>(child); server && server->getParent() == this)
+      server->setParent(nullptr);
+}
+
+void TQGameGameItem::gameHosted(TQSocket* socket) {
+  TQHallController* hall = TQHallController::sharedHallController();
+  createGameController(TQHallInterface::create(hiHallCommandProc, {this, socket, hall}));
 }
 
 void TQGameGameItem::createGameController(TQHallInterface* hallInterface) {
@@ -41,12 +53,6 @@ TQGameServerItem* TQGameServerItem::create() {
   item->autorelease();
   return item;
 }
-
-TQGameServerItem::~TQGameServerItem() {
-  if (parent_) parent_->release();
-}
-
-void TQGameServerItem::setParent(TQGameGameItem* parent) { eng::assignRetained(parent_, parent); }
 
 std::string TQGameServerItem::description() const {
   char text[512];

@@ -5,13 +5,15 @@
 
 #include "engine/ref.h"
 #include "hall/ref_map.h"
+#include "net/socket_host.h"
 
 class GameInterfaceDelegate;
 class TQHallInterface;
 
 enum TQGameItemType { TQGameItemTypeNone = 0, TQGameItemTypeGame = 2, TQGameItemTypeServer = 3 };
 
-class TQGameItem : public eng::Ref {
+// Ref is a virtual base: a game item is also the socket's hosted game, one object with one count.
+class TQGameItem : public virtual eng::Ref {
  public:
   using Children = hall::RefMap<uint32_t, TQGameItem>;
 
@@ -37,10 +39,11 @@ class TQGameItem : public eng::Ref {
   int type_ = 0;
 };
 
-// One game of the hall (type 2).
-class TQGameGameItem : public TQGameItem {
+// One game of the hall (type 2); a game connection hosts it while the user is logged in to it.
+class TQGameGameItem : public TQGameItem, public TQHostedGame {
  public:
   static TQGameGameItem* create();
+  ~TQGameGameItem() override;
 
   virtual const std::string& getName() const { return name_; }
   virtual void setName(const std::string& name) { name_ = name; }
@@ -48,8 +51,8 @@ class TQGameGameItem : public TQGameItem {
   virtual void setIconName(const std::string& name) { iconName_ = name; }
 
   // Id of the server whose game connection hosts this game; 0 while not logged in.
-  uint16_t getServerId() const { return serverId_; }
-  void setServerId(uint16_t id) { serverId_ = id; }
+  uint16_t getServerId() const override { return serverId_; }
+  void setServerId(uint16_t id) override { serverId_ = id; }
   // The game module (not owned; modules live for the whole run).
   GameInterfaceDelegate* getModule() const { return module_; }
   void setModule(GameInterfaceDelegate* module) { module_ = module; }
@@ -57,7 +60,13 @@ class TQGameGameItem : public TQGameItem {
   void createGameController(TQHallInterface* hallInterface);
   void deleteGameController();
   // The module's answer; without a module a new, empty, autoreleased object.
-  eng::Ref* gameControllerCommand(int command, eng::Ref* object);
+  eng::Ref* gameControllerCommand(int command, eng::Ref* object) override;
+
+  // Hosted on a socket: the controller is made with a hall interface of this item, that socket
+  // and the hall controller, and deleted again when the socket lets the game go.
+  uint32_t hostedGameId() const override { return getItemId(); }
+  void gameHosted(TQSocket* socket) override;
+  void gameUnhosted() override { deleteGameController(); }
 
  protected:
   TQGameGameItem() = default;
@@ -73,10 +82,11 @@ class TQGameGameItem : public TQGameItem {
 class TQGameServerItem : public TQGameItem {
  public:
   static TQGameServerItem* create();
-  ~TQGameServerItem() override;
 
+  // The game this server serves. Not owned: the game owns its servers, and lets go of them
+  // (and clears their parent) when it goes.
   virtual TQGameGameItem* getParent() const { return parent_; }
-  virtual void setParent(TQGameGameItem* parent);  // retained
+  virtual void setParent(TQGameGameItem* parent) { parent_ = parent; }
   virtual const std::string& getIP() const { return ip_; }
   virtual void setIP(const std::string& ip) { ip_ = ip; }
   virtual const std::string& getName() const { return name_; }

@@ -7,12 +7,12 @@
 
 #include "engine/containers.h"
 #include "engine/scheduler.h"
+#include "hall/hall_socket_host.h"
 #include "hall/hall_text.h"
 #include "hall/line_settings.h"
 #include "net/auto_lock.h"
 #include "net/client_request.h"
 #include "net/cocoa_data.h"
-#include "net/game_module.h"
 #include "net/socket.h"
 #include "net/timer_link.h"
 #include "net/wire.h"
@@ -107,14 +107,15 @@ void TQHallController::purgeHallController() {
   gone->autorelease();
 }
 
-TQHallController::TQHallController() { setHallSocket(TQSocket::create(TQSocketTypeHall, this, nullptr)); }
+TQHallController::TQHallController() {
+  installHallSocketHost();
+  setHallSocket(TQSocket::create(TQSocketTypeHall, this, nullptr));
+}
 
 TQHallController::~TQHallController() {
   destroying_ = true;
   for (uint32_t id : gameItems_.keys()) removeGameController(id);
   stopTimers();
-  // Servers keep their game; let the games drop their servers so both can go.
-  for (auto& [id, game] : gameItems_) game->getChildren().clear();
   gameItems_.clear();
   // The scheduler keeps a polling socket alive: stop it, or it would outlive its hall.
   if (hallSocket_) hallSocket_->clear();
@@ -122,26 +123,18 @@ TQHallController::~TQHallController() {
   setGameSockets({});
 }
 
-void TQHallController::setGameSockets(const std::vector<TQSocket*>& sockets) {
-  for (TQSocket* s : sockets) s->retain();
-  for (TQSocket* s : gameSockets_) s->release();
-  gameSockets_ = sockets;
-}
-
 void TQHallController::setGameItems(const GameItems& items) { gameItems_.assign(items); }
-
-void TQHallController::setHallSocket(TQSocket* socket) { eng::assignRetained(hallSocket_, socket); }
 
 void TQHallController::getGameList() { requestGameList(LineSettings::getLastServerIp(), kHallPort); }
 
 void TQHallController::requestGameList(const std::string& host, uint16_t port) {
-  if (hallSocketBusy(hallSocket_)) {
+  if (hallSocketBusy(hallSocket_.get())) {
     deferred_ = [this, host, port] { requestGameList(host, port); };
     return;
   }
   hallSocket_->appendRequest(TQClientRequest::request(nullptr, aclConnectedProc, this));
-  hallSocket_->appendRequest(
-      TQClientRequest::request(toCocoaData(proto::gameListRequest(headerByte_)), aclRequestGameListProc, hallSocket_));
+  hallSocket_->appendRequest(TQClientRequest::request(toCocoaData(proto::gameListRequest(headerByte_)),
+                                                      aclRequestGameListProc, hallSocket_.get()));
   hallSocket_->connectToServer(host, port, true, hallText("msgGettingGameList"), 0);
 }
 
@@ -152,14 +145,14 @@ void TQHallController::getServerList(TQGameGameItem* gameItem) {
 }
 
 void TQHallController::requestServerList(const std::string& host, uint16_t port, uint16_t gameId) {
-  if (hallSocketBusy(hallSocket_)) {
+  if (hallSocketBusy(hallSocket_.get())) {
     deferred_ = [this, host, port, gameId] { requestServerList(host, port, gameId); };
     return;
   }
   hallSocket_->appendRequest(TQClientRequest::request(nullptr, nullptr, nullptr));
-  hallSocket_->appendRequest(TQClientRequest::request(
-      toCocoaData(proto::serverListRequest(gameId, headerByte_)),
-      aclRequestServerListProc, hallSocket_));
+  hallSocket_->appendRequest(
+      TQClientRequest::request(toCocoaData(proto::serverListRequest(gameId, headerByte_)),
+                               aclRequestServerListProc, hallSocket_.get()));
   hallSocket_->connectToServer(host, port, true, hallText("msgGettingServerList"), 0);
 }
 
@@ -262,11 +255,9 @@ uint8_t TQHallController::deviceKind() { return hallDeviceKind(); }
 void TQHallController::requestLogin(TQGameGameItem* gameItem, TQGameServerItem* serverItem) {
   if (!gameItem || !serverItem) return;
   uint32_t gameId = gameItem->getItemId();
-  std::vector<TQSocket*> open;
-  for (TQSocket* s : gameSockets_)
-    if (s->getState() != TQSocketStateClosed) open.push_back(s);
-  setGameSockets(open);
-  for (TQSocket* s : gameSockets_) {
+  std::erase_if(gameSockets_,
+                [](const eng::RefPtr<TQSocket>& s) { return s->getState() == TQSocketStateClosed; });
+  for (auto& s : gameSockets_) {
     if (s->containsGame(gameId)) {
       hallMessage("msgYouHaveLoggedThisGame", "msgLoginError");
       return;
@@ -278,20 +269,19 @@ void TQHallController::requestLogin(TQGameGameItem* gameItem, TQGameServerItem* 
   }
   eng::RefPtr<TQGameServerItem> server(serverItem);  // the socket's game commands may drop the item
   TQSocket* socket = TQSocket::create(TQSocketTypeGame, this, nullptr);
-  std::vector<TQSocket*> sockets = gameSockets_;
-  sockets.push_back(socket);
-  setGameSockets(sockets);
+  gameSockets_.push_back(socket);
 
   socket->appendRequest(TQClientRequest::request(nullptr, aclConnectedProc, this));
   eng::Array* params = eng::Array::create();
   params->addObject(socket);
   params->addObject(gameItem);
   params->addObject(this);
-  CocoaData* login = toCocoaData(
-      MakeGeneralData(kFrameLogin, 0, headerByte_, loginRecord(userName_, nickName_, uint16_t(gameId), deviceKind())));
+  CocoaData* login = toCocoaData(MakeGeneralData(
+      kFrameLogin, 0, headerByte_, loginRecord(userName_, nickName_, uint16_t(gameId), deviceKind())));
   socket->appendRequest(TQClientRequest::request(login, aclLoginProc, params));
-  socket->insertGame(gameItem, serverItem);
-  socket->appendRequest(TQClientRequest::request(toCocoaData(proto::afterLoginFrame(headerByte_)), nullptr, nullptr));
+  socket->insertGame(gameItem, serverItem->getItemId());
+  socket->appendRequest(
+      TQClientRequest::request(toCocoaData(proto::afterLoginFrame(headerByte_)), nullptr, nullptr));
   socket->connectToServer(server->getIP(), server->getPort(), true, hallText("msgLoggingIn"), 0);
 }
 
@@ -299,7 +289,7 @@ void TQHallController::removeGameController(uint32_t gameId) {
   AutoLock lock;
   // Emptying a socket's queue may let go the last reference to this hall.
   if (!destroying_) retain();
-  std::vector<eng::RefPtr<TQSocket>> sockets(gameSockets_.begin(), gameSockets_.end());
+  GameSockets sockets = gameSockets_;
   for (auto& s : sockets) s->removeGame(gameId);
   stopTimers();
   if (!destroying_) autorelease();
@@ -332,7 +322,7 @@ void TQHallController::sendChat(uint32_t speakerId, uint32_t targetId, uint16_t 
                                 const std::string& text) {
   // The record cuts the text so that the whole frame stays within what the socket writes.
   __tagChatContent chat{speakerId, targetId, gameId, text};
-  for (TQSocket* s : gameSockets_) {
+  for (auto& s : gameSockets_) {
     if (!s->containsGame(gameId)) continue;
     s->sendRequest(TQClientRequest::request(toCocoaData(chat.frame(headerByte_)), nullptr, nullptr), false);
     return;

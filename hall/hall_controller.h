@@ -8,11 +8,10 @@
 
 #include "engine/ref.h"
 #include "hall/game_item.h"
+#include "hall/game_module.h"
 #include "hall/ref_map.h"
+#include "net/socket.h"
 #include "protocol/frame.h"
-
-class CocoaData;
-class TQSocket;
 
 // How a game controller reaches the hall: a command procedure and its argument list
 // (for a game controller: its game item, its game socket, the hall controller).
@@ -57,12 +56,13 @@ class TQHallController : public eng::Ref {
 
   ~TQHallController() override;
 
-  virtual std::vector<TQSocket*>& getGameSockets() { return gameSockets_; }
-  virtual void setGameSockets(const std::vector<TQSocket*>& sockets);
+  using GameSockets = std::vector<eng::RefPtr<TQSocket>>;
+  virtual GameSockets& getGameSockets() { return gameSockets_; }
+  virtual void setGameSockets(const GameSockets& sockets) { gameSockets_ = sockets; }
   virtual GameItems& getGameItems() { return gameItems_; }
   virtual void setGameItems(const GameItems& items);
-  virtual TQSocket* getHallSocket() const { return hallSocket_; }
-  virtual void setHallSocket(TQSocket* socket);
+  virtual TQSocket* getHallSocket() const { return hallSocket_.get(); }
+  virtual void setHallSocket(TQSocket* socket) { hallSocket_ = socket; }
 
   void getGameList();
   void refreshGameList() { getGameList(); }
@@ -114,9 +114,9 @@ class TQHallController : public eng::Ref {
  private:
   void stopTimers();
 
-  std::vector<TQSocket*> gameSockets_;  // retained
+  GameSockets gameSockets_;
   GameItems gameItems_;
-  TQSocket* hallSocket_ = nullptr;  // retained
+  eng::RefPtr<TQSocket> hallSocket_;
   std::string userName_;
   std::string nickName_;
   uint8_t headerByte_ = 0;

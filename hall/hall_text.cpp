@@ -1,7 +1,7 @@
 #include "hall/hall_text.h"
 
+#include "hall/shell_link.h"
 #include "net/message_box.h"
-#include "net/shell_link.h"
 #include "shell/os_native.h"
 
 // Texts go through the same seam as the transport's, so the online framework speaks one language.

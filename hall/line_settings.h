@@ -1,6 +1,6 @@
 #pragma once
-// Stored preferences of the online client and the discovery of the gate server.
-#include <chrono>
+// Stored preferences of the online client; a discovered gate server is taken into them when the
+// gate address is asked for.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -36,7 +36,7 @@ class LineSettings {
   // White, 0xRRGGBB.
   static uint32_t getNameColor() { return 0xFFFFFF; }
 
-  // Starts one discovery thread; false when no thread could be started.
+  // Starts one discovery of the gate server from the list URL; false when none could be started.
   static bool checkNewServers();
   // Hands checkNewServers to the application's start-up and foreground steps.
   static void installServerListFetch();
@@ -46,26 +46,4 @@ class LineSettings {
   static std::string serverListUrl();
   static void overrideDefaultServerAddress(const std::string& address);
   static void overrideServerListUrl(const std::string& url);
-
-  // Discovery internals, reachable for the command-line tool and tests.
-  struct Discovery {
-    std::string host;  // list host, without a port
-    uint16_t port = 80;
-    std::string dir;  // path
-  };
-  // Splits the list URL the way discovery does; false when it names no host.
-  static bool splitListUrl(const std::string& url, Discovery& out);
-  // Reads the gate host and port from a whole HTTP reply; false when it carries none.
-  static bool parseDiscoveryReply(const std::string& reply, std::string& gateHost, uint16_t& gatePort);
-  // Connect and read time-out (10 s unless changed) and the reply bound (64 KiB).
-  static void setDiscoveryTimeout(std::chrono::milliseconds timeout);
-  static constexpr size_t kMaxReply = 64 * 1024;
-  // Number of discovery threads that have ended so far.
-  static unsigned discoveriesFinished();
-  // Waits until more than `finished` discoveries have ended or the time-out passes.
-  static bool waitForDiscovery(unsigned finished, std::chrono::milliseconds timeout);
-  // The pending result (empty / 0 when none), and dropping it.
-  static std::string pendingGateHost();
-  static uint16_t pendingGatePort();
-  static void clearPending();
 };

@@ -6,6 +6,7 @@
 
 #include "hall/hall_controller.h"
 #include "hall/line_settings.h"
+#include "net/discovery.h"
 #include "shell/line_scene.h"
 
 namespace host {
@@ -33,8 +34,8 @@ bool validServerAddress(const std::string& address) {
 }
 
 bool validListUrl(const std::string& url) {
-  LineSettings::Discovery d;
-  return LineSettings::splitListUrl(url, d);
+  discovery::ListUrl d;
+  return discovery::splitListUrl(url, d);
 }
 
 void setUpOnline(const Options& options, bool fetchServerList) {

@@ -20,23 +20,6 @@ TQClientRequest* TQClientRequest::request(CocoaData* content, TQAclProc aclProc,
   return r;
 }
 
-TQClientRequest::~TQClientRequest() {
-  if (content_) content_->release();
-  if (parameters_) parameters_->release();
-}
-
-void TQClientRequest::setContent(CocoaData* content) {
-  if (content) content->retain();
-  if (content_) content_->release();
-  content_ = content;
-}
-
-void TQClientRequest::setParameters(eng::Ref* parameters) {
-  if (parameters) parameters->retain();
-  if (parameters_) parameters_->release();
-  parameters_ = parameters;
-}
-
 void TQClientRequest::invokeAclProc(CocoaData* reply) {
-  if (aclProc_) aclProc_(reply, parameters_);
+  if (aclProc_) aclProc_(reply, parameters_.get());
 }

@@ -1,12 +1,7 @@
 #include "net/socket.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netdb.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,10 +9,8 @@
 #include <cstring>
 
 #include "engine/containers.h"
-#include "hall/game_item.h"
 #include "net/auto_lock.h"
-#include "net/cocoa_data.h"
-#include "net/hall_link.h"
+#include "net/deadline_io.h"
 #include "net/message_box.h"
 #include "net/timer_link.h"
 #include "net/wire.h"
@@ -29,25 +22,18 @@ namespace {
 int stallLimit = TQSocket::kIoTimeoutSeconds * 1000;
 constexpr size_t kReadAhead = 32 * 1024;
 
-long long nowMs() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return (long long)ts.tv_sec * 1000 + ts.tv_nsec / 1000000;
+TQSocketHost& host() { return TQSocketHost::installed(); }
+
+// The hosted games, kept alive while commands run: a controller may remove its game from the socket.
+std::vector<eng::RefPtr<TQHostedGame>> held(const TQSocket::GameMap& games) {
+  std::vector<eng::RefPtr<TQHostedGame>> out;
+  for (auto& [id, game] : games) out.push_back(game);
+  return out;
 }
 
-// Keeps a hosted game alive while a command runs: its controller may remove it from the socket.
-struct HeldGames {
-  explicit HeldGames(const TQSocket::GameMap& games) {
-    for (auto& [id, item] : games) {
-      item->retain();
-      items.push_back(item);
-    }
-  }
-  ~HeldGames() {
-    for (auto* item : items) item->release();
-  }
-  std::vector<TQGameGameItem*> items;
-};
+deadline_io::Deadline stallDeadline() {
+  return deadline_io::Deadline::afterFirstStall(std::chrono::milliseconds(stallLimit));
+}
 
 }  // namespace
 
@@ -56,7 +42,7 @@ int TQSocket::stallLimitMs() { return stallLimit; }
 
 TQSocket::TQSocket(TQSocketType socketType) : socketType_(socketType) {}
 
-TQSocket* TQSocket::create(TQSocketType socketType, TQHallController*, eng::Ref*) {
+TQSocket* TQSocket::create(TQSocketType socketType, eng::Ref*, eng::Ref*) {
   auto* socket = new TQSocket(socketType);
   socket->setBuf(CocoaData::createWithCapacity(9));
   socket->startTimers();
@@ -64,29 +50,13 @@ TQSocket* TQSocket::create(TQSocketType socketType, TQHallController*, eng::Ref*
   return socket;
 }
 
-TQSocket::~TQSocket() {
-  clear();
-  if (buf_) buf_->release();
-  buf_ = nullptr;
-}
+TQSocket::~TQSocket() { clear(); }
 
-void TQSocket::setBuf(CocoaData* buf) {
-  if (buf) buf->retain();
-  if (buf_) buf_->release();
-  buf_ = buf;
-}
+void TQSocket::setBuf(CocoaData* buf) { buf_ = buf; }
 
-void TQSocket::setGameItems(const GameMap& items) {
-  for (auto& [id, item] : items) item->retain();
-  for (auto& [id, item] : gameItems_) item->release();
-  gameItems_ = items;
-}
+void TQSocket::setGameItems(const GameMap& items) { gameItems_ = items; }
 
-void TQSocket::setRequests(const RequestQueue& requests) {
-  for (auto* r : requests) r->retain();
-  for (auto* r : requests_) r->release();
-  requests_ = requests;
-}
+void TQSocket::setRequests(const RequestQueue& requests) { requests_ = requests; }
 
 void TQSocket::startTimers() {
   if (timersRunning_) return;
@@ -103,7 +73,6 @@ void TQSocket::stopTimers() {
 void TQSocket::emptyQueue() {
   RequestQueue dropped;
   dropped.swap(requests_);
-  for (auto* r : dropped) r->release();
 }
 
 // ---- connection -------------------------------------------------------------------------------
@@ -123,43 +92,14 @@ int TQSocket::connectToHost() {
   if (buf_) buf_->setLength(0);
   state_ = TQSocketStateNone;
 
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* found = nullptr;
-  if (host_.empty() || getaddrinfo(host_.c_str(), nullptr, &hints, &found) != 0 || !found) return -1;
-
-  sockaddr_storage address{};
-  socklen_t addressLength = std::min<socklen_t>(found->ai_addrlen, sizeof address);
-  std::memcpy(&address, found->ai_addr, addressLength);
-  int family = found->ai_family;
-  freeaddrinfo(found);
-  if (family == AF_INET6)
-    reinterpret_cast<sockaddr_in6*>(&address)->sin6_port = htons(port_);
-  else
-    reinterpret_cast<sockaddr_in*>(&address)->sin_port = htons(port_);
-
-  descriptor_ = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (descriptor_ < 0) return -1;
-  int one = 1;
-  setsockopt(descriptor_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-  fcntl(descriptor_, F_SETFL, fcntl(descriptor_, F_GETFL, 0) | O_NONBLOCK);
-
-  bool connected = ::connect(descriptor_, reinterpret_cast<sockaddr*>(&address), addressLength) == 0;
-  if (!connected && errno == EINPROGRESS) {
-    pollfd p{descriptor_, POLLOUT, 0};
-    int ready;
-    do ready = ::poll(&p, 1, kConnectWaitSeconds * 1000);
-    while (ready < 0 && errno == EINTR);
-    // Writable also means the attempt failed (refused, unreachable): the socket error tells.
-    int error = 0;
-    socklen_t errorLength = sizeof error;
-    connected =
-        ready > 0 && getsockopt(descriptor_, SOL_SOCKET, SO_ERROR, &error, &errorLength) == 0 && error == 0;
-  }
-  if (!connected) {
-    TQMessageBox::create(hall_link::localized("msgConnectError"),
-                         hall_link::localized("msgUnableConnectOnlineServer"));
+  deadline_io::ConnectFailure why;
+  descriptor_ = deadline_io::connectStream(
+      host_, port_,
+      deadline_io::Deadline::at(deadline_io::Clock::now() + std::chrono::seconds(kConnectWaitSeconds)), &why);
+  if (why == deadline_io::ConnectFailure::kNoAddress) return -1;
+  if (why == deadline_io::ConnectFailure::kNotConnected) {
+    TQMessageBox::create(host().localized("msgConnectError"),
+                         host().localized("msgUnableConnectOnlineServer"));
     close();
     return descriptor_;
   }
@@ -232,7 +172,8 @@ void TQSocket::timerEvent(float) {
     lastHeadSerial_ = head;
   }
   if (socketType_ == TQSocketTypeGame) {
-    if (state_ != TQSocketStateNone) writeBlock(proto::kKeepAliveFrame.data(), int(proto::kKeepAliveFrame.size()));
+    if (state_ != TQSocketStateNone)
+      writeBlock(proto::kKeepAliveFrame.data(), int(proto::kKeepAliveFrame.size()));
     allGamesReconnect();
   }
   release();
@@ -263,45 +204,17 @@ int TQSocket::handleReadStream() {
     return 0;
   }
   if (buf_->length() >= buf_->bytes()[0]) {
-    CocoaData* frame = CocoaData::createWithData(buf_);
+    CocoaData* frame = CocoaData::createWithData(buf_.get());
     buf_->setLength(0);
     do_handleReadStream(nullptr, frame);
   }
   return 0;
 }
 
-int TQSocket::fillInput() {
-  if (input_.empty()) input_.resize(kReadAhead);
-  for (;;) {
-    ssize_t got = ::recv(descriptor_, input_.data(), input_.size(), 0);
-    if (got > 0) {
-      inputPos_ = 0;
-      inputEnd_ = size_t(got);
-      return int(got);
-    }
-    if (got == 0) return 0;
-    if (errno == EINTR) continue;
-    return errno == EAGAIN || errno == EWOULDBLOCK ? -1 : -2;
-  }
-}
-
-bool TQSocket::waitReady(short events, long long deadlineMs) {
-  for (;;) {
-    long long left = deadlineMs - nowMs();
-    if (left <= 0) {
-      errno = ETIMEDOUT;
-      return false;
-    }
-    pollfd p{descriptor_, events, 0};
-    int ready = ::poll(&p, 1, int(left));
-    if (ready > 0) return true;
-    if (ready < 0 && errno != EINTR) return false;
-  }
-}
-
 int TQSocket::readBlock(uint8_t* buffer, int n) {
+  if (input_.empty()) input_.resize(kReadAhead);
+  deadline_io::Deadline deadline = stallDeadline();  // the rest of a frame comes, but only for so long
   int done = 0;
-  long long deadline = -1;
   while (done < n) {
     if (inputPos_ < inputEnd_) {
       size_t take = std::min(size_t(n - done), inputEnd_ - inputPos_);
@@ -310,16 +223,15 @@ int TQSocket::readBlock(uint8_t* buffer, int n) {
       done += int(take);
       continue;
     }
-    int got = descriptor_ < 0 ? (errno = EBADF, -2) : fillInput();
-    if (got > 0) continue;
+    ssize_t got = deadline_io::receive(descriptor_, input_.data(), input_.size(), deadline);
+    if (got > 0) {
+      inputPos_ = 0;
+      inputEnd_ = size_t(got);
+      continue;
+    }
     if (got == 0) {
       handleEndStream();
       return 0;
-    }
-    if (got == -1) {
-      // Would block: the rest of the frame is on its way, but only for so long.
-      if (deadline < 0) deadline = nowMs() + stallLimit;
-      if (waitReady(POLLIN, deadline)) continue;
     }
     handleErrorStream();
     return -1;
@@ -328,23 +240,13 @@ int TQSocket::readBlock(uint8_t* buffer, int n) {
 }
 
 int TQSocket::writeBlock(const uint8_t* bytes, int n) {
-  int done = 0;
-  long long deadline = -1;
-  while (done < n) {
-    ssize_t sent = ::send(descriptor_, bytes + done, size_t(n - done), MSG_NOSIGNAL);
-    if (sent > 0) {
-      done += int(sent);
-      continue;
-    }
-    if (sent == 0) {
-      handleEndStream();
-      return 0;
-    }
-    if (errno == EINTR) continue;
-    if (errno == EAGAIN || errno == EWOULDBLOCK) {
-      if (deadline < 0) deadline = nowMs() + stallLimit;
-      if (waitReady(POLLOUT, deadline)) continue;
-    }
+  deadline_io::Deadline deadline = stallDeadline();
+  ssize_t sent = deadline_io::sendAll(descriptor_, bytes, size_t(n), deadline);
+  if (sent == 0 && n > 0) {
+    handleEndStream();
+    return 0;
+  }
+  if (sent < 0) {
     handleErrorStream();
     return -1;
   }
@@ -365,8 +267,8 @@ void TQSocket::handleEndStream() {
 
 void TQSocket::handleErrorStream() {
   int error = errno;
-  std::string text = std::string(std::strerror(error)) + " - " + hall_link::localized("msgRejoinOnlineGame");
-  TQMessageBox::create(hall_link::localized("msgConnectError"), text);
+  std::string text = std::string(std::strerror(error)) + " - " + host().localized("msgRejoinOnlineGame");
+  TQMessageBox::create(host().localized("msgConnectError"), text);
   if (socketType_ == TQSocketTypeHall) {
     clear();
   } else {
@@ -380,7 +282,7 @@ void TQSocket::handleErrorStream() {
   showSplashScene();
 }
 
-void TQSocket::showSplashScene() { hall_link::replaceWithSplash(); }
+void TQSocket::showSplashScene() { host().returnToSplash(); }
 
 void TQSocket::do_handleReadStream(eng::Ref*, CocoaData* frame) {
   if (!frame || frame->length() < kMinFrame) return;
@@ -391,11 +293,11 @@ void TQSocket::do_handleReadStream(eng::Ref*, CocoaData* frame) {
       aclHandler(frame);
       break;
     case kFrameGameList:
-      if (auto entry = __tagGameListEntry::decode(bytes)) hall_link::addGameItem(entry->gameId, entry->name);
+      if (auto entry = __tagGameListEntry::decode(bytes)) host().gameListEntry(entry->gameId, entry->name);
       break;
     case kFrameServerList:
       if (auto e = __tagServerListEntry::decode(bytes))
-        hall_link::addServerItem(e->gameId, e->serverId, e->addressText(), e->port, e->name, e->users);
+        host().serverListEntry(e->gameId, e->serverId, e->addressText(), e->port, e->name, e->users);
       break;
     case kFrameGameData:
       if (n >= kGameHeaderSize) dispatchGameFrame(frame);
@@ -410,7 +312,7 @@ void TQSocket::do_handleReadStream(eng::Ref*, CocoaData* frame) {
         dispatchToGame(*gameId, frame);
       } else {
         CocoaData* content = frame->subDataWithRange(kHeaderSize, frame->length());
-        hall_link::receiveChat(content, proto::frameParam(bytes));
+        host().hallChat(content, proto::frameParam(bytes));
       }
       break;
     }
@@ -429,10 +331,8 @@ void TQSocket::do_handleReadStream(eng::Ref*, CocoaData* frame) {
 void TQSocket::dispatchToGame(uint32_t gameId, CocoaData* frame) {
   auto it = gameItems_.find(gameId);
   if (it == gameItems_.end()) return;
-  TQGameGameItem* item = it->second;
-  item->retain();
-  hall_link::command(item, kGameCommandFrame, frame);
-  item->release();
+  eng::RefPtr<TQHostedGame> game = it->second;
+  game->gameControllerCommand(kGameCommandFrame, frame);
 }
 
 void TQSocket::dispatchGameFrame(CocoaData* frame) {
@@ -440,12 +340,10 @@ void TQSocket::dispatchGameFrame(CocoaData* frame) {
   if (!containsGame(gameId)) {
     // Another game of the same server speaks on this connection: host it here first.
     if (gameItems_.empty()) return;
-    uint32_t serverId = hall_link::serverId(gameItems_.begin()->second);
-    TQGameGameItem* item = hall_link::hallGameItem(gameId);
-    if (!item) return;
-    TQGameServerItem* server = hall_link::serverItemFor(item, serverId);
-    if (!server) return;
-    insertGame(item, server);
+    uint32_t serverId = gameItems_.begin()->second->getServerId();
+    TQHostedGame* game = host().gameToHost(gameId);
+    if (!game) return;
+    insertGame(game, serverId);
   }
   dispatchToGame(gameId, frame);
 }
@@ -458,9 +356,7 @@ void TQSocket::writeContent(CocoaData* content) {
 }
 
 void TQSocket::appendRequest(TQClientRequest* request) {
-  if (!request) return;
-  request->retain();
-  requests_.push_back(request);
+  if (request) requests_.push_back(request);
 }
 
 bool TQSocket::sendRequest(TQClientRequest* request, bool dropIfBusy) {
@@ -484,73 +380,52 @@ void TQSocket::aclHandler(CocoaData* reply) {
   if (requests_.empty()) return;
   {
     AutoLock lock;
-    TQClientRequest* head = requests_.front();
-    head->retain();
+    eng::RefPtr<TQClientRequest> head = requests_.front();
     head->invokeAclProc(reply);
     // The procedure may have cleared the queue and queued anew: only the answered request goes.
-    if (!requests_.empty() && requests_.front() == head) {
-      requests_.pop_front();
-      head->release();
-    }
-    head->release();
+    if (!requests_.empty() && requests_.front() == head) requests_.pop_front();
   }
   sendBufferedRequest();
 }
 
 void TQSocket::removeAcl(const std::set<TQAclProc>& procedures) {
   for (size_t i = requests_.size(); i-- > 0;) {
-    TQClientRequest* r = requests_[i];
-    if (r->getAclProc() && procedures.count(r->getAclProc())) {
-      requests_.erase(requests_.begin() + long(i));
-      r->release();
-    }
+    TQAclProc proc = requests_[i]->getAclProc();
+    if (proc && procedures.count(proc)) requests_.erase(requests_.begin() + long(i));
   }
 }
 
 // ---- hosted games -----------------------------------------------------------------------------
 
-void TQSocket::insertGame(TQGameGameItem* gameItem, TQGameServerItem* serverItem) {
-  if (!gameItem || !serverItem) return;
-  gameItem->retain();
-  hall_link::setServerId(gameItem, hall_link::serverItemId(serverItem));
-  hall_link::createController(gameItem, this);
-  uint32_t id = hall_link::gameId(gameItem);
-  auto it = gameItems_.find(id);
-  if (it != gameItems_.end()) {
-    if (it->second != gameItem) {
-      it->second->release();
-      it->second = gameItem;
-    } else {
-      gameItem->release();
-    }
-  } else {
-    gameItems_.emplace(id, gameItem);
-  }
+void TQSocket::insertGame(TQHostedGame* game, uint32_t serverId) {
+  if (!game) return;
+  eng::RefPtr<TQHostedGame> keep(game);
+  game->setServerId(uint16_t(serverId));
+  game->gameHosted(this);
+  gameItems_[game->hostedGameId()] = game;
 }
 
 void TQSocket::removeGame(uint32_t gameId) {
   auto it = gameItems_.find(gameId);
   if (it == gameItems_.end()) return;
-  TQGameGameItem* item = it->second;
+  eng::RefPtr<TQHostedGame> game = std::move(it->second);
   gameItems_.erase(it);
-  hall_link::setServerId(item, 0);
-  hall_link::deleteController(item);
-  item->release();
+  game->setServerId(0);
+  game->gameUnhosted();
   if (gameItems_.empty()) clear();
 }
 
 bool TQSocket::containsGame(uint32_t gameId) const { return gameItems_.count(gameId) != 0; }
 
-bool TQSocket::hosts(TQGameGameItem* item) const {
+bool TQSocket::hosts(TQHostedGame* game) const {
   for (auto& [id, hosted] : gameItems_)
-    if (hosted == item) return true;
+    if (hosted == game) return true;
   return false;
 }
 
 void TQSocket::allGamesCommand(int command, eng::Ref* object) {
-  HeldGames held(gameItems_);
-  for (auto* item : held.items)
-    if (hosts(item)) hall_link::command(item, command, object);
+  for (auto& game : held(gameItems_))
+    if (hosts(game.get())) game->gameControllerCommand(command, object);
 }
 
 void TQSocket::allGamesReloadSettings() {
@@ -565,11 +440,10 @@ void TQSocket::allGamesContactUserTypeChanged(uint32_t userId, int type) {
 }
 
 void TQSocket::allGamesReconnect() {
-  HeldGames held(gameItems_);
-  for (auto* item : held.items) {
-    if (!hosts(item) || hall_link::serverId(item) == 0) continue;
+  for (auto& game : held(gameItems_)) {
+    if (!hosts(game.get()) || game->getServerId() == 0) continue;
     auto* answer = dynamic_cast<eng::Integer*>(
-        hall_link::command(item, kGameCommandHasOwnUser, eng::String::create("")));
-    if (answer && answer->getValue() == 0) hall_link::requestRelogin(item, this);
+        game->gameControllerCommand(kGameCommandHasOwnUser, eng::String::create("")));
+    if (answer && answer->getValue() == 0) host().reloginWanted(game.get(), this);
   }
 }

@@ -12,30 +12,18 @@
 
 #include "engine/ref.h"
 #include "net/client_request.h"
-
-class CocoaData;
-class TQGameGameItem;
-class TQGameServerItem;
-class TQHallController;
+#include "net/cocoa_data.h"
+#include "net/socket_host.h"
 
 enum TQSocketType { TQSocketTypeHall = 0, TQSocketTypeGame = 1 };
 
 enum TQSocketState { TQSocketStateNone = -1, TQSocketStateConnected = 0, TQSocketStateClosed = 1 };
 
-// Commands a socket gives the games it hosts.
-enum TQGameCommand {
-  kGameCommandFrame = 0,
-  kGameCommandReloadSettings = 2,
-  kGameCommandContactTypeChanged = 6,
-  kGameCommandDisconnected = 8,
-  kGameCommandHasOwnUser = 10,
-};
-
 class TQSocket : public eng::Ref {
  public:
   using ProxyCallback = std::function<bool(CocoaData* frame, TQSocket* socket)>;
-  using GameMap = std::map<uint32_t, TQGameGameItem*>;
-  using RequestQueue = std::deque<TQClientRequest*>;
+  using GameMap = std::map<uint32_t, eng::RefPtr<TQHostedGame>>;
+  using RequestQueue = std::deque<eng::RefPtr<TQClientRequest>>;
 
   static constexpr int kFrameBufferSize = 255;
   static constexpr uint32_t kWriteLimit = 240;    // longer contents are cut
@@ -45,11 +33,10 @@ class TQSocket : public eng::Ref {
   static constexpr int kIoTimeoutSeconds = 10;
 
   // hall and owner are not kept. Schedules the read poll and the 60 s timer.
-  static TQSocket* create(TQSocketType socketType, TQHallController* hall = nullptr,
-                          eng::Ref* owner = nullptr);
+  static TQSocket* create(TQSocketType socketType, eng::Ref* hall = nullptr, eng::Ref* owner = nullptr);
   ~TQSocket() override;
 
-  virtual CocoaData* getBuf() const { return buf_; }
+  virtual CocoaData* getBuf() const { return buf_.get(); }
   virtual void setBuf(CocoaData* buf);
   virtual const GameMap& getGameItems() const { return gameItems_; }
   virtual void setGameItems(const GameMap& items);
@@ -84,6 +71,7 @@ class TQSocket : public eng::Ref {
   int writeBlock(const uint8_t* bytes, int n);
   void handleEndStream();
   void handleErrorStream();
+  // Back to the splash scene, the online session dropped (the installed TQSocketHost decides how).
   static void showSplashScene();
 
   // Request queue.
@@ -93,8 +81,8 @@ class TQSocket : public eng::Ref {
   void aclHandler(CocoaData* reply);
   void removeAcl(const std::set<TQAclProc>& procedures);
 
-  // Hosted games.
-  void insertGame(TQGameGameItem* gameItem, TQGameServerItem* serverItem);
+  // Hosted games. insertGame records serverId as the game's server and has it make its controller.
+  void insertGame(TQHostedGame* game, uint32_t serverId);
   void removeGame(uint32_t gameId);
   bool containsGame(uint32_t gameId) const;
   void allGamesCommand(int command, eng::Ref* object);
@@ -123,19 +111,13 @@ class TQSocket : public eng::Ref {
   void startTimers();
   void stopTimers();
   void emptyQueue();
-  // Whether the item is still one of the hosted games (a command may have removed it).
-  bool hosts(TQGameGameItem* item) const;
+  // Whether the game is still one of the hosted games (a command may have removed it).
+  bool hosts(TQHostedGame* game) const;
   void writeContent(CocoaData* content);
   void dispatchGameFrame(CocoaData* frame);
   void dispatchToGame(uint32_t gameId, CocoaData* frame);
-  // Waits until the descriptor is ready for `events` or the deadline passes; false on time-out
-  // or error (errno set).
-  bool waitReady(short events, long long deadlineMs);
-  // Refills the read-ahead from the descriptor: > 0 bytes, 0 at the end of the stream, -1 on
-  // would-block, -2 on an error (errno set).
-  int fillInput();
 
-  CocoaData* buf_ = nullptr;
+  eng::RefPtr<CocoaData> buf_;
   GameMap gameItems_;
   RequestQueue requests_;
   int state_ = TQSocketStateNone;

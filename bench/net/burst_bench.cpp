@@ -15,13 +15,10 @@
 #include "engine/containers.h"
 #include "engine/ref.h"
 #include "engine/scheduler.h"
-#include "hall/game_item.h"
-#include "hall/hall_controller.h"
 #include "net/client_request.h"
 #include "net/cocoa_data.h"
-#include "net/game_module.h"
-#include "net/shell_link.h"
 #include "net/socket.h"
+#include "net/socket_host.h"
 #include "net/timer_link.h"
 
 namespace {
@@ -31,24 +28,22 @@ constexpr int kFrames = 100000;
 
 long events = 0;
 
-class CountingModule : public GameInterfaceDelegate {
+class CountingGame : public TQHostedGame {
  public:
-  explicit CountingModule(uint32_t id) : id_(id) {}
-  eng::Dictionary* GetGameInfo() override {
-    eng::Dictionary* info = eng::Dictionary::create();
-    info->setObject(eng::Integer::create(id_), "gameId");
-    return info;
-  }
-  std::string GetTranslatedGameName() override { return ""; }
-  void CreateGameController(TQHallInterface*) override {}
-  eng::Ref* GameControllerCommand(int command, eng::Ref*) override {
+  explicit CountingGame(uint32_t id) : id_(id) {}
+  uint32_t hostedGameId() const override { return id_; }
+  uint16_t getServerId() const override { return serverId_; }
+  void setServerId(uint16_t id) override { serverId_ = id; }
+  void gameHosted(TQSocket*) override {}
+  void gameUnhosted() override {}
+  eng::Ref* gameControllerCommand(int command, eng::Ref*) override {
     if (command == kGameCommandFrame) ++events;
     return nullptr;
   }
-  void DeleteGameController() override {}
 
  private:
   uint32_t id_;
+  uint16_t serverId_ = 0;
 };
 
 void countReply(CocoaData*, eng::Ref*) { ++events; }
@@ -102,7 +97,6 @@ Bytes makeBurst(long& expectedEvents, int& replies) {
 void BM_BurstOf100kFrames(benchmark::State& state) {
   eng::Scheduler scheduler;  // the passes are run by hand
   timer_link::setScheduler(&scheduler);
-  shell_link::setHooks({[](const std::string& k) { return k; }, [] {}, [] {}});
 
   int listener = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in a{};
@@ -120,15 +114,8 @@ void BM_BurstOf100kFrames(benchmark::State& state) {
   setsockopt(socket->getDescriptor(), SOL_SOCKET, SO_RCVBUF, &big, sizeof big);
   setsockopt(peer, SOL_SOCKET, SO_SNDBUF, &big, sizeof big);
 
-  CountingModule sternhalma(263), other(300);
-  for (auto [id, module] : {std::pair<uint32_t, CountingModule*>{263, &sternhalma}, {300, &other}}) {
-    TQGameGameItem* item = TQGameGameItem::create();
-    item->setItemId(id);
-    item->setModule(module);
-    TQGameServerItem* server = TQGameServerItem::create();
-    server->setItemId(7);
-    socket->insertGame(item, server);
-  }
+  CountingGame sternhalma(263), other(300);
+  for (CountingGame* game : {&sternhalma, &other}) socket->insertGame(game, 7);
 
   long expected = 0;
   int replies = 0;
@@ -183,7 +170,6 @@ void BM_BurstOf100kFrames(benchmark::State& state) {
   ::close(peer);
   ::close(listener);
   eng::AutoreleasePool::current().drain();
-  shell_link::setHooks({});
   timer_link::setScheduler(nullptr);
 }
 

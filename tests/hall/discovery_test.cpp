@@ -1,4 +1,6 @@
 // Discovery of the gate server against a real HTTP server and against peers that misbehave.
+#include "net/discovery.h"
+
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -20,21 +22,21 @@ class DiscoveryTest : public testing::Test {
  protected:
   void SetUp() override {
     eng::Preferences::shared().openInMemory();
-    LineSettings::clearPending();
-    LineSettings::setDiscoveryTimeout(5000ms);
+    discovery::clearPending();
+    discovery::setTimeout(5000ms);
     savedUrl_ = LineSettings::serverListUrl();
   }
   void TearDown() override {
-    LineSettings::setDiscoveryTimeout(10000ms);
+    discovery::setTimeout(10000ms);
     LineSettings::overrideServerListUrl(savedUrl_);
-    LineSettings::clearPending();
+    discovery::clearPending();
   }
   // Runs one discovery against url and waits for its thread to end.
   void discover(const std::string& url) {
     LineSettings::overrideServerListUrl(url);
-    unsigned before = LineSettings::discoveriesFinished();
+    unsigned before = discovery::finished();
     ASSERT_TRUE(LineSettings::checkNewServers());
-    ASSERT_TRUE(LineSettings::waitForDiscovery(before, 20s));
+    ASSERT_TRUE(discovery::waitFor(before, 20s));
   }
 
   std::string savedUrl_;
@@ -58,7 +60,7 @@ TEST_F(DiscoveryTest, AgainstNginx) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     eng::Preferences::shared().openInMemory();
-    LineSettings::clearPending();
+    discovery::clearPending();
     std::string path = std::string("/games/") + (c.body ? "vantrell.txt" : "missing.txt");
     if (c.body) server.putFile("games/vantrell.txt", c.body);
     discover(server.url(path));
@@ -67,7 +69,7 @@ TEST_F(DiscoveryTest, AgainstNginx) {
       EXPECT_EQ(gate, c.gate);
       EXPECT_EQ(eng::Preferences::shared().getString(LineSettings::kGateIpKey), c.gate);
       EXPECT_EQ(LineSettings::getLastServerPort(), c.port);
-      EXPECT_EQ(LineSettings::pendingGatePort(), 0);  // handed off once
+      EXPECT_EQ(discovery::pendingGatePort(), 0);  // handed off once
     } else {
       EXPECT_EQ(gate, LineSettings::defaultServerAddress());
       EXPECT_EQ(LineSettings::getLastServerPort(), 888);
@@ -78,9 +80,9 @@ TEST_F(DiscoveryTest, AgainstNginx) {
 TEST_F(DiscoveryTest, OversizedReplyGivesNothing) {
   NginxServer server;
   ASSERT_TRUE(server.running());
-  server.putFile("games/vantrell.txt", "gate.example:889\n" + std::string(LineSettings::kMaxReply, '#'));
+  server.putFile("games/vantrell.txt", "gate.example:889\n" + std::string(discovery::kMaxReply, '#'));
   discover(server.url("/games/vantrell.txt"));
-  EXPECT_EQ(LineSettings::pendingGatePort(), 0);
+  EXPECT_EQ(discovery::pendingGatePort(), 0);
   EXPECT_EQ(LineSettings::getLastGateIp(), LineSettings::defaultServerAddress());
 }
 
@@ -96,9 +98,9 @@ TEST_F(DiscoveryTest, SilentServerTimesOutAndTheRequestIsValidHttp) {
   ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len), 0);
   uint16_t port = ntohs(a.sin_port);
 
-  LineSettings::setDiscoveryTimeout(300ms);
+  discovery::setTimeout(300ms);
   LineSettings::overrideServerListUrl("http://127.0.0.1:" + std::to_string(port) + "/games/vantrell.txt");
-  unsigned before = LineSettings::discoveriesFinished();
+  unsigned before = discovery::finished();
   ASSERT_TRUE(LineSettings::checkNewServers());
 
   pollfd p{listener, POLLIN, 0};
@@ -117,17 +119,17 @@ TEST_F(DiscoveryTest, SilentServerTimesOutAndTheRequestIsValidHttp) {
   EXPECT_EQ(request, "GET /games/vantrell.txt HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
                          "\r\nConnection: close\r\n\r\n");
 
-  ASSERT_TRUE(LineSettings::waitForDiscovery(before, 20s));
-  EXPECT_EQ(LineSettings::pendingGatePort(), 0);
+  ASSERT_TRUE(discovery::waitFor(before, 20s));
+  EXPECT_EQ(discovery::pendingGatePort(), 0);
   close(peer);
   close(listener);
 }
 
 TEST_F(DiscoveryTest, NoServerAtAll) {
   discover("http://127.0.0.1:" + std::to_string(freeLoopbackPort()) + "/games/vantrell.txt");
-  EXPECT_EQ(LineSettings::pendingGatePort(), 0);
+  EXPECT_EQ(discovery::pendingGatePort(), 0);
   discover("http://no-such-host.invalid/games/vantrell.txt");
-  EXPECT_EQ(LineSettings::pendingGatePort(), 0);
+  EXPECT_EQ(discovery::pendingGatePort(), 0);
 }
 
 }  // namespace

@@ -317,7 +317,7 @@ TEST_F(LoginTest, RemoveGameControllerClosesTheGameSocketOnly) {
   login();
   TQSocket* hallSocket = hall()->getHallSocket();
   int hallState = hallSocket->getState();
-  TQSocket* gameSocket = hall()->getGameSockets().at(0);
+  TQSocket* gameSocket = hall()->getGameSockets().at(0).get();
   eng::RefPtr<TQSocket> keep(gameSocket);
   hall()->removeGameController(263);
   EXPECT_EQ(gameSocket->getState(), TQSocketStateClosed);
@@ -343,7 +343,7 @@ TEST_F(LoginTest, ChatGoesToTheSocketOfItsGame) {
 
 TEST_F(LoginTest, CommandProcedure) {
   login();
-  TQSocket* socket = hall()->getGameSockets().at(0);
+  TQSocket* socket = hall()->getGameSockets().at(0).get();
   // 0: a request, refused while the queue is busy when asked to drop it.
   auto* busy = TQClientRequest::request(CocoaData::createWithLength(5), nullptr, nullptr);
   auto* answer = dynamic_cast<eng::Integer*>(

@@ -13,7 +13,8 @@
 #include "engine/scheduler.h"
 #include "hall/hall_controller.h"
 #include "hall/line_settings.h"
-#include "net/shell_link.h"
+#include "hall/shell_link.h"
+#include "net/discovery.h"
 #include "net/timer_link.h"
 
 namespace {
@@ -145,7 +146,7 @@ std::vector<uint8_t> serverListEntry(uint16_t gameId, uint16_t serverId, const u
 void HallTest::SetUp() {
   timer_link::setScheduler(&scheduler());
   eng::Preferences::shared().openInMemory();
-  LineSettings::clearPending();
+  discovery::clearPending();
   eng::setMessageBoxSink([this](const std::string& t, const std::string& m) { boxes.emplace_back(t, m); });
   savedEntry = gameModules[0];
   gameModules[0].module = &module;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/ref.h"
-#include "net/game_module.h"
+#include "hall/game_module.h"
 
 namespace eng {
 class Scheduler;

@@ -8,10 +8,7 @@
 
 #include "engine/message_box.h"
 #include "engine/ref.h"
-#include "hall/hall_controller.h"
 #include "net/cocoa_data.h"
-#include "net/shell_link.h"
-#include "shell/splash_scene.h"
 
 namespace nettest {
 
@@ -89,20 +86,13 @@ void Peer::closeListener() {
   listener_ = -1;
 }
 
-eng::Dictionary* RecordingModule::GetGameInfo() {
-  eng::Dictionary* info = eng::Dictionary::create();
-  info->setObject(eng::Integer::create(gameId_), "gameId");
-  info->setObject(eng::String::create("Test.png"), "iconName");
-  return info;
-}
-
-void RecordingModule::CreateGameController(TQHallInterface*) {
+void RecordingGame::gameHosted(TQSocket*) {
   if (hasController) return;
   hasController = true;
   ++created;
 }
 
-eng::Ref* RecordingModule::GameControllerCommand(int command, eng::Ref* object) {
+eng::Ref* RecordingGame::gameControllerCommand(int command, eng::Ref* object) {
   Command c{command, {}};
   if (auto* frame = dynamic_cast<CocoaData*>(object))
     c.frame.assign(frame->bytes(), frame->bytes() + frame->length());
@@ -112,42 +102,46 @@ eng::Ref* RecordingModule::GameControllerCommand(int command, eng::Ref* object) 
   return eng::String::create("");
 }
 
-void RecordingModule::DeleteGameController() {
+void RecordingGame::gameUnhosted() {
   if (!hasController) return;
   hasController = false;
   ++deleted;
 }
 
-int RecordingModule::count(int command) const {
+int RecordingGame::count(int command) const {
   int n = 0;
   for (auto& c : commands) n += c.command == command;
   return n;
 }
 
-std::vector<Bytes> RecordingModule::frames() const {
+std::vector<Bytes> RecordingGame::frames() const {
   std::vector<Bytes> out;
   for (auto& c : commands)
     if (c.command == kGameCommandFrame) out.push_back(c.frame);
   return out;
 }
 
-TQGameGameItem* makeGameItem(uint32_t gameId, GameInterfaceDelegate* module) {
-  TQGameGameItem* item = TQGameGameItem::create();
-  item->setItemId(gameId);
-  item->setType(TQGameItemTypeGame);
-  item->setModule(module);
-  return item;
+void RecordingHost::gameListEntry(uint32_t gameId, const std::string& name) {
+  reports.push_back("game " + std::to_string(gameId) + " " + name);
 }
 
-TQGameServerItem* makeServerItem(uint32_t serverId) {
-  TQGameServerItem* item = TQGameServerItem::create();
-  item->setItemId(serverId);
-  item->setType(TQGameItemTypeServer);
-  return item;
+void RecordingHost::serverListEntry(uint32_t gameId, uint32_t serverId, const std::string& address,
+                                    uint16_t port, const std::string& name, uint32_t users) {
+  reports.push_back("server " + std::to_string(gameId) + "/" + std::to_string(serverId) + " " + address +
+                    ":" + std::to_string(port) + " '" + name + "' " + std::to_string(users));
+}
+
+void RecordingHost::hallChat(CocoaData* content, uint8_t kind) {
+  reports.push_back("chat " + std::to_string(content->length()) + " bytes, kind " + std::to_string(kind));
+}
+
+TQHostedGame* RecordingHost::gameToHost(uint32_t gameId) {
+  auto it = toHost.find(gameId);
+  return it == toHost.end() ? nullptr : it->second;
 }
 
 void SocketFixture::SetUp() {
-  shell_link::setHooks({[](const std::string& key) { return key; }, nullptr, nullptr});
+  TQSocketHost::install(&host);
   start = eng::Scene::create();
   harness.runScene(start);
 }
@@ -158,9 +152,8 @@ void SocketFixture::TearDown() {
     socket->release();
     socket = nullptr;
   }
-  TQHallController::purgeHallController();
   eng::AutoreleasePool::current().drain();
-  shell_link::setHooks({});
+  TQSocketHost::install(nullptr);
 }
 
 TQSocket* SocketFixture::connectedSocket(TQSocketType type) {
@@ -177,14 +170,6 @@ std::vector<std::pair<std::string, std::string>> SocketFixture::messages() const
   std::vector<std::pair<std::string, std::string>> out;
   for (auto& m : harness.messages()) out.emplace_back(m.title, m.message);
   return out;
-}
-
-bool SocketFixture::splashShown() const {
-  eng::Scene* scene = harness.runningScene();
-  if (!scene || scene == start) return false;
-  for (eng::Node* child : scene->getChildren())
-    if (dynamic_cast<SplashScene*>(child)) return true;
-  return false;
 }
 
 }  // namespace nettest

@@ -1,19 +1,19 @@
 #pragma once
-// Shared pieces of the transport tests: a scripted loopback peer, a recording game module and a
-// fixture on the headless director, whose frames poll the sockets.
+// Shared pieces of the transport tests: a scripted loopback peer, a recording hosted game, a
+// recording socket host and a fixture on the headless director, whose frames poll the sockets.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "engine/containers.h"
 #include "engine/scene.h"
 #include "engine/testing/harness.h"
-#include "hall/game_item.h"
-#include "net/game_module.h"
 #include "net/socket.h"
+#include "net/socket_host.h"
 
 namespace nettest {
 
@@ -41,15 +41,16 @@ class Peer {
   uint16_t port_ = 0;
 };
 
-// A game module that records every command it gets.
-class RecordingModule : public GameInterfaceDelegate {
+// A hosted game that records every command it gets.
+class RecordingGame : public TQHostedGame {
  public:
-  explicit RecordingModule(uint32_t gameId) : gameId_(gameId) {}
-  eng::Dictionary* GetGameInfo() override;
-  std::string GetTranslatedGameName() override { return "Test"; }
-  void CreateGameController(TQHallInterface*) override;
-  eng::Ref* GameControllerCommand(int command, eng::Ref* object) override;
-  void DeleteGameController() override;
+  explicit RecordingGame(uint32_t gameId) : gameId_(gameId) {}
+  uint32_t hostedGameId() const override { return gameId_; }
+  uint16_t getServerId() const override { return serverId_; }
+  void setServerId(uint16_t id) override { serverId_ = id; }
+  void gameHosted(TQSocket*) override;
+  void gameUnhosted() override;
+  eng::Ref* gameControllerCommand(int command, eng::Ref* object) override;
 
   struct Command {
     int command;
@@ -67,11 +68,26 @@ class RecordingModule : public GameInterfaceDelegate {
 
  private:
   uint32_t gameId_;
+  uint16_t serverId_ = 0;
 };
 
-// A game item for the module, not yet hosted.
-TQGameGameItem* makeGameItem(uint32_t gameId, GameInterfaceDelegate* module);
-TQGameServerItem* makeServerItem(uint32_t serverId);
+// A socket host that records every report; message keys are their own texts.
+class RecordingHost : public TQSocketHost {
+ public:
+  std::string localized(const std::string& key) override { return key; }
+  void returnToSplash() override { ++splashReturns; }
+  void gameListEntry(uint32_t gameId, const std::string& name) override;
+  void serverListEntry(uint32_t gameId, uint32_t serverId, const std::string& address, uint16_t port,
+                       const std::string& name, uint32_t users) override;
+  void hallChat(CocoaData* content, uint8_t kind) override;
+  TQHostedGame* gameToHost(uint32_t gameId) override;
+  void reloginWanted(TQHostedGame* game, TQSocket*) override { relogins.push_back(game); }
+
+  int splashReturns = 0;
+  std::vector<std::string> reports;          // list entries and hall chat, one line each
+  std::map<uint32_t, TQHostedGame*> toHost;  // what gameToHost offers
+  std::vector<TQHostedGame*> relogins;
+};
 
 class SocketFixture : public ::testing::Test {
  protected:
@@ -84,10 +100,8 @@ class SocketFixture : public ::testing::Test {
   void step();
   // Message boxes shown so far, as (title, text); texts are shown as their keys.
   std::vector<std::pair<std::string, std::string>> messages() const;
-  // Whether the running scene is a splash scene (after the frame that makes the change).
-  bool splashShown() const;
-
   eng::testing::Harness harness;
+  RecordingHost host;
   eng::Scene* start = nullptr;
   Peer peer;
   TQSocket* socket = nullptr;  // retained by the fixture

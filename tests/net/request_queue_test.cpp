@@ -190,7 +190,7 @@ TEST_F(RequestQueueTest, RemoveAclTakesOnlyTheNamedProcedures) {
   socket->appendRequest(req(kFirst, "sit again", sitDownProc));
   socket->removeAcl({sitDownProc, quitProc});
   std::vector<std::string> left;
-  for (auto* r : socket->getRequests())
+  for (auto& r : socket->getRequests())
     left.push_back(dynamic_cast<eng::String*>(r->getParameters())->getString());
   EXPECT_EQ(left, (std::vector<std::string>{"ready", "other"}));
 }
@@ -216,7 +216,7 @@ TEST_F(RequestQueueTest, PingWhileARequestWaitsIsAnsweredAndLeavesTheQueue) {
   connectedSocket(TQSocketTypeGame);
   ASSERT_TRUE(socket->sendRequest(req(kFirst, "waiting"), false));
   EXPECT_EQ(peer.read(kFirst.size()), kFirst);
-  TQClientRequest* head = socket->getRequests().front();
+  TQClientRequest* head = socket->getRequests().front().get();
   peer.send({0x05, 0x07, 0, 0, 0});
   step();
   EXPECT_EQ(peer.read(5), (Bytes{0x05, 0x07, 0, 0, 0}));

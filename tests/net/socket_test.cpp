@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "engine/containers.h"
-#include "hall/hall_controller.h"
 #include "net/client_request.h"
 #include "net/cocoa_data.h"
 #include "net_fixture.h"
@@ -68,12 +67,10 @@ class SocketTest : public SocketFixture {
     logbook = {};
     logbook.peer = &peer;
   }
-  // Hosts a recording module's game on the socket, on server `serverId`.
-  void host(RecordingModule& module, uint32_t gameId, uint32_t serverId = 7) {
-    socket->insertGame(makeGameItem(gameId, &module), makeServerItem(serverId));
-  }
-  RecordingModule game{kGame};
-  RecordingModule other{kOtherGame};
+  // Hosts a recording game on the socket, on server `serverId`.
+  void hostGame(RecordingGame& g, uint32_t serverId = 7) { socket->insertGame(&g, serverId); }
+  RecordingGame game{kGame};
+  RecordingGame other{kOtherGame};
 };
 
 TEST_F(SocketTest, TwoFramesInOneBurstAreHandledInOnePassPingFirst) {
@@ -89,7 +86,7 @@ TEST_F(SocketTest, TwoFramesInOneBurstAreHandledInOnePassPingFirst) {
 
 TEST_F(SocketTest, FrameSplitAcrossManyWritesArrivesWhole) {
   connectedSocket(TQSocketTypeGame);
-  host(game, kGame);
+  hostGame(game);
   Bytes first = gameFrame(kGame, 0x11, Bytes(40, 0x5a));
   Bytes second = gameFrame(kGame, 0x12, {1, 2, 3});
   // Written before the poll, in pieces that cut both frames anywhere.
@@ -143,26 +140,28 @@ TEST_F(SocketTest, ChatGoesToTheGameItNames) {
   struct Case {
     const char* name;
     Bytes frame;
-    int toGame, toOther;
+    int toGame, toOther, toHall;
   } cases[] = {
-      {"game id 0xFFFF: the target's game", chatFrame(12, roomOf263, 0xFFFF, "hi"), 1, 0},
-      {"explicit game id", chatFrame(12, 34, kOtherGame, "hi"), 0, 1},
-      {"both ids above 9,999,999: hall chat", chatFrame(10000000, 10000001, kGame, "hall"), 0, 0},
-      {"only one above: the game", chatFrame(10000000, 34, kGame, "x"), 1, 0},
-      {"game not hosted", chatFrame(12, 34, 77, "x"), 0, 0},
-      {"too short for its header", {0x0a, 0x06, 0, 0, 1, 0, 0, 0, 2, 0}, 0, 0},
+      {"game id 0xFFFF: the target's game", chatFrame(12, roomOf263, 0xFFFF, "hi"), 1, 0, 0},
+      {"explicit game id", chatFrame(12, 34, kOtherGame, "hi"), 0, 1, 0},
+      {"both ids above 9,999,999: hall chat", chatFrame(10000000, 10000001, kGame, "hall"), 0, 0, 1},
+      {"only one above: the game", chatFrame(10000000, 34, kGame, "x"), 1, 0, 0},
+      {"game not hosted", chatFrame(12, 34, 77, "x"), 0, 0, 0},
+      {"too short for its header", {0x0a, 0x06, 0, 0, 1, 0, 0, 0, 2, 0}, 0, 0, 0},
   };
   connectedSocket(TQSocketTypeGame);
-  host(game, kGame);
-  host(other, kOtherGame);
+  hostGame(game);
+  hostGame(other);
   for (auto& c : cases) {
     SCOPED_TRACE(c.name);
     game.commands.clear();
     other.commands.clear();
+    host.reports.clear();
     peer.send(c.frame);
     step();
     EXPECT_EQ(int(game.frames().size()), c.toGame);
     EXPECT_EQ(int(other.frames().size()), c.toOther);
+    EXPECT_EQ(int(host.reports.size()), c.toHall);
     if (c.toGame) {
       EXPECT_EQ(game.frames()[0], c.frame);
     }
@@ -170,10 +169,9 @@ TEST_F(SocketTest, ChatGoesToTheGameItNames) {
 }
 
 TEST_F(SocketTest, GameDataForAnotherGameOfTheServerHostsItFirst) {
-  TQHallController* hall = TQHallController::sharedHallController();
-  hall->getGameItems().set(kGame, makeGameItem(kGame, &game));
+  host.toHost[kGame] = &game;
   connectedSocket(TQSocketTypeGame);
-  host(other, kOtherGame, 7);
+  hostGame(other, 7);
 
   Bytes frame = gameFrame(kGame, 0x03, {9});
   peer.send(frame);
@@ -181,18 +179,14 @@ TEST_F(SocketTest, GameDataForAnotherGameOfTheServerHostsItFirst) {
   ASSERT_TRUE(socket->containsGame(kGame));
   EXPECT_EQ(game.created, 1);
   EXPECT_EQ(game.frames(), (std::vector<Bytes>{frame}));
-  TQGameGameItem* item = socket->getGameItems().at(kGame);
-  EXPECT_EQ(item->getServerId(), 7);
+  EXPECT_EQ(game.getServerId(), 7);
 
-  peer.send(gameFrame(555, 1));  // not a game the hall knows: dropped
+  peer.send(gameFrame(555, 1));  // not a game the host offers: dropped
   step();
   EXPECT_FALSE(socket->containsGame(555));
 }
 
-TEST_F(SocketTest, ServerListEntriesReachTheHallWithinTheirFrame) {
-  TQHallController* hall = TQHallController::sharedHallController();
-  TQGameGameItem* item = makeGameItem(kGame, &game);
-  hall->getGameItems().set(kGame, item);
+TEST_F(SocketTest, HallConnectionReportsListEntriesWithinTheirFrame) {
   auto entry = [](uint16_t serverId, const std::string& name, bool nul) {
     Bytes f = {0,  0x12, 0, 0,   0,    0x01, 0x07, 0, 42, 0, 0, 0, uint8_t(serverId), uint8_t(serverId >> 8),
                10, 0,    0, 200, 0x78, 0x03};
@@ -201,54 +195,40 @@ TEST_F(SocketTest, ServerListEntriesReachTheHallWithinTheirFrame) {
     f[0] = uint8_t(f.size());
     return f;
   };
+  Bytes gameList = {0, 0x01, 0, 0, 0, 0x01, 0x07, 'T', 'o', 'r', 0};
+  gameList[0] = uint8_t(gameList.size());
   struct Case {
     const char* name;
     Bytes frame;
-    uint16_t serverId;
-    bool added;
-    std::string label;
+    std::vector<std::string> reports;
   } cases[] = {
-      {"whole entry", entry(3, "East", true), 3, true, "East - 42"},
-      {"name without its NUL ends with the frame", entry(4, "West", false), 4, true, "West - 42"},
-      {"no name at all", entry(5, "", false), 5, true, " - 42"},
-      {"cut before the port", Bytes{0x12, 0x12, 0, 0, 0, 0x01, 0x07, 0, 42, 0, 0, 0, 6, 0, 10, 0, 0, 200}, 6,
-       false, ""},
+      {"game-list entry", gameList, {"game 263 Tor"}},
+      {"game-list entry without a name", {0x07, 0x01, 0, 0, 0, 0x01, 0x07}, {"game 263 "}},
+      {"whole server entry", entry(3, "East", true), {"server 263/3 10.0.0.200:888 'East' 42"}},
+      {"name without its NUL ends with the frame",
+       entry(4, "West", false),
+       {"server 263/4 10.0.0.200:888 'West' 42"}},
+      {"no name at all", entry(5, "", false), {"server 263/5 10.0.0.200:888 '' 42"}},
+      {"cut before the port",
+       Bytes{0x12, 0x12, 0, 0, 0, 0x01, 0x07, 0, 42, 0, 0, 0, 6, 0, 10, 0, 0, 200},
+       {}},
+      {"hall chat", chatFrame(20000000, 20000001, 263, "hi"), {"chat 13 bytes, kind 2"}},
   };
   connectedSocket(TQSocketTypeHall);
   for (auto& c : cases) {
     SCOPED_TRACE(c.name);
+    host.reports.clear();
     peer.send(c.frame);
     step();
-    auto* server = dynamic_cast<TQGameServerItem*>(item->childItemForId(c.serverId));
-    ASSERT_EQ(server != nullptr, c.added);
-    if (!server) continue;
-    EXPECT_EQ(server->getIP(), "10.0.0.200");
-    EXPECT_EQ(server->getPort(), 888);
-    EXPECT_EQ(server->getNumberOfUsers(), 42);
-    EXPECT_EQ(server->getName(), c.label);
+    EXPECT_EQ(host.reports, c.reports);
   }
-}
-
-// The hall socket outlives its purged hall until the end of the frame: what it still reads
-// there must not make a new hall, which would open connections of its own.
-TEST_F(SocketTest, HallFramesWithoutAHallMakeNone) {
-  TQHallController::purgeHallController();
-  eng::AutoreleasePool::current().drain();
-  connectedSocket(TQSocketTypeHall);
-  Bytes gameList = {0, 0x01, 0, 0, 0, 0x01, 0x07, 'T', 0};
-  gameList[0] = uint8_t(gameList.size());
-  Bytes serverList = {21, 0x12, 0, 0, 0, 0x01, 0x07, 0, 1, 0, 0, 0, 3, 0, 10, 0, 0, 1, 0x78, 0x03, 0};
-  Bytes hallChat = chatFrame(20000000, 20000001, 263, "hi");
-  for (const Bytes* frame : {&gameList, &serverList, &hallChat}) peer.send(*frame);
-  step();
-  EXPECT_EQ(TQHallController::existingHallController(), nullptr);
   EXPECT_TRUE(messages().empty());
 }
 
 TEST_F(SocketTest, HallNoticesAndBroadcastsReachTheirGames) {
   connectedSocket(TQSocketTypeGame);
-  host(game, kGame);
-  host(other, kOtherGame);
+  hostGame(game);
+  hostGame(other);
   Bytes notice = {0x06, 0x28, 0, 0, 1, 2};
   Bytes broadcast = {0x08, 0x81, 1, 0, uint8_t(kOtherGame >> 8), uint8_t(kOtherGame), 0, 0};
   Bytes both = notice;
@@ -261,8 +241,8 @@ TEST_F(SocketTest, HallNoticesAndBroadcastsReachTheirGames) {
 
 TEST_F(SocketTest, PeerClosingAGameConnectionEndsEveryGameOnce) {
   connectedSocket(TQSocketTypeGame);
-  host(game, kGame);
-  host(other, kOtherGame);
+  hostGame(game);
+  hostGame(other);
   socket->appendRequest(TQClientRequest::request(nullptr, replyProc, nullptr));
   peer.closeConnection();
   for (int i = 0; i < 5; ++i) step();
@@ -288,16 +268,14 @@ TEST_F(SocketTest, PeerClosingTheHallConnectionClearsIt) {
 TEST_F(SocketTest, StalledFrameEndsInAnErrorAfterTheWait) {
   TQSocket::setStallLimitMs(50);
   connectedSocket(TQSocketTypeGame);
-  host(game, kGame);
+  hostGame(game);
   peer.send({0x0a, 0x20, 0x01});  // 3 of 10 bytes, and no more
   step();
   TQSocket::setStallLimitMs(TQSocket::kIoTimeoutSeconds * 1000);
   ASSERT_EQ(messages().size(), 1u);
   EXPECT_EQ(messages()[0].first, "msgConnectError");
   EXPECT_EQ(messages()[0].second, std::string(strerror(ETIMEDOUT)) + " - msgRejoinOnlineGame");
-  step();
-  EXPECT_TRUE(splashShown());
-  EXPECT_EQ(TQHallController::existingHallController(), nullptr) << "the hall is purged on the way";
+  EXPECT_EQ(host.splashReturns, 1);
   EXPECT_EQ(socket->getState(), TQSocketStateClosed);
   EXPECT_FALSE(socket->isPolling());
   EXPECT_TRUE(socket->containsGame(kGame)) << "the hosted games stay";
@@ -310,8 +288,7 @@ TEST_F(SocketTest, WriteOnAClosedSocketIsAnError) {
       socket->sendRequest(TQClientRequest::request(CocoaData::createWithLength(5), nullptr, nullptr)));
   ASSERT_EQ(messages().size(), 1u);
   EXPECT_EQ(messages()[0].second, std::string(strerror(EBADF)) + " - msgRejoinOnlineGame");
-  step();
-  EXPECT_TRUE(splashShown());
+  EXPECT_EQ(host.splashReturns, 1);
   EXPECT_TRUE(socket->getRequests().empty());
 }
 
@@ -381,8 +358,8 @@ TEST_F(SocketTest, ReconnectingFromAReplyLeavesTheOldConnectionsBytesBehind) {
 
 TEST_F(SocketTest, RemovingTheLastGameClosesTheSocket) {
   connectedSocket(TQSocketTypeGame);
-  host(game, kGame);
-  host(other, kOtherGame);
+  hostGame(game);
+  hostGame(other);
   socket->removeGame(kGame);
   EXPECT_EQ(game.deleted, 1);
   EXPECT_EQ(socket->getState(), TQSocketStateConnected);
@@ -393,20 +370,21 @@ TEST_F(SocketTest, RemovingTheLastGameClosesTheSocket) {
 
 TEST_F(SocketTest, TimerAsksLoggedInGamesForTheirOwnUser) {
   connectedSocket(TQSocketTypeGame);
-  host(game, kGame, 7);
-  host(other, kOtherGame, 7);
+  hostGame(game, 7);
+  hostGame(other, 7);
   socket->getGameItems().at(kOtherGame)->setServerId(0);
-  game.ownUserAnswer = 0;  // asks for a relogin, which does nothing
+  game.ownUserAnswer = 0;  // asks for a relogin
   socket->timerEvent(60);
   EXPECT_EQ(game.count(kGameCommandHasOwnUser), 1);
   EXPECT_EQ(other.count(kGameCommandHasOwnUser), 0);
+  EXPECT_EQ(host.relogins, (std::vector<TQHostedGame*>{&game}));
   EXPECT_EQ(peer.read(5), (Bytes{0x05, 0x80, 0, 0, 0}));
 }
 
 TEST_F(SocketTest, ContactTypeAndSettingsCommandsReachEveryGame) {
   connectedSocket(TQSocketTypeGame);
-  host(game, kGame);
-  host(other, kOtherGame);
+  hostGame(game);
+  hostGame(other);
   std::vector<long long> pair;
   game.onCommand = [&](int command, eng::Ref* object) {
     if (command != kGameCommandContactTypeChanged) return;

@@ -12,7 +12,8 @@
 #include "engine/preferences.h"
 #include "hall/hall_controller.h"
 #include "hall/line_settings.h"
-#include "net/shell_link.h"
+#include "hall/shell_link.h"
+#include "net/discovery.h"
 #include "net/socket.h"
 #include "shell/settings.h"
 
@@ -89,19 +90,18 @@ int finish(int status) {
 int discover(const cli::Args& args) {
   double timeout = setUp(args);
   std::string url = args.get("list-url");
-  LineSettings::Discovery d;
-  if (!LineSettings::splitListUrl(url, d)) throw cli::UsageError("bad --list-url '" + url + "'");
+  discovery::ListUrl d;
+  if (!discovery::splitListUrl(url, d)) throw cli::UsageError("bad --list-url '" + url + "'");
   LineSettings::overrideServerListUrl(url);
-  LineSettings::setDiscoveryTimeout(
-      std::chrono::milliseconds(std::min<long long>(10000, (long long)(timeout * 800))));
-  unsigned before = LineSettings::discoveriesFinished();
+  discovery::setTimeout(std::chrono::milliseconds(std::min<long long>(10000, (long long)(timeout * 800))));
+  unsigned before = discovery::finished();
   if (!LineSettings::checkNewServers()) {
     std::fprintf(stderr, "discover: no discovery thread could be started\n");
     return 1;
   }
-  bool ended = run(timeout, [&] { return LineSettings::discoveriesFinished() > before; });
-  std::string pending = LineSettings::pendingGateHost();
-  uint16_t port = LineSettings::pendingGatePort();
+  bool ended = run(timeout, [&] { return discovery::finished() > before; });
+  std::string pending = discovery::pendingGateHost();
+  uint16_t port = discovery::pendingGatePort();
   if (!ended) {
     // The discovery thread is still out (a name look-up has no time-out): leave without
     // tearing down what it may still touch.

@@ -11,6 +11,7 @@
 #include "hall/line_settings.h"
 #include "protocol/descriptions.h"
 #include "net/cocoa_data.h"
+#include "net/discovery.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
@@ -43,9 +44,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       std::string text(bytes.begin(), bytes.end());
       std::string host;
       uint16_t port;
-      LineSettings::parseDiscoveryReply(text, host, port);
-      LineSettings::Discovery d;
-      LineSettings::splitListUrl(text, d);
+      discovery::parseReply(text, host, port);
+      discovery::ListUrl d;
+      discovery::splitListUrl(text, d);
       (void)LineSettings::parseArrayFromString(text);
       break;
     }

@@ -15,28 +15,25 @@
 #include "engine/message_box.h"
 #include "engine/ref.h"
 #include "engine/scheduler.h"
-#include "hall/game_item.h"
-#include "hall/hall_controller.h"
+#include "net/client_request.h"
 #include "net/cocoa_data.h"
-#include "net/game_module.h"
-#include "net/shell_link.h"
 #include "net/socket.h"
+#include "net/socket_host.h"
 #include "net/timer_link.h"
 
 namespace {
 
-class FuzzModule : public GameInterfaceDelegate {
+constexpr uint32_t kHostedGame = 263, kOtherGame = 300;
+
+class FuzzGame : public TQHostedGame {
  public:
-  explicit FuzzModule(uint32_t id) : id_(id) {}
-  eng::Dictionary* GetGameInfo() override {
-    eng::Dictionary* info = eng::Dictionary::create();
-    info->setObject(eng::Integer::create(id_), "gameId");
-    info->setObject(eng::String::create("Fuzz.png"), "iconName");
-    return info;
-  }
-  std::string GetTranslatedGameName() override { return "Fuzz"; }
-  void CreateGameController(TQHallInterface*) override { controller_ = true; }
-  eng::Ref* GameControllerCommand(int command, eng::Ref* object) override {
+  explicit FuzzGame(uint32_t id) : id_(id) {}
+  uint32_t hostedGameId() const override { return id_; }
+  uint16_t getServerId() const override { return serverId_; }
+  void setServerId(uint16_t id) override { serverId_ = id; }
+  void gameHosted(TQSocket*) override { controller_ = true; }
+  void gameUnhosted() override { controller_ = false; }
+  eng::Ref* gameControllerCommand(int command, eng::Ref* object) override {
     // Touch every byte of a frame, as a controller's parser would.
     if (auto* frame = dynamic_cast<CocoaData*>(object)) {
       unsigned sum = 0;
@@ -46,19 +43,39 @@ class FuzzModule : public GameInterfaceDelegate {
     if (command == kGameCommandHasOwnUser) return eng::Integer::create(0);
     return eng::String::create("");
   }
-  void DeleteGameController() override { controller_ = false; }
 
  private:
   uint32_t id_;
+  uint16_t serverId_ = 0;
   bool controller_ = false;
   unsigned sink_ = 0;
+};
+
+// Offers game 263 to be hosted; takes every other report and looks at it.
+class FuzzHost : public TQSocketHost {
+ public:
+  std::string localized(const std::string& key) override { return key; }
+  void returnToSplash() override {}
+  void gameListEntry(uint32_t id, const std::string& name) override { sink_ += id + name.size(); }
+  void serverListEntry(uint32_t gameId, uint32_t serverId, const std::string& address, uint16_t port,
+                       const std::string& name, uint32_t users) override {
+    sink_ += gameId + serverId + address.size() + port + name.size() + users;
+  }
+  void hallChat(CocoaData* content, uint8_t kind) override { sink_ += content->length() + kind; }
+  TQHostedGame* gameToHost(uint32_t gameId) override { return gameId == kHostedGame ? offered : nullptr; }
+  void reloginWanted(TQHostedGame*, TQSocket*) override {}
+
+  TQHostedGame* offered = nullptr;
+
+ private:
+  size_t sink_ = 0;
 };
 
 struct World {
   World() {
     timer_link::setScheduler(&scheduler);
     eng::setMessageBoxSink([](const std::string&, const std::string&) {});
-    shell_link::setHooks({nullptr, nullptr, [] {}});
+    TQSocketHost::install(&host);
     TQSocket::setStallLimitMs(20);
     listener = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
@@ -71,23 +88,14 @@ struct World {
     port = ntohs(a.sin_port);
   }
   eng::Scheduler scheduler;
+  FuzzHost host;
   int listener = -1;
   uint16_t port = 0;
-  FuzzModule sternhalma{kSternhalmaGameId};
-  FuzzModule other{300};
 };
 
 World& world() {
   static World w;
   return w;
-}
-
-TQGameGameItem* gameItem(uint32_t id, GameInterfaceDelegate* module) {
-  TQGameGameItem* item = TQGameGameItem::create();
-  item->setItemId(id);
-  item->setType(TQGameItemTypeGame);
-  item->setModule(module);
-  return item;
 }
 
 }  // namespace
@@ -96,19 +104,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1 || size > 16384) return 0;
   World& w = world();
   {
-    // The hall knows game 263; the socket hosts game 300 on server 7, so frames for 263 get it
+    // The host offers game 263; the socket hosts game 300 on server 7, so frames for 263 get it
     // hosted on the way.
-    TQHallController::sharedHallController()->getGameItems().set(kSternhalmaGameId,
-                                                                 gameItem(kSternhalmaGameId, &w.sternhalma));
+    eng::RefPtr<FuzzGame> offered(new FuzzGame(kHostedGame)), other(new FuzzGame(kOtherGame));
+    offered->release();
+    other->release();
+    w.host.offered = offered.get();
     TQSocket* socket = TQSocket::create(data[0] & 1 ? TQSocketTypeGame : TQSocketTypeHall);
     socket->retain();
     socket->connectToServer("127.0.0.1", w.port);
     pollfd p{w.listener, POLLIN, 0};
     int peer = ::poll(&p, 1, 1000) == 1 ? ::accept(w.listener, nullptr, nullptr) : -1;
     if (peer >= 0) {
-      TQGameServerItem* server = TQGameServerItem::create();
-      server->setItemId(7);
-      socket->insertGame(gameItem(300, &w.other), server);
+      socket->insertGame(other.get(), 7);
       socket->appendRequest(TQClientRequest::request(nullptr, nullptr, nullptr));
       ::send(peer, data + 1, size - 1, MSG_NOSIGNAL);
       ::shutdown(peer, SHUT_WR);
@@ -118,12 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     socket->clear();
     socket->release();
-    // Queued hall requests hold the controller (their parameters) until a reply or a time-out;
-    // end them here rather than stepping two minutes of timers.
-    TQHallController* hall = TQHallController::sharedHallController();
-    if (hall->getHallSocket()) hall->getHallSocket()->clear();
-    for (TQSocket* s : std::vector<TQSocket*>(hall->getGameSockets())) s->clear();
-    TQHallController::purgeHallController();
+    w.host.offered = nullptr;
   }
   eng::AutoreleasePool::current().drain();
   return 0;

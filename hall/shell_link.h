@@ -1,6 +1,6 @@
 #pragma once
-// What the transport needs of the shell and the director: localised texts and the way back to
-// the splash scene. Each can be replaced (tests show message keys instead of texts, tools
+// What the online hall needs of the shell and the director: localised texts and the way back
+// to the splash scene. Each can be replaced (tests show message keys instead of texts, tools
 // without scenes skip the splash).
 #include <functional>
 #include <string>

@@ -1,4 +1,4 @@
-#include "net/shell_link.h"
+#include "hall/shell_link.h"
 
 #include "engine/director.h"
 #include "shell/settings.h"

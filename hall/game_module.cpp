@@ -1,4 +1,4 @@
-#include "net/game_module.h"
+#include "hall/game_module.h"
 
 #include "engine/containers.h"
 

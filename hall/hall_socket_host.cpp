@@ -1,0 +1,55 @@
+#include "hall/hall_socket_host.h"
+
+#include "hall/game_item.h"
+#include "hall/game_module.h"
+#include "hall/hall_controller.h"
+#include "hall/shell_link.h"
+#include "net/cocoa_data.h"
+#include "net/socket_host.h"
+
+namespace {
+
+// A late frame on the socket of a purged hall must not make a new hall, with connections of its
+// own: every report goes to the hall that exists, if any.
+TQHallController* hall() { return TQHallController::existingHallController(); }
+
+class HallSocketHost : public TQSocketHost {
+ public:
+  std::string localized(const std::string& key) override { return shell_link::localized(key); }
+
+  void returnToSplash() override {
+    shell_link::popToRootScene();
+    if (TQHallController* h = hall()) h->removeGameController(kSternhalmaGameId);
+    TQHallController::purgeHallController();
+    shell_link::replaceWithSplashScene();
+  }
+
+  void gameListEntry(uint32_t gameId, const std::string& name) override {
+    if (TQHallController* h = hall()) h->addGameItem(gameId, name);
+  }
+
+  void serverListEntry(uint32_t gameId, uint32_t serverId, const std::string& address, uint16_t port,
+                       const std::string& name, uint32_t users) override {
+    if (TQHallController* h = hall()) h->addServerItem(gameId, serverId, address, port, name, int(users));
+  }
+
+  void hallChat(CocoaData* content, uint8_t kind) override {
+    if (TQHallController* h = hall()) h->receiveChat(content->bytes(), content->length(), kind);
+  }
+
+  TQHostedGame* gameToHost(uint32_t gameId) override {
+    TQHallController* h = hall();
+    return h ? h->getGameItems().get(gameId) : nullptr;
+  }
+
+  void reloginWanted(TQHostedGame* game, TQSocket* socket) override {
+    if (TQHallController* h = hall()) h->requestRelogin(dynamic_cast<TQGameGameItem*>(game), socket);
+  }
+};
+
+}  // namespace
+
+void installHallSocketHost() {
+  static HallSocketHost host;
+  TQSocketHost::install(&host);
+}
