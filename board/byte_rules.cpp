@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "board/move_path.h"
 #include "board/search.h"
 
 namespace {
@@ -22,10 +23,6 @@ void rotateBoard(int k, const __tagCNCheckersBoard& board, __tagCNCheckersBoard&
   if (k < 0 || k >= 6) return;
   for (int i = 0; i < kHoleCount; ++i) rotated[i] = board[rMat[k][i]];
 }
-
-void rotateMove(int* path, int k) { rotateMove(k, path); }
-
-bool slide(int row1, int col1, int row2, int col2) { return isSlide(row1, col1, row2, col2); }
 
 int findJumpMarble(const __tagCNCheckersBoard& board, int from, int dir, bool allowEmpty) {
   if (!isHole(from) || dir < 0 || dir > 5) return -1;
@@ -60,21 +57,22 @@ uint8_t CNCheckersRule_Move(const __tagCNCheckersBoard& board, uint8_t from, uin
   if (torc(from, &rowFrom, &colFrom) != 0 || torc(to, &rowTo, &colTo) != 0) return kMoveIllegal;
   if (board[from] == 0 || board[to] != 0) return kMoveIllegal;
   if (!canMove(from, board)) return kMoveIllegal;
-  if (slide(rowFrom, colFrom, rowTo, colTo)) return 0;
+  if (isSlide(rowFrom, colFrom, rowTo, colTo)) return 0;
   findjump(board, path, to, emptyJump == 1);
   return path[1] != -1 ? 0 : kMoveIllegal;
 }
 
-float calcWeight(int rowTo, int colTo, int rowFrom, int colFrom) {
+float calcWeight(int rowTo, int colTo, int rowFrom, int colFrom, Rand48& random) {
   float advance = 10.0f * static_cast<float>(rowTo - rowFrom);
   float leaveSide = static_cast<float>(std::abs(colFrom - 13) - rowFrom);
   float depth = static_cast<float>(2 * rowTo - std::abs(colTo - 13));
   float start = (rowFrom == 1 || rowFrom == 2) ? static_cast<float>(35 - 7 * rowFrom) : 0.0f;
-  float noise = static_cast<float>(lrand48() % 11 - 5);
+  float noise = static_cast<float>(random.next() % 11 - 5);
   return advance + leaveSide + depth + start + noise;
 }
 
-float findBestMovesForMarble(const __tagCNCheckersBoard& board, int from, int* path, int emptyJump) {
+float autoTraceBestForMarble(const __tagCNCheckersBoard& board, int from, int* path, int emptyJump,
+                             Rand48& random) {
   path[0] = from;
   path[1] = -1;
   path[2] = -1;
@@ -90,7 +88,7 @@ float findBestMovesForMarble(const __tagCNCheckersBoard& board, int from, int* p
     if (marks[t] == 0 || t == from || isCornerHole(t)) continue;
     int rowT, colT;
     if (torc(t, &rowT, &colT) != 0) continue;
-    float w = calcWeight(rowT, colT, rowFrom, colFrom);
+    float w = calcWeight(rowT, colT, rowFrom, colFrom, random);
     if (w > best) {
       best = w;
       kept = t;
@@ -100,7 +98,7 @@ float findBestMovesForMarble(const __tagCNCheckersBoard& board, int from, int* p
   return best;
 }
 
-int move_smart(int seat, const __tagCNCheckersBoard& board, int* path, int emptyJump) {
+void autoTraceMove(int seat, const __tagCNCheckersBoard& board, int* path, int emptyJump, Rand48& random) {
   // Only the seat's own marbles are searched: a board with fewer than ten of
   // them must not make the unfilled entries stand for hole 0.
   int marbles[10];
@@ -111,17 +109,16 @@ int move_smart(int seat, const __tagCNCheckersBoard& board, int* path, int empty
   int scratch[kPathSize] = {};
   float best = kNoMove;
   for (int i = 0; i < count; ++i) {
-    float s = findBestMovesForMarble(board, marbles[i], scratch, emptyJump);
+    float s = autoTraceBestForMarble(board, marbles[i], scratch, emptyJump, random);
     if (s > best) {
       std::memcpy(path, scratch, sizeof scratch);
       best = s;
     }
   }
-  return 0;
 }
 
 void CNCheckersRule_GetAutoTrace(const __tagCNCheckersBoard& board, uint8_t seat, uint8_t* fromOut,
-                                 uint8_t* toOut, int emptyJump) {
+                                 uint8_t* toOut, int emptyJump, Rand48& random) {
   *fromOut = 0xFF;
   *toOut = 0xFF;
   if (!isValidSeat(seat)) return;
@@ -129,11 +126,9 @@ void CNCheckersRule_GetAutoTrace(const __tagCNCheckersBoard& board, uint8_t seat
   path[0] = -1;
   __tagCNCheckersBoard rotated;
   rotateBoard(seat - 1, board, rotated);
-  move_smart(seat, rotated, path, emptyJump);
-  rotateMove(path, seat - 1);
+  autoTraceMove(seat, rotated, path, emptyJump, random);
+  rotateMove(seat - 1, path);
   if (path[0] < 0) return;  // no move: 255 to both, nothing past the path read
-  int last = 1;
-  while (last < kPathSize && path[last] >= 0) ++last;
   *fromOut = static_cast<uint8_t>(path[0] & 0xFF);
-  *toOut = static_cast<uint8_t>(path[last - 1] & 0xFF);
+  *toOut = static_cast<uint8_t>(pathLast(path) & 0xFF);
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "board/geometry.h"
+#include "board/rand48.h"
 #include "board/rules.h"
 
 struct __tagCNCheckersBoard {
@@ -22,8 +23,6 @@ inline constexpr uint8_t kMoveIllegal = 0x80;
 // read, and a value outside 1..6 puts no marbles.
 void InitCNCheckersBoard(__tagCNCheckersBoard& board, const uint8_t* seats, uint8_t count);
 void rotateBoard(int k, const __tagCNCheckersBoard& board, __tagCNCheckersBoard& rotated);
-void rotateMove(int* path, int k);
-bool slide(int row1, int col1, int row2, int col2);
 int findJumpMarble(const __tagCNCheckersBoard& board, int from, int dir, bool allowEmpty);
 bool canMove(int from, const __tagCNCheckersBoard& board);
 void findAllSlides(int from, int* marks, const __tagCNCheckersBoard& board, int* parents);
@@ -36,14 +35,16 @@ void findjump(const __tagCNCheckersBoard& board, int* path, int dest, bool allow
 // emptyJump == 1.
 uint8_t CNCheckersRule_Move(const __tagCNCheckersBoard& board, uint8_t from, uint8_t to, uint8_t emptyJump);
 
-// Score of a move in the rotated frame, with noise from lrand48.
-float calcWeight(int rowTo, int colTo, int rowFrom, int colFrom);
+// The automatic move choice, scoring moves with noise drawn from `random`.
+// Score of a move in the rotated frame.
+float calcWeight(int rowTo, int colTo, int rowFrom, int colFrom, Rand48& random);
 // Best destination of the marble on `from` (never a corner hole); writes its
 // path (100 entries) and returns its score, -100000 when there is none.
-float findBestMovesForMarble(const __tagCNCheckersBoard& board, int from, int* path, int emptyJump);
-// Best move of `seat` on a rotated board; path[0] stays -1 when none. Returns 0.
-int move_smart(int seat, const __tagCNCheckersBoard& board, int* path, int emptyJump);
+float autoTraceBestForMarble(const __tagCNCheckersBoard& board, int from, int* path, int emptyJump,
+                             Rand48& random);
+// Best move of `seat` on a rotated board; path[0] stays -1 when none.
+void autoTraceMove(int seat, const __tagCNCheckersBoard& board, int* path, int emptyJump, Rand48& random);
 // First and last hole of the seat's chosen move on the real board; 255 to both
 // when the seat has no move (or is not a seat).
 void CNCheckersRule_GetAutoTrace(const __tagCNCheckersBoard& board, uint8_t seat, uint8_t* fromOut,
-                                 uint8_t* toOut, int emptyJump);
+                                 uint8_t* toOut, int emptyJump, Rand48& random);

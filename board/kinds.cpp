@@ -8,7 +8,7 @@ PlayerRecord players[kPlayerTableSize] = {};
 
 const PlayerRecord kHumanPlayer = {"Human", humanMoveFunc};
 
-int humanMoveFunc(int, int, int, const int*, int*) { return 0; }
+int humanMoveFunc(int, int, int, const int*, int*, bool) { return 0; }
 
 namespace {
 void setRecord(PlayerRecord& record, const char* name, MoveFunc move) {

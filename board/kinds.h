@@ -4,8 +4,10 @@
 
 // A computer player: (seat number, two values without effect, board rotated
 // so that the seat plays from holes 0..9 towards 111..120, path buffer of 100
-// entries). Writes the chosen move (or an empty path) and returns 0.
-using MoveFunc = int (*)(int seat, int reserved1, int reserved2, const int* board, int* path);
+// entries, whether long empty jumps are allowed). Writes the chosen move (or
+// an empty path) and returns 0.
+using MoveFunc = int (*)(int seat, int reserved1, int reserved2, const int* board, int* path,
+                         bool allowEmpty);
 
 inline constexpr int kPlayerNameSize = 24;
 inline constexpr int kPlayerTableSize = 10;
@@ -24,7 +26,7 @@ extern PlayerRecord players[kPlayerTableSize];
 extern const PlayerRecord kHumanPlayer;
 
 // Humans move by touch; the turn loop never calls this.
-int humanMoveFunc(int seat, int reserved1, int reserved2, const int* board, int* path);
+int humanMoveFunc(int seat, int reserved1, int reserved2, const int* board, int* path, bool allowEmpty);
 void loadplayers();
 
 // True for kinds 0..5 (compared unsigned, so -1 is no player).

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "board/move_path.h"
 #include "board/players_search.h"
 #include "board/rules.h"
 #include "board/search.h"
@@ -39,18 +40,6 @@ bool scanPasses(Scan scan, const int* board, int r, int c, int towards) {
 }
 
 inline bool emptyHole(const int* board, int hole) { return hole >= 0 && board[hole] == 0; }
-
-int pathEnd(const int* path) {
-  int i = 0;
-  while (i + 1 < kPathSize && path[i + 1] >= 0) ++i;
-  return path[i];
-}
-
-void copyPath(const int* from, int* to) {
-  int i = 0;
-  for (; i < kPathSize - 1 && from[i] >= 0; ++i) to[i] = from[i];
-  to[i] = -1;
-}
 
 using EvalFn = float (*)(const int*);
 
@@ -90,20 +79,20 @@ void slider(const int* board, int* bestPath, const int* marbles, float* bestValu
 
 thread_local long g_searchCount = 0;
 
-void findJump(int* path, const int* board, int depth, int* bestPath, float* bestValue, EvalFn eval) {
+void findJump(int* path, const int* board, int depth, int* bestPath, float* bestValue, EvalFn eval,
+              bool allowEmpty) {
   int h = path[depth - 1];
   if (!isHole(h)) return;
   ++g_searchCount;
-  bool allowEmpty = emptyJumpAllowed();
   int origin = path[0];
   const int* order = players_detail::jumpOrder(h);
   for (int i = 0; i < 6; ++i) {
     int cur = path[depth - 1];  // -1 once a corner has been cut off
     int l = isHole(cur) ? board_detail::jumpLanding(board, cur, order[i], allowEmpty, origin) : -1;
-    if (l >= 0 && depth + 1 < kPathSize && !players_detail::inPath(l, path)) {
+    if (l >= 0 && depth + 1 < kPathSize && !pathContains(path, l)) {
       path[depth] = l;
       path[depth + 1] = -1;
-      findJump(path, board, depth + 1, bestPath, bestValue, eval);
+      findJump(path, board, depth + 1, bestPath, bestValue, eval, allowEmpty);
       path[depth] = -1;
     } else if (depth >= 2) {
       path[depth] = -1;
@@ -122,12 +111,6 @@ void findJump(int* path, const int* board, int depth, int* bestPath, float* best
 }  // namespace
 
 namespace players_detail {
-
-bool inPath(int hole, const int* path) {
-  for (int i = 0; i < kPathSize && path[i] >= 0; ++i)
-    if (path[i] == hole) return true;
-  return false;
-}
 
 bool scanRowAhead(const int* board, int r, int c, bool lowerSide) {
   int col;
@@ -274,7 +257,8 @@ struct GreedyWithout {
 
 }  // namespace
 
-float bestForMarble(const int* marbles, int k, const int* board, int* path, TargetDistances& dist) {
+float bestForMarble(const int* marbles, int k, const int* board, int* path, TargetDistances& dist,
+                    bool allowEmpty) {
   int o = marbles[k];
   path[0] = o;
   path[1] = -1;
@@ -282,7 +266,7 @@ float bestForMarble(const int* marbles, int k, const int* board, int* path, Targ
   int marks[kHoleCount] = {};
   int parents[kHoleCount] = {};
   findAllSlides(o, marks, board, parents);
-  findAllJumps(o, marks, board, parents);
+  findAllJumps(o, marks, board, parents, allowEmpty);
   float d0 = tipDistance(o);
   GreedyWithout others;
   others.run(dist, k);
@@ -304,7 +288,7 @@ float bestForMarble(const int* marbles, int k, const int* board, int* path, Targ
   return best;
 }
 
-int referenceSearchMove(Eval eval, int seat, const int* board, int* path) {
+int referenceSearchMove(Eval eval, int seat, const int* board, int* path, bool allowEmpty) {
   int marbles[kMarbleCount];
   listMarbles(seat, board, marbles);
   int bestPath[kPathSize];
@@ -318,7 +302,7 @@ int referenceSearchMove(Eval eval, int seat, const int* board, int* path) {
     int chain[kPathSize];
     chain[0] = marbles[i];
     chain[1] = -1;
-    findJump(chain, board, 1, bestPath, &bestValue, fn);
+    findJump(chain, board, 1, bestPath, &bestValue, fn, allowEmpty);
   }
   copyPath(bestPath, path);
   return 0;
@@ -341,16 +325,16 @@ float tipDistance(int hole) {
 
 float mmevalmove(const int* path) {
   if (path[0] < 0) return 0.0f;
-  return players_detail::evalMove(Eval::kMm, path[0], pathEnd(path));
+  return players_detail::evalMove(Eval::kMm, path[0], pathLast(path));
 }
 
 float roboEvalMove(const int* path) {
   if (path[0] < 0) return 0.0f;
-  return players_detail::evalMove(Eval::kRobo, path[0], pathEnd(path));
+  return players_detail::evalMove(Eval::kRobo, path[0], pathLast(path));
 }
 
-bool mmInMove(int hole, const int* path) { return players_detail::inPath(hole, path); }
-bool roboInMove(int hole, const int* path) { return players_detail::inPath(hole, path); }
+bool mmInMove(int hole, const int* path) { return pathContains(path, hole); }
+bool roboInMove(int hole, const int* path) { return pathContains(path, hole); }
 
 void mmslider(const int* board, int* bestPath, const int* marbles, float* bestValue) {
   slider(board, bestPath, marbles, bestValue, mmevalmove);
@@ -360,14 +344,14 @@ void roboslider(const int* board, int* bestPath, const int* marbles, float* best
   slider(board, bestPath, marbles, bestValue, roboEvalMove);
 }
 
-void mmfindjump(int* path, const int* board, int depth, int* bestPath, float* bestValue) {
+void mmfindjump(int* path, const int* board, int depth, int* bestPath, float* bestValue, bool allowEmpty) {
   if (depth < 1 || depth >= kPathSize) return;
-  findJump(path, board, depth, bestPath, bestValue, mmevalmove);
+  findJump(path, board, depth, bestPath, bestValue, mmevalmove, allowEmpty);
 }
 
-void robofindjump(int* path, const int* board, int depth, int* bestPath, float* bestValue) {
+void robofindjump(int* path, const int* board, int depth, int* bestPath, float* bestValue, bool allowEmpty) {
   if (depth < 1 || depth >= kPathSize) return;
-  findJump(path, board, depth, bestPath, bestValue, roboEvalMove);
+  findJump(path, board, depth, bestPath, bestValue, roboEvalMove, allowEmpty);
 }
 
 float calcPotential(const int* marbles) {
@@ -376,14 +360,14 @@ float calcPotential(const int* marbles) {
   return players_detail::greedyPotential(dist);
 }
 
-float findBestMovesForMarble(const int* marbles, int k, const int* board, int* path) {
+float findBestMovesForMarble(const int* marbles, int k, const int* board, int* path, bool allowEmpty) {
   if (k < 0 || k >= kMarbleCount) return players_detail::kNoScore;
   players_detail::TargetDistances dist;
   players_detail::fillAllDistances(marbles, dist);
-  return players_detail::bestForMarble(marbles, k, board, path, dist);
+  return players_detail::bestForMarble(marbles, k, board, path, dist, allowEmpty);
 }
 
-int move_smart(int seat, int, int, const int* board, int* path) {
+int move_smart(int seat, int, int, const int* board, int* path, bool allowEmpty) {
   int marbles[kMarbleCount];
   listMarbles(seat, board, marbles);
   players_detail::TargetDistances dist;
@@ -394,7 +378,7 @@ int move_smart(int seat, int, int, const int* board, int* path) {
   for (int k = 0; k < kMarbleCount; ++k) {
     if (!isHole(marbles[k])) continue;
     int scratch[kPathSize];
-    float s = players_detail::bestForMarble(marbles, k, board, scratch, dist);
+    float s = players_detail::bestForMarble(marbles, k, board, scratch, dist, allowEmpty);
     if (s > best) {
       best = s;
       copyPath(scratch, path);
@@ -403,7 +387,7 @@ int move_smart(int seat, int, int, const int* board, int* path) {
   return 0;
 }
 
-int move_dull(int seat, int, int, const int* board, int* path) {
+int move_dull(int seat, int, int, const int* board, int* path, bool) {
   // The fifteen kinds in priority order: destination and, for a jump, the
   // jumped hole, each as a row step, a column step towards the centre
   // (mirrored) and a fixed column step.
@@ -473,15 +457,15 @@ int move_dull(int seat, int, int, const int* board, int* path) {
   return 0;
 }
 
-int move_rational(int seat, int, int, const int* board, int* path) {
-  return players_detail::fastSearchMove(Eval::kMm, seat, board, path);
+int move_rational(int seat, int, int, const int* board, int* path, bool allowEmpty) {
+  return players_detail::fastSearchMove(Eval::kMm, seat, board, path, allowEmpty);
 }
 
-int move_jumper(int seat, int, int, const int* board, int* path) {
-  return players_detail::fastSearchMove(Eval::kRobo, seat, board, path);
+int move_jumper(int seat, int, int, const int* board, int* path, bool allowEmpty) {
+  return players_detail::fastSearchMove(Eval::kRobo, seat, board, path, allowEmpty);
 }
 
 // The same player as "Jumper" under another name.
-int move_radical(int seat, int reserved1, int reserved2, const int* board, int* path) {
-  return move_jumper(seat, reserved1, reserved2, board, path);
+int move_radical(int seat, int reserved1, int reserved2, const int* board, int* path, bool allowEmpty) {
+  return move_jumper(seat, reserved1, reserved2, board, path, allowEmpty);
 }

@@ -3,11 +3,12 @@
 #include <chrono>
 
 #include "board/kinds.h"
+#include "board/move_path.h"
 #include "board/players.h"
 #include "board/rules.h"
 #include "board/turns.h"
 
-std::vector<PlayerPosition> midgamePositions() {
+std::vector<PlayerPosition> midgamePositions(bool allowEmpty) {
   // Mixed line-ups so that positions come from every player's style; two to
   // six seats.
   static constexpr std::array<int, 6> kLineUps[] = {
@@ -16,7 +17,7 @@ std::vector<PlayerPosition> midgamePositions() {
   };
   std::vector<PlayerPosition> positions;
   for (const auto& lineUp : kLineUps) {
-    LocalTurns game(lineUp);
+    LocalTurns game(lineUp, allowEmpty);
     int turn = 0;
     while (!game.isGameOver() && game.roundCount() <= 80) {
       LocalTurns::Turn t = game.playComputerTurn(80);
@@ -46,20 +47,20 @@ struct Checksum {
 };
 }  // namespace
 
-PlayerBenchResult benchPlayer(int kind, const std::vector<PlayerPosition>& positions) {
+PlayerBenchResult benchPlayer(int kind, const std::vector<PlayerPosition>& positions, bool allowEmpty) {
   using Clock = std::chrono::steady_clock;
   PlayerBenchResult result;
   Checksum sum;
   auto start = Clock::now();
   for (const PlayerPosition& p : positions) {
-    int path[kPathSize];
-    players[kind].move(p.seat, 0, 0, p.board.data(), path);
+    MovePath path;
+    players[kind].move(p.seat, 0, 0, p.board.data(), path.data(), allowEmpty);
     result.searched += players_detail::lastSearchCount();
-    for (int i = 0; i < kPathSize && path[i] >= 0; ++i) sum.add(path[i]);
+    for (int i = 0, n = path.length(); i < n; ++i) sum.add(path[i]);
     sum.add(-1);
     ++result.moves;
   }
-  LocalTurns game({kind, kind, kind, kind, kind, kind});
+  LocalTurns game({kind, kind, kind, kind, kind, kind}, allowEmpty);
   while (true) {
     LocalTurns::Turn turn = game.playComputerTurn(1000);
     if (turn.stopped) break;
@@ -76,18 +77,15 @@ PlayerBenchResult benchPlayer(int kind, const std::vector<PlayerPosition>& posit
 
 uint64_t benchAllPlayers(BenchReport report) {
   loadplayers();
-  bool saved = emptyJumpAllowed();
   Checksum total;
   for (bool emptyJump : {false, true}) {
-    setAllowEmptyJump(emptyJump);
-    std::vector<PlayerPosition> positions = midgamePositions();
+    std::vector<PlayerPosition> positions = midgamePositions(emptyJump);
     for (int kind = 1; kind <= 5; ++kind) {
-      PlayerBenchResult r = benchPlayer(kind, positions);
+      PlayerBenchResult r = benchPlayer(kind, positions, emptyJump);
       if (report != nullptr) report(emptyJump, kind, positions.size(), r);
       total.add(static_cast<int>(r.checksum));
       total.add(static_cast<int>(r.checksum >> 32));
     }
   }
-  setAllowEmptyJump(saved);
   return total.value;
 }

@@ -227,12 +227,12 @@ struct Candidate {
 
 void setForwardBudget(long nodes) { g_forwardBudget = nodes; }
 
-int fastSearchMove(Eval eval, int seat, const int* board, int* path) {
+int fastSearchMove(Eval eval, int seat, const int* board, int* path, bool allowEmpty) {
   int marbles[kMarbleCount];
   listMarbles(seat, board, marbles);
   Search s;
   s.eval = eval;
-  s.allowEmpty = emptyJumpAllowed();
+  s.allowEmpty = allowEmpty;
   s.origin = -1;
   std::memcpy(s.board, board, sizeof s.board);
   s.bestPath[0] = -1;

@@ -13,7 +13,6 @@ inline constexpr int kLeftOrder[6] = {1, 0, 5, 2, 3, 4};
 inline constexpr int kRightOrder[6] = {0, 1, 2, 5, 4, 3};
 inline const int* jumpOrder(int hole) { return g_lookup[hole][1] <= 12 ? kLeftOrder : kRightOrder; }
 
-bool inPath(int hole, const int* path);
 // The scan of row r + 1 from one side towards column c (lower columns when
 // lowerSide); true when it stops on an empty hole.
 bool scanRowAhead(const int* board, int r, int c, bool lowerSide);
@@ -33,11 +32,12 @@ void fillAllDistances(const int* marbles, TargetDistances& dist);
 float greedyPotential(const TargetDistances& dist);
 // "Master"'s best destination of marbles[k]; dist holds all ten marbles and
 // is restored.
-float bestForMarble(const int* marbles, int k, const int* board, int* path, TargetDistances& dist);
+float bestForMarble(const int* marbles, int k, const int* board, int* path, TargetDistances& dist,
+                    bool allowEmpty);
 
 // The move of "Rational" (kMm) or "Jumper"/"Radical" (kRobo): the same move
 // as referenceSearchMove.
-int fastSearchMove(Eval eval, int seat, const int* board, int* path);
+int fastSearchMove(Eval eval, int seat, const int* board, int* path, bool allowEmpty);
 // Chains searched in the plain order before the backward search takes over
 // (which tests set to 0 to compare both with the plain search).
 inline constexpr long kDefaultForwardBudget = 500;

@@ -1,17 +1,9 @@
 #include "board/rules.h"
 
+#include "board/move_path.h"
 #include "board/search.h"
 
 using board_detail::jumpLanding;
-
-namespace {
-bool g_allowEmptyJump = false;
-EmptyJumpSource g_emptyJumpSource = nullptr;
-}  // namespace
-
-void setEmptyJumpSource(EmptyJumpSource source) { g_emptyJumpSource = source; }
-void setAllowEmptyJump(bool on) { g_allowEmptyJump = on; }
-bool emptyJumpAllowed() { return g_emptyJumpSource ? g_emptyJumpSource() : g_allowEmptyJump; }
 
 static bool isSeatIndex(int k) { return k >= 0 && k < 6; }
 
@@ -22,8 +14,7 @@ void rotateBoard(int k, const int* board, int* rotated) {
 
 void rotateMove(int k, int* path) {
   if (!isSeatIndex(k)) return;
-  for (int i = 0; i < kPathSize && path[i] >= 0; ++i)
-    if (isHole(path[i])) path[i] = rMat[k][path[i]];
+  for (int i = 0, n = pathLength(path); i < n; ++i) path[i] = rMat[k][path[i]];
 }
 
 bool isSlide(int row1, int col1, int row2, int col2) {
@@ -41,8 +32,8 @@ void findAllSlides(int from, int* marks, const int* board, int* parents) {
   board_detail::markSlides(from, marks, board, parents);
 }
 
-void findAllJumps(int from, int* marks, const int* board, int* parents) {
-  board_detail::markJumps(from, marks, board, parents, emptyJumpAllowed());
+void findAllJumps(int from, int* marks, const int* board, int* parents, bool allowEmpty) {
+  board_detail::markJumps(from, marks, board, parents, allowEmpty);
 }
 
 int generateMoves(int dest, const int* parents, int* path) {

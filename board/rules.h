@@ -35,17 +35,10 @@ inline constexpr RotationTable kRotation = makeRotationTable();
 // hole i.
 inline constexpr const int32_t (&rMat)[6][kHoleCount] = board_detail::kRotation.rows;
 
-// The empty-jump setting read by findAllJumps (and the computer players).
-// By default an in-memory flag; the shell points the source at its stored
-// preference. A null source goes back to the in-memory flag.
-using EmptyJumpSource = bool (*)();
-void setEmptyJumpSource(EmptyJumpSource source);
-void setAllowEmptyJump(bool on);
-bool emptyJumpAllowed();
-
 // rotated[i] = board[rMat[k][i]].
 void rotateBoard(int k, const int* board, int* rotated);
-// Maps each entry before the first negative one through rMat[k].
+// Maps each hole of the path through rMat[k]: a path found on
+// rotateBoard(k, ...) becomes one of real holes.
 void rotateMove(int k, int* path);
 
 bool isSlide(int row1, int col1, int row2, int col2);
@@ -57,8 +50,8 @@ int findJumpMarble(const int* board, int from, int dir, bool allowEmpty);
 // jumps, may share the arrays. marks: 1 found, 2 explored jump landing/origin.
 void findAllSlides(int from, int* marks, const int* board, int* parents);
 // Every hole reached by a chain of jumps; the moving marble's own hole counts
-// as empty. Reads emptyJumpAllowed() once.
-void findAllJumps(int from, int* marks, const int* board, int* parents);
+// as empty. Long jumps with allowEmpty.
+void findAllJumps(int from, int* marks, const int* board, int* parents, bool allowEmpty);
 // Writes the path origin..dest (then -1) from parents; returns dest.
 int generateMoves(int dest, const int* parents, int* path);
 

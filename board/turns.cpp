@@ -3,9 +3,11 @@
 #include <utility>
 
 #include "board/kinds.h"
+#include "board/move_path.h"
 #include "board/rules.h"
 
-LocalTurns::LocalTurns(const std::array<int, 6>& seatKinds) : kinds_(seatKinds) {
+LocalTurns::LocalTurns(const std::array<int, 6>& seatKinds, bool allowEmptyJump)
+    : kinds_(seatKinds), allowEmptyJump_(allowEmptyJump) {
   // Idempotent; a game may start before any menu has been built.
   loadplayers();
   for (int i = 0; i < 6; ++i) {
@@ -60,18 +62,11 @@ LocalMove LocalTurns::computeMove() const {
   if (move == nullptr) return {};
   int rotated[kHoleCount];
   rotateBoard(currentSeatIndex_, board_.data(), rotated);
-  int path[kPathSize];
-  for (int& p : path) p = -1;
-  move(seat, 0, 0, rotated, path);
-  rotateMove(currentSeatIndex_, path);
-  LocalMove result;
-  if (!isHole(path[0])) return result;
-  int last = 0;
-  while (last + 1 < kPathSize && path[last + 1] >= 0) ++last;
-  if (last == 0 || !isHole(path[last])) return result;
-  result.from = path[0];
-  result.to = path[last];
-  return result;
+  MovePath path;
+  move(seat, 0, 0, rotated, path.data(), allowEmptyJump_);
+  rotateMove(currentSeatIndex_, path.data());
+  if (path.length() < 2) return {};
+  return {path[0], path.last()};
 }
 
 bool LocalTurns::applyMove(LocalMove move) {
@@ -81,27 +76,26 @@ bool LocalTurns::applyMove(LocalMove move) {
   int marks[kHoleCount] = {};
   int parents[kHoleCount] = {};
   findAllSlides(move.from, marks, board_.data(), parents);
-  findAllJumps(move.from, marks, board_.data(), parents);
+  findAllJumps(move.from, marks, board_.data(), parents, allowEmptyJump_);
   if (marks[move.to] == 0) return false;
   board_[move.from] = 0;
   board_[move.to] = seat;
   return true;
 }
 
-bool LocalTurns::checkFinished(int seat) {
-  if (!inGame(seat) || placeOfSeat_[seat] != 0) return false;
-  if (checkEnd(seat, board_.data()) != seat) return false;
-  if (finisherCount_ >= playerCount_) return false;
+bool FinishOrder::check(int seat, const int* board, int round, int playerCount) {
+  if (!isValidSeat(seat) || placeOfSeat_[seat] != 0) return false;
+  if (checkEnd(seat, board) != seat) return false;
+  if (finisherCount_ >= playerCount) return false;
   finishedSeats_[finisherCount_++] = seat;
-  // Seats finishing in the same round share a place: 1, 1, 3 ...
-  if (lastFinishRound_ < roundCount_) finishPlace_ = finisherCount_;
+  if (lastFinishRound_ < round) finishPlace_ = finisherCount_;
   placeOfSeat_[seat] = finishPlace_;
-  lastFinishRound_ = roundCount_;
-  finishRoundOfSeat_[seat] = roundCount_;
+  lastFinishRound_ = round;
+  finishRoundOfSeat_[seat] = round;
   return true;
 }
 
-int LocalTurns::gameOverOrder(std::array<FinishRecord, 6>& out) const {
+int FinishOrder::gameOverOrder(std::array<FinishRecord, 6>& out) const {
   int n = 0;
   for (int seat = 1; seat <= 6; ++seat) {
     if (finishRoundOfSeat_[seat] > 0) out[n++] = {seat, placeOfSeat_[seat], finishRoundOfSeat_[seat]};
@@ -110,12 +104,16 @@ int LocalTurns::gameOverOrder(std::array<FinishRecord, 6>& out) const {
   return n;
 }
 
-int LocalTurns::finishOrder(std::array<FinishRecord, 6>& out) const {
+int FinishOrder::finishOrder(std::array<FinishRecord, 6>& out) const {
   for (int i = 0; i < finisherCount_; ++i) {
     int seat = finishedSeats_[i];
     out[i] = {seat, placeOfSeat_[seat], finishRoundOfSeat_[seat]};
   }
   return finisherCount_;
+}
+
+bool LocalTurns::checkFinished(int seat) {
+  return inGame(seat) && finishes_.check(seat, board_.data(), roundCount_, playerCount_);
 }
 
 LocalTurns::Turn LocalTurns::playComputerTurn(int lastRound) {

@@ -22,11 +22,41 @@ struct FinishRecord {
 // sort, so seats of one round need not stay in seat order.
 void sortFinishRecords(FinishRecord* records, int count);
 
+// The finishing rule: a seat has finished once all ten of its marbles stand
+// in its target; seats finishing in the same round share a place (1, 1, 3 ...).
+class FinishOrder {
+ public:
+  // Records `seat` as finished in `round` when it has arrived on `board`, has
+  // not finished before and fewer than `playerCount` seats have. True when it
+  // has just finished.
+  bool check(int seat, const int* board, int round, int playerCount);
+  bool hasFinished(int seat) const { return placeOf(seat) != 0; }
+  int placeOf(int seat) const { return isValidSeat(seat) ? placeOfSeat_[seat] : 0; }
+  int roundOf(int seat) const { return isValidSeat(seat) ? finishRoundOfSeat_[seat] : 0; }
+  int count() const { return finisherCount_; }
+  int lastPlace() const { return finishPlace_; }
+  int lastRound() const { return lastFinishRound_; }
+  // Finished seats ordered by round, as the game-over panel lists them.
+  // Returns the number of records written (at most 6).
+  int gameOverOrder(std::array<FinishRecord, 6>& out) const;
+  // Finished seats in the order in which they finished.
+  int finishOrder(std::array<FinishRecord, 6>& out) const;
+
+ private:
+  std::array<int, 7> placeOfSeat_{};
+  std::array<int, 7> finishRoundOfSeat_{};
+  std::array<int, 6> finishedSeats_{};  // in finishing order, finisherCount_ of them
+  int finisherCount_ = 0;
+  int finishPlace_ = 0;
+  int lastFinishRound_ = 0;
+};
+
 class LocalTurns {
  public:
   // Kinds per seat index 0..5: -1 (or 6 and above) empty, 0 human, 1..5 a
   // computer player. Every seat in game starts with its marbles at home.
-  explicit LocalTurns(const std::array<int, 6>& seatKinds);
+  // With allowEmptyJump, moves and computer players take long empty jumps.
+  LocalTurns(const std::array<int, 6>& seatKinds, bool allowEmptyJump);
 
   // Start of a turn: the next seat in game after the current one; passing
   // seat index 5 starts a new round. Returns the new seat, or 0 when no seat
@@ -39,14 +69,16 @@ class LocalTurns {
   int currentSeatIndex() const { return currentSeatIndex_; }
   int roundCount() const { return roundCount_; }
   int playerCount() const { return playerCount_; }
-  int finisherCount() const { return finisherCount_; }
+  int finisherCount() const { return finishes_.count(); }
+  bool allowsEmptyJump() const { return allowEmptyJump_; }
   bool inGame(int seat) const { return isValidSeat(seat) && inGame_[seat]; }
   int kindOf(int seat) const { return isValidSeat(seat) ? kinds_[seat - 1] : -1; }
   bool isComputer(int seat) const;
   bool isHuman(int seat) const { return inGame(seat) && kinds_[seat - 1] == 0; }
-  bool hasFinished(int seat) const { return inGame(seat) && placeOfSeat_[seat] != 0; }
-  int placeOf(int seat) const { return isValidSeat(seat) ? placeOfSeat_[seat] : 0; }
-  int finishRoundOf(int seat) const { return isValidSeat(seat) ? finishRoundOfSeat_[seat] : 0; }
+  bool hasFinished(int seat) const { return inGame(seat) && finishes_.hasFinished(seat); }
+  int placeOf(int seat) const { return finishes_.placeOf(seat); }
+  int finishRoundOf(int seat) const { return finishes_.roundOf(seat); }
+  const FinishOrder& finishes() const { return finishes_; }
   const int* board() const { return board_.data(); }
   // Replaces the board, for a position set up from outside (a test, a
   // restored game); finishing records are kept.
@@ -58,21 +90,18 @@ class LocalTurns {
   LocalMove computeMove() const;
 
   // Plays a move of the current seat when it is one legal move (a slide or a
-  // chain of jumps under the empty-jump setting); false leaves everything as
-  // it was.
+  // chain of jumps, long ones when allowed); false leaves everything as it
+  // was.
   bool applyMove(LocalMove move);
 
   // After a move: records the seat's place and round when all its marbles
   // have reached the target. True when it has just finished.
   bool checkFinished(int seat);
 
-  bool isGameOver() const { return playerCount_ > 0 && finisherCount_ >= playerCount_; }
+  bool isGameOver() const { return playerCount_ > 0 && finishes_.count() >= playerCount_; }
 
-  // Finished seats ordered by round, as the game-over panel lists them.
-  // Returns the number of records written (at most 6).
-  int gameOverOrder(std::array<FinishRecord, 6>& out) const;
-  // Finished seats in the order in which they finished.
-  int finishOrder(std::array<FinishRecord, 6>& out) const;
+  int gameOverOrder(std::array<FinishRecord, 6>& out) const { return finishes_.gameOverOrder(out); }
+  int finishOrder(std::array<FinishRecord, 6>& out) const { return finishes_.finishOrder(out); }
 
   // One whole turn of a game without humans: the next seat; a finished seat
   // or a computer without a move passes; otherwise its move is played. A turn
@@ -93,13 +122,9 @@ class LocalTurns {
   std::array<int, 6> kinds_{};
   std::array<bool, 7> inGame_{};
   std::array<int, kHoleCount> board_{};
-  std::array<int, 7> placeOfSeat_{};
-  std::array<int, 7> finishRoundOfSeat_{};
-  std::array<int, 6> finishedSeats_{};  // in finishing order, finisherCount_ of them
+  FinishOrder finishes_;
+  bool allowEmptyJump_ = false;
   int playerCount_ = 0;
   int currentSeatIndex_ = -1;
   int roundCount_ = 1;
-  int finisherCount_ = 0;
-  int finishPlace_ = 0;
-  int lastFinishRound_ = 0;
 };

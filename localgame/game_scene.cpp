@@ -44,8 +44,6 @@ bool GameScene::init() {
   currentSeatIndex = -1;
   playerCount = 0;
   seatKinds.fill(-1);
-  // The turn logic and the computer players read the stored option too.
-  setEmptyJumpSource(&Settings::allowEmptyJump);
   loadplayers();
 
   layer_ = CommonLayer::createWithDelegate(this);
@@ -61,7 +59,7 @@ bool GameScene::init() {
       layer_->seatInGame[i + 1] = 1;
     }
   }
-  turns_ = std::make_unique<LocalTurns>(seatKinds);
+  newTurns();
   return true;
 }
 
@@ -74,6 +72,18 @@ void GameScene::onEnter() {
   repaintPlayersInfo();
   runAction(eng::Sequence::createWith(eng::DelayTime::create(kDropWait),
                                       eng::CallFunc::create(this, &GameScene::board_init)));
+}
+
+void GameScene::newTurns() {
+  // The game keeps the empty-jump option it was made with.
+  turns_ = std::make_unique<LocalTurns>(seatKinds, layer_->emptyJump != 0);
+}
+
+void GameScene::setUpPosition(const std::array<int, kHoleCount>& position) {
+  turns_->setBoard(position);
+  __tagCNCheckersBoard shown{};
+  for (int hole = 0; hole < kHoleCount; ++hole) shown[hole] = static_cast<uint8_t>(position[hole]);
+  layer_->showBoard(shown);
 }
 
 void GameScene::after(float delay, void (GameScene::*step)()) {
@@ -99,20 +109,20 @@ void GameScene::finishDropMarbleEvent() { preCheck(nullptr); }
 void GameScene::preCheck(eng::Node*) {
   currentSeatIndex = -1;
   // A fresh turn order on the board just dropped.
-  turns_ = std::make_unique<LocalTurns>(seatKinds);
+  newTurns();
   turnDone(nullptr);
 }
 
 void GameScene::turnDone(eng::Node*) {
   if (eng::Sprite* plate = layer_->turnPlate(currentSeatIndex + 1)) plate->setVisible(false);
-  std::fill(std::begin(layer_->movePath), std::end(layer_->movePath), -1);
+  layer_->movePath.clear();
   if (turns_->nextTurn() == 0) return;  // nobody plays
   currentSeatIndex = turns_->currentSeatIndex();
   layer_->roundCount = turns_->roundCount();
   const int seat = currentSeatIndex + 1;
   layer_->repaintMoveCount();
   layer_->turnPlate(seat)->setVisible(true);
-  if (seatKinds[currentSeatIndex] == kKindHuman && layer_->placeOfSeat[seat] == 0) {
+  if (seatKinds[currentSeatIndex] == kKindHuman && !turns_->hasFinished(seat)) {
     layer_->canTouch = 1;
     SoundApp::playEffect("ring.m4a");
     return;
@@ -126,8 +136,8 @@ void GameScene::OneStep() {
   layer_->canTouch = 0;
   const int seat = currentSeatIndex + 1;
   if (!isValidSeat(seat)) return;
-  if (layer_->placeOfSeat[seat] != 0) {
-    if (layer_->finisherCount >= playerCount) {
+  if (turns_->hasFinished(seat)) {
+    if (turns_->isGameOver()) {
       gameOver();
     } else {
       runAction(eng::Sequence::createWith(eng::DelayTime::create(kTurnWait),
@@ -135,11 +145,6 @@ void GameScene::OneStep() {
     }
     return;
   }
-  // The turn logic plays on the board the screen shows.
-  std::array<int, kHoleCount> wide{};
-  layer_->formatBoard2Uint8(wide.data());
-  turns_->setBoard(wide);
-
   const bool human = seatKinds[currentSeatIndex] == kKindHuman;
   LocalMove move;
   if (human) {
@@ -161,8 +166,7 @@ void GameScene::OneStep() {
   }
   layer_->findTheShortestPath(move.from, move.to);
   layer_->moveMarble(move.from, seat);
-  layer_->isDone(seat, playerCount);
-  turns_->checkFinished(seat);
+  if (turns_->checkFinished(seat)) layer_->showFinisher(turns_->finishes(), seat);
 }
 
 void GameScene::finishMoveMarbleEvent() { turnDone(nullptr); }

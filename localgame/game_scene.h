@@ -51,6 +51,8 @@ class GameScene : public eng::Layer, public CommonDelegate {
 
   CommonLayer* layer() const { return layer_; }
   const LocalTurns& turns() const { return *turns_; }
+  // Plays on from `position` (seat numbers by hole), on the board and on screen.
+  void setUpPosition(const std::array<int, kHoleCount>& position);
 
   int playerCount = 0;
   int currentSeatIndex = -1;
@@ -59,6 +61,7 @@ class GameScene : public eng::Layer, public CommonDelegate {
   GameScene() = default;
 
  private:
+  void newTurns();
   void after(float delay, void (GameScene::*step)());
   void leaveToMenu();
 

@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "board/rules.h"
 #include "engine/audio.h"
 #include "engine/director.h"
 #include "engine/file_utils.h"
@@ -69,9 +68,8 @@ bool AppDelegate::applicationDidFinishLaunching() {
   }
   // 6.
   eng::FileUtils::shared().setSearchPaths({"both", "all", "sounds"});
-  // 7. The rules read the empty-jump option from the stored preferences.
+  // 7.
   loadConstants(OSNative::isIPad(), OSNative::isIPhone5(), OSNative::isMac());
-  setEmptyJumpSource(&Settings::allowEmptyJump);
   // 8.
   SoundApp::loadAllSounds();
   // 9.

@@ -69,10 +69,7 @@ void setGameOverEntry(__tagTQGameOver& record, int k, int seat, int32_t score) {
 // ---- creation ----
 
 CommonLayer::CommonLayer() {
-  std::fill(std::begin(movePath), std::end(movePath), -1);
   std::memset(hintMarks, 0, sizeof hintMarks);
-  std::memset(placeOfSeat, 0, sizeof placeOfSeat);
-  std::memset(finishRoundOfSeat, 0, sizeof finishRoundOfSeat);
   std::fill(std::begin(marbleSprites), std::end(marbleSprites), nullptr);
 }
 
@@ -186,14 +183,10 @@ void CommonLayer::clearFoots(int seat) {
 void CommonLayer::roundStart() {
   canTouch = 0;
   roundCount = 1;
-  finishPlace = 0;
-  lastFinishRound = 0;
-  finisherCount = 0;
+  finishes = {};
   std::memset(&board, 0, sizeof board);
-  std::fill(std::begin(movePath), std::end(movePath), -1);
+  movePath.clear();
   std::memset(hintMarks, 0, sizeof hintMarks);
-  std::memset(placeOfSeat, 0, sizeof placeOfSeat);
-  std::memset(finishRoundOfSeat, 0, sizeof finishRoundOfSeat);
   clearList(ranks_);
   clearList(hints_);
   for (int seat = 0; seat < 7; ++seat) clearFoots(seat);
@@ -273,15 +266,15 @@ void CommonLayer::outlineMoves(bool show) {
 }
 
 void CommonLayer::findTheShortestPath(int from, int to) {
-  std::fill(std::begin(movePath), std::end(movePath), -1);
+  movePath.clear();
   movePath[0] = from;
   movePath[1] = to;
   if (!isHole(from) || !isHole(to)) return;
   int r1, c1, r2, c2;
   torc(from, &r1, &c1);
   torc(to, &r2, &c2);
-  if (slide(r1, c1, r2, c2)) return;
-  findjump(board, movePath, to, emptyJump != 0);
+  if (isSlide(r1, c1, r2, c2)) return;
+  findjump(board, movePath.data(), to, emptyJump != 0);
 }
 
 void CommonLayer::checkMarble(int spriteSlot, int seat) {
@@ -319,9 +312,9 @@ void CommonLayer::moveMarble(int spriteSlot, int seat) {
   bool showFoots = delegate_->isOnlineGame() || Settings::isShowFoots();
 
   std::vector<eng::FiniteTimeAction*> steps{eng::DelayTime::create(0)};
-  for (int i = 0; i < kPathSize && isHole(movePath[i]); ++i) {
+  for (int i = 0, n = movePath.length(); i < n; ++i) {
     int hole = movePath[i];
-    bool last = i + 1 >= kPathSize || !isHole(movePath[i + 1]);
+    bool last = i + 1 == n;
     if (i == 0) {
       marbleSprites[hole] = nullptr;
       board[hole] = 0;
@@ -345,7 +338,6 @@ void CommonLayer::moveMarble(int spriteSlot, int seat) {
           eng::CallFuncN::create([this](eng::Node* sender) { playEffectSound(sender, "marble.m4a"); }));
       steps.push_back(eng::JumpTo::create(kJumpTime, holeCentre(hole), kHopHeight, 1));
     }
-    if (last) break;
   }
   // On top of every other marble while it hops.
   sprite->retain();
@@ -360,16 +352,27 @@ void CommonLayer::isDone(int seat, int playerCount) {
   if (!seatPlays(seat)) return;
   int wide[kHoleCount];
   formatBoard2Uint8(wide);
-  if (checkEnd(seat, wide) != seat) return;
-  if (finisherCount >= playerCount) return;
-  // A seat counts once, even when asked again after it finished.
-  if (placeOfSeat[seat] != 0) return;
-  ++finisherCount;
-  if (lastFinishRound < roundCount) finishPlace = finisherCount;
-  placeOfSeat[seat] = finishPlace;
-  lastFinishRound = roundCount;
-  finishRoundOfSeat[seat] = roundCount;
+  if (finishes.check(seat, wide, roundCount, playerCount)) addWinner(seat);
+}
+
+void CommonLayer::showFinisher(const FinishOrder& order, int seat) {
+  finishes = order;
   addWinner(seat);
+}
+
+void CommonLayer::showBoard(const __tagCNCheckersBoard& position) {
+  board = position;
+  for (int hole = kHoleCount - 1; hole >= 0; --hole) {
+    eng::Sprite*& sprite = marbleSprites[hole];
+    if (sprite) sprite->stopAllActions();
+    if (board[hole] == 0) {
+      if (sprite) sprite->removeFromParent();
+      sprite = nullptr;
+      continue;
+    }
+    checkMarble(hole, board[hole]);
+    if (sprite) sprite->setPosition(holeCentre(hole));
+  }
 }
 
 void CommonLayer::addWinner(int seat) {
@@ -378,7 +381,7 @@ void CommonLayer::addWinner(int seat) {
   delegate_->getPlayerName(seat, name);
   SoundApp::playEffect(delegate_->addWinEvent(seat) ? "woohoo.m4a" : "awman.m4a");
 
-  eng::Sprite* badge = frameSpriteOrBlank(formatString("win%d.png", placeOfSeat[seat]));
+  eng::Sprite* badge = frameSpriteOrBlank(formatString("win%d.png", finishes.placeOf(seat)));
   badge->setPosition(posRank[(seat + 2) % 6]);
   badge->setScale(1.7f);
   board_->addChild(badge, kZTop);
@@ -394,7 +397,7 @@ void CommonLayer::addBanner(int seat, const std::string& name) {
   addChild(banner, kZTop);
   const float midY = banner->getContentSize().height / 2;
 
-  eng::Sprite* place = frameSpriteOrBlank(formatString("win%d.png", placeOfSeat[seat]));
+  eng::Sprite* place = frameSpriteOrBlank(formatString("win%d.png", finishes.placeOf(seat)));
   place->setScale(0.5f);
   float placeW = place->getContentSize().width;
   place->setPosition(placeW / 4 + 20, midY);

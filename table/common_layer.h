@@ -12,6 +12,8 @@
 
 #include "board/byte_rules.h"
 #include "board/geometry.h"
+#include "board/move_path.h"
+#include "board/turns.h"
 #include "engine/containers.h"
 #include "engine/label.h"
 #include "engine/layer.h"
@@ -59,8 +61,14 @@ class CommonLayer : public eng::Layer {
   void moveMarble(int spriteSlot, int seat);
   void checkMarble(int spriteSlot, int seat);
   void DropMarble(int spriteSlot, int seat, const eng::Point& point, float delay);
+  // Records the seat's place when it has just finished on this board (the
+  // online table, whose board is the server's), then addWinner.
   void isDone(int seat, int playerCount);
+  // The owner's finishing record, shown: `seat` has just finished in it.
+  void showFinisher(const FinishOrder& order, int seat);
   void addWinner(int seat);
+  // The board and the marbles on screen become `position`.
+  void showBoard(const __tagCNCheckersBoard& position);
   void finishMoveMarble(eng::Node* sender);
   void finishDropMarble();
   void playEffectSound(eng::Node* sender, const char* name);
@@ -122,15 +130,12 @@ class CommonLayer : public eng::Layer {
   uint8_t emptyJump = 0;
   // Rounds are kept as int: a long game must not wrap the counter.
   int roundCount = 1;
-  int lastFinishRound = 0;
-  uint8_t finisherCount = 0;
-  uint8_t finishPlace = 0;
+  // Places, rounds and count of the seats that have finished.
+  FinishOrder finishes;
   std::array<uint8_t, 7> seatInGame{};
   int gameStarted = 0;
-  int32_t movePath[kPathSize];
+  MovePath movePath;
   int32_t hintMarks[kHoleCount];
-  int32_t placeOfSeat[7];
-  int32_t finishRoundOfSeat[7];
   eng::Sprite* marbleSprites[kHoleCount];
 
   CommonLayer();

@@ -41,7 +41,7 @@ const std::vector<Position>& midgame() {
     const uint8_t seats[] = {0, 1, 2, 3, 4, 5, 6};
     __tagCNCheckersBoard b;
     InitCNCheckersBoard(b, seats, 6);
-    srand48(2024);
+    Rand48 random(2024);
     std::vector<Position> out;
     for (int round = 0; round < 30; ++round) {
       for (int seat = 1; seat <= 6; ++seat) {
@@ -56,7 +56,7 @@ const std::vector<Position>& midgame() {
           }
         }
         uint8_t from, to;
-        CNCheckersRule_GetAutoTrace(b, static_cast<uint8_t>(seat), &from, &to, 1);
+        CNCheckersRule_GetAutoTrace(b, static_cast<uint8_t>(seat), &from, &to, 1, random);
         if (from != 0xFF) std::swap(b[from], b[to]);
       }
     }
@@ -86,16 +86,15 @@ void overPositions(benchmark::State& state, Search search, size_t stride = 1) {
 }
 
 void BM_SlidesAndJumps(benchmark::State& state) {
-  setAllowEmptyJump(state.range(0) != 0);
-  overPositions(state, [](const Position& p) {
+  bool allowEmpty = state.range(0) != 0;
+  overPositions(state, [allowEmpty](const Position& p) {
     int marks[kHoleCount] = {};
     int parents[kHoleCount] = {};
     findAllSlides(p.from, marks, p.cells, parents);
-    findAllJumps(p.from, marks, p.cells, parents);
+    findAllJumps(p.from, marks, p.cells, parents, allowEmpty);
     benchmark::DoNotOptimize(marks);
     benchmark::DoNotOptimize(parents);
   });
-  setAllowEmptyJump(false);
 }
 BENCHMARK(BM_SlidesAndJumps)->ArgName("emptyJump")->Arg(0)->Arg(1)->Repetitions(9)->ReportAggregatesOnly();
 
@@ -138,11 +137,12 @@ BENCHMARK(BM_MoveCheckAllTargets)
 
 void BM_AutoTrace(benchmark::State& state) {
   int flag = static_cast<int>(state.range(0));
+  Rand48 random(1);
   overPositions(
       state,
-      [flag](const Position& p) {
+      [flag, &random](const Position& p) {
         uint8_t from, to;
-        CNCheckersRule_GetAutoTrace(p.bytes, p.bytes[p.from], &from, &to, flag);
+        CNCheckersRule_GetAutoTrace(p.bytes, p.bytes[p.from], &from, &to, flag, random);
         benchmark::DoNotOptimize(from);
         benchmark::DoNotOptimize(to);
       },

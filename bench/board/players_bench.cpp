@@ -20,21 +20,20 @@ const std::vector<PlayerPosition>& positionsFor(bool emptyJump) {
   static bool made[2] = {false, false};
   if (!made[emptyJump]) {
     loadplayers();
-    setAllowEmptyJump(emptyJump);
-    sets[emptyJump] = midgamePositions();
+    sets[emptyJump] = midgamePositions(emptyJump);
     made[emptyJump] = true;
   }
   return sets[emptyJump];
 }
 
 // Best of a few runs of one position, in microseconds.
-double timeOne(MoveFunc move, const PlayerPosition& p) {
+double timeOne(MoveFunc move, const PlayerPosition& p, bool emptyJump) {
   using Clock = std::chrono::steady_clock;
   double best = 1e18;
   for (int rep = 0; rep < 5; ++rep) {
     int path[kPathSize];
     auto start = Clock::now();
-    move(p.seat, 0, 0, p.board.data(), path);
+    move(p.seat, 0, 0, p.board.data(), path, emptyJump);
     benchmark::DoNotOptimize(path);
     best = std::min(best, std::chrono::duration<double, std::micro>(Clock::now() - start).count());
   }
@@ -44,16 +43,16 @@ double timeOne(MoveFunc move, const PlayerPosition& p) {
 // Every position through `move` per iteration, then each position timed on
 // its own for the median and the slowest.
 void runOverPositions(benchmark::State& state, MoveFunc move, const std::vector<PlayerPosition>& positions,
-                      const char* label) {
+                      bool emptyJump, const char* label) {
   for (auto _ : state) {
     for (const PlayerPosition& p : positions) {
       int path[kPathSize];
-      move(p.seat, 0, 0, p.board.data(), path);
+      move(p.seat, 0, 0, p.board.data(), path, emptyJump);
       benchmark::DoNotOptimize(path);
     }
   }
   std::vector<double> each;
-  for (const PlayerPosition& p : positions) each.push_back(timeOne(move, p));
+  for (const PlayerPosition& p : positions) each.push_back(timeOne(move, p, emptyJump));
   std::sort(each.begin(), each.end());
   state.counters["median_us"] = each[each.size() / 2];
   state.counters["max_us"] = each.back();
@@ -65,8 +64,7 @@ void BM_PlayerMove(benchmark::State& state) {
   int kind = static_cast<int>(state.range(0));
   bool emptyJump = state.range(1) != 0;
   const auto& positions = positionsFor(emptyJump);
-  setAllowEmptyJump(emptyJump);
-  runOverPositions(state, players[kind].move, positions, players[kind].name);
+  runOverPositions(state, players[kind].move, positions, emptyJump, players[kind].name);
   state.counters["positions"] = static_cast<double>(positions.size());
 }
 BENCHMARK(BM_PlayerMove)->ArgsProduct({{1, 2, 3, 4, 5}, {0, 1}})->ArgNames({"kind", "emptyJump"});
@@ -101,17 +99,16 @@ void BM_CrowdedJumpSearch(benchmark::State& state) {
   loadplayers();
   static const std::vector<PlayerPosition> positions = crowdedPositions();
   int kind = static_cast<int>(state.range(0));
-  setAllowEmptyJump(state.range(1) != 0);
-  runOverPositions(state, players[kind].move, positions, players[kind].name);
+  runOverPositions(state, players[kind].move, positions, state.range(1) != 0, players[kind].name);
 }
 BENCHMARK(BM_CrowdedJumpSearch)->ArgsProduct({{2, 4}, {0, 1}})->ArgNames({"kind", "emptyJump"});
 
 void BM_MasterSixSeatGame(benchmark::State& state) {
   loadplayers();
-  setAllowEmptyJump(state.range(0) != 0);
+  bool emptyJump = state.range(0) != 0;
   int moves = 0;
   for (auto _ : state) {
-    LocalTurns game({5, 5, 5, 5, 5, 5});
+    LocalTurns game({5, 5, 5, 5, 5, 5}, emptyJump);
     moves = 0;
     while (true) {
       LocalTurns::Turn turn = game.playComputerTurn(1000);

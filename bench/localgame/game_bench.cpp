@@ -37,7 +37,7 @@ void BM_SixComputerSeatsToGameOver(benchmark::State& state) {
       harness.stepFrames(1);
       ++frames;
     }
-    benchmark::DoNotOptimize(game->layer()->finisherCount);
+    benchmark::DoNotOptimize(game->layer()->finishes.count());
   }
   state.counters["frames"] = benchmark::Counter(frames, benchmark::Counter::kAvgIterations);
   eng::SpriteFrameCache::getInstance()->removeSpriteFrames();

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdlib>
 #include <vector>
 
+#include "board/move_path.h"
 #include "board_fixtures.h"
 
 namespace {
@@ -20,20 +22,25 @@ __tagCNCheckersBoard bytes(const Board& b) {
   return out;
 }
 
-std::vector<int> pathOf(const int* path) {
-  std::vector<int> out;
-  for (int i = 0; i < kPathSize && path[i] >= 0; ++i) out.push_back(path[i]);
-  return out;
-}
+std::vector<int> pathOf(const int* path) { return std::vector<int>(path, path + pathLength(path)); }
 
-class ByteRules : public ::testing::Test {
- protected:
-  void SetUp() override {
-    setEmptyJumpSource(nullptr);
-    setAllowEmptyJump(false);
+class ByteRules : public ::testing::Test {};
+
+// The automatic trace draws from its own generator; for a seed it must give
+// the numbers lrand48 gives after srand48 with that seed.
+TEST(Rand48, YieldsTheLrand48SequenceOfTheSameSeed) {
+  for (long seed : {0L, 1L, 42L, -5L, 0x123456789L, LONG_MAX, LONG_MIN}) {
+    srand48(seed);
+    Rand48 random(seed);
+    for (int i = 0; i < 2000; ++i) ASSERT_EQ(random.next(), lrand48()) << "seed " << seed << " draw " << i;
   }
-  void TearDown() override { setAllowEmptyJump(false); }
-};
+  // Reseeding starts the sequence again.
+  Rand48 random(7);
+  long first = random.next();
+  random.next();
+  random.reseed(7);
+  EXPECT_EQ(random.next(), first);
+}
 
 TEST_F(ByteRules, InitBoard) {
   const uint8_t seats[] = {9, 1, 4};
@@ -69,7 +76,7 @@ TEST_F(ByteRules, RotationMatchesBoardArrays) {
     for (int i = 0; i < kHoleCount; ++i) EXPECT_EQ(rb[i], r[i]);
   }
   int path[kPathSize] = {0, 3, 7, -1};
-  rotateMove(path, 3);
+  rotateMove(3, path);
   EXPECT_EQ(pathOf(path), (std::vector<int>{rMat[3][0], rMat[3][3], rMat[3][7]}));
 }
 
@@ -148,12 +155,11 @@ TEST_F(ByteRules, AgreesWithBoardArrayRulesOnRandomBoards) {
     Board b = board_test::randomBoard(rng, 2 + round % 5);
     __tagCNCheckersBoard bb = bytes(b);
     for (int flag : {0, 1, 2}) {
-      setAllowEmptyJump(flag == 1);
       for (int from = 0; from < kHoleCount; ++from) {
         if (!b[from]) continue;
         int marks[kHoleCount] = {}, parents[kHoleCount] = {};
         findAllSlides(from, marks, b.data(), parents);
-        findAllJumps(from, marks, b.data(), parents);
+        findAllJumps(from, marks, b.data(), parents, flag == 1);
         int bm[kHoleCount] = {}, bp[kHoleCount] = {};
         findAllSlides(from, bm, bb, bp);
         findAllJumps(from, bm, bb, bp, flag);
@@ -181,11 +187,11 @@ TEST_F(ByteRules, AgreesWithBoardArrayRulesOnRandomBoards) {
 }
 
 TEST_F(ByteRules, CalcWeight) {
-  srand48(1);
+  Rand48 random(1);
   bool seen[11] = {};
   for (int i = 0; i < 2000; ++i) {
     // Row 1 column 13 to row 3 column 11: 20 + (0 - 1) + (6 - 2) + 28 = 51.
-    float w = calcWeight(3, 11, 1, 13);
+    float w = calcWeight(3, 11, 1, 13, random);
     int noise = static_cast<int>(w) - 51;
     ASSERT_GE(noise, -5);
     ASSERT_LE(noise, 5);
@@ -202,7 +208,7 @@ TEST_F(ByteRules, CalcWeight) {
       {4, 13, 5, 13, -10 - 5 + 8},            // backwards
   };
   for (const Case& c : cases) {
-    float w = calcWeight(c.rowTo, c.colTo, c.rowFrom, c.colFrom);
+    float w = calcWeight(c.rowTo, c.colTo, c.rowFrom, c.colFrom, random);
     EXPECT_LE(std::abs(w - static_cast<float>(c.base)), 5.0f) << c.base;
   }
 }
@@ -211,17 +217,17 @@ TEST_F(ByteRules, BestMoveNeverKeepsACorner) {
   // Alone on the tip 22 the marble's only destinations are 21 and 34, both corners.
   __tagCNCheckersBoard tip = bytes(boardWith({22}));
   int path[kPathSize];
-  EXPECT_EQ(findBestMovesForMarble(tip, 22, path, 1), -100000.0f);
+  Rand48 random(4);
+  EXPECT_EQ(autoTraceBestForMarble(tip, 22, path, 1, random), -100000.0f);
   EXPECT_EQ(path[0], 22);
   EXPECT_EQ(path[1], -1);
 
   std::mt19937 rng(9);
-  srand48(4);
   for (int round = 0; round < 200; ++round) {
     __tagCNCheckersBoard b = bytes(board_test::randomBoard(rng, 3));
     for (int from = 0; from < kHoleCount; ++from) {
       if (!b[from]) continue;
-      float s = findBestMovesForMarble(b, from, path, round % 2);
+      float s = autoTraceBestForMarble(b, from, path, round % 2, random);
       std::vector<int> p = pathOf(path);
       ASSERT_EQ(p[0], from);
       if (s == -100000.0f) {
@@ -241,13 +247,12 @@ TEST_F(ByteRules, AutoTraceForSeatsOneAndFour) {
   InitCNCheckersBoard(b, seats, 2);
   for (long seed : {0L, 1L, 42L}) {
     // Seat 1 plays the board as it stands.
-    srand48(seed);
+    Rand48 direct(seed), traced(seed);
     int path[kPathSize];
-    move_smart(1, b, path, 0);
+    autoTraceMove(1, b, path, 0, direct);
     std::vector<int> p = pathOf(path);
-    srand48(seed);
     uint8_t from = 0, to = 0;
-    CNCheckersRule_GetAutoTrace(b, 1, &from, &to, 0);
+    CNCheckersRule_GetAutoTrace(b, 1, &from, &to, 0, traced);
     EXPECT_EQ(from, p.front());
     EXPECT_EQ(to, p.back());
     EXPECT_EQ(b[from], 1);
@@ -256,11 +261,11 @@ TEST_F(ByteRules, AutoTraceForSeatsOneAndFour) {
     // Seat 4 plays rotated by three steps; the answer is in real holes.
     __tagCNCheckersBoard r;
     rotateBoard(3, b, r);
-    srand48(seed);
-    move_smart(4, r, path, 0);
+    direct.reseed(seed);
+    traced.reseed(seed);
+    autoTraceMove(4, r, path, 0, direct);
     p = pathOf(path);
-    srand48(seed);
-    CNCheckersRule_GetAutoTrace(b, 4, &from, &to, 0);
+    CNCheckersRule_GetAutoTrace(b, 4, &from, &to, 0, traced);
     EXPECT_EQ(from, rMat[3][p.front()]);
     EXPECT_EQ(to, rMat[3][p.back()]);
     EXPECT_EQ(b[from], 4);
@@ -288,19 +293,20 @@ TEST_F(ByteRules, AutoTraceWithoutAMove) {
   for (const Case& c : cases) {
     const Board& b = c.board;
     uint8_t from = 0, to = 0;
-    CNCheckersRule_GetAutoTrace(bytes(b), static_cast<uint8_t>(c.seat), &from, &to, 1);
+    Rand48 random(0);
+    CNCheckersRule_GetAutoTrace(bytes(b), static_cast<uint8_t>(c.seat), &from, &to, 1, random);
     EXPECT_EQ(from, 255) << c.what;
     EXPECT_EQ(to, 255) << c.what;
   }
 }
 
-TEST_F(ByteRules, MoveSmartSearchesOnlyTheSeatsMarbles) {
+TEST_F(ByteRules, AutoTraceSearchesOnlyTheSeatsMarbles) {
   // Seat 1 has a single marble; hole 0 holds seat 2's, which must not move.
   Board b = boardWith({60}, 1);
   b[0] = 2;
   int path[kPathSize];
-  srand48(0);
-  move_smart(1, bytes(b), path, 0);
+  Rand48 random(0);
+  autoTraceMove(1, bytes(b), path, 0, random);
   EXPECT_EQ(path[0], 60);
 }
 

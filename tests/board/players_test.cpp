@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "board/kinds.h"
+#include "board/move_path.h"
 #include "board/players_positions.h"
 #include "board/players_search.h"
 #include "board/rules.h"
@@ -25,12 +26,7 @@ using Path = std::vector<int>;
 
 class PlayersTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    loadplayers();
-    setEmptyJumpSource(nullptr);
-    setAllowEmptyJump(false);
-  }
-  void TearDown() override { setAllowEmptyJump(false); }
+  void SetUp() override { loadplayers(); }
 };
 
 Board boardOf(std::initializer_list<std::pair<int, int>> holeSeat) {
@@ -46,21 +42,17 @@ Board startBoard(std::initializer_list<int> seats) {
   return b;
 }
 
-Path toVector(const int* path) {
-  Path p;
-  for (int i = 0; i < kPathSize && path[i] >= 0; ++i) p.push_back(path[i]);
-  return p;
-}
+Path toVector(const int* path) { return Path(path, path + pathLength(path)); }
 
-Path play(int kind, int seat, const Board& board) {
+Path play(int kind, int seat, const Board& board, bool emptyJump = false) {
   int path[kPathSize];
   for (int& e : path) e = -7;  // players must write the terminator themselves
-  players[kind].move(seat, 0, 0, board.data(), path);
+  players[kind].move(seat, 0, 0, board.data(), path, emptyJump);
   return toVector(path);
 }
 
 // Empty, or the marble's slide, or a chain of jumps under the move rules.
-::testing::AssertionResult isLegal(const Path& path, int seat, const Board& board) {
+::testing::AssertionResult isLegal(const Path& path, int seat, const Board& board, bool emptyJump) {
   if (path.empty()) return ::testing::AssertionSuccess();
   if (path.size() < 2 || board[path[0]] != seat) return ::testing::AssertionFailure() << "bad origin";
   int marks[kHoleCount] = {};
@@ -73,7 +65,7 @@ Path play(int kind, int seat, const Board& board) {
     for (size_t i = 1; i < path.size(); ++i) {
       bool found = false;
       for (int d = 0; d < 6; ++d)
-        found = found || findJumpMarble(vacated.data(), path[i - 1], d, emptyJumpAllowed()) == path[i];
+        found = found || findJumpMarble(vacated.data(), path[i - 1], d, emptyJump) == path[i];
       if (!found) return ::testing::AssertionFailure() << "no jump " << path[i - 1] << " -> " << path[i];
       for (size_t j = 0; j < i; ++j)
         if (path[j] == path[i]) return ::testing::AssertionFailure() << "hole " << path[i] << " twice";
@@ -99,13 +91,12 @@ TEST_F(PlayersTest, TableOfKinds) {
 
 TEST_F(PlayersTest, OpeningMovesAreRepeatableAndLegal) {
   for (bool emptyJump : {false, true}) {
-    setAllowEmptyJump(emptyJump);
     for (const Board& b : {startBoard({1, 4}), startBoard({1, 2, 3, 4, 5, 6})}) {
       for (int kind = 1; kind <= 5; ++kind) {
-        Path first = play(kind, 1, b);
-        EXPECT_EQ(play(kind, 1, b), first) << players[kind].name;
+        Path first = play(kind, 1, b, emptyJump);
+        EXPECT_EQ(play(kind, 1, b, emptyJump), first) << players[kind].name;
         EXPECT_FALSE(first.empty()) << players[kind].name;
-        EXPECT_TRUE(isLegal(first, 1, b)) << players[kind].name;
+        EXPECT_TRUE(isLegal(first, 1, b, emptyJump)) << players[kind].name;
       }
     }
   }
@@ -115,7 +106,7 @@ TEST_F(PlayersTest, OpeningMovesAreRepeatableAndLegal) {
 // chains, corner holes and boxed-in marbles.
 std::vector<std::pair<int, Board>> manyPositions() {
   std::vector<std::pair<int, Board>> out;
-  for (const PlayerPosition& p : midgamePositions()) out.push_back({p.seat, p.board});
+  for (const PlayerPosition& p : midgamePositions(false)) out.push_back({p.seat, p.board});
   uint32_t x = 12345;
   auto next = [&] { return x = x * 1103515245u + 12345u, (x >> 16) & 0x7fff; };
   for (int n = 0; n < 300; ++n) {
@@ -155,10 +146,10 @@ TEST_F(PlayersTest, EveryMoveIsLegalAndJumperIsRadical) {
   std::vector<std::pair<int, Board>> positions = manyPositions();
   for (const auto& p : latticeBoards()) positions.push_back(p);
   for (bool emptyJump : {false, true}) {
-    setAllowEmptyJump(emptyJump);
     for (const auto& [seat, b] : positions) {
-      for (int kind = 1; kind <= 5; ++kind) EXPECT_TRUE(isLegal(play(kind, seat, b), seat, b)) << kind;
-      EXPECT_EQ(play(2, seat, b), play(3, seat, b));
+      for (int kind = 1; kind <= 5; ++kind)
+        EXPECT_TRUE(isLegal(play(kind, seat, b, emptyJump), seat, b, emptyJump)) << kind;
+      EXPECT_EQ(play(2, seat, b, emptyJump), play(3, seat, b, emptyJump));
     }
   }
 }
@@ -172,12 +163,11 @@ TEST_F(PlayersTest, FastSearchGivesThePlainSearchMove) {
        {std::pair{players_detail::kDefaultForwardBudget, false},
         std::pair{players_detail::kDefaultForwardBudget, true}, std::pair{0L, false}, std::pair{0L, true}}) {
     players_detail::setForwardBudget(budget);
-    setAllowEmptyJump(emptyJump);
     for (const auto& [seat, b] : manyPositions()) {
       for (auto [eval, kind] : {std::pair{Eval::kMm, 4}, std::pair{Eval::kRobo, 2}}) {
         int path[kPathSize];
-        players_detail::referenceSearchMove(eval, seat, b.data(), path);
-        Path fast = play(kind, seat, b);
+        players_detail::referenceSearchMove(eval, seat, b.data(), path, emptyJump);
+        Path fast = play(kind, seat, b, emptyJump);
         if (fast != toVector(path) && ++differences < 5)
           ADD_FAILURE() << "kind " << kind << " jumps " << emptyJump;
       }
@@ -205,7 +195,7 @@ TEST_F(PlayersTest, JumpChainsAvoidCornerHoles) {
       int path[kPathSize] = {c.start, -1};
       int best[kPathSize] = {-1};
       float value = -1000.0f;
-      search(path, b.data(), 1, best, &value);
+      search(path, b.data(), 1, best, &value, false);
       EXPECT_EQ(toVector(best), c.expected) << c.start;
     }
   }
@@ -269,12 +259,12 @@ TEST_F(PlayersTest, DullChoices) {
 
 // "Master" as written: every destination valued with calcPotential on the
 // list with the marble moved there.
-float plainBestForMarble(const int* marbles, int k, const Board& board, Path& path) {
+float plainBestForMarble(const int* marbles, int k, const Board& board, Path& path, bool emptyJump) {
   int o = marbles[k];
   int marks[kHoleCount] = {};
   int parents[kHoleCount] = {};
   findAllSlides(o, marks, board.data(), parents);
-  findAllJumps(o, marks, board.data(), parents);
+  findAllJumps(o, marks, board.data(), parents, emptyJump);
   float best = -100000.0f;
   int kept = -1;
   for (int t = 0; t < kHoleCount; ++t) {
@@ -300,15 +290,14 @@ float plainBestForMarble(const int* marbles, int k, const Board& board, Path& pa
 
 TEST_F(PlayersTest, MasterScoresAsCalcPotentialDoes) {
   for (bool emptyJump : {false, true}) {
-    setAllowEmptyJump(emptyJump);
     for (const auto& [seat, b] : manyPositions()) {
       int marbles[kMarbleCount];
       int n = listMarbles(seat, b.data(), marbles);
       for (int k = 0; k < n; ++k) {
         Path expected;
-        float score = plainBestForMarble(marbles, k, b, expected);
+        float score = plainBestForMarble(marbles, k, b, expected, emptyJump);
         int path[kPathSize];
-        ASSERT_EQ(findBestMovesForMarble(marbles, k, b.data(), path), score);
+        ASSERT_EQ(findBestMovesForMarble(marbles, k, b.data(), path, emptyJump), score);
         ASSERT_EQ(toVector(path), expected);
       }
     }
@@ -321,7 +310,7 @@ TEST_F(PlayersTest, MasterNeverEndsOnACorner) {
   int marbles[kMarbleCount];
   listMarbles(1, b.data(), marbles);
   int path[kPathSize];
-  EXPECT_EQ(findBestMovesForMarble(marbles, 0, b.data(), path), -100000.0f);
+  EXPECT_EQ(findBestMovesForMarble(marbles, 0, b.data(), path, false), -100000.0f);
   EXPECT_EQ(marbles[0], 10);
   EXPECT_EQ(play(5, 1, b), Path{});
   // With another marble it moves that one.
@@ -347,9 +336,8 @@ TEST_F(PlayersTest, LongJumpsOnlyWithTheSettingAndNeverForDull) {
   // From 0 over 5 (two steps away) to 18, four steps away.
   Board b = boardOf({{0, 1}, {5, 2}});
   for (bool emptyJump : {false, true}) {
-    setAllowEmptyJump(emptyJump);
     for (int kind = 1; kind <= 5; ++kind) {
-      Path p = play(kind, 1, b);
+      Path p = play(kind, 1, b, emptyJump);
       ASSERT_FALSE(p.empty());
       bool long_jump = p.back() == 18;
       EXPECT_EQ(long_jump, emptyJump && kind != 1) << players[kind].name << " " << emptyJump;

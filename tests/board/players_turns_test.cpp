@@ -14,14 +14,7 @@ namespace {
 using Kinds = std::array<int, 6>;
 using Board = std::array<int, kHoleCount>;
 
-class TurnsTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    setEmptyJumpSource(nullptr);
-    setAllowEmptyJump(false);
-  }
-  void TearDown() override { setAllowEmptyJump(false); }
-};
+class TurnsTest : public ::testing::Test {};
 
 TEST_F(TurnsTest, TurnOrderAndRounds) {
   struct Case {
@@ -34,7 +27,7 @@ TEST_F(TurnsTest, TurnOrderAndRounds) {
       {{7, 0, -1, -1, -1, 0}, {{2, 1}, {6, 1}, {2, 2}}},  // kind 7 is no player
   };
   for (const Case& c : cases) {
-    LocalTurns game(c.kinds);
+    LocalTurns game(c.kinds, false);
     EXPECT_EQ(game.currentSeatIndex(), -1);
     for (auto [seat, round] : c.turns) {
       EXPECT_EQ(game.upcomingSeat(), seat);
@@ -42,13 +35,13 @@ TEST_F(TurnsTest, TurnOrderAndRounds) {
       EXPECT_EQ(game.roundCount(), round);
     }
   }
-  LocalTurns none({-1, -1, -1, -1, -1, -1});
+  LocalTurns none({-1, -1, -1, -1, -1, -1}, false);
   EXPECT_EQ(none.nextTurn(), 0);
   EXPECT_TRUE(none.playComputerTurn().stopped);
 }
 
 TEST_F(TurnsTest, ApplyMoveTakesOnlyLegalMovesOfTheSeatToMove) {
-  LocalTurns game({0, -1, -1, 0, -1, -1});
+  LocalTurns game({0, -1, -1, 0, -1, -1}, false);
   game.nextTurn();  // seat 1
   struct Case {
     LocalMove move;
@@ -77,7 +70,7 @@ TEST_F(TurnsTest, SharedPlacesAndGameOverOrder) {
     b[s.in] = 0;
     b[s.out] = s.seat;
   }
-  LocalTurns game({0, -1, 0, -1, 0, -1});
+  LocalTurns game({0, -1, 0, -1, 0, -1}, false);
   game.setBoard(b);
   // Round 1: seats 1 and 3 finish and share place 1; seat 5 does not move.
   EXPECT_EQ(game.nextTurn(), 1);
@@ -135,7 +128,7 @@ TEST_F(TurnsTest, GameOverSortByRound) {
 TEST_F(TurnsTest, ComputerWithoutAMovePasses) {
   // "Master" (seat 1) has one marble, on a side tip: its only slides end on
   // corner holes, so it finds nothing and passes; seat 4 still plays.
-  LocalTurns game({5, -1, -1, 5, -1, -1});
+  LocalTurns game({5, -1, -1, 5, -1, -1}, false);
   Board b{};
   b[10] = 1;
   for (int h : kOrigins[4]) b[h] = 4;
@@ -159,9 +152,8 @@ TEST_F(TurnsTest, SelfPlayGamesEnd) {
   lineUps.push_back({1, 2, 3, 4, 5, 5});
   lineUps.push_back({5, -1, 4, -1, 2, -1});
   for (bool emptyJump : {false, true}) {
-    setAllowEmptyJump(emptyJump);
     for (const Kinds& kinds : lineUps) {
-      LocalTurns game(kinds);
+      LocalTurns game(kinds, emptyJump);
       int lastRound = 0;
       for (int guard = 0; guard < 7 * 400; ++guard) {
         LocalTurns::Turn t = game.playComputerTurn(400);

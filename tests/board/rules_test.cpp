@@ -16,21 +16,12 @@ using board_test::startBoard;
 
 class Rules : public ::testing::Test {
  protected:
-  void SetUp() override {
-    setEmptyJumpSource(nullptr);
-    setAllowEmptyJump(false);
-  }
-  void TearDown() override {
-    setEmptyJumpSource(nullptr);
-    setAllowEmptyJump(false);
-  }
-
   // Destinations that findAllSlides then findAllJumps mark, without `from`.
-  static std::set<int> destinations(const Board& b, int from) {
+  static std::set<int> destinations(const Board& b, int from, bool allowEmpty = false) {
     int marks[kHoleCount] = {};
     int parents[kHoleCount] = {};
     findAllSlides(from, marks, b.data(), parents);
-    findAllJumps(from, marks, b.data(), parents);
+    findAllJumps(from, marks, b.data(), parents, allowEmpty);
     std::set<int> out;
     for (int h = 0; h < kHoleCount; ++h)
       if (marks[h] && h != from) out.insert(h);
@@ -145,7 +136,7 @@ TEST_F(Rules, RotateBoardAndMoveBack) {
     for (int d : destinations(rotated, from)) {
       int marks[kHoleCount] = {}, parents[kHoleCount] = {};
       findAllSlides(from, marks, rotated.data(), parents);
-      findAllJumps(from, marks, rotated.data(), parents);
+      findAllJumps(from, marks, rotated.data(), parents, false);
       int path[kPathSize];
       generateMoves(d, parents, path);
       rotateMove(3, path);
@@ -224,7 +215,7 @@ TEST_F(Rules, OpeningBoardOfTwoSeats) {
     for (int m : marks) slides += m != 0;
     EXPECT_EQ(slides != 0, h >= 6) << "hole " << h;
     int jm[kHoleCount] = {}, jp[kHoleCount] = {};
-    findAllJumps(h, jm, b.data(), jp);
+    findAllJumps(h, jm, b.data(), jp, false);
     int jumps = 0;
     for (int i = 0; i < kHoleCount; ++i) jumps += jm[i] != 0 && i != h;
     EXPECT_EQ(jumps != 0, h >= 3 && h <= 5) << "hole " << h;
@@ -238,7 +229,7 @@ TEST_F(Rules, JumpChainsAndMarks) {
   Board b = boardWith({60, 61, hole(10, 16)});
   int marks[kHoleCount] = {}, parents[kHoleCount] = {};
   findAllSlides(60, marks, b.data(), parents);
-  findAllJumps(60, marks, b.data(), parents);
+  findAllJumps(60, marks, b.data(), parents, false);
   EXPECT_EQ(marks[60], 2);
   EXPECT_EQ(marks[62], 2);
   EXPECT_EQ(marks[hole(11, 15)], 2);
@@ -258,7 +249,7 @@ TEST_F(Rules, ChainReturningToOriginKeepsItsParent) {
   // A ring of three marbles around 60's jump landings leads back to 60.
   Board b = boardWith({60, hole(9, 15), hole(10, 16), hole(10, 14)});
   int marks[kHoleCount] = {}, parents[kHoleCount] = {};
-  findAllJumps(60, marks, b.data(), parents);
+  findAllJumps(60, marks, b.data(), parents, false);
   EXPECT_EQ(parents[60], -1);
   for (int h = 0; h < kHoleCount; ++h) {
     if (!marks[h]) continue;
@@ -274,24 +265,10 @@ TEST_F(Rules, LongJumpPassesThroughTheVacatedOrigin) {
   // long jump to the right crosses the empty (9, 11) and the origin's hole,
   // jumps the marble on (9, 15) and lands three holes further, on (9, 21).
   Board b = boardWith({60, hole(8, 12), hole(8, 10), hole(9, 15)});
-  setAllowEmptyJump(true);
-  std::set<int> d = destinations(b, 60);
+  std::set<int> d = destinations(b, 60, true);
   EXPECT_TRUE(d.count(hole(9, 21))) << "the origin must count as empty";
   EXPECT_EQ(d, referenceDestinations(b, 60, true));
-  setAllowEmptyJump(false);
-  EXPECT_FALSE(destinations(b, 60).count(hole(9, 21)));
-}
-
-TEST_F(Rules, EmptyJumpSettingComesFromTheSource) {
-  Board b = boardWith({10, 13});
-  EXPECT_FALSE(destinations(b, 10).count(16));
-  setAllowEmptyJump(true);
-  EXPECT_TRUE(destinations(b, 10).count(16));
-  setEmptyJumpSource([] { return false; });
-  EXPECT_FALSE(emptyJumpAllowed());
-  EXPECT_FALSE(destinations(b, 10).count(16));
-  setEmptyJumpSource(nullptr);
-  EXPECT_TRUE(emptyJumpAllowed());
+  EXPECT_FALSE(destinations(b, 60, false).count(hole(9, 21)));
 }
 
 TEST_F(Rules, SearchesMatchReferenceOnRandomBoards) {
@@ -299,10 +276,9 @@ TEST_F(Rules, SearchesMatchReferenceOnRandomBoards) {
   for (int round = 0; round < 300; ++round) {
     Board b = board_test::randomBoard(rng, 2 + round % 5);
     for (bool allowEmpty : {false, true}) {
-      setAllowEmptyJump(allowEmpty);
       for (int from = 0; from < kHoleCount; ++from) {
         if (!b[from]) continue;
-        ASSERT_EQ(destinations(b, from), referenceDestinations(b, from, allowEmpty))
+        ASSERT_EQ(destinations(b, from, allowEmpty), referenceDestinations(b, from, allowEmpty))
             << "round " << round << " from " << from << " empty " << allowEmpty;
       }
     }
@@ -313,11 +289,10 @@ TEST_F(Rules, JumpPathsAreShortestChainsOfLegalJumps) {
   std::mt19937 rng(11);
   for (int round = 0; round < 100; ++round) {
     Board b = board_test::randomBoard(rng, 3);
-    setAllowEmptyJump(round % 2 == 1);
     for (int from = 0; from < kHoleCount; ++from) {
       if (!b[from]) continue;
       int marks[kHoleCount] = {}, parents[kHoleCount] = {};
-      findAllJumps(from, marks, b.data(), parents);
+      findAllJumps(from, marks, b.data(), parents, round % 2 == 1);
       Board vacated = b;
       vacated[from] = 0;
       for (int dest = 0; dest < kHoleCount; ++dest) {
@@ -411,7 +386,7 @@ TEST_F(Rules, SearchesIgnoreNonHoles) {
   Board b = startBoard({1});
   int marks[kHoleCount + 2] = {}, parents[kHoleCount + 2] = {};
   findAllSlides(121, marks, b.data(), parents);
-  findAllJumps(-1, marks, b.data(), parents);
+  findAllJumps(-1, marks, b.data(), parents, false);
   for (int i = 0; i < kHoleCount + 2; ++i) {
     EXPECT_EQ(marks[i], 0);
     EXPECT_EQ(parents[i], 0);

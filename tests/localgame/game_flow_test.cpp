@@ -4,8 +4,8 @@
 namespace {
 
 // The finishing order the shared turn logic gives for the same seats.
-std::vector<FinishRecord> selfPlayOrder(const std::array<int, 6>& kinds) {
-  LocalTurns turns(kinds);
+std::vector<FinishRecord> selfPlayOrder(const std::array<int, 6>& kinds, bool emptyJump) {
+  LocalTurns turns(kinds, emptyJump);
   for (int guard = 0; guard < 20000 && !turns.isGameOver(); ++guard) turns.playComputerTurn();
   std::array<FinishRecord, 6> out{};
   int n = turns.gameOverOrder(out);
@@ -28,7 +28,7 @@ TEST_P(ComputerGames, PlayToTheGameOverPanelInTheSelfPlayOrder) {
   startGame();
   EXPECT_EQ(layer()->emptyJump, game.emptyJump ? 1 : 0);
   ASSERT_TRUE(stepUntil([&] { return overPanelShown(); }, 3600));
-  std::vector<FinishRecord> expected = selfPlayOrder(game.kinds);
+  std::vector<FinishRecord> expected = selfPlayOrder(game.kinds, game.emptyJump);
   ASSERT_EQ(static_cast<int>(expected.size()), game_->playerCount);
 
   eng::Node* panel = layer()->getChildByTag(kTagOverPanel);
@@ -48,11 +48,11 @@ TEST_P(ComputerGames, PlayToTheGameOverPanelInTheSelfPlayOrder) {
   for (size_t k = 0; k < expected.size(); ++k) {
     EXPECT_EQ(rounds[k], std::to_string(expected[k].round)) << k;
     EXPECT_FLOAT_EQ(heights[k], 640.0f - 80.0f * k);
-    EXPECT_EQ(layer()->finishRoundOfSeat[expected[k].seat], expected[k].round);
-    EXPECT_EQ(layer()->placeOfSeat[expected[k].seat], expected[k].place);
+    EXPECT_EQ(layer()->finishes.roundOf(expected[k].seat), expected[k].round);
+    EXPECT_EQ(layer()->finishes.placeOf(expected[k].seat), expected[k].place);
   }
   EXPECT_EQ(layer()->gameStarted, 2);
-  EXPECT_EQ(layer()->finisherCount, game_->playerCount);
+  EXPECT_EQ(layer()->finishes.count(), game_->playerCount);
 }
 
 INSTANTIATE_TEST_SUITE_P(Seats, ComputerGames,

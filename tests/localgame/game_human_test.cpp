@@ -1,5 +1,6 @@
 // The local game scene with human seats, driven by taps at hole centres.
 #include "board/kinds.h"
+#include "board/move_path.h"
 #include "localgame_fixture.h"
 #include "shell/splash_scene.h"
 
@@ -11,34 +12,16 @@ class HumanGameTest : public LocalGameTest {
   // in real holes (origin, destination).
   LocalMove suggestedMove(int kind) {
     const int index = game_->currentSeatIndex;
-    int wide[kHoleCount], rotated[kHoleCount], path[kPathSize];
-    layer()->formatBoard2Uint8(wide);
-    rotateBoard(index, wide, rotated);
-    std::fill(std::begin(path), std::end(path), -1);
-    players[kind].move(index + 1, 0, 0, rotated, path);
-    rotateMove(index, path);
-    int last = 0;
-    while (path[last + 1] >= 0) ++last;
-    return {path[0], path[last]};
+    int rotated[kHoleCount];
+    MovePath path;
+    rotateBoard(index, game_->turns().board(), rotated);
+    players[kind].move(index + 1, 0, 0, rotated, path.data(), game_->turns().allowsEmptyJump());
+    rotateMove(index, path.data());
+    return {path[0], path.last()};
   }
   void play(LocalMove move) {
     tapHole(move.from);
     tapHole(move.to);
-  }
-  // Makes the marbles on screen match the board bytes.
-  void syncSprites() {
-    for (int hole = 0; hole < kHoleCount; ++hole) {
-      eng::Sprite*& sprite = layer()->marbleSprites[hole];
-      if (layer()->board[hole] == 0) {
-        if (sprite) sprite->removeFromParent();
-        sprite = nullptr;
-        continue;
-      }
-      layer()->checkMarble(hole, layer()->board[hole]);
-      BoardPoint p;
-      toPoint(hole, &p);
-      sprite->setPosition(p.x, p.y);
-    }
   }
 };
 
@@ -77,10 +60,10 @@ TEST_F(HumanGameTest, AChosenChainIsAnimatedHopByHop) {
   ASSERT_TRUE(stepUntil([&] { return humanToMove(); }, 5));
   h().step(0.3);
   // From 0 over 1 to 3, then over 6 to 14.
-  layer()->board = {};
-  for (int h : kOrigins[4]) layer()->board[h] = 4;
-  for (int h : {0, 1, 6}) layer()->board[h] = 1;
-  syncSprites();
+  std::array<int, kHoleCount> position{};
+  for (int h : kOrigins[4]) position[h] = 4;
+  for (int h : {0, 1, 6}) position[h] = 1;
+  game_->setUpPosition(position);
   eng::Sprite* marble = layer()->marbleSprites[0];
   clearSounds();
   play({0, 14});
@@ -158,7 +141,7 @@ TEST_F(HumanGameTest, AFinishedHumanIsPassedWithoutRingingInOneSecond) {
         } else if (humanToMove()) {
           ++humanTurns;
           play(suggestedMove(5));  // played as the strongest computer would
-          finished = layer()->placeOfSeat[1] != 0;
+          finished = game_->turns().hasFinished(1);
           if (finished) {
             EXPECT_EQ(count("woohoo.m4a"), 1);
           }
@@ -186,10 +169,10 @@ TEST_F(HumanGameTest, AComputerWithoutAMovePassesTheTurn) {
   startGame();
   ASSERT_TRUE(stepUntil([&] { return humanToMove(); }, 5));
   // Seat 4 stays at home, every way out blocked by seat 1.
-  layer()->board = {};
-  for (int h : kOrigins[4]) layer()->board[h] = 4;
-  for (int h : {102, 103, 104, 105, 106, 89, 90, 91, 92, 93, 94, 60}) layer()->board[h] = 1;
-  syncSprites();
+  std::array<int, kHoleCount> position{};
+  for (int h : kOrigins[4]) position[h] = 4;
+  for (int h : {102, 103, 104, 105, 106, 89, 90, 91, 92, 93, 94, 60}) position[h] = 1;
+  game_->setUpPosition(position);
   play({60, 61});
   clearSounds();
   ASSERT_TRUE(stepUntil([&] { return humanToMove(); }, 5));

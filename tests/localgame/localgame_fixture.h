@@ -5,7 +5,6 @@
 
 #include "../table/table_fixture.h"
 #include "board/geometry.h"
-#include "board/rules.h"
 #include "engine/message_box.h"
 #include "localgame/game_scene.h"
 #include "localgame/menu_scene.h"
@@ -19,7 +18,6 @@ class LocalGameTest : public ScreenTest {
   }
   void stop() override {
     ScreenTest::stop();
-    setEmptyJumpSource(nullptr);
     GameScene::setMenuFactory(&MenuScene::scene);
   }
   // Seats by index 0..5: -1 empty, 0 human, 1..5 computer players.

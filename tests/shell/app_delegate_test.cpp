@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "../engine/services/temp_dir.h"
-#include "board/rules.h"
 #include "engine/file_utils.h"
 #include "engine/preferences.h"
 #include "engine/sprite.h"
@@ -34,7 +33,6 @@ struct Snapshot {
   std::vector<std::string> searchPaths;
   eng::Size design;
   float backScale;
-  bool emptyJumpFollowsSettings;
   double interval;
   bool scenePending;
 };
@@ -45,8 +43,6 @@ Snapshot snapshot() {
   s.searchPaths = eng::FileUtils::shared().searchPaths();
   s.design = eng::Director::getInstance()->getWinSize();
   s.backScale = kBackScale;
-  // The store holds empty jump on while the board's in-memory flag is off.
-  s.emptyJumpFollowsSettings = emptyJumpAllowed();
   s.interval = eng::Director::getInstance()->getAnimationInterval();
   s.scenePending = eng::Director::getInstance()->isSceneChangePending();
   return s;
@@ -79,13 +75,11 @@ class StartupTest : public ::testing::Test {
       if (!atFetch) atFetch = snapshot();
     });
     AppDelegate::setDeviceLanguage("en_US.UTF-8");
-    setAllowEmptyJump(false);
     kBackScale = 0;
   }
   void TearDown() override {
     AppDelegate::setServerListFetch(nullptr);
     AppDelegate::setDeviceLanguage("");
-    setEmptyJumpSource(nullptr);
     eng::Preferences::shared().openInMemory();
     Settings::resetRunState();
     eng::SpriteFrameCache::getInstance()->removeSpriteFrames();
@@ -116,7 +110,6 @@ class StartupTest : public ::testing::Test {
 };
 
 TEST_F(StartupTest, StepsRunInOrder) {
-  eng::Preferences::shared().setInteger(Settings::kEmptyJumpKey, 1);
   eng::Director::getInstance()->setDesignResolutionSize(100, 100, eng::ResolutionPolicy::kShowAll);
   ASSERT_TRUE(app.applicationDidFinishLaunching());
 
@@ -126,7 +119,6 @@ TEST_F(StartupTest, StepsRunInOrder) {
   EXPECT_EQ(atFetch->design, eng::Size(100, 100));
   EXPECT_TRUE(atFetch->searchPaths.empty());
   EXPECT_EQ(atFetch->backScale, 0);
-  EXPECT_FALSE(atFetch->emptyJumpFollowsSettings);
 
   // Steps 4 to 7 come before the sounds (8); 9 and 10 after them.
   ASSERT_TRUE(audio->atPreload);
@@ -134,7 +126,6 @@ TEST_F(StartupTest, StepsRunInOrder) {
   EXPECT_EQ(audio->atPreload->design, eng::Size(640, 960));
   EXPECT_EQ(audio->atPreload->searchPaths, (std::vector<std::string>{"both", "all", "sounds"}));
   EXPECT_EQ(audio->atPreload->backScale, 5.0f / 9.0f);
-  EXPECT_TRUE(audio->atPreload->emptyJumpFollowsSettings);
   EXPECT_NE(audio->atPreload->interval, 1.0 / 30);
   EXPECT_FALSE(audio->atPreload->scenePending);
 
@@ -219,14 +210,6 @@ TEST_F(StartupTest, LanguageFromTheDevice) {
     start();
     EXPECT_EQ(Settings::getLanguageSuffix(), c.suffix);
   }
-}
-
-TEST_F(StartupTest, EmptyJumpRuleFollowsTheStoredOption) {
-  start();
-  Settings::setEmptyJump(false);
-  EXPECT_FALSE(emptyJumpAllowed());
-  Settings::setEmptyJump(true);
-  EXPECT_TRUE(emptyJumpAllowed());
 }
 
 TEST_F(StartupTest, SplashEmptiesTheSpriteFrameCacheOnEntering) {

@@ -124,7 +124,7 @@ TEST_P(MoveMarbleTest, AnimatesHopByHopWithTheBoardChangedAtOnce) {
   clearSounds();
   board_->findTheShortestPath(c.from, c.to);
   std::vector<int> path;
-  for (int i = 0; board_->movePath[i] >= 0; ++i) path.push_back(board_->movePath[i]);
+  for (int i = 0; i < board_->movePath.length(); ++i) path.push_back(board_->movePath[i]);
   EXPECT_EQ(path, c.path);
 
   board_->moveMarble(c.from, 1);
@@ -201,12 +201,12 @@ TEST_F(BoardLayerTest, SeatsFinishingInOneRoundShareAPlace) {
   finish(4, 17, 9);
   board_->roundCount = 6;
   finish(2, 66, 65);
-  EXPECT_EQ(board_->placeOfSeat[1], 1);
-  EXPECT_EQ(board_->placeOfSeat[4], 1);
-  EXPECT_EQ(board_->placeOfSeat[2], 3);
-  EXPECT_EQ(board_->finishRoundOfSeat[4], 5);
-  EXPECT_EQ(board_->finishRoundOfSeat[2], 6);
-  EXPECT_EQ(board_->finisherCount, 3);
+  EXPECT_EQ(board_->finishes.placeOf(1), 1);
+  EXPECT_EQ(board_->finishes.placeOf(4), 1);
+  EXPECT_EQ(board_->finishes.placeOf(2), 3);
+  EXPECT_EQ(board_->finishes.roundOf(4), 5);
+  EXPECT_EQ(board_->finishes.roundOf(2), 6);
+  EXPECT_EQ(board_->finishes.count(), 3);
   EXPECT_EQ(owner_.winners, (std::vector<int>{1, 4, 2}));
   EXPECT_EQ(played("woohoo.m4a"), 3);
   EXPECT_EQ(board_->getRanks()->count(), 3u);
@@ -217,7 +217,7 @@ TEST_F(BoardLayerTest, SeatsFinishingInOneRoundShareAPlace) {
   // Asking again counts nobody twice, and never past the player count.
   board_->isDone(1, 3);
   board_->isDone(2, 2);
-  EXPECT_EQ(board_->finisherCount, 3);
+  EXPECT_EQ(board_->finishes.count(), 3);
 }
 
 TEST_F(BoardLayerTest, DroppingTheMarblesReportsOnceAllHaveLanded) {

@@ -49,9 +49,9 @@ int parseSeat(const std::string& text, const std::string& what) {
   return static_cast<int>(parseInt(text, 1, 6, what));
 }
 
-std::string formatPath(const int* path) {
+std::string formatPath(const MovePath& path) {
   std::string out;
-  for (int i = 0; i < kPathSize && path[i] >= 0; ++i) {
+  for (int i = 0, n = path.length(); i < n; ++i) {
     if (i) out += ' ';
     out += std::to_string(path[i]);
   }

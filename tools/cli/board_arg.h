@@ -4,6 +4,7 @@
 #include <string>
 
 #include "board/byte_rules.h"
+#include "board/move_path.h"
 
 namespace cli {
 
@@ -19,7 +20,7 @@ __tagCNCheckersBoard toByteBoard(const BoardArray& board);
 int parseHole(const std::string& text, const std::string& what);
 int parseSeat(const std::string& text, const std::string& what);
 
-// Path entries before the first negative one, separated by single spaces.
-std::string formatPath(const int* path);
+// The path's holes, separated by single spaces.
+std::string formatPath(const MovePath& path);
 
 }  // namespace cli

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "board/byte_rules.h"
+#include "board/move_path.h"
 #include "board/rules.h"
 #include "board_arg.h"
 #include "cli.h"
@@ -17,12 +18,10 @@ int destinations(const cli::Args& args) {
   cli::BoardArray board = cli::parseBoard(args.get("board"));
   int from = cli::parseHole(args.get("from"), "--from");
   if (board[from] == 0) throw cli::UsageError("no marble on hole " + std::to_string(from));
-  // The setting lives in memory for this run only.
-  setAllowEmptyJump(args.has("empty-jump"));
   int marks[kHoleCount] = {};
   int parents[kHoleCount] = {};
   findAllSlides(from, marks, board.data(), parents);
-  findAllJumps(from, marks, board.data(), parents);
+  findAllJumps(from, marks, board.data(), parents, args.has("empty-jump"));
   std::string out;
   for (int h = 0; h < kHoleCount; ++h) {
     if (h == from || marks[h] == 0) continue;
@@ -81,14 +80,13 @@ int check(const cli::Args& args) {
   }
   // The path the board layer animates: a slide's two holes, or the shortest
   // jump chain (long jumps whenever the flag is non-zero), else one hop.
-  int path[kPathSize];
-  for (int& p : path) p = -1;
+  MovePath path;
   path[0] = from;
   path[1] = to;
   int rowFrom, colFrom, rowTo, colTo;
   torc(from, &rowFrom, &colFrom);
   torc(to, &rowTo, &colTo);
-  if (!slide(rowFrom, colFrom, rowTo, colTo)) findjump(board, path, to, flag != 0);
+  if (!isSlide(rowFrom, colFrom, rowTo, colTo)) findjump(board, path.data(), to, flag != 0);
   std::printf("legal %s\n", cli::formatPath(path).c_str());
   return 0;
 }
@@ -98,9 +96,9 @@ int autotrace(const cli::Args& args) {
   __tagCNCheckersBoard board = cli::toByteBoard(cli::parseBoard(args.get("board")));
   int flag = static_cast<int>(args.getIntOr("empty-jump-flag", 0, 255, 0));
   long seed = args.getIntOr("seed", LONG_MIN, LONG_MAX, 0);
-  srand48(seed);
+  Rand48 random(seed);
   uint8_t from = 0, to = 0;
-  CNCheckersRule_GetAutoTrace(board, static_cast<uint8_t>(seat), &from, &to, flag);
+  CNCheckersRule_GetAutoTrace(board, static_cast<uint8_t>(seat), &from, &to, flag, random);
   std::printf("%d %d\n", from, to);
   return 0;
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "board/kinds.h"
+#include "board/move_path.h"
 #include "board/players.h"
 #include "board/players_positions.h"
 #include "board/rules.h"
@@ -23,24 +24,16 @@ int computerKind(const std::string& name, const std::string& what) {
   return kind;
 }
 
-void prepare(const Args& args) {
-  loadplayers();
-  // Held in memory only: the tool never touches the stored preferences.
-  setEmptyJumpSource(nullptr);
-  setAllowEmptyJump(args.has("empty-jump"));
-}
-
 int runMove(const Args& args) {
-  prepare(args);
+  loadplayers();
   int kind = computerKind(args.get("kind"), "--kind");
   int seat = parseSeat(args.get("seat"), "--seat");
   BoardArray board = parseBoard(args.get("board"));
   int rotated[kHoleCount];
   rotateBoard(seat - 1, board.data(), rotated);
-  int path[kPathSize];
-  for (int& p : path) p = -1;
-  players[kind].move(seat, 0, 0, rotated, path);
-  rotateMove(seat - 1, path);
+  MovePath path;
+  players[kind].move(seat, 0, 0, rotated, path.data(), args.has("empty-jump"));
+  rotateMove(seat - 1, path.data());
   std::string text = formatPath(path);
   std::printf("%s\n", text.empty() ? "none" : text.c_str());
   return 0;
@@ -67,10 +60,10 @@ std::array<int, 6> parseKinds(const std::string& text) {
 }
 
 int runSelfplay(const Args& args) {
-  prepare(args);
+  loadplayers();
   std::array<int, 6> kinds = parseKinds(args.get("kinds"));
   int maxRounds = static_cast<int>(args.getIntOr("max-rounds", 1, 1000000, 1000));
-  LocalTurns game(kinds);
+  LocalTurns game(kinds, args.has("empty-jump"));
   while (true) {
     LocalTurns::Turn turn = game.playComputerTurn(maxRounds);
     if (turn.stopped) break;
@@ -93,7 +86,6 @@ void printResult(bool emptyJump, int kind, size_t positions, const PlayerBenchRe
 }
 
 int runBench(const Args&) {
-  setEmptyJumpSource(nullptr);
   uint64_t checksum = benchAllPlayers(printResult);
   std::printf("checksum %016llx\n", static_cast<unsigned long long>(checksum));
   return 0;
