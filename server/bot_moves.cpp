@@ -4,18 +4,16 @@
 
 namespace srv {
 
-void chooseBotMove(const LocalTurns& turns, bool emptyJump, int& from, int& to) {
-  // The players read the process-wide rule; the server runs on one thread, so setting it
-  // for the call is the room's choice.
-  setAllowEmptyJump(emptyJump);
+void chooseBotMove(const LocalTurns& turns, int& from, int& to) {
   LocalMove m = turns.computeMove();
   from = m.valid() ? m.from : -1;
   to = m.valid() ? m.to : -1;
 }
 
-void chooseAutoMove(const __tagCNCheckersBoard& board, int seat, bool emptyJump, int& from, int& to) {
+void chooseAutoMove(const __tagCNCheckersBoard& board, int seat, bool emptyJump, Rand48& random, int& from,
+                    int& to) {
   uint8_t f = 255, t = 255;
-  CNCheckersRule_GetAutoTrace(board, static_cast<uint8_t>(seat), &f, &t, emptyJump ? 1 : 0);
+  CNCheckersRule_GetAutoTrace(board, static_cast<uint8_t>(seat), &f, &t, emptyJump ? 1 : 0, random);
   from = f < kHoleCount ? f : -1;
   to = t < kHoleCount ? t : -1;
 }

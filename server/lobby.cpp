@@ -63,7 +63,7 @@ struct Lobby::User {
 };
 
 struct Lobby::Game {
-  explicit Game(const std::array<int, 6>& kinds) : turns(kinds) {}
+  Game(const std::array<int, 6>& kinds, bool emptyJump) : turns(kinds, emptyJump) {}
   LocalTurns turns;
   __tagCNCheckersBoard board{};
   std::vector<uint8_t> seats;      // seats that play, in seat order
@@ -98,7 +98,7 @@ Lobby::Lobby(const LobbyConfig& config, AccountStore& store) : config_(config), 
   config_.seats = std::clamp(config_.seats, 2, 6);
   config_.tablesPerRoom = std::clamp(config_.tablesPerRoom, 1, 128);
   config_.userLimit = std::clamp(config_.userLimit, 1, 255);
-  srand48(config_.seed);
+  random_.reseed(config_.seed);
   for (int r = 1; r <= config_.rooms; ++r) {
     auto room = std::make_unique<Room>();
     room->id = static_cast<uint8_t>(r);
@@ -647,7 +647,7 @@ void Lobby::startGame(Table& t, double now) {
     kinds[s - 1] = m->bot ? m->botKind : kKindHuman;
     seats.push_back(static_cast<uint8_t>(s));
   }
-  auto g = std::make_unique<Game>(kinds);
+  auto g = std::make_unique<Game>(kinds, t.room->fast);
   g->seats = seats;
   std::vector<uint8_t> list(1, 0);
   list.insert(list.end(), seats.begin(), seats.end());
@@ -723,9 +723,9 @@ void Lobby::autoMove(Table& t, int seat, double now) {
   int from = -1, to = -1;
   bool emptyJump = t.room->fast;
   if (g.bot[seat]) {
-    chooseBotMove(g.turns, emptyJump, from, to);
+    chooseBotMove(g.turns, from, to);
   } else {
-    chooseAutoMove(g.board, seat, emptyJump, from, to);
+    chooseAutoMove(g.board, seat, emptyJump, random_, from, to);
   }
   if (from >= 0 && to >= 0 && g.board[from] == seat &&
       CNCheckersRule_Move(g.board, static_cast<uint8_t>(from), static_cast<uint8_t>(to), emptyJump ? 1 : 0) == 0) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "board/rand48.h"
 #include "protocol/bytes.h"
 #include "protocol/game_records.h"
 #include "server/account_store.h"
@@ -130,6 +131,7 @@ class Lobby {
 
   LobbyConfig config_;
   AccountStore& store_;
+  Rand48 random_{1};  // the automatic traces of every table
   std::map<int, std::unique_ptr<Session>> sessions_;
   std::map<uint32_t, std::unique_ptr<User>> users_;  // logged in, people and computer players
   std::vector<std::unique_ptr<Room>> rooms_;

@@ -22,8 +22,8 @@ Bytes overTheWire(uint8_t subtype, const Bytes& payload) {
 
 TEST(SelfPlay, AGameTravelsAsTracesAndEndsWithItsGameOverRecord) {
   const std::array<int, 6> kinds = {4, -1, -1, 2, -1, -1};
-  LocalTurns server(kinds);
-  LocalTurns replica(kinds);
+  LocalTurns server(kinds, false);
+  LocalTurns replica(kinds, false);
 
   std::vector<uint8_t> seats;
   for (uint8_t s = 1; s <= 6; ++s)

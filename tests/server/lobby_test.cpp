@@ -153,7 +153,8 @@ TEST_F(LobbyTest, TwoPeoplePlayAWholeGameAndScoresAreStored) {
     uint8_t seat = seatOfMask(wait->mask);
     Client& mover = *bySeat.at(seat);
     int from, to;
-    srv::chooseAutoMove(boardSeenBy(mover), seat, true, from, to);
+    Rand48 autoRandom(1);
+    srv::chooseAutoMove(boardSeenBy(mover), seat, true, autoRandom, from, to);
     ASSERT_GE(from, 0);
     trace(mover, 3, kTraceMove, seat, {uint8_t(from), uint8_t(to)});
     ASSERT_EQ(mover.lastReply(), kResultOk) << "move " << moves;
@@ -189,7 +190,8 @@ TEST_F(LobbyTest, MovesAreTakenOnlyFromTheSeatToMoveAndOnlyWhenLegal) {
   ASSERT_EQ(mover, 1);
   __tagCNCheckersBoard board = boardSeenBy(a);
   int from, to;
-  srv::chooseAutoMove(board, 1, true, from, to);
+  Rand48 autoRandom(1);
+  srv::chooseAutoMove(board, 1, true, autoRandom, from, to);
   size_t waits = a.game(kSubGameWait).size();
   struct Case {
     const char* what;
@@ -278,7 +280,8 @@ TEST_F(LobbyTest, LonePlayerGetsComputerPlayersWhoPlayToTheEnd) {
     uint8_t seat = seatOfMask(wait->mask);
     if (seat == 1) {
       int from, to;
-      srv::chooseAutoMove(boardSeenBy(a), 1, true, from, to);
+      Rand48 autoRandom(1);
+      srv::chooseAutoMove(boardSeenBy(a), 1, true, autoRandom, from, to);
       trace(a, 5, kTraceMove, 1, {uint8_t(from), uint8_t(to)});
       ASSERT_EQ(a.lastReply(), kResultOk);
     } else {
@@ -315,7 +318,8 @@ TEST_F(LobbyTest, PlayerWhoDisconnectsIsPlayedForAndTheOthersPlayOn) {
   EXPECT_TRUE(a.game(kSubPlayerQuit).empty());
   // Seat 1 moves, then seat 3 is played by the server, then it is seat 5's turn.
   int from, to;
-  srv::chooseAutoMove(boardSeenBy(a), 1, true, from, to);
+  Rand48 autoRandom(1);
+  srv::chooseAutoMove(boardSeenBy(a), 1, true, autoRandom, from, to);
   trace(a, 1, kTraceMove, 1, {uint8_t(from), uint8_t(to)});
   advance(config.botDelay + 0.2);
   auto moves = c.traces(kTraceMove);

@@ -145,7 +145,8 @@ TEST_F(ServerProcessTest, GameAgainstAComputerPlayerIsStoredAndKeptAcrossARestar
         auto w = __tagGameWait::decode(proto::gamePayload(*f));
         if (w && w->status == kWaitMove && w->mask == 0x01) {
           int from, to;
-          srv::chooseAutoMove(board, 1, true, from, to);
+          Rand48 autoRandom(1);
+          srv::chooseAutoMove(board, 1, true, autoRandom, from, to);
           __GeneralGameTrace2Head t;
           t.tableId = 1;
           t.traceType = kTraceMove;
