@@ -3,6 +3,7 @@
 #include "board/kinds.h"
 #include "board/rules.h"
 #include "engine/action.h"
+#include "engine/action_manager.h"
 #include "engine/director.h"
 #include "engine/sprite_frame_cache.h"
 #include "localgame/menu_scene.h"
@@ -201,6 +202,16 @@ bool GameScene::getPlayerName(int seat, std::string& name) {
 void GameScene::leaveToMenu() {
   SoundApp::playEffect("click.m4a");
   if (eng::Scene* next = SplashScene::scene(menuFactory())) eng::Director::getInstance()->replaceScene(next);
+}
+
+void GameScene::gamePausedEvent(bool paused) {
+  // The turn loop waits in this layer's actions; the moves in the board's.
+  if (paused) {
+    getActionManager()->pauseTarget(this);
+  } else {
+    getActionManager()->resumeTarget(this);
+  }
+  layer_->holdMoves(paused);
 }
 
 void GameScene::clickBackEvent() { leaveToMenu(); }

@@ -47,6 +47,8 @@ class GameScene : public eng::Layer, public CommonDelegate {
   bool addWinEvent(int seat) override;
   void clickBackEvent() override;
   void clickStartEvent() override;
+  // While the pause panel is up no turn goes on and no marble moves.
+  void gamePausedEvent(bool paused) override;
   bool getPlayerName(int seat, std::string& name) override;
 
   CommonLayer* layer() const { return layer_; }

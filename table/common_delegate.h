@@ -27,6 +27,9 @@ class CommonDelegate {
   virtual bool addWinEvent(int /*seat*/) { return false; }
   virtual void clickBackEvent() {}
   virtual void clickStartEvent() {}
+  // The pause panel opened (true) or closed (false). A local game holds its
+  // turns and moves meanwhile; online the server's clock runs on.
+  virtual void gamePausedEvent(bool /*paused*/) {}
   virtual eng::MenuItem* getItemAddFriend() { return nullptr; }
   virtual bool getPlayerName(int /*seat*/, std::string& name) {
     name.clear();

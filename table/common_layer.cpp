@@ -4,6 +4,7 @@
 
 #include "board/rules.h"
 #include "engine/action.h"
+#include "engine/action_manager.h"
 #include "engine/director.h"
 #include "engine/sprite_frame_cache.h"
 #include "shell/layout.h"
@@ -158,6 +159,7 @@ bool CommonLayer::initWithDelegate(CommonDelegate* delegate) {
   setFoots(foots);
   setRanks(eng::Array::create());
   setTouchEnabled(true);
+  setKeypadEnabled(true);
   return true;
 }
 
@@ -429,6 +431,16 @@ void CommonLayer::addBanner(int seat, const std::string& name) {
 }
 
 void CommonLayer::finishMoveMarble(eng::Node*) { delegate_->finishMoveMarbleEvent(); }
+
+void CommonLayer::holdMoves(bool hold) {
+  eng::ActionManager* actions = getActionManager();
+  auto apply = [&](eng::Node* n) { hold ? actions->pauseTarget(n) : actions->resumeTarget(n); };
+  // The layer runs the end of the drop; every sprite on the board sits in its slot,
+  // the moving one in its destination's.
+  apply(this);
+  for (eng::Sprite* s : marbleSprites)
+    if (s) apply(s);
+}
 
 void CommonLayer::finishDropMarble() {
   repaintMoveCount();

@@ -72,6 +72,9 @@ class CommonLayer : public eng::Layer {
   void finishMoveMarble(eng::Node* sender);
   void finishDropMarble();
   void playEffectSound(eng::Node* sender, const char* name);
+  // Holds (or lets go on) what moves on the board: marbles in flight or dropping
+  // and the end of the drop. Panels, banners and the pointer go on.
+  void holdMoves(bool hold);
 
   // ---- touches ----
   void startHandle(const eng::Point& layerPoint);
@@ -98,6 +101,9 @@ class CommonLayer : public eng::Layer {
   void clickStart(eng::Ref* sender);
   void showPlayerInfo(eng::Ref* sender);
   void removePlayerInfo(eng::Ref* sender);
+  // The back key opens the pause panel, and closes it as "continue" does; over
+  // the game-over panel it does nothing.
+  bool keyBackClicked() override;
 
   // ---- lists (retaining setters) ----
   virtual eng::Array* getHints() const { return hints_; }

@@ -84,11 +84,24 @@ void CommonLayer::showPausePanel(eng::Ref*) {
   resume->setTarget(this, &CommonLayer::clickContinue);
   resume->setPosition(0.35f * w, 0.5f * h);
   menu->addChild(resume);
+  delegate_->gamePausedEvent(true);
 }
 
 void CommonLayer::closePausePanel() {
+  const bool open = getChildByTag(kTagPausePanel) != nullptr;
   removeChildByTag(kTagPausePanel);
   setTouchEnabled(true);
+  if (open) delegate_->gamePausedEvent(false);
+}
+
+bool CommonLayer::keyBackClicked() {
+  if (getChildByTag(kTagOverPanel)) return false;
+  if (getChildByTag(kTagPausePanel)) {
+    clickContinue(nullptr);
+  } else {
+    showPausePanel(nullptr);
+  }
+  return true;
 }
 
 void CommonLayer::clickContinue(eng::Ref*) {
@@ -97,8 +110,9 @@ void CommonLayer::clickContinue(eng::Ref*) {
 }
 
 void CommonLayer::clickBack(eng::Ref*) {
-  runAction(eng::Sequence::createWith(eng::DelayTime::create(0.01f),
-                                      eng::CallFunc::create(this, &CommonLayer::postBack)));
+  // Waits on the layer's menu: the layer itself may be holding its moves.
+  layerMenu_->runAction(eng::Sequence::createWith(eng::DelayTime::create(0.01f),
+                                                  eng::CallFunc::create(this, &CommonLayer::postBack)));
 }
 
 void CommonLayer::postBack() {

@@ -9,12 +9,16 @@
 
 #include "engine/file_utils.h"
 #include "engine/menu.h"
+#include "engine/preferences.h"
 #include "engine/scroll_layer.h"
 #include "engine/testing/harness.h"
 #include "host/overlay.h"
 #include "host/wheel.h"
+#include "localgame/game_scene.h"
 #include "shell/help_layer.h"
 #include "shell/line_scene.h"
+#include "shell/settings.h"
+#include "table/common_layer.h"
 
 namespace host_test {
 namespace {
@@ -127,6 +131,32 @@ TEST_F(KeysTest, ADialogTakesReturnAndEscapeBeforeTheScreenBelow) {
   EXPECT_NE(dropButton()->getUserValue(), 0);
   EXPECT_TRUE(press(SDLK_ESCAPE));
   EXPECT_EQ(dropButton()->getUserValue(), 0);
+}
+
+TEST_F(KeysTest, EscapeOpensThePausePanelInAGameAndClosesItAgain) {
+  eng::Preferences::shared().openInMemory();
+  for (int i = 0; i < 6; ++i) Settings::setPlayer(i, i == 0 || i == 3 ? 3 : -1);
+  eng::Scene* scene = GameScene::scene();
+  h.runScene(scene);
+  auto* game = dynamic_cast<GameScene*>(scene->getChildren().front());
+  ASSERT_NE(game, nullptr);
+  CommonLayer* board = game->layer();
+  h.step(3);
+  EXPECT_TRUE(press(SDLK_ESCAPE));
+  EXPECT_NE(board->getChildByTag(kTagPausePanel), nullptr);
+  const std::vector<uint8_t> held(board->board.cells, board->board.cells + kHoleCount);
+  h.step(10);
+  EXPECT_EQ(std::vector<uint8_t>(board->board.cells, board->board.cells + kHoleCount), held)
+      << "the game holds";
+  EXPECT_TRUE(press(SDLK_ESCAPE));
+  EXPECT_EQ(board->getChildByTag(kTagPausePanel), nullptr);
+  h.step(3);
+  EXPECT_NE(std::vector<uint8_t>(board->board.cells, board->board.cells + kHoleCount), held) << "and goes on";
+
+  // Over the game-over panel the key does nothing.
+  board->showOverPanel(__tagTQGameOver{}, "msgMoves");
+  EXPECT_FALSE(press(SDLK_ESCAPE));
+  EXPECT_EQ(board->getChildByTag(kTagPausePanel), nullptr);
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
 // The local game scene with human seats, driven by taps at hole centres.
+#include <cmath>
+
 #include "board/kinds.h"
 #include "board/move_path.h"
 #include "localgame_fixture.h"
@@ -180,6 +182,124 @@ TEST_F(HumanGameTest, AComputerWithoutAMovePassesTheTurn) {
   EXPECT_EQ(count("marble.m4a"), 1);  // the human's hop; seat 4 did not move
   for (int h : kOrigins[4]) EXPECT_EQ(layer()->board[h], 4);
   EXPECT_EQ(layer()->board[61], 1);
+}
+
+// ---- the pause panel holds the local game ----
+
+class PauseTest : public HumanGameTest {
+ protected:
+  void tapPause() { h().tap(eng::Point(0.08f * h().winSize().width, 0.95f * h().winSize().height)); }
+  void tapContinue() {
+    eng::Node* panel = layer()->getChildByTag(kTagPausePanel);
+    ASSERT_NE(panel, nullptr);
+    auto* menu = dynamic_cast<eng::Menu*>(panel->getChildren().front());
+    h().tapNode(menu->getChildren().back());
+  }
+  std::vector<uint8_t> boardBytes() const {
+    return {layer()->board.cells, layer()->board.cells + kHoleCount};
+  }
+  // Where every marble on the board is drawn.
+  std::vector<eng::Point> marbleSpots() const {
+    std::vector<eng::Point> out;
+    for (eng::Sprite* s : layer()->marbleSprites)
+      if (s) out.push_back(s->getPosition());
+    return out;
+  }
+  int footprints() const {
+    int n = 0;
+    for (int seat = 1; seat <= 6; ++seat)
+      n += static_cast<int>(dynamic_cast<eng::Array*>(layer()->getFoots()->objectAtIndex(seat))->count());
+    return n;
+  }
+};
+
+TEST_F(PauseTest, AHumanMoveThenPauseHoldsTheMoveAndEveryComputerSeat) {
+  Settings::setShowFoots(true);
+  seats({0, 1, 2, 3, 4, 5});  // the default six seats
+  startGame();
+  ASSERT_TRUE(stepUntil([&] { return humanToMove(); }, 10));
+  const LocalMove move = suggestedMove(5);
+  play(move);
+  h().stepFrames(3);  // the human's marble is on its way
+  tapPause();
+  ASSERT_NE(layer()->getChildByTag(kTagPausePanel), nullptr);
+  const auto board = boardBytes();
+  const auto spots = marbleSpots();
+  const int feet = footprints();
+  const std::string moves = layer()->movesLabel()->getString();
+  const int hops = count("marble.m4a");
+
+  h().step(30);
+  EXPECT_EQ(boardBytes(), board) << "no computer seat moved";
+  EXPECT_EQ(marbleSpots(), spots) << "the human's marble held where it was";
+  EXPECT_EQ(footprints(), feet);
+  EXPECT_EQ(layer()->movesLabel()->getString(), moves);
+  EXPECT_EQ(game_->getCurTurnSeat(), 1);
+  EXPECT_EQ(count("marble.m4a"), hops);
+
+  tapContinue();
+  h().stepFrames(1);
+  EXPECT_EQ(layer()->getChildByTag(kTagPausePanel), nullptr);
+  ASSERT_TRUE(stepUntil([&] { return game_->getCurTurnSeat() == 2; }, 5)) << "the game goes on";
+  ASSERT_TRUE(stepUntil([&] { return boardBytes() != board; }, 5));
+  EXPECT_EQ(layer()->board[move.to], 1);
+}
+
+TEST_F(PauseTest, AComputerMarbleCaughtMidJumpWaitsAndContinuesFromThere) {
+  seats({5, -1, -1, 4, -1, -1});
+  startGame();
+  // Mid-jump: the first hop has begun and its marble is off its origin.
+  ASSERT_TRUE(stepUntil([&] { return layer()->movePath[0] >= 0 && count("marble.m4a") == 1; }, 10));
+  h().stepFrames(2);
+  int to = 0;
+  while (layer()->movePath[to + 1] >= 0) ++to;
+  const int dest = layer()->movePath[to];
+  eng::Sprite* marble = layer()->marbleSprites[dest];
+  ASSERT_NE(marble, nullptr);
+  const int seat = game_->getCurTurnSeat();
+  layer()->showPausePanel(nullptr);
+  const eng::Point held = marble->getPosition();
+  const auto board = boardBytes();
+
+  h().step(20);
+  EXPECT_EQ(marble->getPosition(), held);
+  EXPECT_EQ(boardBytes(), board);
+  EXPECT_EQ(count("marble.m4a"), 1);
+  EXPECT_EQ(game_->getCurTurnSeat(), seat);
+
+  layer()->clickContinue(nullptr);
+  h().stepFrames(1);
+  const eng::Point next = marble->getPosition();
+  // One frame of a 0.16 s jump: a short way on from where it held, not a leap.
+  EXPECT_NE(next, held);
+  EXPECT_LT(std::hypot(next.x - held.x, next.y - held.y), 40);
+  ASSERT_TRUE(stepUntil([&] { return game_->getCurTurnSeat() != seat; }, 10));
+  BoardPoint end;
+  toPoint(dest, &end);
+  EXPECT_EQ(marble->getPosition(), eng::Point(end.x, end.y));
+}
+
+TEST_F(PauseTest, PausedWhileTheMarblesDropNothingStartsUntilContinue) {
+  seats({3, -1, -1, 4, -1, -1});
+  startGame();
+  h().step(0.6);  // some marbles down, others still to come
+  tapPause();
+  const auto spots = marbleSpots();
+  h().step(20);
+  EXPECT_EQ(marbleSpots(), spots);
+  EXPECT_EQ(game_->currentSeatIndex, -1) << "the first turn waits for the drop";
+  tapContinue();
+  ASSERT_TRUE(stepUntil([&] { return layer()->movePath[0] >= 0; }, 10));
+  // Every marble landed before the first move (the moving one, already in its
+  // destination's slot, has not left its origin yet).
+  int to = 0;
+  while (layer()->movePath[to + 1] >= 0) ++to;
+  for (int hole = 0; hole < kHoleCount; ++hole) {
+    if (!layer()->marbleSprites[hole] || hole == layer()->movePath[to]) continue;
+    BoardPoint p;
+    toPoint(hole, &p);
+    EXPECT_EQ(layer()->marbleSprites[hole]->getPosition(), eng::Point(p.x, p.y)) << hole;
+  }
 }
 
 TEST_F(HumanGameTest, BackDuringAComputerMoveReturnsToTheSetUpMenu) {

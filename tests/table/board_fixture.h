@@ -16,6 +16,7 @@ struct BoardOwner : CommonDelegate {
   bool cheer = false;
   std::set<int> selfSeats;
   int selected = 0, moved = 0, dropped = 0, backs = 0, starts = 0;
+  std::vector<bool> pauses;  // what the pause panel reported, in order
   std::vector<int> winners;
   std::vector<std::string> info;  // empty: no player information
   eng::Menu* friendMenu = nullptr;
@@ -32,6 +33,7 @@ struct BoardOwner : CommonDelegate {
     return cheer;
   }
   void clickBackEvent() override { ++backs; }
+  void gamePausedEvent(bool paused) override { pauses.push_back(paused); }
   void clickStartEvent() override { ++starts; }
   bool getPlayerInfoData(int seat, std::vector<std::string>& lines) override {
     if (info.empty()) return false;

@@ -33,6 +33,7 @@ TEST_F(PanelsTest, PauseTakesTheBoardAwayOnceAndContinueGivesItBack) {
   tapPause();
   EXPECT_EQ(childrenWithTag(kTagPausePanel), 1);
   EXPECT_EQ(count("click.m4a"), 1);
+  EXPECT_EQ(owner_.pauses, std::vector<bool>{true});
   h().step(0.6);
   EXPECT_EQ(pausePanel()->getPosition(), eng::Point(0.5f * h().winSize().width, 0.5f * h().winSize().height));
 
@@ -41,8 +42,21 @@ TEST_F(PanelsTest, PauseTakesTheBoardAwayOnceAndContinueGivesItBack) {
 
   h().tapNode(pauseItem(3));
   EXPECT_EQ(pausePanel(), nullptr);
+  EXPECT_EQ(owner_.pauses, (std::vector<bool>{true, false}));
   tap(0);
   EXPECT_EQ(board_->movePath[0], 0);
+}
+
+TEST_F(PanelsTest, AnOwnerThatHoldsNothingKeepsItsMovesGoingBehindThePanel) {
+  // The online table: the server's clock runs on, and so do the moves it sends.
+  owner_.online = true;
+  place(kChainBoard);
+  board_->findTheShortestPath(6, 15);
+  board_->moveMarble(6, 1);
+  tapPause();
+  h().step(2);
+  EXPECT_EQ(owner_.moved, 1);
+  EXPECT_NE(pausePanel(), nullptr);
 }
 
 TEST_F(PanelsTest, SwitchesStoreTheOppositeSettingAndShowIt) {
@@ -87,6 +101,7 @@ TEST_F(PanelsTest, BackClosesThePanelAndTellsTheOwnerAHundredthLater) {
   h().stepFrames(1);
   EXPECT_EQ(owner_.backs, 1);
   EXPECT_EQ(pausePanel(), nullptr);
+  EXPECT_EQ(owner_.pauses, (std::vector<bool>{true, false}));
   EXPECT_TRUE(board_->isTouchEnabled());
 }
 
