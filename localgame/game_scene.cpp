@@ -173,11 +173,10 @@ void GameScene::OneStep() {
 void GameScene::finishMoveMarbleEvent() { turnDone(nullptr); }
 
 void GameScene::gameOver() {
-  __tagTQGameOver record{};
-  record.bytes[0] = static_cast<uint8_t>(playerCount);
+  __tagTQGameOver record;
   std::array<FinishRecord, 6> order{};
   const int n = turns_->gameOverOrder(order);
-  for (int k = 0; k < n; ++k) setGameOverEntry(record, k, order[k].seat, order[k].round);
+  for (int k = 0; k < n; ++k) record.entries.push_back({uint8_t(order[k].seat), order[k].round});
   layer_->showOverPanel(record, "msgMoves");
 }
 

@@ -14,6 +14,7 @@
 #include "net/client_request.h"
 #include "net/cocoa_data.h"
 #include "net/socket_host.h"
+#include "protocol/frame.h"
 
 enum TQSocketType { TQSocketTypeHall = 0, TQSocketTypeGame = 1 };
 
@@ -26,7 +27,7 @@ class TQSocket : public eng::Ref {
   using RequestQueue = std::deque<eng::RefPtr<TQClientRequest>>;
 
   static constexpr int kFrameBufferSize = 255;
-  static constexpr uint32_t kWriteLimit = 240;    // longer contents are cut
+  static constexpr uint32_t kWriteLimit = kMaxWrittenFrame;  // longer contents are cut
   static constexpr double kPollInterval = 0.01;   // seconds
   static constexpr double kTimerInterval = 60.0;  // seconds
   static constexpr int kConnectWaitSeconds = 5;

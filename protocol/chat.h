@@ -6,6 +6,7 @@
 #include <string>
 
 #include "protocol/bytes.h"
+#include "protocol/frame.h"
 
 // Chat group ids: game id in bits 16-31, room in 8-15, table in 0-7 (1..128; 0 the room itself,
 // 251 the administrators' group).
@@ -29,7 +30,7 @@ struct __tagChatContent {
   static constexpr size_t kFixedSize = 10;
   // The longest text whose frame the connection writes whole (240 bytes) and whose length
   // byte does not wrap.
-  static constexpr size_t kMaxText = 240 - 5 - 12;
+  static constexpr size_t kMaxText = kMaxWrittenFrame - 5 - 12;
 
   uint32_t sender = 0;
   uint32_t group = 0;

@@ -75,6 +75,8 @@ inline bool isFailure(uint8_t code) { return code >= kResultFailure; }
 inline constexpr size_t kHeaderSize = 4;
 inline constexpr size_t kGameHeaderSize = 6;
 inline constexpr size_t kMaxFrame = 255;
+// A connection writes at most this much of a request's frame.
+inline constexpr size_t kMaxWrittenFrame = 240;
 // Frames shorter than this are dropped by the reader of a connection.
 inline constexpr size_t kMinFrame = 5;
 

@@ -18,8 +18,8 @@ namespace proto {
 // no trailing bytes. (MakeGameData adds two zeros, as the client's requests carry them.)
 Bytes gameMessage(uint16_t gameId, uint8_t b3, uint8_t subtype, ByteSpan payload);
 
-// Payloads of one table byte (P[0]): stood up, watching allowed and ended, player quit, and the
-// leave-watching request.
+// Payloads of one byte (P[0]): the table of stood up, watching allowed and ended, player quit
+// and of the leave-watching request; the room of the change-room request.
 Bytes tablePayload(uint8_t table);
 std::optional<uint8_t> decodeTable(ByteSpan payload);
 

@@ -10,6 +10,7 @@ jobs="$(nproc 2>/dev/null || echo 2)"
 targets=(
   "net_fuzz_frames ${FUZZ_SECONDS:-60} tests/net/fuzz/seeds"
   "hall_fuzz_records ${FUZZ_SECONDS:-60} tests/hall/fuzz/seeds"
+  "protocol_fuzz_records ${FUZZ_SECONDS:-60} tests/protocol/fuzz/seeds"
 )
 
 flags="-fsanitize=address,undefined,fuzzer-no-link -fno-sanitize-recover=undefined -fno-omit-frame-pointer -g"

@@ -45,28 +45,6 @@ const char* backgroundFile() {
 
 }  // namespace
 
-// ---- game-over record ----
-
-int gameOverCount(const __tagTQGameOver& record) {
-  return record.bytes[0] > kGameOverEntryMax ? kGameOverEntryMax : record.bytes[0];
-}
-
-int gameOverSeat(const __tagTQGameOver& record, int k) { return record.bytes[4 + 8 * k]; }
-
-int32_t gameOverScore(const __tagTQGameOver& record, int k) {
-  const uint8_t* p = record.bytes + 4 + 8 * k + 4;
-  uint32_t v = p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
-  return static_cast<int32_t>(v);
-}
-
-void setGameOverEntry(__tagTQGameOver& record, int k, int seat, int32_t score) {
-  uint8_t* e = record.bytes + 4 + 8 * k;
-  std::memset(e, 0, 8);
-  e[0] = static_cast<uint8_t>(seat);
-  uint32_t v = static_cast<uint32_t>(score);
-  for (int i = 0; i < 4; ++i) e[4 + i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
 // ---- creation ----
 
 CommonLayer::CommonLayer() {

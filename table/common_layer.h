@@ -19,6 +19,7 @@
 #include "engine/layer.h"
 #include "engine/menu.h"
 #include "engine/sprite.h"
+#include "protocol/game_records.h"
 #include "table/common_delegate.h"
 
 // Node tags of the panels and avatar buttons.
@@ -27,16 +28,8 @@ inline constexpr int kTagOverPanel = 8720;
 inline constexpr int kTagAvatarBase = 8736;      // + seat
 inline constexpr int kTagPlayerInfoBase = 8752;  // + seat
 
-// The game-over record: byte 0 the entry count; entry k at byte 4 + 8k with
-// the seat in its first byte and the score (little-endian int32) at its byte 4.
-struct __tagTQGameOver {
-  uint8_t bytes[4 + 8 * 6];
-};
-inline constexpr int kGameOverEntryMax = 6;
-int gameOverCount(const __tagTQGameOver& record);  // clamped to 0..6
-int gameOverSeat(const __tagTQGameOver& record, int k);
-int32_t gameOverScore(const __tagTQGameOver& record, int k);
-void setGameOverEntry(__tagTQGameOver& record, int k, int seat, int32_t score);
+// The game-over panel lists at most this many entries of a game-over record.
+inline constexpr size_t kGameOverEntryMax = 6;
 
 class CommonLayer : public eng::Layer {
  public:

@@ -1,4 +1,6 @@
 // The pause, game-over and player-information panels of the board layer.
+#include <algorithm>
+
 #include "engine/action.h"
 #include "shell/layout.h"
 #include "shell/screen_parts.h"
@@ -152,15 +154,15 @@ void CommonLayer::showOverPanel(const __tagTQGameOver& record, const std::string
   panel->addChild(panelText(Settings::getUTF8LocaleString(scoreKey), titleFont, 30, 410, 720));
   panel->addChild(panelText(Settings::getUTF8LocaleString("msgColor"), titleFont, 30, 520, 720));
 
-  const int count = gameOverCount(record);
+  const size_t count = std::min(record.entries.size(), kGameOverEntryMax);
   int shown = 0;
   int place = 0;
   int32_t previous = 0;
-  for (int k = 0; k < count; ++k) {
-    int seat = gameOverSeat(record, k);
+  for (size_t k = 0; k < count; ++k) {
+    int seat = record.entries[k].seat;
     std::string name;
     if (!delegate_->getPlayerName(seat, name) || !seatPlays(seat)) continue;
-    int32_t score = gameOverScore(record, k);
+    int32_t score = record.entries[k].change;
     ++shown;
     // Equal scores share a place; the next different score takes its row number.
     if (score != previous) place = shown;

@@ -20,10 +20,10 @@
 #include "net/socket.h"
 #include "net/socket_host.h"
 #include "net/timer_link.h"
+#include "protocol/frame.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
 constexpr int kFrames = 100000;
 
 long events = 0;
@@ -65,30 +65,30 @@ Bytes makeBurst(long& expectedEvents, int& replies) {
   for (int i = 0; i < kFrames; ++i) {
     int k = i % 100;
     if (k < 45) {
-      append(out, {0, 0x20, uint8_t(k), 1, 0x01, 0x07}, 2 + (i * 7) % 50);
+      append(out, {0, kFrameGameData, uint8_t(k), 1, 0x01, 0x07}, 2 + (i * 7) % 50);
       ++expectedEvents;
     } else if (k < 50) {
-      append(out, {0, 0x20, 3, 1, 0x01, 0x2c}, 10);
+      append(out, {0, kFrameGameData, 3, 1, 0x01, 0x2c}, 10);
       ++expectedEvents;
     } else if (k < 65) {
-      append(out, {0, 0x81, 2, 0, 0x01, 0x07}, 12);
+      append(out, {0, kFrameBroadcast, 2, 0, 0x01, 0x07}, 12);
       ++expectedEvents;
     } else if (k < 75) {
-      append(out, {0, 0x06, 0, 2, 12, 0, 0, 0, 0, 5, 7, 1, 0xff, 0xff}, 20);
+      append(out, {0, kFrameChat, 0, 2, 12, 0, 0, 0, 0, 5, 7, 1, 0xff, 0xff}, 20);
       ++expectedEvents;
     } else if (k < 85) {
-      append(out, {0, 0x80, 0, 0, 0}, 0);
+      append(out, {0, kFrameReply, 0, 0, 0}, 0);
       ++expectedEvents;
       ++replies;
     } else if (k < 90) {
-      append(out, {0, 0x28, 0, 0}, 4);
+      append(out, {0, kFrameHallNotice28, 0, 0}, 4);
       expectedEvents += 2;
     } else if (k < 95) {
       append(out, {0, 0x55, 0, 0}, 6);
     } else if (k < 99) {
-      append(out, {0x04, 0x80, 0, 0}, 0);
+      append(out, {0x04, kFrameReply, 0, 0}, 0);
     } else {
-      append(out, {0x05, 0x07, 0, 0, 0}, 0);
+      append(out, {0x05, kFramePing, 0, 0, 0}, 0);
     }
   }
   return out;
@@ -114,7 +114,7 @@ void BM_BurstOf100kFrames(benchmark::State& state) {
   setsockopt(socket->getDescriptor(), SOL_SOCKET, SO_RCVBUF, &big, sizeof big);
   setsockopt(peer, SOL_SOCKET, SO_SNDBUF, &big, sizeof big);
 
-  CountingGame sternhalma(263), other(300);
+  CountingGame sternhalma(kSternhalmaGameId), other(300);
   for (CountingGame* game : {&sternhalma, &other}) socket->insertGame(game, 7);
 
   long expected = 0;

@@ -109,10 +109,7 @@ TEST_F(PanelsTest, GameOverRowsShareEqualScoresAndSkipSeatsNotInGame) {
   owner_.selfSeats = {4};
   place({{0, 1}, {1, 2}, {2, 4}, {3, 5}});  // seats 1, 2, 4, 5 in game; 3 is not
   board_->canTouch = 1;
-  __tagTQGameOver record{};
-  record.bytes[0] = 5;
-  const int entries[5][2] = {{1, 5}, {4, 5}, {2, 7}, {3, 9}, {5, 9}};
-  for (int k = 0; k < 5; ++k) setGameOverEntry(record, k, entries[k][0], entries[k][1]);
+  const __tagTQGameOver record{{{1, 5}, {4, 5}, {2, 7}, {3, 9}, {5, 9}}};
   board_->showOverPanel(record, "msgMoves");
   board_->showOverPanel(record, "msgMoves");
   EXPECT_EQ(childrenWithTag(kTagOverPanel), 1);

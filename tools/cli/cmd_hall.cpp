@@ -15,6 +15,7 @@
 #include "hall/shell_link.h"
 #include "net/discovery.h"
 #include "net/socket.h"
+#include "protocol/frame.h"
 #include "shell/settings.h"
 
 namespace {
@@ -81,7 +82,7 @@ bool run(double timeout, const std::function<bool()>& done) {
 
 // Ends the hall the way the program does, so its connections close before exit.
 int finish(int status) {
-  if (TQHallController* hall = TQHallController::existingHallController()) hall->removeGameController(263);
+  if (TQHallController* hall = TQHallController::existingHallController()) hall->removeGameController(kSternhalmaGameId);
   TQHallController::purgeHallController();
   eng::Director::getInstance()->mainLoop(1.0f / 30);
   return status;
@@ -148,7 +149,7 @@ int games(const cli::Args& args) {
 int servers(const cli::Args& args) {
   double timeout = setUp(args);
   HostPort gate = parseHostPort(args.get("gate"), "--gate");
-  uint32_t gameId = uint32_t(args.getIntOr("game", 1, 65535, 263));
+  uint32_t gameId = uint32_t(args.getIntOr("game", 1, 65535, kSternhalmaGameId));
   LineSettings::setLastGateIp(gate.host);
   LineSettings::setLastServerPort(gate.port);
   TQHallController* controller = TQHallController::sharedHallController();
