@@ -5,6 +5,7 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$root/build-fuzz"
 jobs="$(nproc 2>/dev/null || echo 2)"
+source "$root/scripts/stages.sh"
 
 # One line per target: name, seconds to run, seed folder (relative to the repository root).
 targets=(
@@ -18,19 +19,24 @@ CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DSTERN_FUZZ=ON -DSTERN_BENCH=
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
 
-status=0
-for line in "${targets[@]}"; do
-  read -r name seconds seeds <<<"$line"
-  cmake --build "$build" --target "$name" -j "$jobs"
+# One target: build it, then run it for its time from its corpus and seeds.
+fuzz_target() {
+  local name="$1" seconds="$2" seeds="$3"
+  cmake --build "$build" --target "$name" -j "$jobs" || return 1
+  local bin corpus="$build/corpus/$name" artifacts="$build/findings/$name/"
   bin="$(find "$build" -type f -name "$name" -perm -u+x | head -n 1)"
-  corpus="$build/corpus/$name"
-  artifacts="$build/findings/$name/"
   mkdir -p "$corpus" "$artifacts"
   echo "fuzz: $name for ${seconds}s"
   if ! ASAN_OPTIONS=detect_leaks=1 "$bin" -max_total_time="$seconds" -timeout=10 -max_len=4096 \
       -print_final_stats=1 -artifact_prefix="$artifacts" "$corpus" "$root/$seeds"; then
     echo "fuzz: $name found a fault; the input is in $artifacts" >&2
-    status=1
+    return 1
   fi
+}
+
+status=0
+for line in "${targets[@]}"; do
+  read -r name seconds seeds <<<"$line"
+  stage "fuzz $name" fuzz_target "$name" "$seconds" "$seeds" || status=1
 done
 exit "$status"

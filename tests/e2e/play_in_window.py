@@ -12,17 +12,28 @@ and checked against what that step must show: the program's own offscreen
 rendering of the same screen (--screenshot --scene) with the same stored
 preferences, and the generated pictures at their places.
 
+Every wait is for a state of the window (a screen that matches, a process that
+ended) and ends as soon as that state is there; its deadline is generous, so that
+a loaded or slow machine only makes the test slower. When a wait runs out, the
+message names the step and what the window showed, and that last screenshot is
+kept beside the program's log in --out.
+
 Exit status: 0 passed, 1 failed, 77 skipped (no Xvfb, xdotool or ImageMagick).
 """
 import argparse
+import ctypes
 import os
+import select
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
 import time
 
 SKIP = 77
+WAIT = 60  # seconds: the deadline of a wait for a state
+PR_SET_PDEATHSIG = 1
 DEVICES = {"phone": (640, 960), "tall": (640, 1136), "tablet": (768, 1024)}
 W, H = DEVICES["phone"]  # the design size of the device in use; the window shows it 1:1
 
@@ -34,6 +45,11 @@ def use_device(device):
 
 class Failure(Exception):
     pass
+
+
+def end_with_parent():
+    """In a child before exec: the kernel ends it when this script ends, however it ends."""
+    ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGTERM)
 
 
 # ---- pictures -------------------------------------------------------------
@@ -147,19 +163,33 @@ class Session:
         self.prefix = ""
 
     def start_display(self):
+        # Xvfb picks a free display number itself and writes it to the pipe: several
+        # test runs on one machine never meet.
         r, w = os.pipe()
         self.xvfb = subprocess.Popen(
             ["Xvfb", "-displayfd", str(w), "-screen", "0", "1400x1400x24", "-nolisten", "tcp"],
             pass_fds=(w,),
             stdout=subprocess.DEVNULL,
             stderr=subprocess.DEVNULL,
+            preexec_fn=end_with_parent,
         )
         os.close(w)
-        with os.fdopen(r) as f:
-            number = f.readline().strip()
-        if not number:
-            raise Failure("Xvfb did not start")
-        self.env["DISPLAY"] = ":" + number
+        number = b""
+        deadline = time.monotonic() + WAIT
+        while not number.endswith(b"\n") and time.monotonic() < deadline:
+            ready, _, _ = select.select([r], [], [], max(0.0, deadline - time.monotonic()))
+            if not ready:
+                break
+            chunk = os.read(r, 16)
+            if not chunk:
+                break
+            number += chunk
+        os.close(r)
+        if not number.strip():
+            status = self.xvfb.poll()
+            raise Failure("Xvfb gave no display number within %ds (%s)" % (
+                WAIT, "still running" if status is None else f"ended with status {status}"))
+        self.env["DISPLAY"] = ":" + number.decode().strip()
 
     def start_app(self):
         log = open(os.path.join(self.args.out, "sternhalma.log"), "a")
@@ -171,9 +201,10 @@ class Session:
         asan = env.get("ASAN_OPTIONS", "")
         env["ASAN_OPTIONS"] = (asan + ":" if asan else "") + "detect_leaks=0"
         self.app = subprocess.Popen(
-            [self.args.binary, "--device", self.device, "--lang", self.lang], env=env, stdout=log, stderr=log
+            [self.args.binary, "--device", self.device, "--lang", self.lang], env=env, stdout=log, stderr=log,
+            preexec_fn=end_with_parent,
         )
-        deadline = time.monotonic() + 20
+        deadline = time.monotonic() + WAIT
         while time.monotonic() < deadline:
             if self.app.poll() is not None:
                 raise Failure(f"sternhalma ended at start with status {self.app.returncode}")
@@ -183,7 +214,7 @@ class Session:
                 break
             time.sleep(0.2)
         if not self.window:
-            raise Failure("no Sternhalma window")
+            raise Failure(f"no Sternhalma window within {WAIT}s")
         geometry = self.xdo("getwindowgeometry", "--shell", self.window)
         values = dict(line.split("=", 1) for line in geometry.split())
         self.origin = (int(values["X"]), int(values["Y"]))
@@ -196,9 +227,10 @@ class Session:
             if p and p.poll() is None:
                 p.terminate()
                 try:
-                    p.wait(5)
+                    p.wait(WAIT)
                 except subprocess.TimeoutExpired:
                     p.kill()
+                    p.wait()
 
     def xdo(self, *argv, check=True):
         r = subprocess.run(["xdotool", *argv], env=self.env, capture_output=True, text=True)
@@ -216,7 +248,6 @@ class Session:
         self.xdo("mousedown", "1")
         time.sleep(0.05)
         self.xdo("mouseup", "1")
-        time.sleep(0.1)
 
     def drag(self, x0, y0, x1, y1, steps=12):
         self.alive()
@@ -257,28 +288,74 @@ class Session:
         if os.path.isdir(config):
             shutil.copytree(config, snapshot, dirs_exist_ok=True)
         env["XDG_CONFIG_HOME"] = snapshot
-        r = subprocess.run(
-            [self.args.binary, "--screenshot", path, "--after", str(after), "--scene", scene, "--device",
-             self.device, "--lang", self.lang],
-            env=env, capture_output=True, text=True,
-        )
+        try:
+            r = subprocess.run(
+                [self.args.binary, "--screenshot", path, "--after", str(after), "--scene", scene, "--device",
+                 self.device, "--lang", self.lang],
+                env=env, capture_output=True, text=True, timeout=4 * WAIT,
+            )
+        except subprocess.TimeoutExpired:
+            raise Failure(f"--screenshot --scene {scene} did not end within {4 * WAIT}s")
         if r.returncode != 0:
             raise Failure(f"--screenshot --scene {scene}: {r.stderr.strip()}")
         return load_png(path)
 
-    def wait_for(self, what, test, timeout=15):
-        """Captures until `test(picture)` holds."""
+    def wait_for(self, what, test, timeout=WAIT, quiet=False):
+        """Captures until `test(picture)` holds. On time-out the last capture is kept in
+        --out and the message says what the test saw in it."""
         deadline = time.monotonic() + timeout
         last = None
-        while time.monotonic() < deadline:
+        while True:
             last = self.capture()
             if test(last):
                 return last
-            time.sleep(0.25)
-        raise Failure(f"timed out waiting for {what}")
+            if time.monotonic() >= deadline:
+                break
+            time.sleep(0.1)
+        if quiet:
+            raise Failure(f"timed out waiting for {what}")
+        self.shots += 1
+        name = "".join(c if c.isalnum() else "-" for c in what)
+        path = os.path.join(self.args.out, f"{self.prefix}{self.shots:02d}-timed-out-{name}.png")
+        shutil.copyfile(os.path.join(self.work, "capture.png"), path)
+        seen = test.explain(last) if hasattr(test, "explain") else "the check did not hold"
+        raise Failure(f"timed out after {timeout}s waiting for {what}: {seen}; last screenshot {path}")
+
+    def wait_changed(self, what, before, region=None, settle=True):
+        """Waits until the window differs from `before` (in `region`, a (x, y, r) patch) and,
+        with `settle`, then holds still: the change a click or a swipe makes, with its
+        animation over."""
+        def part(p):
+            return p.patch(*region) if region else p
+
+        changed = Check(lambda p: distance(part(p), part(before)) > 2,
+                        lambda p: f"differs from before by {distance(part(p), part(before)):.1f} (need > 2)")
+        after = self.wait_for(what, changed)
+        return self.wait_settled(what) if settle else after
+
+    def wait_settled(self, what):
+        """Waits until two captures a moment apart are the same picture."""
+        previous = [self.capture()]
+
+        def still(p):
+            same = distance(p, previous[0]) < 0.5
+            previous[0] = p
+            return same
+
+        return self.wait_for(f"{what} to hold still", Check(still, lambda p: "the window kept changing"))
 
 
 # ---- the play ---------------------------------------------------------------
+
+
+class Check:
+    """A test of a screenshot that can also say what it saw when it does not hold."""
+
+    def __init__(self, test, explain):
+        self.test, self.explain = test, explain
+
+    def __call__(self, picture):
+        return self.test(picture)
 
 
 def closest(picture, refs):
@@ -289,7 +366,16 @@ def shows_scene(name, refs, limit=12.0):
     def test(picture):
         return closest(picture, refs) == name and distance(picture, refs[name]) < limit
 
-    return test
+    def explain(picture):
+        seen = ", ".join(f"{n} {distance(picture, refs[n]):.1f}" for n in sorted(refs))
+        return f"distance to each screen: {seen} (need {name} closest and below {limit})"
+
+    return Check(test, explain)
+
+
+def shows_other_than(name, refs, limit=12.0):
+    scene = shows_scene(name, refs, limit)
+    return Check(lambda p: not scene(p), lambda p: f"still {name}: " + scene.explain(p))
 
 
 def picture_at(name, x, y, resources, limit=40.0):
@@ -301,7 +387,28 @@ def picture_at(name, x, y, resources, limit=40.0):
     def test(picture):
         return distance(picture.patch(x, y, r), want) < limit
 
-    return test
+    def explain(picture):
+        return f"at ({x:.0f}, {y:.0f}) {distance(picture.patch(x, y, r), want):.1f} from {name} (need < {limit})"
+
+    return Check(test, explain)
+
+
+def patch_near(what, point, r, want, limit, closer=True):
+    """The patch at `point` is within `limit` of `want` (closer) or further than it."""
+    def d(p):
+        return distance(p.patch(*point, r), want)
+
+    return Check(lambda p: d(p) < limit if closer else d(p) > limit,
+                 lambda p: f"{what}: patch distance {d(p):.1f} (need {'<' if closer else '>'} {limit})")
+
+
+def swipe_pages(s, pages):
+    """Swipes to each next help page and waits for it to show, standing still."""
+    for page in pages:
+        before = s.capture()
+        s.drag(0.85 * W, 0.45 * H, 0.15 * W, 0.45 * H)
+        s.wait_changed(f"help page {page}", before)
+        s.keep(f"help-page-{page}")
 
 
 def play(s, args):
@@ -314,10 +421,7 @@ def play(s, args):
     s.wait_for("the first help page", shows_scene("help", refs))
     s.keep("help-page-1")
     start_help = (0.5 * W, 0.18 * H)
-    for page in (2, 3):
-        s.drag(0.85 * W, 0.45 * H, 0.15 * W, 0.45 * H)
-        time.sleep(0.6)
-        s.keep(f"help-page-{page}")
+    swipe_pages(s, (2, 3))
     s.wait_for("the start button of the last help page", picture_at("btnStart_EN.png", *start_help, resources))
     s.click(*start_help)
     s.wait_for("the title", shows_scene("title", refs))
@@ -332,10 +436,10 @@ def play(s, args):
     s.keep("title-drop-down")
     plain = s.capture().patch(*music, 30)
     s.click(*music)
-    s.wait_for("music crossed out", lambda p: distance(p.patch(*music, 30), plain) > 10, timeout=5)
+    s.wait_for("music crossed out", patch_near("the music button", music, 30, plain, 10, closer=False))
     s.keep("title-music-off")
     s.click(*music)
-    s.wait_for("music back on", lambda p: distance(p.patch(*music, 30), plain) < 4, timeout=5)
+    s.wait_for("music back on", patch_near("the music button", music, 30, plain, 4))
     s.click(*drop)
     s.wait_for("the panel closed", shows_scene("title", refs, 6))
 
@@ -347,20 +451,23 @@ def play(s, args):
     board = (0.5 * W - 190, 0.74 * H - 185)  # the seat board's bottom-left corner
     seats = [(185, 65), (295, 130), (295, 250), (185, 320), (75, 250), (78, 130)]
     seat_at = [(board[0] + x, board[1] + y) for x, y in seats]
-    # Human stays at seat 1; seat 4 Radical -> Master; the others -> None.
+    # Human stays at seat 1; seat 4 Radical -> Master; the others -> None. Each tap waits
+    # for the seat to change, so that no tap lands on a seat still busy with the last.
     taps = {1: 5, 2: 4, 3: 2, 4: 2, 5: 1}
     for seat, n in taps.items():
-        for _ in range(n):
+        for tap in range(n):
+            before = s.capture()
             s.click(*seat_at[seat])
+            s.wait_changed(f"seat {seat + 1} after tap {tap + 1}", before, (*seat_at[seat], 20), settle=False)
     want = {0: "btnHuman_EN.png", 3: "btnMaster_EN.png", 1: "btnNone_EN.png", 2: "btnNone_EN.png",
             4: "btnNone_EN.png", 5: "btnNone_EN.png"}
     for seat, name in want.items():
-        s.wait_for(f"seat {seat + 1} showing {name}", picture_at(name, *seat_at[seat], resources), timeout=5)
+        s.wait_for(f"seat {seat + 1} showing {name}", picture_at(name, *seat_at[seat], resources))
     s.keep("menu-human-and-master")
 
-    # Start: the game with the board.
+    # Start: the game with the board. The seats are stored when the menu is left.
     s.click(0.7 * W, 0.09 * H)
-    time.sleep(0.3)
+    s.wait_for("the set-up menu to be left", shows_other_than("menu", refs))
     refs["game"] = s.reference("game", after=4)  # the seats are stored now: the same game, dropped
     ref_marble = refs["game"].patch(*hole_design_point(6), 6)
     ref_empty = refs["game"].patch(*hole_design_point(60), 6)
@@ -383,30 +490,32 @@ def play(s, args):
     def marble(picture, hole):
         return distance(picture.patch(*hole_design_point(hole), 6), marble_at_rest) < 20
 
+    # The computer player may still be thinking: the clicks are tried again until the
+    # move shows, within a deadline long enough for a slow machine.
     for origin, target in ((6, 15), (7, 16)):
-        deadline = time.monotonic() + 30
-        moved = False
-        while time.monotonic() < deadline and not moved:
+        deadline = time.monotonic() + 3 * WAIT
+        moved = Check(lambda p: marble(p, target) and not marble(p, origin),
+                      lambda p: f"marble at {origin}: {marble(p, origin)}, at {target}: {marble(p, target)}")
+        done = False
+        while not done:
             s.click(*hole_design_point(origin))
-            time.sleep(0.3)
             s.click(*hole_design_point(target))
             try:
-                s.wait_for(f"the move {origin}-{target}",
-                           lambda p: marble(p, target) and not marble(p, origin), timeout=3)
-                moved = True
+                s.wait_for(f"the move {origin}-{target}", moved, timeout=3, quiet=True)
+                done = True
             except Failure:
-                pass  # not the human's turn yet
-        if not moved:
-            raise Failure(f"the human's move {origin}-{target} did not happen")
+                if time.monotonic() >= deadline:
+                    s.wait_for(f"the human's move {origin}-{target}", moved, timeout=0)
         s.keep(f"game-moved-{origin}-{target}")
 
     # Pause, then back to the set-up menu.
     game_before_pause = s.capture()
     s.click(0.08 * W, 0.95 * H)
     panel = (0.5 * W, 0.5 * H)
-    s.wait_for("the pause panel", lambda p: distance(p.patch(*panel, 40), game_before_pause.patch(*panel, 40)) > 15
-               and picture_at("btnMenu.png", panel[0] - 310 + 0.17 * 620, panel[1] - 200 + 0.75 * 400,
-                              resources)(p))
+    menu_button = picture_at("btnMenu.png", panel[0] - 310 + 0.17 * 620, panel[1] - 200 + 0.75 * 400, resources)
+    covered = patch_near("the board's middle", panel, 40, game_before_pause.patch(*panel, 40), 15, closer=False)
+    s.wait_for("the pause panel", Check(lambda p: covered(p) and menu_button(p),
+                                        lambda p: covered.explain(p) + "; " + menu_button.explain(p)))
     s.keep("pause")
     s.click(panel[0] - 310 + 0.17 * 620, panel[1] - 200 + 0.75 * 400)
     refs["menu"] = s.reference("menu")  # now with the human and the Master stored
@@ -426,15 +535,17 @@ def play(s, args):
     s.click(*drop)
     s.wait_for("the drop-down panel", picture_at("btnMusic.png", *music, resources))
     s.click(*music)
-    s.wait_for("music crossed out", lambda p: distance(p.patch(*music, 30), plain) > 10, timeout=5)
-    crossed = s.capture().patch(*music, 30)
+    s.wait_for("music crossed out", patch_near("the music button", music, 30, plain, 10, closer=False))
+    crossed = s.wait_settled("music crossed out").patch(*music, 30)
     s.click(*drop)
-    time.sleep(0.6)
+    s.wait_for("the panel closed before exit", shows_scene("title", refs, 6))
+    s.wait_settled("the title before exit")
     s.click(36, H - 36)
     try:
-        status = s.app.wait(10)
+        status = s.app.wait(WAIT)
     except subprocess.TimeoutExpired:
-        raise Failure("the exit button did not end the program")
+        s.wait_for("the program's end after the exit button", Check(lambda p: False, lambda p: "still running"),
+                   timeout=0)
     if status != 0:
         raise Failure(f"the program ended with status {status} after the exit button")
     s.window = None
@@ -442,7 +553,7 @@ def play(s, args):
     s.wait_for("the title on the next run", shows_scene("title", refs))
     s.keep("next-run-title")
     s.click(*drop)
-    s.wait_for("music still off on the next run", lambda p: distance(p.patch(*music, 30), crossed) < 4)
+    s.wait_for("music still off on the next run", patch_near("the music button", music, 30, crossed, 4))
     s.keep("next-run-music-off")
 
 
@@ -453,25 +564,24 @@ def gallery(s):
     if s.device != "tablet":
         s.wait_for("the first help page", shows_scene("help", refs))
         s.keep("help-page-1")
-        for page in (2, 3):
-            s.drag(0.85 * W, 0.45 * H, 0.15 * W, 0.45 * H)
-            time.sleep(0.6)
-            s.keep(f"help-page-{page}")
+        swipe_pages(s, (2, 3))
         s.click(0.5 * W, 0.18 * H)
     s.wait_for("the title", shows_scene("title", refs))
     s.keep("title")
     drop = (W - 0.64 * 80, H - 0.6 * 80)
+    before = s.capture()
     s.click(*drop)
-    time.sleep(0.8)
+    s.wait_changed("the drop-down panel", before)
     s.keep("title-drop-down")
     s.click(*drop)
-    time.sleep(0.8)
+    s.wait_for("the panel closed", shows_scene("title", refs, 6))
     refs["menu"] = s.reference("menu")
     s.click(0.5 * W, 0.25 * H)
     s.wait_for("the set-up menu", shows_scene("menu", refs))
     s.keep("menu")
+    before = s.capture()
     s.click(0.7 * W, 0.09 * H)
-    time.sleep(4)
+    s.wait_changed("the game", before)
     s.keep("game")
 
 
@@ -491,6 +601,8 @@ def main():
     for old in os.listdir(args.out):
         if old.endswith(".png"):
             os.remove(os.path.join(args.out, old))
+    # A stop from outside (a test driver's time-out) still ends Xvfb and the program.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
     runs = [(d, l) for d in DEVICES for l in ("en", "cn")] if args.gallery else [("phone", "en")]
     for device, lang in runs:
         with tempfile.TemporaryDirectory(prefix="stern-e2e-") as work:
@@ -500,7 +612,9 @@ def main():
                 s.start_app()
                 gallery(s) if args.gallery else play(s, args)
             except Failure as e:
-                print(f"FAILED ({device}, {lang}): {e} (screenshots in {args.out})", file=sys.stderr)
+                log = os.path.join(args.out, "sternhalma.log")
+                print(f"FAILED ({device}, {lang}): {e} (screenshots and the program's log {log} in {args.out})",
+                      file=sys.stderr)
                 return 1
             finally:
                 s.stop()

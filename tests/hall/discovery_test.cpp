@@ -23,7 +23,7 @@ class DiscoveryTest : public testing::Test {
   void SetUp() override {
     eng::Preferences::shared().openInMemory();
     discovery::clearPending();
-    discovery::setTimeout(5000ms);
+    discovery::setTimeout(30000ms);
     savedUrl_ = LineSettings::serverListUrl();
   }
   void TearDown() override {
@@ -36,7 +36,7 @@ class DiscoveryTest : public testing::Test {
     LineSettings::overrideServerListUrl(url);
     unsigned before = discovery::finished();
     ASSERT_TRUE(LineSettings::checkNewServers());
-    ASSERT_TRUE(discovery::waitFor(before, 20s));
+    ASSERT_TRUE(discovery::waitFor(before, 60s));
   }
 
   std::string savedUrl_;
@@ -104,13 +104,13 @@ TEST_F(DiscoveryTest, SilentServerTimesOutAndTheRequestIsValidHttp) {
   ASSERT_TRUE(LineSettings::checkNewServers());
 
   pollfd p{listener, POLLIN, 0};
-  ASSERT_EQ(poll(&p, 1, 5000), 1);
+  ASSERT_EQ(poll(&p, 1, 30000), 1);
   int peer = accept(listener, nullptr, nullptr);
   ASSERT_GE(peer, 0);
   std::string request;
   while (request.find("\r\n\r\n") == std::string::npos) {
     pollfd q{peer, POLLIN, 0};
-    ASSERT_EQ(poll(&q, 1, 5000), 1);
+    ASSERT_EQ(poll(&q, 1, 30000), 1);
     char chunk[256];
     ssize_t n = recv(peer, chunk, sizeof chunk, 0);
     ASSERT_GT(n, 0);
@@ -119,14 +119,15 @@ TEST_F(DiscoveryTest, SilentServerTimesOutAndTheRequestIsValidHttp) {
   EXPECT_EQ(request, "GET /games/vantrell.txt HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
                          "\r\nConnection: close\r\n\r\n");
 
-  ASSERT_TRUE(discovery::waitFor(before, 20s));
+  ASSERT_TRUE(discovery::waitFor(before, 60s));
   EXPECT_EQ(discovery::pendingGatePort(), 0);
   close(peer);
   close(listener);
 }
 
 TEST_F(DiscoveryTest, NoServerAtAll) {
-  discover("http://127.0.0.1:" + std::to_string(freeLoopbackPort()) + "/games/vantrell.txt");
+  RefusingPort refusing;
+  discover("http://127.0.0.1:" + std::to_string(refusing.port()) + "/games/vantrell.txt");
   EXPECT_EQ(discovery::pendingGatePort(), 0);
   discover("http://no-such-host.invalid/games/vantrell.txt");
   EXPECT_EQ(discovery::pendingGatePort(), 0);

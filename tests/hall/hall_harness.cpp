@@ -75,7 +75,7 @@ ScriptedPeer::~ScriptedPeer() {
 
 bool ScriptedPeer::accept() {
   pollfd p{listener_, POLLIN, 0};
-  if (poll(&p, 1, 3000) != 1) return false;
+  if (poll(&p, 1, kPeerWaitMs) != 1) return false;
   conn_ = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
   // Every frame leaves at once: the client is stepped far faster than a delayed ACK.
   int one = 1;

@@ -31,7 +31,9 @@ class RecordingModule : public GameInterfaceDelegate {
   TQHallInterface* hallInterface = nullptr;  // not owned; valid while the controller exists
 };
 
-// A listening socket on 127.0.0.1 that takes one connection and speaks frames.
+// A listening socket on 127.0.0.1 that takes one connection and speaks frames. Its waits
+// end as soon as their state is there; the deadline only bounds a broken run.
+constexpr int kPeerWaitMs = 30000;
 class ScriptedPeer {
  public:
   ScriptedPeer();
@@ -42,9 +44,9 @@ class ScriptedPeer {
   bool connected() const { return conn_ >= 0; }
   void send(const std::vector<uint8_t>& bytes);
   // The next whole frame from the client (its first byte is its length); empty on time-out.
-  std::vector<uint8_t> readFrame(int timeoutMs = 3000);
+  std::vector<uint8_t> readFrame(int timeoutMs = kPeerWaitMs);
   // True when the client has closed its end (bounded wait).
-  bool closedByClient(int timeoutMs = 3000);
+  bool closedByClient(int timeoutMs = kPeerWaitMs);
   void closeConnection();
 
  private:

@@ -19,18 +19,19 @@ namespace nettest {
 
 using Bytes = std::vector<uint8_t>;
 
-// The server side of one connection, on 127.0.0.1. Every wait is bounded.
+// The server side of one connection, on 127.0.0.1. Every wait ends as soon as its state is
+// there; the deadline only bounds a broken run.
 class Peer {
  public:
   Peer();
   ~Peer();
   uint16_t port() const { return port_; }
-  bool accept(int timeoutMs = 2000);
+  bool accept(int timeoutMs = 30000);
   void send(const Bytes& bytes);
   // Whatever has arrived, without waiting.
   Bytes drain();
   // Exactly n bytes, or fewer when they do not come within the wait.
-  Bytes read(size_t n, int timeoutMs = 2000);
+  Bytes read(size_t n, int timeoutMs = 30000);
   bool hasPending();
   void closeConnection();
   void closeListener();
