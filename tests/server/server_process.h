@@ -8,6 +8,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -40,8 +41,12 @@ class ServerProcess {
     std::vector<std::string> args = {STERN_SERVER, "--http-port", "0", "--hall-port", "0", "--gate-port", "0",
                                      "--game-port", "0", "--log-level", "warn"};
     args.insert(args.end(), extra.begin(), extra.end());
+    const pid_t parent = getpid();
     pid_ = fork();
     if (pid_ == 0) {
+      // The server ends with the test process, even when that one crashes.
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
+      if (getppid() != parent) _exit(127);
       dup2(out[1], 1);
       close(out[0]);
       close(out[1]);
