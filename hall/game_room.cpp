@@ -26,14 +26,8 @@ TQGameRoom::TQGameRoom(const TQGameRoom& other)
       roomValue1(other.roomValue1),
       roomValue2(other.roomValue2),
       chipsMultiplier(other.chipsMultiplier) {
-  if (other.privateRoom_) setPrivateRoom(CocoaData::createWithData(other.privateRoom_));
+  if (other.privateRoom_) setPrivateRoom(CocoaData::createWithData(other.privateRoom_.get()));
 }
-
-TQGameRoom::~TQGameRoom() {
-  if (privateRoom_) privateRoom_->release();
-}
-
-void TQGameRoom::setPrivateRoom(CocoaData* data) { eng::assignRetained(privateRoom_, data); }
 
 void TQGameRoom::adoptDes(const __tagNormalRoomDes& des) {
   roomId = des.roomId;

@@ -4,9 +4,8 @@
 #include <cstdint>
 
 #include "engine/ref.h"
+#include "net/cocoa_data.h"
 #include "protocol/descriptions.h"
-
-class CocoaData;
 
 class TQGameRoom : public eng::Ref {
  public:
@@ -16,10 +15,9 @@ class TQGameRoom : public eng::Ref {
   TQGameRoom();
   TQGameRoom(const TQGameRoom& other);  // copies the private data too
   TQGameRoom& operator=(const TQGameRoom&) = delete;
-  ~TQGameRoom() override;
 
-  virtual CocoaData* getPrivateRoom() const { return privateRoom_; }
-  virtual void setPrivateRoom(CocoaData* data);  // retained
+  virtual CocoaData* getPrivateRoom() const { return privateRoom_.get(); }
+  virtual void setPrivateRoom(CocoaData* data) { privateRoom_ = data; }
 
   void adoptDes(const __tagNormalRoomDes& des);
 
@@ -34,5 +32,5 @@ class TQGameRoom : public eng::Ref {
   uint8_t chipsMultiplier = 0;
 
  private:
-  CocoaData* privateRoom_ = nullptr;
+  eng::RefPtr<CocoaData> privateRoom_;
 };

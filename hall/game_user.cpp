@@ -72,29 +72,32 @@ void TQGameUser::updateWithUserDesc(const __tagNormalUserDes& d) {
 }
 
 void TQGameUser::reload(const uint8_t* des, size_t size) {
-  uint8_t oldTable = tableId, oldSeat = seatId, oldStatus = status;
+  Trinity old = trinity();
   updateWithUserDesc(des, size);
   if (canvasView) canvasView->reloadUser(this);
   setup.adoptUserDes(des, size);
-  if (tableId != oldTable || seatId != oldSeat || status != oldStatus)
-    trinityChanged(oldTable, oldSeat, oldStatus);
+  trinityChangedIfMoved(old);
 }
 
 void TQGameUser::setTrinity(uint8_t table, uint8_t seat, uint8_t newStatus) {
-  uint8_t oldTable = tableId, oldSeat = seatId, oldStatus = status;
+  Trinity old = trinity();
   tableId = table;
   seatId = seat;
   status = newStatus;
-  if (table != oldTable || seat != oldSeat || newStatus != oldStatus)
-    trinityChanged(oldTable, oldSeat, oldStatus);
+  trinityChangedIfMoved(old);
 }
 
 void TQGameUser::orTrinity(uint8_t table, uint8_t seat, uint8_t newStatus) {
-  uint8_t oldTable = tableId, oldSeat = seatId, oldStatus = status;
+  Trinity old = trinity();
   tableId = table;
   seatId = seat;
-  status = (table == oldTable && seat == oldSeat) ? uint8_t(newStatus | oldStatus) : newStatus;
-  trinityChanged(oldTable, oldSeat, oldStatus);
+  status = (table == old.table && seat == old.seat) ? uint8_t(newStatus | old.status) : newStatus;
+  trinityChanged(old.table, old.seat, old.status);
+}
+
+void TQGameUser::trinityChangedIfMoved(const Trinity& old) {
+  if (tableId != old.table || seatId != old.seat || status != old.status)
+    trinityChanged(old.table, old.seat, old.status);
 }
 
 void TQGameUser::trinityChanged(uint8_t oldTable, uint8_t oldSeat, uint8_t oldStatus) {

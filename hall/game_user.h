@@ -102,6 +102,14 @@ class TQGameUser : public eng::Ref {
 
  protected:
   explicit TQGameUser(TQUserOwner* owner);
+
+ private:
+  struct Trinity {
+    uint8_t table, seat, status;
+  };
+  Trinity trinity() const { return {tableId, seatId, status}; }
+  // trinityChanged from `old`, when table, seat or status differ from it.
+  void trinityChangedIfMoved(const Trinity& old);
 };
 
 class TQGameUserItem : public eng::Ref {

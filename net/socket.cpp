@@ -148,7 +148,7 @@ int TQSocket::checkReadStatus() {
 // ---- timers -----------------------------------------------------------------------------------
 
 void TQSocket::readEvent(float) {
-  retain();  // a reply procedure may let go of this socket
+  eng::RefPtr<TQSocket> keep(this);  // a reply procedure may let go of this socket
   {
     AutoLock lock;
     for (;;) {
@@ -161,11 +161,10 @@ void TQSocket::readEvent(float) {
       if (handleReadStream() < 0) break;
     }
   }
-  release();
 }
 
 void TQSocket::timerEvent(float) {
-  retain();
+  eng::RefPtr<TQSocket> keep(this);
   if (!requests_.empty()) {
     int head = requests_.front()->getSerial();
     if (head == lastHeadSerial_) emptyQueue();
@@ -176,7 +175,6 @@ void TQSocket::timerEvent(float) {
       writeBlock(proto::kKeepAliveFrame.data(), int(proto::kKeepAliveFrame.size()));
     allGamesReconnect();
   }
-  release();
 }
 
 // ---- frames -----------------------------------------------------------------------------------

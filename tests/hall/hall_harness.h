@@ -11,6 +11,7 @@
 
 #include "engine/ref.h"
 #include "hall/game_module.h"
+#include "hall/hall_controller.h"
 
 namespace eng {
 class Scheduler;
@@ -28,7 +29,7 @@ class RecordingModule : public GameInterfaceDelegate {
   bool hasController = false;
   int created = 0, deleted = 0;
   std::vector<int> commands;
-  TQHallInterface* hallInterface = nullptr;  // not owned; valid while the controller exists
+  eng::RefPtr<TQHallInterface> hallInterface;  // kept while the controller exists, as a controller does
 };
 
 // A listening socket on 127.0.0.1 that takes one connection and speaks frames. Its waits

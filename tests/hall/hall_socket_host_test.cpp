@@ -50,7 +50,7 @@ TEST_F(HallSocketHostTest, GameDataForTheHallsGameOnAConnectionOfItsServerHostsI
   EXPECT_EQ(sternhalma->getServerId(), 7);
   EXPECT_EQ(module.created, 1);
   EXPECT_EQ(module.commands, (std::vector<int>{kGameCommandFrame}));
-  ASSERT_NE(module.hallInterface, nullptr);
+  ASSERT_TRUE(module.hallInterface);
   EXPECT_EQ(module.hallInterface->args,
             (std::vector<void*>{sternhalma, socket.get(), TQHallController::existingHallController()}));
 }

@@ -185,4 +185,18 @@ TEST(GameItem, WithoutAModule) {
   eng::AutoreleasePool::current().drain();
 }
 
+// A game owns its servers; a server only points back at its game, so the two do not keep each
+// other alive, and a server that outlives its game is left without a parent.
+TEST(GameItem, ServersDoNotKeepTheirGame) {
+  eng::RefPtr<TQGameServerItem> server = TQGameServerItem::create();
+  {
+    eng::AutoreleasePool pool;
+    TQGameGameItem* game = TQGameGameItem::create();
+    server->setParent(game);
+    game->getChildren().set(4, server.get());
+    EXPECT_EQ(server->getParent(), game);
+  }
+  EXPECT_EQ(server->getParent(), nullptr) << "the game went with its pool";
+}
+
 }  // namespace
