@@ -52,11 +52,7 @@ CommonLayer::CommonLayer() {
   std::fill(std::begin(marbleSprites), std::end(marbleSprites), nullptr);
 }
 
-CommonLayer::~CommonLayer() {
-  setHints(nullptr);
-  setFoots(nullptr);
-  setRanks(nullptr);
-}
+CommonLayer::~CommonLayer() = default;
 
 CommonLayer* CommonLayer::createWithDelegate(CommonDelegate* delegate) {
   return eng::createWith(&CommonLayer::initWithDelegate, delegate);
@@ -167,8 +163,8 @@ void CommonLayer::roundStart() {
   std::memset(&board, 0, sizeof board);
   movePath.clear();
   std::memset(hintMarks, 0, sizeof hintMarks);
-  clearList(ranks_);
-  clearList(hints_);
+  clearList(ranks_.get());
+  clearList(hints_.get());
   for (int seat = 0; seat < 7; ++seat) clearFoots(seat);
   for (int seat = 1; seat <= 6; ++seat) plates_[seat]->setVisible(false);
   repaintMoveCount();
@@ -229,7 +225,7 @@ void CommonLayer::repaintPlayerInfo(int seat) {
 // ---- moves ----
 
 void CommonLayer::outlineMoves(bool show) {
-  clearList(hints_);
+  clearList(hints_.get());
   if (!show) return;
   bool all = delegate_->isOnlineGame() || Settings::isShowTips();
   for (int i = 0; i < kHoleCount; ++i) {
@@ -320,10 +316,9 @@ void CommonLayer::moveMarble(int spriteSlot, int seat) {
     }
   }
   // On top of every other marble while it hops.
-  sprite->retain();
+  eng::RefPtr<eng::Sprite> keep(sprite);
   sprite->removeFromParentAndCleanup(false);
   board_->addChild(sprite, kZMarble);
-  sprite->release();
   steps.push_back(eng::CallFuncN::create(this, &CommonLayer::finishMoveMarble));
   sprite->runAction(eng::Sequence::create(steps));
 }

@@ -99,13 +99,13 @@ class CommonLayer : public eng::Layer {
   bool keyBackClicked() override;
 
   // ---- lists (retaining setters) ----
-  virtual eng::Array* getHints() const { return hints_; }
-  virtual void setHints(eng::Array* list) { eng::assignRetained(hints_, list); }
+  virtual eng::Array* getHints() const { return hints_.get(); }
+  virtual void setHints(eng::Array* list) { hints_ = list; }
   // Seven lists of footprint sprites, by seat number.
-  virtual eng::Array* getFoots() const { return foots_; }
-  virtual void setFoots(eng::Array* list) { eng::assignRetained(foots_, list); }
-  virtual eng::Array* getRanks() const { return ranks_; }
-  virtual void setRanks(eng::Array* list) { eng::assignRetained(ranks_, list); }
+  virtual eng::Array* getFoots() const { return foots_.get(); }
+  virtual void setFoots(eng::Array* list) { foots_ = list; }
+  virtual eng::Array* getRanks() const { return ranks_.get(); }
+  virtual void setRanks(eng::Array* list) { ranks_ = list; }
 
   void onEnter() override;
   void onExit() override;
@@ -156,7 +156,7 @@ class CommonLayer : public eng::Layer {
   std::array<eng::MenuItem*, 7> avatars_{};
   std::array<eng::Label*, 7> names_{};
   std::array<eng::Sprite*, 7> plates_{};
-  eng::Array* hints_ = nullptr;
-  eng::Array* foots_ = nullptr;
-  eng::Array* ranks_ = nullptr;
+  eng::RefPtr<eng::Array> hints_;
+  eng::RefPtr<eng::Array> foots_;
+  eng::RefPtr<eng::Array> ranks_;
 };
