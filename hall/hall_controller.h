@@ -14,7 +14,9 @@
 #include "protocol/frame.h"
 
 // How a game controller reaches the hall: a command procedure and its argument list
-// (for a game controller: its game item, its game socket, the hall controller).
+// (for a game controller: its game item, its game socket, the hall controller). Each pointer
+// goes back to exactly the type it was made from (TQGameGameItem*, TQSocket*,
+// TQHallController*): a game item's Ref is a virtual base, so a detour through eng::Ref* is wrong.
 class TQHallInterface : public eng::Ref {
  public:
   using CommandProc = eng::Ref* (*)(int command, const std::vector<void*>& args);
