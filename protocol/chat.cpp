@@ -48,7 +48,7 @@ std::optional<__tagChatContent> __tagChatContent::decodeFrame(ByteSpan frame) {
 }
 
 std::optional<uint16_t> __tagChatContent::routeGame() const {
-  if (game == kChatGroupGame) return uint16_t(group >> 16);
+  if (game == kChatGroupGame) return chatGroupGame(group);
   if (sender > kServerSourceMaxId && group > kServerSourceMaxId) return std::nullopt;
   return game;
 }

@@ -23,6 +23,9 @@ bool GroupIsAdmin(uint32_t group);
 inline uint32_t makeChatGroup(uint16_t gameId, uint8_t room, uint8_t table) {
   return (uint32_t(gameId) << 16) | (uint32_t(room) << 8) | table;
 }
+inline uint16_t chatGroupGame(uint32_t group) { return uint16_t(group >> 16); }
+inline uint8_t chatGroupRoom(uint32_t group) { return uint8_t(group >> 8); }
+inline uint8_t chatGroupTable(uint32_t group) { return uint8_t(group); }
 
 // sender (4, little-endian), group (4, little-endian), game (2, big-endian), text, two zeros:
 // text length + 12 bytes. On the wire it is the payload of a general frame of type 6.

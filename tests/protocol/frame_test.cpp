@@ -144,6 +144,9 @@ TEST(Chat, Groups) {
       {makeChatGroup(0x0100, 5, 0), false, false, false},  // low byte is zero
       {makeChatGroup(0x0100, 0, 251), false, false, false},
   };
+  EXPECT_EQ(chatGroupGame(makeChatGroup(263, 5, 128)), 263);
+  EXPECT_EQ(chatGroupRoom(makeChatGroup(263, 5, 128)), 5);
+  EXPECT_EQ(chatGroupTable(makeChatGroup(263, 5, 128)), 128);
   for (auto c : cases) {
     EXPECT_EQ(GroupIsTable(c.id), c.table) << std::hex << c.id;
     EXPECT_EQ(GroupIsRoom(c.id), c.room) << std::hex << c.id;
