@@ -23,6 +23,7 @@ namespace {
 
 TQHallController* instance = nullptr;
 unsigned hallReplies = 0;
+int loginCode = -1;
 
 constexpr float kBanSeconds = 600000.0f;
 const char* const kBanTimerKey = "hall.clearBanned";
@@ -93,6 +94,7 @@ TQHallController* TQHallController::sharedHallController() {
 
 unsigned TQHallController::hallRepliesReceived() { return hallReplies; }
 void TQHallController::noteHallReply() { ++hallReplies; }
+int TQHallController::lastLoginCode() { return loginCode; }
 
 TQHallController* TQHallController::existingHallController() {
   AutoLock lock;
@@ -362,6 +364,7 @@ void aclLoginProc(CocoaData* reply, eng::Ref* params) {
   if (!socket || !game || !hall) return;
   socket->stopProgress();
   uint8_t code = resultCode(reply);
+  loginCode = code;
   if (code < kReplyFailure) {
     game->gameControllerCommand(3, eng::String::create(""));
     return;

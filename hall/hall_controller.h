@@ -77,6 +77,8 @@ class TQHallController : public eng::Ref {
   // Final replies of game-list and server-list exchanges received so far (for the command-line tool).
   static unsigned hallRepliesReceived();
   static void noteHallReply();
+  // Result code of the last login reply, -1 before any (for the command-line tool).
+  static int lastLoginCode();
 
   void addGameItem(uint32_t gameId, const std::string& name);
   void refreshGameItem(TQGameGameItem* gameItem);

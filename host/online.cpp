@@ -4,10 +4,14 @@
 
 #include <cctype>
 
+#include "chat/chat_box.h"
 #include "hall/hall_controller.h"
 #include "hall/line_settings.h"
 #include "net/discovery.h"
+#include "lobby/login_scene.h"
+#include "lobby/room_scene.h"
 #include "shell/line_scene.h"
+#include "sternhalma/checkers_controller.h"
 
 namespace host {
 
@@ -42,6 +46,11 @@ void setUpOnline(const Options& options, bool fetchServerList) {
   if (!options.serverAddress.empty()) LineSettings::overrideDefaultServerAddress(options.serverAddress);
   if (!options.listUrl.empty()) LineSettings::overrideServerListUrl(options.listUrl);
   LineScene::setHallPurge(&TQHallController::purgeHallController);
+  // The game hall: the Sternhalma module, the login and room scenes and the chat box.
+  CNCheckersMain::install();
+  LoginScene::install();
+  RoomScene::install();
+  ChatBox::install();
   if (fetchServerList) LineSettings::installServerListFetch();
 }
 

@@ -128,14 +128,7 @@ void LineScene::onEnter() {
 void LineScene::clickGameHall(eng::Ref*) {
   SoundApp::playEffect(kClick);
   if (!OSNative::isNetworkOpen(true)) return;
-  if (!hooks().login) {
-    // Until the hall's screens are in the build.
-    eng::showMessageBox(Settings::getUTF8LocaleString("msgNotice"),
-                        Settings::languageIndex() == 1
-                            ? "本版本暂不提供在线游戏大厅。"
-                            : "The online game hall is not available in this build.");
-    return;
-  }
+  if (!hooks().login) return;
   if (eng::Scene* next = SplashScene::scene(hooks().login)) eng::Director::getInstance()->replaceScene(next);
 }
 

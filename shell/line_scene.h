@@ -40,8 +40,7 @@ class LineScene : public eng::Layer {
 
   // The set-up menu the single-game button leads to.
   static void setMenuScene(SceneFactory factory);
-  // The login scene of the game hall; without one the button tells the user
-  // the hall is not in this build.
+  // The login scene of the game hall (installed by the hall's screens).
   static void setLoginScene(SceneFactory factory);
   // Ends whatever online connection is open (the hall controller's purge).
   static void setHallPurge(void (*purge)());

@@ -215,14 +215,7 @@ TEST_F(TitleTest, GameHall) {
   EXPECT_NE(layer<LineScene>(), nullptr);
   EXPECT_TRUE(harness->messages().empty());
 
-  // No login scene in this build: a notice, and the title stays.
   host.networkOpen = true;
-  harness->tapNode(item(LineScene::kTagGameHall));
-  harness->stepFrames(1);
-  EXPECT_NE(layer<LineScene>(), nullptr);
-  ASSERT_EQ(harness->messages().size(), 1u);
-  EXPECT_EQ(harness->messages()[0].title, "Notice");
-
   LineScene::setLoginScene(&fakeLogin);
   harness->tapNode(item(LineScene::kTagGameHall));
   EXPECT_EQ(postedBySplash(), &fakeLogin);

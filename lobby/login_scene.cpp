@@ -1,0 +1,166 @@
+#include "lobby/login_scene.h"
+
+#include <ctime>
+
+#include "board/geometry.h"
+#include "engine/action.h"
+#include "engine/director.h"
+#include "engine/sprite.h"
+#include "engine/sprite_frame_cache.h"
+#include "hall/hall_controller.h"
+#include "hall/line_settings.h"
+#include "net/message_box.h"
+#include "shell/line_scene.h"
+#include "shell/os_native.h"
+#include "shell/screen_parts.h"
+#include "shell/settings.h"
+#include "shell/sound_app.h"
+#include "shell/splash_scene.h"
+
+namespace {
+
+std::function<long long()>& loginClock() {
+  static std::function<long long()> c;
+  return c;
+}
+
+long long now() { return loginClock() ? loginClock()() : static_cast<long long>(std::time(nullptr)); }
+
+std::string text(const char* key) { return Settings::getUTF8LocaleString(key); }
+
+TQGameItem::Children* serversOf(TQGameGameItem* game) { return game ? &game->getChildren() : nullptr; }
+
+}  // namespace
+
+void LoginScene::setClock(std::function<long long()> c) { loginClock() = std::move(c); }
+
+void LoginScene::install() { LineScene::setLoginScene(&LoginScene::scene); }
+
+eng::Scene* LoginScene::scene() { return sceneHolding(create()); }
+
+LoginScene* LoginScene::create() { return eng::createWith(&LoginScene::init); }
+
+bool LoginScene::init() {
+  if (!eng::Layer::init()) return false;
+  eng::SpriteFrameCache::getInstance()->addSpriteFramesWithFile("roomscene.plist");
+  const eng::Size win = eng::Director::getInstance()->getWinSize();
+  const float W = win.width, H = win.height;
+  if (eng::Sprite* background = eng::Sprite::create(SplashScene::backgroundPicture())) {
+    background->setPosition(0.5f * W, 0.5f * H);
+    addChild(background, 0);
+  }
+  eng::Sprite* loading = frameSpriteOrBlank(Settings::getLocalizedFileName("loading", "png"));
+  loading->setPosition(0.5f * W, 0.615f * H);
+  addChild(loading);
+  status_ = eng::Label::create(text("msgWaitGameCenter"), kFontName, 36);
+  status_->setColor(eng::Color3B(255, 255, 255));
+  status_->setPosition(0.5f * W, 0.6f * H);
+  addChild(status_, 0, kStatusTag);
+  return true;
+}
+
+void LoginScene::say(const char* key) {
+  if (status_) status_->setString(text(key));
+}
+
+void LoginScene::onEnter() {
+  eng::Layer::onEnter();
+  TQHallController::purgeHallController();
+  OSNative::authenticateLocalPlayer();
+  requestServerList();
+  nextCheck_ = now() + kFirstCheck;
+  schedule(&LoginScene::tickFrame, kTickInterval);
+  runAction(eng::Sequence::create(
+      {eng::DelayTime::create(kLimit), eng::CallFunc::create([this] { backToLine(nullptr); })}));
+}
+
+void LoginScene::onExit() {
+  unschedule(&LoginScene::tickFrame);
+  eng::Layer::onExit();
+}
+
+void LoginScene::requestServerList() {
+  TQHallController* hall = TQHallController::sharedHallController();
+  hall->removeGameController(kGameId);
+  hall->addGameItem(kGameId, "Tornavel");
+}
+
+void LoginScene::tickFrame(float) {
+  if (!OSNative::isNetworkOpen(false)) {
+    unschedule(&LoginScene::tickFrame);
+    TQMessageBox::create(text("msgNetworkIssue"), text("msgUnableConnect_CheckNetworkSettings"));
+    runAction(eng::Sequence::create(
+        {eng::DelayTime::create(2.0f), eng::CallFunc::create([this] { backToLine(nullptr); })}));
+    return;
+  }
+  if (OSNative::isLocalPlayerAuthed()) {
+    LineSettings::saveUserName(OSNative::getGameCenterPlayerId());
+    LineSettings::saveNickName(OSNative::getGameCenterPlayerName());
+  } else {
+    long long t = now();
+    if (t < nextCheck_) return;
+    nextCheck_ = t + kNextCheck;
+    say("msgFakeGameCenterUsers");
+    LineSettings::getUserName();
+  }
+  TQGameGameItem* game = TQHallController::sharedHallController()->getGameItems().get(kGameId);
+  if (game && !game->getChildren().empty()) {
+    unschedule(&LoginScene::tickFrame);
+    say("msgFoundServerList");
+    runAction(eng::Sequence::create(
+        {eng::DelayTime::create(1.0f), eng::CallFunc::create([this] { fakeGamesAndServers(); })}));
+  } else {
+    say("msgGettingServerList");
+  }
+}
+
+void LoginScene::fakeGamesAndServers() {
+  say("msgRemoteServerLogin");
+  TQHallController* hall = TQHallController::sharedHallController();
+  TQGameItem::Children* servers = serversOf(hall->getGameItems().get(kGameId));
+  TQGameServerItem* server = checkLastIp(servers);
+  if (!server) server = checkLargestIp(servers);
+  if (!server)
+    server = hall->addServerItem(kGameId, kStandbyServerId, LineSettings::getLastServerIp(), kStandbyPort,
+                                 "Vantrell", kStandbyUsers);
+  if (!server) {
+    // The game item went away since the list was seen.
+    TQMessageBox::create(text("msgServerIssue"), text("msgServerIsFull"));
+    return;
+  }
+  LineSettings::setLastGateIp(server->getIP());
+  hall->itemDoubleClicked(server);
+}
+
+TQGameServerItem* LoginScene::checkLastIp(const TQGameItem::Children* servers) {
+  if (!servers) return nullptr;
+  const std::string last = LineSettings::getLastGateIp();
+  for (const auto& [id, item] : *servers) {
+    auto* server = dynamic_cast<TQGameServerItem*>(item);
+    if (!server || server->getIP() != last) continue;
+    return server->getNumberOfUsers() < kBusy ? server : nullptr;
+  }
+  return nullptr;
+}
+
+TQGameServerItem* LoginScene::checkLargestIp(const TQGameItem::Children* servers) {
+  if (!servers) return nullptr;
+  TQGameServerItem* best = nullptr;
+  int bestCount = -1;
+  for (const auto& [id, item] : *servers) {
+    auto* server = dynamic_cast<TQGameServerItem*>(item);
+    if (!server) continue;
+    int users = server->getNumberOfUsers();
+    if (users > bestCount && users < kBusy) {
+      best = server;
+      bestCount = users;
+    }
+  }
+  if (best) LineSettings::setLastServerIp(best->getIP());
+  return best;
+}
+
+void LoginScene::backToLine(eng::Ref*) {
+  SoundApp::playEffect("click.m4a");
+  if (eng::Scene* next = SplashScene::scene(nullptr)) eng::Director::getInstance()->replaceScene(next);
+}

@@ -1,0 +1,52 @@
+#pragma once
+// The screen between the title and the room scene: a new hall asks for the servers of
+// Sternhalma, one server is chosen by a fixed rule and the login starts. It never stays longer
+// than 12 s; without a network or a server list it goes back to the title.
+#include <functional>
+
+#include "engine/label.h"
+#include "engine/layer.h"
+#include "engine/scene.h"
+#include "hall/game_item.h"
+
+class LoginScene : public eng::Layer {
+ public:
+  static constexpr uint32_t kGameId = 263;
+  static constexpr int kStatusTag = 0;
+  static constexpr float kTickInterval = 1.0f / 3;
+  static constexpr float kLimit = 12.0f;
+  static constexpr int kFirstCheck = 3;  // seconds after entering
+  static constexpr int kNextCheck = 10;  // seconds between checks
+  static constexpr int kBusy = 1000;     // servers with this many users are passed over
+  static constexpr uint32_t kStandbyServerId = 13;
+  static constexpr uint16_t kStandbyPort = 888;
+  static constexpr int kStandbyUsers = 200;
+
+  static eng::Scene* scene();
+  static LoginScene* create();
+  // Makes this the scene the title's game-hall button leads to.
+  static void install();
+  // Whole seconds of the wall clock; tests put the engine's stepped clock here.
+  static void setClock(std::function<long long()> clock);
+
+  bool init() override;
+  void onEnter() override;
+  void onExit() override;
+
+  void requestServerList();
+  void tickFrame(float dt);
+  void fakeGamesAndServers();
+  // The remembered server when it has fewer than 1000 users.
+  static TQGameServerItem* checkLastIp(const TQGameItem::Children* servers);
+  // The busiest server below 1000 users (the first of equal ones); its address is remembered.
+  static TQGameServerItem* checkLargestIp(const TQGameItem::Children* servers);
+  void backToLine(eng::Ref* sender);
+
+  eng::Label* getStatusLabel() const { return status_; }
+
+ private:
+  void say(const char* key);
+
+  eng::Label* status_ = nullptr;  // a child
+  long long nextCheck_ = 0;
+};

@@ -1,0 +1,109 @@
+#include "sternhalma/checkers_controller.h"
+
+#include <cstdio>
+
+#include "engine/containers.h"
+#include "hall/hall_text.h"
+#include "net/cocoa_data.h"
+#include "net/message_box.h"
+
+// ---- controller --------------------------------------------------------------------------------
+
+CNCheckersController::CNCheckersController(TQHallInterface* hallInterface)
+    : TQGameController(kGameId, kName, hallInterface) {}
+
+TQGamePanel* CNCheckersController::createGamePanel(TQGameController* controller, TQGameRoom* room,
+                                                   const std::vector<uint32_t>& ids, uint8_t tableId,
+                                                   uint8_t selfSeatId) {
+  return CNCheckersPanel::create(controller, room, ids, tableId, selfSeatId);
+}
+
+TQGameController::Points CNCheckersController::seatOffsets(unsigned seats) {
+  switch (seats) {
+    case 0:
+      return {};
+    case 2:
+      return {{0, -80}, {0, 80}};
+    case 3:
+      return {{-70, -40}, {70, -40}, {0, 80}};
+    case 4:
+      return {{-70, -40}, {-70, 40}, {70, 40}, {70, -40}};
+    case 6:
+      return {{0, -80}, {70, -40}, {70, 40}, {0, 80}, {-70, 40}, {-70, -40}};
+    default: {
+      Points points(seats, eng::Point(0, 0));
+      points[0] = eng::Point(0, -80);
+      return points;
+    }
+  }
+}
+
+std::string CNCheckersController::roomName(TQGameRoom* room) {
+  CocoaData* data = room ? room->getPrivateRoom() : nullptr;
+  bool fast = data && data->length() > 0 && data->bytes()[0] != 0;
+  return hallText(fast ? "msg, Fast Paced" : "msg, Slow Paced");
+}
+
+std::vector<std::string> CNCheckersController::seatPixmaps(unsigned seats) {
+  std::vector<std::string> names;
+  for (unsigned s = 1; s <= seats; ++s) {
+    char name[32];
+    std::snprintf(name, sizeof name, "seat%02u.png", s);
+    names.push_back(name);
+  }
+  return names;
+}
+
+// ---- panel -------------------------------------------------------------------------------------
+
+CNCheckersPanel* CNCheckersPanel::create(TQGameController* controller, TQGameRoom* room,
+                                         const std::vector<uint32_t>& ids, uint8_t tableId,
+                                         uint8_t selfSeatId) {
+  auto* panel = new CNCheckersPanel();
+  return eng::autoreleasedIf(panel, panel->initPanel(controller, room, ids, tableId, selfSeatId));
+}
+
+bool CNCheckersPanel::closeEvent() {
+  bool answer = TQGamePanel::closeEvent();
+  if (!answer) TQMessageBox::create(hallText("msgCantQuitNow"), hallText("msgYouArePlaying"));
+  return answer;
+}
+
+// ---- module ------------------------------------------------------------------------------------
+
+eng::Dictionary* CNCheckersMain::GetGameInfo() {
+  eng::Dictionary* info = eng::Dictionary::create();
+  info->setObject(eng::Integer::create(CNCheckersController::kGameId), "gameId");
+  info->setObject(eng::String::create("CNCheckers.png"), "iconName");
+  return info;
+}
+
+std::string CNCheckersMain::GetTranslatedGameName() { return hallText("msgCNCheckers"); }
+
+void CNCheckersMain::CreateGameController(TQHallInterface* hallInterface) {
+  if (controller_) return;
+  controller_ = new CNCheckersController(hallInterface);
+}
+
+eng::Ref* CNCheckersMain::GameControllerCommand(int command, eng::Ref* object) {
+  if (!controller_) return eng::String::create("");
+  return controller_->gameCommand(command, object);
+}
+
+void CNCheckersMain::DeleteGameController() {
+  if (!controller_) return;
+  CNCheckersController* gone = controller_;
+  controller_ = nullptr;
+  gone->autorelease();
+}
+
+CNCheckersMain& CNCheckersMain::shared() {
+  static CNCheckersMain* module = new CNCheckersMain();
+  return *module;
+}
+
+void CNCheckersMain::install() {
+  for (GameModuleEntry& entry : gameModules) {
+    if (entry.gameId == CNCheckersController::kGameId) entry.module = &shared();
+  }
+}

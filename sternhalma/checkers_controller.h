@@ -1,0 +1,53 @@
+#pragma once
+// The Sternhalma module: its entry in the game-module registry, its game controller and the
+// panel of one of its tables.
+#include <string>
+#include <vector>
+
+#include "net/game_module.h"
+#include "table/game_controller.h"
+#include "table/game_panel.h"
+
+class CNCheckersController : public TQGameController {
+ public:
+  static constexpr uint16_t kGameId = 263;
+  static constexpr const char* kName = "CNCheckers";
+
+  explicit CNCheckersController(TQHallInterface* hallInterface);
+
+  TQGamePanel* createGamePanel(TQGameController* controller, TQGameRoom* room,
+                               const std::vector<uint32_t>& tableUserIds, uint8_t tableId,
+                               uint8_t selfSeatId) override;
+  Points seatOffsets(unsigned seats) override;
+  // Fast- or slow-paced, by the first byte of the room's private data (its empty-jump rule).
+  std::string roomName(TQGameRoom* room) override;
+  std::vector<std::string> seatPixmaps(unsigned seats) override;
+};
+
+class CNCheckersPanel : public TQGamePanel {
+ public:
+  static CNCheckersPanel* create(TQGameController* controller, TQGameRoom* room,
+                                 const std::vector<uint32_t>& tableUserIds, uint8_t tableId,
+                                 uint8_t selfSeatId);
+  // A player who may not leave yet is told why.
+  bool closeEvent() override;
+};
+
+class CNCheckersMain : public GameInterfaceDelegate {
+ public:
+  eng::Dictionary* GetGameInfo() override;
+  std::string GetTranslatedGameName() override;
+  void CreateGameController(TQHallInterface* hallInterface) override;
+  eng::Ref* GameControllerCommand(int command, eng::Ref* object) override;
+  void DeleteGameController() override;
+
+  CNCheckersController* controller() const { return controller_; }
+
+  // The module object of the registry's Sternhalma entry, made once and kept for the run.
+  static CNCheckersMain& shared();
+  // Puts the module into the registry.
+  static void install();
+
+ private:
+  CNCheckersController* controller_ = nullptr;
+};

@@ -1,0 +1,237 @@
+#pragma once
+// The client's model of one game server connection: rooms, the users of the current room, the
+// own user, the room scene with its table view and the chat box, every request the user makes
+// at the tables, and the handling of everything the server says to the game.
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/containers.h"
+#include "engine/geometry.h"
+#include "engine/ref.h"
+#include "engine/scene.h"
+#include "hall/game_room.h"
+#include "hall/game_user.h"
+#include "hall/ref_map.h"
+#include "net/client_request.h"
+
+class CocoaData;
+class TQCanvasView;
+class TQCell;
+class TQChatView;
+class TQGameGameItem;
+class TQGamePanel;
+class TQHallController;
+class TQHallInterface;
+class TQRoomView;
+class TQSocket;
+
+// Request subtypes of game frames (byte 2).
+enum TQGameRequest : uint8_t {
+  kReqUserInfo = 1,
+  kReqTableMap = 3,
+  kReqSitDown = 4,
+  kReqStandUp = 5,
+  kReqReady = 6,
+  kReqChangeRoom = 7,
+  kReqLookOn = 17,
+  kReqLeaveLookOn = 18,
+  kReqInviteUser = 19,
+  kReqSetup = 20,
+  kReqLeaveTable = 21,
+  kReqForceStandUp = 35,
+  kReqUseCard = 48,
+};
+
+class TQGameController : public eng::Ref, public TQUserOwner {
+ public:
+  using Rooms = hall::RefMap<uint32_t, TQGameRoom>;
+  using Users = hall::RefMap<uint32_t, TQGameUser>;
+  using UserItems = hall::RefMap<uint32_t, TQGameUserItem>;
+  using Points = std::vector<eng::Point>;
+
+  // The argument list of the interface holds the game item, the socket and the hall.
+  TQGameController(uint16_t gameId, const std::string& name, TQHallInterface* hallInterface);
+  ~TQGameController() override;
+
+  // ---- virtual operations ----
+  virtual TQGameUser* createGameUser(const uint8_t* des, size_t size);
+  virtual TQGameUser* createGameUserWithId(uint32_t userId);
+  virtual void gameUserItemHeaderSections(std::vector<int>&, std::vector<std::string>&) {}
+  virtual void createGameUserItemHeader() {}
+  virtual TQGameUserItem* createGameUserItem(TQGameUser* user);
+  virtual void gameDataHandler(CocoaData* frame);
+  virtual TQGamePanel* createGamePanel(TQGameController* controller, TQGameRoom* room,
+                                       const std::vector<uint32_t>& tableUserIds, uint8_t tableId,
+                                       uint8_t seatId);
+  virtual eng::Size cellSize(unsigned seats);
+  virtual Points seatOffsets(unsigned seats);
+  virtual Points avatarOffsets(unsigned seats) { return seatOffsets(seats); }
+  virtual void unknownGameDataHandler(CocoaData*) {}
+  virtual void unknownBroadcastHandler(const uint8_t* /*entry*/) {}
+  virtual std::string roomDescription(TQGameRoom*) { return "Room"; }
+  virtual std::string translatedGameName() { return name_; }
+  virtual std::string roomTitle();
+  virtual std::string roomName(TQGameRoom* room) { return baseRoomName(room); }
+  virtual std::string playingPixmap();
+  virtual std::string selfReadyPixmap() { return "ready.png"; }
+  virtual std::string tablePixmap(unsigned) { return "table.png"; }
+  virtual std::string readyPixmap() { return "ready.png"; }
+  virtual std::vector<std::string> seatPixmaps(unsigned seats);
+  virtual TQCanvasView* getUserCanvasView() const { return userCanvasView_; }
+  virtual void setUserCanvasView(TQCanvasView* view) { userCanvasView_ = view; }
+  virtual Rooms& getRooms() { return rooms_; }
+  virtual Users& getUsers() { return users_; }
+  virtual UserItems& getUserItems() { return userItems_; }
+  virtual TQGameUser* getSelfUser() const { return selfUser_.get(); }
+  virtual void setSelfUser(TQGameUser* user) { selfUser_.reset(user); }
+  virtual TQChatView* getChatBox() const { return chatBox_.get(); }
+  virtual void setChatBox(TQChatView* box);
+
+  // ---- TQUserOwner ----
+  TQUserCanvas* userCanvas() override;
+  uint32_t selfUserId() override;
+
+  uint16_t getGameId() const { return gameId_; }
+  const std::string& getName() const { return name_; }
+  uint8_t getHeaderByte() const { return headerByte_; }
+  bool isInRoom() const { return inRoom_; }
+  uint8_t getLookOnSeat() const { return lookOnSeat_; }
+  TQRoomView* getRoomScene() const { return roomScene_; }
+  TQSocket* getSocket() const { return socket_.get(); }
+  TQGameGameItem* getGameItem() const { return gameItem_.get(); }
+  // Table maps of the own room handled so far.
+  unsigned getTableMapsHandled() const { return tableMapsHandled_; }
+
+  // ---- requests ----
+  bool sendRequest(TQClientRequest* request, bool dropIfBusy);
+  CocoaData* gameFrame(uint8_t subtype, const std::vector<uint8_t>& payload) const;
+  void requestUserInfo(uint32_t userId);
+  void requestTableMap(uint8_t first, uint8_t last, uint8_t room = 0);
+  void requestSitDown(uint8_t table, uint8_t seat);
+  void requestStandUp();
+  void requestReady();
+  void requestChangeRoom(uint8_t room);
+  void roomItemDoubleClicked(TQGameRoom* room);
+  void requestLookOn(uint32_t userId);
+  void requestInviteUser(uint32_t userId);
+  void sendSetup();
+  void requestForceStandUp(uint32_t userId);
+  void requestUseCard(const uint8_t (&card)[16]);
+  void requestQuit();
+  void requestChat(const uint8_t* content, size_t n);
+  void requestBuyChip(uint32_t amount);
+  // `admin` holds the admin record: at least 13 bytes plus the text's length.
+  void requestAdminCommand(uint8_t type, uint8_t subtype, const std::vector<uint8_t>& admin,
+                           const std::string& text);
+  void sendFeature();
+
+  // ---- hall commands ----
+  void removeAcl(const std::set<TQAclProc>& procedures);
+  void quit();
+  void reconnect();
+  void changeNumberOfServerUsers();
+  void notifyPresence(uint32_t userId, bool present);
+  int contactUserType(uint32_t userId);
+
+  // ---- lookups ----
+  TQGameUser* gameUser(uint32_t userId) const { return users_.get(userId); }
+  TQGameUserItem* gameUserItem(uint32_t userId) const { return userItems_.get(userId); }
+  TQGameUserItem* userSelected(TQGameUser* user) const { return user ? gameUserItem(user->userId) : nullptr; }
+  TQGameRoom* gameRoom(uint32_t roomId) const { return roomId ? rooms_.get(roomId) : nullptr; }
+  uint8_t selfRoomId() const { return selfUser_ ? selfUser_->roomId : 0; }
+  TQGameRoom* selfRoom() const { return gameRoom(selfRoomId()); }
+  TQCell* cell(uint32_t tableId) const;
+  std::vector<TQGamePanel*> allPanels() const;
+  std::vector<uint8_t> allPanelTables() const;
+
+  // ---- rooms and users ----
+  void createRoom(TQGameRoom* room);
+  void changeToRoom(TQGameRoom* room);
+  void clearAllRooms() { rooms_.clear(); }
+  void clearAllItemsInThisRoom();
+  void addUserToCanvas(TQGameUser* user);
+  void removeUserFromCanvas(TQGameUser* user);
+  void removeUser(TQGameUser* user);
+  void removeUserById(uint32_t userId);
+
+  // ---- display ----
+  static std::string baseSectionName(unsigned index);
+  int indexOfSection(size_t index) const;
+  std::string sectionName(size_t index) const;
+  std::string serverDisplayName() const;
+  eng::Size avatarSize() const { return eng::Size(75, 75); }
+  void showMessage(const std::string& text);
+  void showMessageWithUInt8(uint8_t code);
+  void showMessageWithUser(TQGameUser* user);
+  void issueMessage();
+  std::string baseRoomName(TQGameRoom* room);
+
+  // Hooks without effect in this client.
+  void userContext() {}
+  void canvasContext() {}
+  void userItemDoubleClicked(TQGameUserItem*) {}
+  void userDoubleClicked(TQGameUser*) {}
+  void chatWithUser(TQGameUser*) {}
+  void addContactUserFriend(uint32_t) {}
+  void removeContactUserFriend(uint32_t) {}
+  void addContactUserUnwelcome(uint32_t) {}
+  void removeContactUserUnwelcome(uint32_t) {}
+  void roomTreeContext() {}
+  void addRoomItem(TQGameRoom*) {}
+  void reloadSettings() {}
+  void createGameBar() {}
+  void gameTabSelected() {}
+  void decreaseCard(int) {}
+  void setup() {}
+  void callAdmin() {}
+  void addGameContextMenuItem() {}
+  void showUserContext() {}
+  int userContextInfo(TQGameUser*) { return 0; }
+
+  // ---- server messages ----
+  void loginOk();
+  eng::Ref* gameCommand(int command, eng::Ref* object);
+  void handle_gamedata(const uint8_t* frame, size_t size);
+  void handle_userinfo(const uint8_t* frame, size_t size);
+  void handle_tableMap(const uint8_t* frame, size_t size);
+  void handle_broadcast(const uint8_t* frame, size_t size);
+  void handle_buychip(const uint8_t* frame, size_t size);
+  void handle_getcards(const uint8_t*, size_t) {}
+  void handle_chat(CocoaData* frame);
+
+ private:
+  void handleAsUser(TQGameUser* parsed, const uint8_t* des, size_t size, bool asOwn);
+  // The panel of a table's cell, or null.
+  TQGamePanel* panelOf(uint32_t tableId) const;
+  void deletePanel(uint32_t tableId);
+
+  TQCanvasView* userCanvasView_ = nullptr;  // a child of the room scene
+  TQRoomView* roomScene_ = nullptr;         // the running scene's layer while the room shows
+  eng::RefPtr<eng::Scene> roomSceneHolder_;
+  eng::RefPtr<TQCanvasView> canvasHolder_;    // only while there is no room scene
+  TQHallInterface* hallInterface_ = nullptr;  // retained
+  eng::RefPtr<TQSocket> socket_;
+  eng::RefPtr<TQGameGameItem> gameItem_;
+  eng::RefPtr<TQHallController> hall_;
+  uint16_t gameId_;
+  std::string name_;
+  uint8_t headerByte_ = 0;
+  bool inRoom_ = false;
+  uint8_t lookOnSeat_ = 0;
+  Rooms rooms_;
+  Users users_;
+  UserItems userItems_;
+  eng::RefPtr<TQGameUser> selfUser_;
+  eng::RefPtr<TQChatView> chatBox_;
+  std::vector<int> sectionIds_;
+  std::vector<std::string> sectionNames_;
+  std::vector<std::string> sectionNames2_, sectionNames3_, sectionNames4_;
+  TQGameSetup setup_;
+  unsigned tableMapsHandled_ = 0;
+};
+
+// Reply procedures of the controller's requests; the parameters object is the controller.
+void aclSitDownProc(CocoaData* reply, eng::Ref* controller);
+void aclQuitGameProc(CocoaData* reply, eng::Ref* controller);

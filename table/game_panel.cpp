@@ -1,0 +1,173 @@
+#include "table/game_panel.h"
+
+#include <algorithm>
+
+#include "engine/director.h"
+#include "hall/game_room.h"
+#include "hall/game_user.h"
+#include "net/cocoa_data.h"
+#include "net/wire.h"
+#include "table/game_controller.h"
+#include "table/game_desktop.h"
+
+namespace {
+constexpr uint8_t kRoomSeatsFollowPlayers = 0x80;
+constexpr uint8_t kRoomCountsChips = 0x04;
+}  // namespace
+
+TQGamePanel* TQGamePanel::create(TQGameController* controller, TQGameRoom* room,
+                                 const std::vector<uint32_t>& tableUserIds, uint8_t tableId,
+                                 uint8_t selfSeatId) {
+  auto* panel = new TQGamePanel();
+  return eng::autoreleasedIf(panel, panel->initPanel(controller, room, tableUserIds, tableId, selfSeatId));
+}
+
+bool TQGamePanel::initPanel(TQGameController* controller, TQGameRoom* room,
+                            const std::vector<uint32_t>& tableUserIds, uint8_t tableId, uint8_t selfSeatId) {
+  if (!eng::Scene::init()) return false;
+  controller_ = controller;
+  room_.reset(room);
+  tableUserIds_ = tableUserIds;
+  tableId_ = tableId;
+  selfSeatId_ = selfSeatId;
+  eng::Director::getInstance()->pushScene(this);
+  return true;
+}
+
+TQGamePanel::~TQGamePanel() = default;
+
+unsigned TQGamePanel::seatCount() const { return room_ ? room_->seatCount : 0; }
+
+uint32_t TQGamePanel::userIdOfSeat(unsigned seat) const {
+  return seat <= seatCount() && seat < tableUserIds_.size() ? tableUserIds_[seat] : 0;
+}
+
+void TQGamePanel::setUserIdOfSeat(unsigned seat, uint32_t id) {
+  if (seat < 1 || seat > seatCount()) return;
+  if (tableUserIds_.size() <= seat) tableUserIds_.resize(seat + 1, 0);
+  tableUserIds_[seat] = id;
+}
+
+TQGameUser* TQGamePanel::gameUser(uint32_t id) const {
+  return controller_ ? controller_->gameUser(id) : nullptr;
+}
+
+TQGameUser* TQGamePanel::userAtSeat(unsigned seat) const {
+  uint32_t id = userIdOfSeat(seat);
+  return id ? gameUser(id) : nullptr;
+}
+
+void TQGamePanel::lookerIn(uint32_t userId, bool arrived) {
+  if (userId == 0) return;
+  if (arrived) {
+    if (std::find(tableUserIds_.begin(), tableUserIds_.end(), userId) == tableUserIds_.end())
+      tableUserIds_.push_back(userId);
+  } else {
+    tableUserIds_.erase(std::remove(tableUserIds_.begin(), tableUserIds_.end(), userId), tableUserIds_.end());
+  }
+  if (desktop_) desktop_->lookerIn(userId, arrived);
+}
+
+void TQGamePanel::userArrived(uint32_t userId, uint8_t seat) {
+  if (userId == 0) return;
+  setUserIdOfSeat(seat, userId);
+  addPlayerItem(userId, true);
+  if (desktop_) desktop_->userArrived(userId, seat);
+}
+
+void TQGamePanel::gameInfo(CocoaData* data) {
+  if (desktop_) {
+    std::vector<uint8_t> bytes;
+    if (data) bytes.assign(data->bytes(), data->bytes() + data->length());
+    desktop_->gameInfo(bytes);
+    if (room_ && (room_->roomFlags & kRoomSeatsFollowPlayers)) desktop_->relocateAndRepaintAll();
+  }
+  repaintAllPlayerItems();
+}
+
+void TQGamePanel::gameWait(uint16_t mask, uint8_t status, uint16_t seconds) {
+  if (desktop_) desktop_->gameWait(mask, status, seconds);
+}
+
+void TQGamePanel::gameTrace(const uint8_t* head, size_t size) {
+  if (desktop_) desktop_->gameTrace(head, size);
+}
+
+void TQGamePanel::magicResult(const uint8_t* result, size_t size) {
+  if (desktop_) desktop_->magicResult(result, size);
+}
+
+void TQGamePanel::gameOver(const uint8_t* record, size_t size) {
+  if (desktop_) desktop_->gameOver(record, size);
+}
+
+std::string TQGamePanel::playerItemNameSuffix(TQGameUser* user) {
+  return desktop_ ? desktop_->playerItemNameSuffix(user) : std::string();
+}
+
+void TQGamePanel::repaintAllPlayerItems() {
+  for (unsigned seat = 1; seat <= seatCount(); ++seat)
+    if (uint32_t id = userIdOfSeat(seat)) addPlayerItem(id, true);
+}
+
+TQGamePlayerItem* TQGamePanel::createPlayerItem(TQGameUser* user) {
+  return TQGamePlayerItem::create(user, this);
+}
+
+bool TQGamePanel::closeEvent() {
+  uint32_t self = tableUserIds_.empty() ? 0 : tableUserIds_[0];
+  if (self == userIdOfSeat(selfSeatId_)) {
+    if (!desktop_ || !desktop_->isCloseable()) return false;
+    sendRequest(
+        TQClientRequest::request(makeGameData(kReqLeaveTable, CocoaData::create()), nullptr, nullptr));
+    return true;
+  }
+  CocoaData* table = CocoaData::createWithBytes(&tableId_, 1);
+  sendRequest(TQClientRequest::request(makeGameData(kReqLeaveLookOn, table), nullptr, nullptr));
+  return true;
+}
+
+CocoaData* TQGamePanel::makeGameData(uint8_t subtype, CocoaData* data, uint8_t type) {
+  uint16_t gameId = controller_ ? controller_->getGameId() : 0;
+  uint8_t header = controller_ ? controller_->getHeaderByte() : 0;
+  return MakeGameData(gameId, header, subtype, data ? data : CocoaData::create(), type);
+}
+
+bool TQGamePanel::sendRequest(TQClientRequest* request, bool dropIfBusy) {
+  if (!request || !controller_) return false;
+  if (TQAclProc proc = request->getAclProc()) acls_.insert(proc);
+  return controller_->sendRequest(request, dropIfBusy);
+}
+
+void TQGamePanel::removePendingAcl() {
+  if (!acls_.empty() && controller_) controller_->removeAcl(acls_);
+}
+
+void TQGamePanel::resetPlayers(const std::vector<uint32_t>& newIds) {
+  const unsigned seats = seatCount();
+  auto contains = [](const std::vector<uint32_t>& v, uint32_t id) {
+    return std::find(v.begin(), v.end(), id) != v.end();
+  };
+  for (unsigned s = 1; s <= seats; ++s) {
+    uint32_t old = userIdOfSeat(s);
+    if (old && !contains(newIds, old)) removePlayerItem(old);
+  }
+  for (unsigned s = 1; s <= seats && s < newIds.size(); ++s)
+    if (newIds[s] && !contains(tableUserIds_, newIds[s])) addPlayerItem(newIds[s], true);
+  for (unsigned s = 1; s <= seats; ++s) setUserIdOfSeat(s, s < newIds.size() ? newIds[s] : 0);
+}
+
+void TQGamePanel::deltaUserData(TQGameUser* user, int change) {
+  if (!user) return;
+  if (room_ && (room_->roomFlags & kRoomCountsChips)) {
+    user->deltaChips(change);
+    return;
+  }
+  user->deltaScore(change);
+  if (change > 0)
+    user->increaseWins();
+  else if (change < 0)
+    user->increaseLoses();
+  else
+    user->increaseDraws();
+}

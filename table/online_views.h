@@ -1,0 +1,66 @@
+#pragma once
+// What the game controller needs of the screens it creates but that live in areas built on top
+// of this one (the room scene with the hall's screens, the chat box in chat/). Those areas derive
+// their classes from these and install a factory for them.
+#include <cstdint>
+#include <string>
+
+#include "engine/layer.h"
+#include "engine/menu.h"
+#include "engine/node.h"
+#include "engine/scene.h"
+
+class CocoaData;
+class TQGameController;
+
+// The room scene's layer (tag kRoomLayerTag in its scene).
+class TQRoomView : public eng::Layer {
+ public:
+  static constexpr int kRoomLayerTag = 6403;
+
+  virtual void setGameController(TQGameController* controller) = 0;
+  virtual void updateTitle(const std::string& text) = 0;
+  virtual void toggleRoomTree(eng::Ref* sender) = 0;
+  // The button that opens and closes the room list; its tag is 0 while the list is shown.
+  virtual eng::MenuItem* getRoomButton() const = 0;
+};
+
+// The chat box a controller keeps for the screens that show it.
+class TQChatView : public eng::Node {
+ public:
+  // Tag and z-order of the box in the screen that shows it.
+  static constexpr int kHostTag = 43521;
+  static constexpr int kHostZ = 11;
+
+  virtual void setMyGameCtrl(TQGameController* controller) = 0;
+  virtual void receiveChat(CocoaData* packet) = 0;
+  virtual void show(const eng::Point& from, const eng::Point& to) = 0;
+  virtual void hide(const eng::Point& to) = 0;
+  // The chat buttons of the screens showing the box, the top screen's last.
+  virtual void pushChatButton(eng::Node* button) = 0;
+  virtual void popChatButton(eng::Node* button) = 0;
+};
+
+// What the room scene answers when it takes chip purchases; the room scene of this client
+// does not.
+class TQChipDelegate {
+ public:
+  virtual void chipsBought(int amount) = 0;
+
+ protected:
+  ~TQChipDelegate() = default;
+};
+
+namespace online_views {
+
+// A new room scene whose child kRoomLayerTag is its TQRoomView.
+using RoomSceneFactory = eng::Scene* (*)();
+// A new, autoreleased chat box.
+using ChatBoxFactory = TQChatView* (*)();
+
+void setRoomSceneFactory(RoomSceneFactory factory);
+void setChatBoxFactory(ChatBoxFactory factory);
+RoomSceneFactory roomSceneFactory();
+ChatBoxFactory chatBoxFactory();
+
+}  // namespace online_views
