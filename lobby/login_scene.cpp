@@ -2,7 +2,7 @@
 
 #include <ctime>
 
-#include "board/geometry.h"
+#include "shell/layout.h"
 #include "engine/action.h"
 #include "engine/director.h"
 #include "engine/sprite.h"

@@ -1,6 +1,6 @@
 #include "lobby/room_scene.h"
 
-#include "board/geometry.h"
+#include "shell/layout.h"
 #include "engine/action.h"
 #include "engine/director.h"
 #include "engine/sprite.h"

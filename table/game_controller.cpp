@@ -9,11 +9,11 @@
 #include "hall/game_item.h"
 #include "hall/hall_controller.h"
 #include "hall/hall_text.h"
-#include "hall/wire_records.h"
 #include "net/cocoa_data.h"
 #include "net/message_box.h"
 #include "net/socket.h"
 #include "net/wire.h"
+#include "protocol/game_records.h"
 #include "table/canvas_view.h"
 #include "table/game_panel.h"
 #include "table/online_views.h"
@@ -25,39 +25,7 @@ constexpr int kHallPresence = 3;
 constexpr int kHallContactType = 4;
 constexpr int kHallLoginNames = 14;
 
-// Game-data subtypes the server sends (byte 2 of a game frame).
-enum : uint8_t {
-  kMsgUserInfo = 1,
-  kMsgRoom = 2,
-  kMsgTableMap = 3,
-  kMsgStoodUp = 5,
-  kMsgReady = 6,
-  kMsgLookOnAllowed = 17,
-  kMsgLookOnEnded = 18,
-  kMsgGameInfo = 23,
-  kMsgLookerLeft = 26,
-  kMsgLookerCame = 27,
-  kMsgPlayerQuit = 28,
-  kMsgMagicResult = 33,
-  kMsgRefusal = 35,
-  kMsgGameOver = 86,
-  kMsgGameWait = 88,
-  kMsgGameTrace = 254,
-};
-
-// Frame types that reach a game.
-constexpr uint8_t kTypeQuit = 0x04;
-constexpr uint8_t kTypeBuyChip = 0x28;
-constexpr uint8_t kTypeFeature = 0x10;
-constexpr size_t kGameHeader = 6;  // game frames: payload from byte 6
-constexpr size_t kBroadcastEntry = 10;
-constexpr size_t kBroadcastEntries = 8;  // first entry of a broadcast frame
 constexpr size_t kMaxSectionName = 17;
-
-// Result codes of a refused sit-down.
-constexpr uint8_t kLackOfMoney = 155;
-constexpr uint8_t kLackOfChips = 156;
-constexpr uint8_t kSetupConflict = 145;
 
 uint8_t resultCode(CocoaData* reply) { return reply && reply->length() > 4 ? reply->bytes()[4] : 0xFF; }
 
@@ -67,15 +35,14 @@ std::string format(const char* fmt, const std::string& a, const std::string& b) 
   return text;
 }
 
-// Bytes of a received frame that really belong to it: its length byte, cut to what arrived.
-size_t frameSize(const CocoaData* frame) {
-  if (!frame || frame->length() == 0) return 0;
-  return std::min<size_t>(frame->bytes()[0], frame->length());
+// The bytes of a received frame that belong to it: as many as its length byte says, cut to
+// what arrived.
+ByteSpan frameBytes(const CocoaData* frame) {
+  ByteSpan all = bytesOf(frame);
+  return all.empty() ? all : all.first(std::min<size_t>(all[0], all.size()));
 }
 
-void le4(std::vector<uint8_t>& out, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
-}
+CocoaData* requestData(ByteSpan frame) { return toCocoaData(frame); }
 
 }  // namespace
 
@@ -209,35 +176,35 @@ bool TQGameController::sendRequest(TQClientRequest* request, bool dropIfBusy) {
   return value && value->getValue() != 0;
 }
 
-CocoaData* TQGameController::gameFrame(uint8_t subtype, const std::vector<uint8_t>& payload) const {
-  CocoaData* data = CocoaData::createWithBytes(payload.data(), uint32_t(payload.size()));
-  return MakeGameData(gameId_, headerByte_, subtype, data, kFrameGameData);
+CocoaData* TQGameController::gameFrame(uint8_t subtype, ByteSpan payload) const {
+  return requestData(MakeGameData(gameId_, headerByte_, subtype, payload, kFrameGameData));
 }
 
 void TQGameController::requestUserInfo(uint32_t userId) {
-  std::vector<uint8_t> p;
-  le4(p, userId);
-  sendRequest(TQClientRequest::request(gameFrame(kReqUserInfo, p), nullptr, nullptr), false);
+  sendRequest(
+      TQClientRequest::request(gameFrame(kSubUserInfo, proto::userIdPayload(userId)), nullptr, nullptr),
+      false);
 }
 
 void TQGameController::requestTableMap(uint8_t first, uint8_t last, uint8_t room) {
   if (room == 0) room = selfRoomId();
   if (room == 0) return;
-  sendRequest(TQClientRequest::request(gameFrame(kReqTableMap, {room, first, last}), nullptr, nullptr),
-              false);
+  Bytes payload = proto::TableMapRequest{room, first, last}.encode();
+  sendRequest(TQClientRequest::request(gameFrame(kSubTableMap, payload), nullptr, nullptr), false);
 }
 
 void TQGameController::requestSitDown(uint8_t table, uint8_t seat) {
   if (!selfUser_ || selfUser_->status == TQUserStatusPlaying) return;
-  sendRequest(TQClientRequest::request(gameFrame(kReqSitDown, {table, seat}), aclSitDownProc, this), true);
+  Bytes payload = proto::TableSeat{table, seat}.encode();
+  sendRequest(TQClientRequest::request(gameFrame(kSubSitDown, payload), aclSitDownProc, this), true);
 }
 
 void TQGameController::requestStandUp() {
-  sendRequest(TQClientRequest::request(gameFrame(kReqStandUp, {}), nullptr, nullptr), false);
+  sendRequest(TQClientRequest::request(gameFrame(kSubStandUp, {}), nullptr, nullptr), false);
 }
 
 void TQGameController::requestReady() {
-  sendRequest(TQClientRequest::request(gameFrame(kReqReady, {}), nullptr, nullptr), false);
+  sendRequest(TQClientRequest::request(gameFrame(kSubReady, {}), nullptr, nullptr), false);
 }
 
 void TQGameController::requestChangeRoom(uint8_t room) {
@@ -246,7 +213,9 @@ void TQGameController::requestChangeRoom(uint8_t room) {
     TQMessageBox::create(hallText("msgMustBeIdleWhenChangeRoom"), hallText("msgCantChangeRoom"));
     return;
   }
-  sendRequest(TQClientRequest::request(gameFrame(kReqChangeRoom, {room}), nullptr, nullptr), false);
+  sendRequest(
+      TQClientRequest::request(gameFrame(kSubChangeRoom, proto::tablePayload(room)), nullptr, nullptr),
+      false);
 }
 
 void TQGameController::roomItemDoubleClicked(TQGameRoom* room) {
@@ -257,78 +226,67 @@ void TQGameController::requestLookOn(uint32_t userId) {
   TQGameUser* user = users_.get(userId);
   if (!user) return;
   lookOnSeat_ = user->seatId;
-  sendRequest(
-      TQClientRequest::request(gameFrame(kReqLookOn, {user->tableId, user->seatId}), nullptr, nullptr),
-      false);
+  Bytes payload = proto::TableSeat{user->tableId, user->seatId}.encode();
+  sendRequest(TQClientRequest::request(gameFrame(kSubLookOn, payload), nullptr, nullptr), false);
 }
 
 void TQGameController::requestInviteUser(uint32_t userId) {
   if (!selfUser_) return;
-  std::vector<uint8_t> p;
-  le4(p, userId);
-  p.push_back(selfUser_->tableId);
-  sendRequest(TQClientRequest::request(gameFrame(kReqInviteUser, p), nullptr, nullptr), false);
+  Bytes payload = proto::InviteRequest{userId, selfUser_->tableId}.encode();
+  sendRequest(TQClientRequest::request(gameFrame(kSubInvite, payload), nullptr, nullptr), false);
 }
 
 void TQGameController::sendSetup() {
-  std::array<uint8_t, __tagGameNormalSetup::kSize> bytes = setup_.toWire().toBytes();
-  sendRequest(TQClientRequest::request(gameFrame(kReqSetup, {bytes.begin(), bytes.end()}), nullptr, nullptr),
+  sendRequest(TQClientRequest::request(gameFrame(kSubSetup, setup_.toWire().encode()), nullptr, nullptr),
               false);
 }
 
 void TQGameController::requestForceStandUp(uint32_t userId) {
-  std::vector<uint8_t> p;
-  le4(p, userId);
-  sendRequest(TQClientRequest::request(gameFrame(kReqForceStandUp, p), nullptr, nullptr), false);
+  Bytes payload = proto::userIdPayload(userId);
+  sendRequest(TQClientRequest::request(gameFrame(kSubForceStandUp, payload), nullptr, nullptr), false);
 }
 
 void TQGameController::requestUseCard(const uint8_t (&card)[16]) {
-  sendRequest(TQClientRequest::request(gameFrame(kReqUseCard, {card, card + 16}), nullptr, nullptr), false);
+  sendRequest(TQClientRequest::request(gameFrame(kSubUseCard, ByteSpan(card, 16)), nullptr, nullptr), false);
 }
 
 void TQGameController::requestQuit() {
-  const uint8_t id[2] = {uint8_t(gameId_ >> 8), uint8_t(gameId_ & 0xFF)};
-  CocoaData* frame = MakeGeneralData(kTypeQuit, 0, headerByte_, CocoaData::createWithBytes(id, 2));
+  Bytes payload = proto::ByteWriter().be2(gameId_).take();
+  CocoaData* frame = requestData(MakeGeneralData(kFrameQuit, 0, headerByte_, payload));
   sendRequest(TQClientRequest::request(frame, aclQuitGameProc, this), true);
 }
 
 void TQGameController::requestChat(const uint8_t* content, size_t n) {
-  CocoaData* frame =
-      MakeGeneralData(kFrameChat, 0, headerByte_, CocoaData::createWithBytes(content, uint32_t(n)));
+  CocoaData* frame = requestData(MakeGeneralData(kFrameChat, 0, headerByte_, ByteSpan(content, n)));
   sendRequest(TQClientRequest::request(frame, nullptr, nullptr), false);
 }
 
 void TQGameController::requestBuyChip(uint32_t amount) {
   uint32_t self = selfUserId();
   if (self == 0) return;
-  std::vector<uint8_t> p;
-  le4(p, self);
-  le4(p, amount);
-  CocoaData* frame = MakeGeneralData(kTypeBuyChip, 0, headerByte_, CocoaData::createWithBytes(p.data(), 8));
+  CocoaData* frame = requestData(proto::BuyChip{self, amount}.frame(headerByte_));
   sendRequest(TQClientRequest::request(frame, nullptr, nullptr), false);
 }
 
-void TQGameController::requestAdminCommand(uint8_t type, uint8_t subtype, const std::vector<uint8_t>& admin,
+void TQGameController::requestAdminCommand(uint8_t type, uint8_t subtype, ByteSpan admin,
                                            const std::string& text) {
-  // The record as sent: text length + 13 bytes; byte 7 the text length, the text from byte 8.
-  std::vector<uint8_t> record(text.size() + 13, 0);
-  std::memcpy(record.data(), admin.data(), std::min(admin.size(), record.size()));
+  // The record as sent: text length + 13 bytes of the caller's record; with a text, byte 7 is
+  // its length and the text with its NUL follows from byte 8.
+  Bytes record(text.size() + 13, 0);
+  std::copy_n(admin.begin(), std::min(admin.size(), record.size()), record.begin());
   if (!text.empty()) {
     record[7] = uint8_t(text.size());
-    std::memcpy(&record[8], text.data(), text.size());
+    std::copy(text.begin(), text.end(), record.begin() + 8);
     record[8 + text.size()] = 0;
   }
-  CocoaData* payload = CocoaData::createWithBytes(record.data(), uint32_t(record.size()));
-  CocoaData* frame = type == kFrameGameData
-                         ? MakeGameData(gameId_, headerByte_, subtype, payload, kFrameGameData)
-                         : MakeGeneralData(type, subtype, headerByte_, payload);
+  CocoaData* frame =
+      requestData(type == kFrameGameData ? MakeGameData(gameId_, headerByte_, subtype, record, kFrameGameData)
+                                         : MakeGeneralData(type, subtype, headerByte_, record));
   sendRequest(TQClientRequest::request(frame, nullptr, nullptr), false);
 }
 
 void TQGameController::sendFeature() {
-  uint8_t bytes[15] = {0x0F, kTypeFeature, 0x00, 0x01, 0x00, 0x02};
-  sendRequest(TQClientRequest::request(CocoaData::createWithBytes(bytes, sizeof bytes), nullptr, nullptr),
-              false);
+  sendRequest(TQClientRequest::request(requestData(proto::kFeatureFrame), nullptr, nullptr), false);
 }
 
 // ---- hall commands -----------------------------------------------------------------------------
@@ -489,11 +447,11 @@ void TQGameController::showMessage(const std::string& text) { TQMessageBox::crea
 void TQGameController::showMessageWithUInt8(uint8_t code) {
   std::string title;
   char text[256];
-  if (code == kLackOfMoney || code == kLackOfChips) {
+  if (code == kResultLackMoney || code == kResultLackChips) {
     std::snprintf(text, sizeof text, "because lack of %s",
-                  baseSectionName(code == kLackOfMoney ? 11 : 13).c_str());
+                  baseSectionName(code == kResultLackMoney ? 11 : 13).c_str());
     title = text;
-  } else if (code == kSetupConflict) {
+  } else if (code == kResultSetupConflict) {
     title = hallText("msgBecauseOfSetupConflict");
   } else {
     title = hallText("msgBecuaseOfUnknownReason");
@@ -614,16 +572,16 @@ eng::Ref* TQGameController::gameCommand(int command, eng::Ref* object) {
 }
 
 void TQGameController::gameDataHandler(CocoaData* frame) {
-  size_t n = frameSize(frame);
-  if (n < 2) return;
+  ByteSpan f = frameBytes(frame);
+  if (f.size() < 2) return;
   // Held: a handler may remove the game, which lets this controller go.
   eng::RefPtr<TQGameController> keep(this);
   eng::RefPtr<CocoaData> keepFrame(frame);
-  const uint8_t* p = frame->bytes();
-  uint8_t type = p[1];
+  const uint8_t type = proto::frameType(f);
   if (rooms_.empty() || users_.empty()) {
-    bool early = (type == kFrameGameData && n > 2 && (p[2] == kMsgUserInfo || p[2] == kMsgRoom)) ||
-                 type == kTypeBuyChip || type == kFrameHallNotice33;
+    const uint8_t sub = proto::frameSubtype(f);
+    bool early = (type == kFrameGameData && (sub == kSubUserInfo || sub == kSubRoom)) ||
+                 type == kFrameBuyChip || type == kFrameHallNotice33;
     if (!early) return;
   }
   switch (type) {
@@ -631,124 +589,126 @@ void TQGameController::gameDataHandler(CocoaData* frame) {
       handle_chat(frame);
       break;
     case kFrameGameData:
-      handle_gamedata(p, n);
+      handle_gamedata(f);
       break;
-    case kTypeBuyChip:
-      handle_buychip(p, n);
+    case kFrameBuyChip:
+      handle_buychip(f);
       break;
     case kFrameHallNotice33:
-      handle_getcards(p, n);
+      handle_getcards(f);
       break;
     case kFrameBroadcast:
-      handle_broadcast(p, n);
+      handle_broadcast(f);
       break;
     default:
       break;
   }
 }
 
-void TQGameController::handle_gamedata(const uint8_t* frame, size_t size) {
-  if (size < kGameHeader) return;
-  hallwire::ByteView f(frame, size);
-  const uint8_t* payload = frame + kGameHeader;
-  const size_t len = size - kGameHeader;
+void TQGameController::handle_gamedata(ByteSpan frame) {
+  if (frame.size() < kGameHeaderSize) return;
+  const ByteSpan payload = proto::gamePayload(frame);
+  const uint8_t subtype = proto::frameSubtype(frame);
+  const uint8_t h3 = proto::frameParam(frame);
   // A message is handled only when the payload bytes it reads arrived.
-  auto has = [&](size_t need) { return len >= need; };
-  const uint8_t h3 = f.u8(3);
-  switch (f.u8(2)) {
-    case kMsgUserInfo:
-      handle_userinfo(frame, size);
+  switch (subtype) {
+    case kSubUserInfo:
+      handle_userinfo(frame);
       break;
-    case kMsgRoom: {
-      __tagNormalRoomDes des = __tagNormalRoomDes::decode(payload, len);
-      if (des.roomId == 0) break;
-      rooms_.set(des.roomId, TQGameRoom::create(des));
+    case kSubRoom: {
+      __tagNormalRoomDes des = __tagNormalRoomDes::decode(payload);
+      if (des.roomId != 0) rooms_.set(des.roomId, TQGameRoom::create(des));
       break;
     }
-    case kMsgTableMap:
-      handle_tableMap(frame, size);
+    case kSubTableMap:
+      handle_tableMap(frame);
       break;
-    case kMsgStoodUp:
-      if (!has(1)) break;
-      if (TQCell* c = cell(payload[0])) {
-        c->deleteGamePanel();
-        if (selfUser_) selfUser_->setTrinity(0, 0, TQUserStatusIdle);
-      }
-      break;
-    case kMsgReady:
-      if (!has(2)) break;
-      if (selfUser_) selfUser_->setTrinity(payload[0], payload[1], TQUserStatusReady);
-      break;
-    case kMsgLookOnAllowed:
-      if (!has(1)) break;
-      if (TQCell* c = cell(payload[0]); c && !c->getGamePanel())
-        c->setGamePanel(createGamePanel(this, selfRoom(), c->panelUserIds(), payload[0], lookOnSeat_));
-      break;
-    case kMsgLookOnEnded:
-      if (has(1)) deletePanel(payload[0]);
-      break;
-    case kMsgGameInfo:
-      if (TQGamePanel* panel = panelOf(h3))
-        panel->gameInfo(CocoaData::createWithBytes(payload, uint32_t(len)));
-      break;
-    case kMsgLookerLeft:
-    case kMsgLookerCame:
-      if (!has(4)) break;
-      if (TQGamePanel* panel = panelOf(h3)) panel->lookerIn(letoh4(payload), f.u8(2) == kMsgLookerCame);
-      break;
-    case kMsgPlayerQuit:
-      if (!has(1)) break;
-      if (TQCell* c = cell(payload[0])) {
-        c->synchronize(false);
-        if (c->getGamePanel()) {
-          TQMessageBox::create(hallText("msgSomeoneQuitGame"), hallText("msgGameAbort"));
+    case kSubStandUp:
+      if (auto table = proto::decodeTable(payload)) {
+        if (TQCell* c = cell(*table)) {
           c->deleteGamePanel();
+          if (selfUser_) selfUser_->setTrinity(0, 0, TQUserStatusIdle);
         }
       }
       break;
-    case kMsgMagicResult:
-      if (selfUser_) {
-        if (TQGamePanel* panel = panelOf(selfUser_->tableId)) panel->magicResult(payload, len);
+    case kSubReady:
+      if (auto ts = proto::TableSeat::decode(payload); ts && selfUser_)
+        selfUser_->setTrinity(ts->table, ts->seat, TQUserStatusReady);
+      break;
+    case kSubLookOn:
+      if (auto table = proto::decodeTable(payload)) {
+        if (TQCell* c = cell(*table); c && !c->getGamePanel())
+          c->setGamePanel(createGamePanel(this, selfRoom(), c->panelUserIds(), *table, lookOnSeat_));
       }
       break;
-    case kMsgRefusal:
-      if (!has(4)) break;
-      if (TQGameUser* user = users_.get(letoh4(payload)))
-        showMessage(format("%s %s", user->userName, hallText("msgDontWantPlayWithYou")));
+    case kSubLookOnEnd:
+      if (auto table = proto::decodeTable(payload)) deletePanel(*table);
       break;
-    case kMsgGameOver:
-      if (TQGamePanel* panel = panelOf(h3)) panel->gameOver(payload, len);
+    case kSubGameInfo:
+      if (TQGamePanel* panel = panelOf(h3)) panel->gameInfo(toCocoaData(payload));
       break;
-    case kMsgGameWait:
-      if (!has(6)) break;
-      if (TQGamePanel* panel = panelOf(payload[0]))
-        panel->gameWait(letoh2(payload + 4), payload[1], letoh2(payload + 2));
+    case kSubLookerOut:
+    case kSubLookerIn:
+      if (auto id = proto::decodeUserId(payload)) {
+        if (TQGamePanel* panel = panelOf(h3)) panel->lookerIn(*id, subtype == kSubLookerIn);
+      }
       break;
-    case kMsgGameTrace:
-      if (!has(1)) break;
-      if (TQGamePanel* panel = panelOf(payload[0])) panel->gameTrace(payload, len);
+    case kSubPlayerQuit:
+      if (auto table = proto::decodeTable(payload)) {
+        if (TQCell* c = cell(*table)) {
+          eng::RefPtr<TQCell> keepCell(c);
+          c->synchronize(false);
+          if (c->getGamePanel()) {
+            TQMessageBox::create(hallText("msgSomeoneQuitGame"), hallText("msgGameAbort"));
+            c->deleteGamePanel();
+          }
+        }
+      }
+      break;
+    case kSubMagicResult:
+      if (selfUser_) {
+        if (TQGamePanel* panel = panelOf(selfUser_->tableId))
+          panel->magicResult(payload.data(), payload.size());
+      }
+      break;
+    case kSubRefusal:
+      if (auto id = proto::decodeUserId(payload)) {
+        if (TQGameUser* user = users_.get(*id))
+          showMessage(format("%s %s", user->userName, hallText("msgDontWantPlayWithYou")));
+      }
+      break;
+    case kSubGameOver:
+      if (TQGamePanel* panel = panelOf(h3)) panel->gameOver(payload.data(), payload.size());
+      break;
+    case kSubGameWait:
+      if (auto wait = __tagGameWait::decode(payload)) {
+        if (TQGamePanel* panel = panelOf(wait->table))
+          panel->gameWait(wait->mask, wait->status, wait->seconds);
+      }
+      break;
+    case kSubGameTrace:
+      if (auto table = proto::decodeTable(payload)) {
+        if (TQGamePanel* panel = panelOf(*table)) panel->gameTrace(payload.data(), payload.size());
+      }
       break;
     default:
       break;
   }
 }
 
-void TQGameController::handle_userinfo(const uint8_t* frame, size_t size) {
-  if (rooms_.empty() || size <= kGameHeader) return;
-  const uint8_t* des = frame + kGameHeader;
-  const size_t len = size - kGameHeader;
-  eng::RefPtr<TQGameUser> parsed(TQGameUser::create(des, len, nullptr));
-  const uint32_t self = selfUserId();
-  bool asOwn = false;
+void TQGameController::handle_userinfo(ByteSpan frame) {
+  const ByteSpan des = proto::gamePayload(frame);
+  if (rooms_.empty() || des.empty()) return;
+  eng::RefPtr<TQGameUser> parsed(TQGameUser::create(des.data(), des.size(), nullptr));
   if (inRoom_) {
-    bool isOwn = parsed->userId == self;
-    bool sameRoom = parsed->roomId == selfRoomId();
+    const bool isOwn = parsed->userId == selfUserId();
+    const bool sameRoom = parsed->roomId == selfRoomId();
     if (!isOwn && !sameRoom) {
       removeUserById(parsed->userId);
       return;
     }
     if (!isOwn || sameRoom) {
-      handleAsUser(parsed.get(), des, len, isOwn);
+      handleAsUser(parsed.get(), des, isOwn);
       return;
     }
   }
@@ -760,17 +720,16 @@ void TQGameController::handle_userinfo(const uint8_t* frame, size_t size) {
   createRoom(room.get());
   changeToRoom(room.get());
   requestUserInfo(0);
-  asOwn = true;
-  handleAsUser(parsed.get(), des, len, asOwn);
+  handleAsUser(parsed.get(), des, true);
 }
 
-void TQGameController::handleAsUser(TQGameUser* parsed, const uint8_t* des, size_t size, bool asOwn) {
-  uint32_t id = parsed->userId;
+void TQGameController::handleAsUser(TQGameUser* parsed, ByteSpan des, bool asOwn) {
+  const uint32_t id = parsed->userId;
   TQGameUser* user = users_.get(id);
   if (user) {
-    user->reload(des, size);
+    user->reload(des.data(), des.size());
   } else {
-    user = createGameUser(des, size);
+    user = createGameUser(des.data(), des.size());
     users_.set(id, user);
     if (asOwn) {
       setSelfUser(user);
@@ -780,41 +739,35 @@ void TQGameController::handleAsUser(TQGameUser* parsed, const uint8_t* des, size
     if (TQGameRoom* room = selfRoom()) room->userCount = uint16_t(users_.size());
     changeNumberOfServerUsers();
   }
+  eng::RefPtr<TQGameUser> keep(user);
   notifyPresence(id, true);
   if (TQGameUserItem* item = userItems_.get(id)) item->setContactUserType(contactUserType(id));
   TQCell* c = cell(user->tableId);
-  if (c && user->status == TQUserStatusPlaying) {
-    c->setStatus(true);
-    if (TQGamePanel* panel = c->getGamePanel()) {
-      panel->userArrived(id, user->seatId);
-    } else if (user->isSelf()) {
-      TQGamePanel* created =
-          createGamePanel(this, selfRoom(), c->panelUserIds(), user->tableId, user->seatId);
-      c->setGamePanel(created);
-      if (created) created->userArrived(id, user->seatId);
-    }
+  if (!c || user->status != TQUserStatusPlaying) return;
+  c->setStatus(true);
+  if (TQGamePanel* panel = c->getGamePanel()) {
+    panel->userArrived(id, user->seatId);
+  } else if (user->isSelf()) {
+    TQGamePanel* created = createGamePanel(this, selfRoom(), c->panelUserIds(), user->tableId, user->seatId);
+    c->setGamePanel(created);
+    if (created) created->userArrived(id, user->seatId);
   }
 }
 
-void TQGameController::handle_tableMap(const uint8_t* frame, size_t size) {
-  if (size < kGameHeader + 2) return;
-  const uint8_t* p = frame + kGameHeader;
-  const size_t len = size - kGameHeader;
-  if (p[0] != selfRoomId() || p[0] == 0) return;
+void TQGameController::handle_tableMap(ByteSpan frame) {
+  std::optional<__tagTableMap> map = __tagTableMap::decode(proto::gamePayload(frame));
+  if (!map || map->roomId == 0 || map->roomId != selfRoomId()) return;
   ++tableMapsHandled_;
-  const size_t seats = p[1];
-  const size_t record = 2 + 4 * seats;
-  // Only whole records are read: a record cut by the frame's end is left out.
-  for (size_t at = 2; at + record <= len; at += record) {
-    const uint8_t table = p[at];
-    const bool playing = p[at + 1] != 0;
-    TQCell* c = cell(table);
+  // A cut last record is not in the map; a table the room lacks has no cell.
+  for (const __tagTableMap::Table& t : map->tables) {
+    TQCell* c = cell(t.tableId);
     if (!c) continue;
     eng::RefPtr<TQCell> keepCell(c);
+    std::vector<eng::RefPtr<TQGameUser>> kept;
     std::vector<TQGameUser*> seated;
     bool ownSeated = false;
-    for (size_t i = 1; i <= seats; ++i) {
-      uint32_t id = letoh4(p + at + 2 + 4 * (i - 1));
+    for (size_t i = 1; i <= t.userIds.size(); ++i) {
+      const uint32_t id = t.userIds[i - 1];
       if (id == 0) continue;
       TQGameUser* user = users_.get(id);
       if (!user) {
@@ -823,134 +776,134 @@ void TQGameController::handle_tableMap(const uint8_t* frame, size_t size) {
         addUserToCanvas(user);
         requestUserInfo(id);
       }
-      if (playing)
-        user->setTrinity(table, uint8_t(i), TQUserStatusPlaying);
+      kept.emplace_back(user);
+      if (t.playing)
+        user->setTrinity(t.tableId, uint8_t(i), TQUserStatusPlaying);
       else if (user->status != TQUserStatusReady)
-        user->setTrinity(table, uint8_t(i), TQUserStatusSeated);
+        user->setTrinity(t.tableId, uint8_t(i), TQUserStatusSeated);
       seated.push_back(user);
       if (user->isSelf()) ownSeated = true;
     }
-    c->synchronize(playing, seated);
-    if (playing && ownSeated && selfUser_) {
+    c->synchronize(t.playing, seated);
+    if (t.playing && ownSeated && selfUser_) {
       std::vector<uint32_t> ids = c->panelUserIds();
       if (TQGamePanel* panel = c->getGamePanel())
         panel->resetPlayers(ids);
       else
-        c->setGamePanel(createGamePanel(this, selfRoom(), ids, table, selfUser_->seatId));
+        c->setGamePanel(createGamePanel(this, selfRoom(), ids, t.tableId, selfUser_->seatId));
     }
   }
 }
 
-void TQGameController::handle_broadcast(const uint8_t* frame, size_t size) {
-  if (size < kBroadcastEntries) return;
-  hallwire::ByteView f(frame, size);
-  if (f.be2(4) != gameId_ || f.u8(6) != selfRoomId()) return;
-  size_t count = f.u8(7);
-  // Entries past the frame's end are not there.
-  count = std::min(count, (size - kBroadcastEntries) / kBroadcastEntry);
+void TQGameController::handle_broadcast(ByteSpan frame) {
+  // Only the whole entries that arrived are read, whatever the count says.
+  std::optional<__tagBroadcast> b = __tagBroadcast::decodeFrame(frame);
+  if (!b || b->gameId != gameId_ || b->roomId != selfRoomId()) return;
   std::set<uint32_t> requested;
   std::set<uint8_t> mapsRequested;
-  for (size_t k = 0; k < count; ++k) {
-    const uint8_t* e = frame + kBroadcastEntries + k * kBroadcastEntry;
-    const uint32_t id = letoh4(e);
-    const uint8_t kind = e[4], sub = e[5];
-    const uint8_t* data = e + 6;
-    const uint32_t value = letoh4(data);
-    TQGameUser* user = users_.get(id);
+  for (const __tagBroadcastEntry& e : b->entries) {
+    const uint8_t kind = e.kind, sub = e.subtype;
+    TQGameUser* user = users_.get(e.userId);
     if (!user) {
-      if (kind == 1 && sub == 2) continue;
-      if (requested.insert(id).second) requestUserInfo(id);
+      if (kind == kBroadcastUser && sub == kUserLeft) continue;
+      if (requested.insert(e.userId).second) requestUserInfo(e.userId);
       continue;
     }
     eng::RefPtr<TQGameUser> keep(user);
-    if (kind == 1 && user->isSelf() && (sub < 13 || sub > 16)) continue;
+    if (kind == kBroadcastUser && user->isSelf() && (sub < kUserScore || sub > kUserChips)) continue;
+    Bytes raw = proto::ByteWriter().le4(e.userId).u8(kind).u8(sub).bytes(e.data).take();
     switch (kind) {
-      case 0:
+      case kBroadcastNone:
         break;
-      case 1:
+      case kBroadcastUser:
         switch (sub) {
           case 1:
           case 9:
           case 10:
             break;
-          case 2:
-          case 8:
+          case kUserLeft:
+          case kUserGone:
             removeUser(user);
             break;
-          case 3:
+          case kUserAbsent:
             user->presence = 0x80;
-            notifyPresence(id, false);
+            notifyPresence(e.userId, false);
             break;
-          case 4:
+          case kUserPresent:
             user->presence = 1;
-            notifyPresence(id, true);
+            notifyPresence(e.userId, true);
             break;
-          case 5:
-          case 7: {
+          case kUserSat:
+          case kUserReady: {
             bool taken = false;
             for (auto& [otherId, other] : users_) {
-              if (otherId != id && other->tableId == data[0] && other->seatId == data[1] && data[0] != 0) {
+              if (otherId != e.userId && other->tableId == e.table() && other->seatId == e.seat() &&
+                  e.table() != 0) {
                 taken = true;
                 break;
               }
             }
             if (taken)
-              requestTableMap(data[0], data[0]);
+              requestTableMap(e.table(), e.table());
             else
-              user->orTrinity(data[0], data[1], sub == 5 ? TQUserStatusSeated : TQUserStatusReady);
+              user->orTrinity(e.table(), e.seat(), sub == kUserSat ? TQUserStatusSeated : TQUserStatusReady);
             break;
           }
-          case 6:
+          case kUserStoodUp:
             if (user->status == TQUserStatusPlaying) {
               if (mapsRequested.insert(user->tableId).second) requestTableMap(user->tableId, user->tableId);
             } else {
               user->setTrinity(0, 0, TQUserStatusIdle);
             }
             break;
-          case 11:
-            requestTableMap(data[0], data[0]);
+          case kUserTableChanged:
+            requestTableMap(e.table(), e.table());
             break;
-          case 13:
-            user->score = int(value);
+          case kUserScore:
+            user->score = int(e.value());
             break;
-          case 14:
-            user->counterB = int(value);
+          case kUserCounterB:
+            user->counterB = int(e.value());
             break;
-          case 15:
-            user->counterA = int(value);
+          case kUserCounterA:
+            user->counterA = int(e.value());
             break;
-          case 16:
-            user->chips = int(value);
+          case kUserChips:
+            user->chips = int(e.value());
             break;
           default:
-            unknownBroadcastHandler(e);
+            unknownBroadcastHandler(raw.data());
             break;
         }
         break;
-      case 2:
+      case kBroadcastExtraByte:
         user->extraByte5 = sub;
         break;
-      case 4:
+      case kBroadcastRoomUsers:
         if (TQGameRoom* room = rooms_.get(sub)) {
-          room->userCount = uint16_t(value);
+          room->userCount = uint16_t(e.value());
           changeNumberOfServerUsers();
         }
         break;
       default:
-        unknownBroadcastHandler(e);
+        unknownBroadcastHandler(raw.data());
         break;
     }
   }
 }
 
-void TQGameController::handle_buychip(const uint8_t* frame, size_t size) {
-  if (size < 12) return;
-  int amount = int(letoh4(frame + 8));
+void TQGameController::handle_buychip(ByteSpan frame) {
+  std::optional<proto::BuyChip> chips = proto::BuyChip::decodeFrame(frame);
   auto* delegate = dynamic_cast<TQChipDelegate*>(roomScene_);
-  if (!delegate) return;
-  delegate->chipsBought(amount);
-  char text[256];
-  std::snprintf(text, sizeof text, hallText("fmtHallChipsGot").c_str(), amount);
+  if (!chips || !delegate) return;
+  delegate->chipsBought(int(chips->amount));
+  // The amount takes the place of the format's number; the text is never used as a format itself.
+  std::string text = hallText("fmtHallChipsGot");
+  const std::string amount = std::to_string(chips->amount);
+  if (size_t at = text.find("%d"); at != std::string::npos)
+    text.replace(at, 2, amount);
+  else
+    text += " " + amount;
   TQMessageBox::create(hallText("msgNotice"), text);
 }
 

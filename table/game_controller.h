@@ -15,6 +15,7 @@
 #include "hall/game_user.h"
 #include "hall/ref_map.h"
 #include "net/client_request.h"
+#include "protocol/bytes.h"
 
 class CocoaData;
 class TQCanvasView;
@@ -26,23 +27,6 @@ class TQHallController;
 class TQHallInterface;
 class TQRoomView;
 class TQSocket;
-
-// Request subtypes of game frames (byte 2).
-enum TQGameRequest : uint8_t {
-  kReqUserInfo = 1,
-  kReqTableMap = 3,
-  kReqSitDown = 4,
-  kReqStandUp = 5,
-  kReqReady = 6,
-  kReqChangeRoom = 7,
-  kReqLookOn = 17,
-  kReqLeaveLookOn = 18,
-  kReqInviteUser = 19,
-  kReqSetup = 20,
-  kReqLeaveTable = 21,
-  kReqForceStandUp = 35,
-  kReqUseCard = 48,
-};
 
 class TQGameController : public eng::Ref, public TQUserOwner {
  public:
@@ -106,7 +90,7 @@ class TQGameController : public eng::Ref, public TQUserOwner {
 
   // ---- requests ----
   bool sendRequest(TQClientRequest* request, bool dropIfBusy);
-  CocoaData* gameFrame(uint8_t subtype, const std::vector<uint8_t>& payload) const;
+  CocoaData* gameFrame(uint8_t subtype, ByteSpan payload) const;
   void requestUserInfo(uint32_t userId);
   void requestTableMap(uint8_t first, uint8_t last, uint8_t room = 0);
   void requestSitDown(uint8_t table, uint8_t seat);
@@ -123,8 +107,7 @@ class TQGameController : public eng::Ref, public TQUserOwner {
   void requestChat(const uint8_t* content, size_t n);
   void requestBuyChip(uint32_t amount);
   // `admin` holds the admin record: at least 13 bytes plus the text's length.
-  void requestAdminCommand(uint8_t type, uint8_t subtype, const std::vector<uint8_t>& admin,
-                           const std::string& text);
+  void requestAdminCommand(uint8_t type, uint8_t subtype, ByteSpan admin, const std::string& text);
   void sendFeature();
 
   // ---- hall commands ----
@@ -193,16 +176,17 @@ class TQGameController : public eng::Ref, public TQUserOwner {
   // ---- server messages ----
   void loginOk();
   eng::Ref* gameCommand(int command, eng::Ref* object);
-  void handle_gamedata(const uint8_t* frame, size_t size);
-  void handle_userinfo(const uint8_t* frame, size_t size);
-  void handle_tableMap(const uint8_t* frame, size_t size);
-  void handle_broadcast(const uint8_t* frame, size_t size);
-  void handle_buychip(const uint8_t* frame, size_t size);
-  void handle_getcards(const uint8_t*, size_t) {}
+  // Each takes the frame's bytes, cut to its length byte.
+  void handle_gamedata(ByteSpan frame);
+  void handle_userinfo(ByteSpan frame);
+  void handle_tableMap(ByteSpan frame);
+  void handle_broadcast(ByteSpan frame);
+  void handle_buychip(ByteSpan frame);
+  void handle_getcards(ByteSpan) {}
   void handle_chat(CocoaData* frame);
 
  private:
-  void handleAsUser(TQGameUser* parsed, const uint8_t* des, size_t size, bool asOwn);
+  void handleAsUser(TQGameUser* parsed, ByteSpan des, bool asOwn);
   // The panel of a table's cell, or null.
   TQGamePanel* panelOf(uint32_t tableId) const;
   void deletePanel(uint32_t tableId);

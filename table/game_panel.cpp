@@ -118,19 +118,18 @@ bool TQGamePanel::closeEvent() {
   uint32_t self = tableUserIds_.empty() ? 0 : tableUserIds_[0];
   if (self == userIdOfSeat(selfSeatId_)) {
     if (!desktop_ || !desktop_->isCloseable()) return false;
-    sendRequest(
-        TQClientRequest::request(makeGameData(kReqLeaveTable, CocoaData::create()), nullptr, nullptr));
+    sendRequest(TQClientRequest::request(makeGameData(kSubLeave, CocoaData::create()), nullptr, nullptr));
     return true;
   }
   CocoaData* table = CocoaData::createWithBytes(&tableId_, 1);
-  sendRequest(TQClientRequest::request(makeGameData(kReqLeaveLookOn, table), nullptr, nullptr));
+  sendRequest(TQClientRequest::request(makeGameData(kSubLookOnEnd, table), nullptr, nullptr));
   return true;
 }
 
 CocoaData* TQGamePanel::makeGameData(uint8_t subtype, CocoaData* data, uint8_t type) {
   uint16_t gameId = controller_ ? controller_->getGameId() : 0;
   uint8_t header = controller_ ? controller_->getHeaderByte() : 0;
-  return MakeGameData(gameId, header, subtype, data ? data : CocoaData::create(), type);
+  return toCocoaData(MakeGameData(gameId, header, subtype, bytesOf(data), type));
 }
 
 bool TQGamePanel::sendRequest(TQClientRequest* request, bool dropIfBusy) {

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -34,6 +35,9 @@ bool Peer::accept(int timeoutMs) {
   pollfd p{listener_, POLLIN, 0};
   if (::poll(&p, 1, timeoutMs) != 1) return false;
   conn_ = ::accept(listener_, nullptr, nullptr);
+  // Small frames go out at once, not held back until the client acknowledges the last ones.
+  int one = 1;
+  if (conn_ >= 0) ::setsockopt(conn_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
   return conn_ >= 0;
 }
 
@@ -74,6 +78,14 @@ Bytes Peer::read(size_t n, int timeoutMs) {
   }
   out.resize(done);
   return out;
+}
+
+Bytes Peer::readFrame(int timeoutMs) {
+  Bytes head = read(1, timeoutMs);
+  if (head.empty() || head[0] == 0) return head;
+  Bytes rest = read(size_t(head[0]) - 1, timeoutMs);
+  head.insert(head.end(), rest.begin(), rest.end());
+  return head;
 }
 
 void Peer::closeConnection() {

@@ -33,6 +33,8 @@ class Peer {
   // Exactly n bytes, or fewer when they do not come within the wait.
   Bytes read(size_t n, int timeoutMs = 30000);
   bool hasPending();
+  // The next whole frame (its first byte is its length), or empty when none comes in the wait.
+  Bytes readFrame(int timeoutMs = 2000);
   void closeConnection();
   void closeListener();
 
