@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "net/game_module.h"
+#include "hall/game_module.h"
 #include "table/game_controller.h"
 #include "table/game_panel.h"
 
