@@ -12,6 +12,7 @@ targets=(
   "net_fuzz_frames ${FUZZ_SECONDS:-60} tests/net/fuzz/seeds"
   "hall_fuzz_records ${FUZZ_SECONDS:-60} tests/hall/fuzz/seeds"
   "protocol_fuzz_records ${FUZZ_SECONDS:-60} tests/protocol/fuzz/seeds"
+  "server_fuzz_frames ${FUZZ_SECONDS:-60} tests/server/fuzz/seeds"
 )
 
 flags="-fsanitize=address,undefined,fuzzer-no-link -fno-sanitize-recover=undefined -fno-omit-frame-pointer -g"

@@ -92,6 +92,8 @@ struct Lobby::Room {
   bool fast = false;
   std::vector<std::unique_ptr<Table>> tables;
   std::vector<uint32_t> users;
+  std::vector<__tagBroadcastEntry> unsent;
+  double sendAt = 0;
 };
 
 Lobby::Lobby(const LobbyConfig& config, AccountStore& store) : config_(config), store_(store) {
@@ -117,7 +119,8 @@ Lobby::~Lobby() = default;
 
 // ---- connections ----
 
-int Lobby::connect(Peer* peer, double) {
+int Lobby::connect(Peer* peer, double now) {
+  now_ = now;
   auto s = std::make_unique<Session>();
   s->id = nextSession_++;
   s->peer = peer;
@@ -129,6 +132,7 @@ int Lobby::connect(Peer* peer, double) {
 }
 
 void Lobby::disconnect(int session, double now) {
+  now_ = now;
   auto it = sessions_.find(session);
   if (it == sessions_.end()) return;
   Session& s = *it->second;
@@ -142,6 +146,7 @@ void Lobby::disconnect(int session, double now) {
 }
 
 void Lobby::frame(int session, ByteSpan f, double now) {
+  now_ = now;
   auto it = sessions_.find(session);
   if (it == sessions_.end() || it->second->closing) return;
   Session& s = *it->second;
@@ -762,6 +767,7 @@ void Lobby::endGame(Table& t, bool counted, double now) {
   for (uint8_t s : g->seats) place[s] = g->turns.hasFinished(s) ? g->turns.placeOf(s) : n;
   __tagTQGameOver over;
   std::vector<GameResult> results;
+  std::vector<__tagBroadcastEntry> news;  // for the room, in one broadcast
   for (uint8_t s : g->seats) {
     int change = 0;
     for (uint8_t q : g->seats) change += (place[q] > place[s]) - (place[q] < place[s]);
@@ -778,23 +784,22 @@ void Lobby::endGame(Table& t, bool counted, double now) {
   logInfo("game over at room " + str(t.room->id) + " table " + str(t.id) + (counted ? "" : " (not counted)"));
   if (counted) {
     sendToTable(t, proto::gameMessage(kGame, t.id, kSubGameOver, over.encode()));
-    std::vector<__tagBroadcastEntry> scores;
     for (const GameResult& r : results) {
       User* m = userById(r.userId);
       Account fresh;
       if (!store_.load(r.userId, fresh)) continue;
       if (m) m->account = fresh;
-      scores.push_back(__tagBroadcastEntry::withValue(r.userId, kBroadcastUser, kUserScore,
-                                                      static_cast<uint32_t>(fresh.score)));
+      news.push_back(__tagBroadcastEntry::withValue(r.userId, kBroadcastUser, kUserScore,
+                                                    static_cast<uint32_t>(fresh.score)));
     }
-    broadcast(*t.room, scores);
   } else {
     sendToTable(t, proto::gameMessage(kGame, 0, kSubPlayerQuit, proto::tablePayload(t.id)));
   }
   t.started.fill(false);
   uint32_t someone = 0;
   for (int s = 1; s <= config_.seats; ++s) someone = someone ? someone : t.seats[s];
-  if (someone) broadcast(*t.room, {__tagBroadcastEntry::withSeat(someone, kUserTableChanged, t.id, 0)});
+  if (someone) news.push_back(__tagBroadcastEntry::withSeat(someone, kUserTableChanged, t.id, 0));
+  broadcast(*t.room, news);
   if (!counted) {
     // An aborted game closes the table for the people at it; their seats stay.
     for (int s = 1; s <= config_.seats; ++s)
@@ -869,6 +874,11 @@ void Lobby::removeBots(Table& t, double now) {
 }
 
 void Lobby::tick(double now) {
+  now_ = now;
+  std::vector<Room*> rooms;
+  for (Room* r : unsent_)
+    if (now >= r->sendAt) rooms.push_back(r);
+  for (Room* r : rooms) flushBroadcasts(*r);
   std::vector<Table*> due;
   for (Table* t : running_)
     if (now >= t->game->deadline) due.push_back(t);
@@ -896,12 +906,14 @@ double Lobby::nextDeadline() const {
   double next = 1e300;
   for (Table* t : running_) next = std::min(next, t->game->deadline);
   for (Table* t : lonely_) next = std::min(next, t->aloneSince + config_.botsAfter);
+  for (Room* r : unsent_) next = std::min(next, r->sendAt);
   return next;
 }
 
 void Lobby::shutdown() {
   std::vector<Table*> all(running_.begin(), running_.end());
-  for (Table* t : all) endGame(*t, false, 0);
+  for (Table* t : all) endGame(*t, false, now_);
+  for (auto& r : rooms_) flushBroadcasts(*r);
 }
 
 LobbyStats Lobby::stats() const {
@@ -933,17 +945,30 @@ void Lobby::sendToTable(const Table& t, const Bytes& frame) {
   for (User* m : const_cast<Lobby*>(this)->tableMembers(t)) sendTo(*m, frame);
 }
 
-void Lobby::broadcast(const Room& r, const std::vector<__tagBroadcastEntry>& entries) {
+void Lobby::broadcast(Room& r, const std::vector<__tagBroadcastEntry>& entries) {
   if (entries.empty()) return;
+  if (r.unsent.empty()) r.sendAt = now_ + config_.broadcastDelay;
+  r.unsent.insert(r.unsent.end(), entries.begin(), entries.end());
+  if (config_.broadcastDelay <= 0) {
+    flushBroadcasts(r);
+  } else {
+    unsent_.insert(&r);
+  }
+}
+
+void Lobby::flushBroadcasts(Room& r) {
+  unsent_.erase(&r);
+  if (r.unsent.empty()) return;
   std::vector<Bytes> frames;
-  for (size_t i = 0; i < entries.size(); i += __tagBroadcast::kMaxEntries) {
+  for (size_t i = 0; i < r.unsent.size(); i += __tagBroadcast::kMaxEntries) {
     __tagBroadcast b;
     b.gameId = kGame;
     b.roomId = r.id;
-    size_t end = std::min(entries.size(), i + __tagBroadcast::kMaxEntries);
-    b.entries.assign(entries.begin() + static_cast<long>(i), entries.begin() + static_cast<long>(end));
+    size_t end = std::min(r.unsent.size(), i + __tagBroadcast::kMaxEntries);
+    b.entries.assign(r.unsent.begin() + static_cast<long>(i), r.unsent.begin() + static_cast<long>(end));
     frames.push_back(b.frame());
   }
+  r.unsent.clear();
   for (uint32_t id : r.users)
     if (User* m = userById(id))
       for (const Bytes& f : frames) sendTo(*m, f);

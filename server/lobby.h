@@ -37,6 +37,9 @@ struct LobbyConfig {
   double moveSeconds = 30;    // a human's time for one move
   double startSeconds = 60;   // shown on the clock while waiting for start
   int maxRounds = 400;        // a game still running then ends as it stands
+  // Room broadcasts wait this long to go out together (0: at once); a busy room then sends
+  // one frame a user per interval instead of one a change.
+  double broadcastDelay = 0;
   double chatPerSecond = 2;   // sustained chat lines per user
   double chatBurst = 5;
   uint32_t seed = 1;
@@ -118,7 +121,8 @@ class Lobby {
   void reply(Session& s, uint8_t code);
   void sendTo(const User& u, const Bytes& frame);
   void sendToTable(const Table& t, const Bytes& frame);
-  void broadcast(const Room& r, const std::vector<__tagBroadcastEntry>& entries);
+  void broadcast(Room& r, const std::vector<__tagBroadcastEntry>& entries);
+  void flushBroadcasts(Room& r);
   void sendUserInfo(const User& about, const User& to);
   void sendTableMap(const User& to, const Room& r, int first, int last);
   Bytes userDescription(const User& about, const User& to) const;
@@ -140,6 +144,8 @@ class Lobby {
   uint64_t gamesFinished_ = 0;
   std::set<Table*> running_;   // tables with a game
   std::set<Table*> lonely_;    // tables where a lone player waits for computer players
+  std::set<Room*> unsent_;     // rooms with broadcast entries waiting
+  double now_ = 0;             // the time of the call being handled
 };
 
 }  // namespace srv

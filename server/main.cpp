@@ -1,4 +1,6 @@
 // sternhalma-server: the list host, hall, gate and game server of the online hall in one process.
+#include <sys/resource.h>
+
 #include <csignal>
 #include <ctime>
 #include <cstdio>
@@ -20,6 +22,12 @@ int main(int argc, char** argv) {
     return 0;
   }
   std::signal(SIGPIPE, SIG_IGN);
+  // Thousands of connections need more descriptors than the usual soft limit.
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+    files.rlim_cur = files.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &files);
+  }
   srv::setLogLevel(options.logLevel);
   std::string db = options.dbPath.empty() ? srv::defaultDatabasePath() : options.dbPath;
   auto store = srv::openSqliteStore(db, error);
@@ -34,6 +42,7 @@ int main(int argc, char** argv) {
   config.botsAfter = options.botsAfter;
   config.botDelay = options.botDelayMs / 1000.0;
   config.moveSeconds = options.moveSeconds;
+  config.broadcastDelay = options.broadcastMs / 1000.0;
   config.seed = static_cast<uint32_t>(std::time(nullptr));
   asio::io_context io;
   srv::NetServer server(io, options, *store, config);

@@ -5,6 +5,7 @@
 
 #include "protocol/frame.h"
 #include "protocol/hall_records.h"
+#include "server/frame_cut.h"
 #include "server/http_list.h"
 #include "server/log.h"
 
@@ -45,20 +46,25 @@ class Connection : public std::enable_shared_from_this<Connection>, public Peer 
   // Peer
   void send(Bytes frame) override {
     if (closed_ || closing_) return;
-    pending_ += frame.size();
-    if (pending_ > kMaxPendingOutput) {
+    if (pending_.size() + writing_.size() + frame.size() > kMaxPendingOutput) {
       logWarn("dropping a connection that does not read what it is sent");
       shut();
       return;
     }
-    out_.push_back(std::move(frame));
-    if (out_.size() == 1) write();
+    pending_.insert(pending_.end(), frame.begin(), frame.end());
+    // Everything sent while one event is handled goes out in one write.
+    if (!writing_.empty() || flushPosted_) return;
+    flushPosted_ = true;
+    asio::post(socket_.get_executor(), [self = shared_from_this()] {
+      self->flushPosted_ = false;
+      self->write();
+    });
   }
   void close() override {
     if (closed_ || closing_) return;
     closing_ = true;
     armTimer(kCloseGraceSeconds);
-    if (out_.empty()) shut();
+    if (pending_.empty() && writing_.empty() && !flushPosted_) shut();
   }
 
   void stopNow() { close(); }
@@ -100,14 +106,15 @@ class Connection : public std::enable_shared_from_this<Connection>, public Peer 
       return;
     }
     size_t at = 0;
-    while (!closing_ && !closed_ && in_.size() - at >= 1) {
-      size_t len = in_[at];
-      if (len < kMinFrame) {
+    size_t len = 0;
+    while (!closing_ && !closed_) {
+      Cut cut = cutFrame(ByteSpan(in_).subspan(at), len);
+      if (cut == Cut::kNeedMore) break;
+      if (cut == Cut::kMalformed) {
         logInfo("closing a connection that sent a malformed frame");
         shut();
         return;
       }
-      if (in_.size() - at < len) break;
       if (!countFrame()) {
         logWarn("closing a connection that sends too fast");
         shut();
@@ -132,7 +139,7 @@ class Connection : public std::enable_shared_from_this<Connection>, public Peer 
       windowStart_ = now;
       framesInWindow_ = 0;
     }
-    return ++framesInWindow_ <= kMaxFramesPerSecond;
+    return ++framesInWindow_ <= server_.maxFramesPerSecond();
   }
 
   // The hall and the gate: the game list and the server list.
@@ -167,19 +174,20 @@ class Connection : public std::enable_shared_from_this<Connection>, public Peer 
   }
 
   void write() {
+    if (closed_ || !writing_.empty()) return;
+    if (pending_.empty()) {
+      if (closing_) shut();
+      return;
+    }
+    writing_.swap(pending_);
     auto self = shared_from_this();
-    asio::async_write(socket_, asio::buffer(out_.front()), [self](const asio::error_code& ec, size_t) {
+    asio::async_write(socket_, asio::buffer(writing_), [self](const asio::error_code& ec, size_t) {
       if (ec) {
         self->shut();
         return;
       }
-      self->pending_ -= self->out_.front().size();
-      self->out_.pop_front();
-      if (!self->out_.empty()) {
-        self->write();
-      } else if (self->closing_) {
-        self->shut();
-      }
+      self->writing_.clear();
+      self->write();
     });
   }
 
@@ -190,7 +198,7 @@ class Connection : public std::enable_shared_from_this<Connection>, public Peer 
     socket_.shutdown(tcp::socket::shutdown_both, ec);
     socket_.close(ec);
     timer_.cancel();
-    out_.clear();
+    pending_.clear();
     if (inLobby_) {
       inLobby_ = false;
       server_.lobby().disconnect(session_, server_.now());
@@ -207,8 +215,9 @@ class Connection : public std::enable_shared_from_this<Connection>, public Peer 
   std::string address_;
   std::array<uint8_t, 4096> chunk_{};
   std::vector<uint8_t> in_;
-  std::deque<Bytes> out_;
-  size_t pending_ = 0;
+  Bytes pending_;  // frames waiting for the next write
+  Bytes writing_;  // the write in flight
+  bool flushPosted_ = false;
   int session_ = 0;
   bool inLobby_ = false;
   bool closing_ = false;

@@ -16,7 +16,6 @@ namespace srv {
 
 inline constexpr double kIdleSeconds = 180;          // no frame, not even a keep-alive
 inline constexpr size_t kMaxPendingOutput = 1 << 20;  // a client that stops reading is dropped
-inline constexpr int kMaxFramesPerSecond = 400;
 
 class Connection;
 
@@ -42,6 +41,7 @@ class NetServer {
   std::string gateLine(const asio::ip::tcp::socket& via) const;
   std::string gameAddress(const asio::ip::tcp::socket& via) const;
   bool stopping() const { return stopping_; }
+  int maxFramesPerSecond() const { return options_.maxFramesPerSecond; }
 
  private:
   struct Listener {

@@ -30,8 +30,9 @@ std::string quoted(const std::string& v) {
 const char* usageText() {
   return "usage: sternhalma-server [--listen ADDRESS] [--http-port N] [--hall-port N] [--gate-port N]\n"
          "                         [--game-port N] [--db PATH] [--bots-after S] [--log-level LEVEL]\n"
-         "                         [--max-per-address N] [--rooms N] [--tables N] [--seats N]\n"
-         "                         [--bot-delay-ms N] [--move-seconds N]\n"
+         "                         [--max-per-address N] [--max-frames-per-second N] [--rooms N]\n"
+         "                         [--tables N] [--seats N] [--bot-delay-ms N] [--move-seconds N]\n"
+         "                         [--broadcast-ms N]\n"
          "  A port of 0 takes a free port. LEVEL is error, warn, info or debug.\n";
 }
 
@@ -77,12 +78,14 @@ bool parseOptions(const std::vector<std::string>& args, ServerOptions& o, std::s
       {"--bots-after", number(o.botsAfter, 0, 86400)},
       {"--log-level", [&](const std::string& v) { return parseLogLevel(v, o.logLevel); }},
       {"--max-per-address", number(o.maxPerAddress, 1, 100000)},
+      {"--max-frames-per-second", number(o.maxFramesPerSecond, 1, 1000000)},
       {"--rooms", number(o.rooms, 1, 32)},
       // Chat groups number tables 1..128; a room holds at most 128.
       {"--tables", number(o.tablesPerRoom, 1, 128)},
       {"--seats", number(o.seatsPerTable, 2, 6)},
       {"--bot-delay-ms", number(o.botDelayMs, 0, 60000)},
       {"--move-seconds", number(o.moveSeconds, 1, 600)},
+      {"--broadcast-ms", number(o.broadcastMs, 0, 10000)},
   };
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];

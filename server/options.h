@@ -18,11 +18,13 @@ struct ServerOptions {
   int botsAfter = 10;   // seconds; 0 turns computer players off
   LogLevel logLevel = LogLevel::kInfo;
   int maxPerAddress = 64;  // connections from one address
+  int maxFramesPerSecond = 400;  // from one connection; more closes it
   int rooms = 4;
   int tablesPerRoom = 60;
   int seatsPerTable = 6;
   int botDelayMs = 800;  // a computer player's thinking time
   int moveSeconds = 30;  // a person's time for one move
+  int broadcastMs = 250;  // room changes gathered this long into one frame a user
   bool help = false;
 };
 

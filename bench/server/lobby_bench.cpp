@@ -1,0 +1,104 @@
+// The game server's own work for one relayed move, without sockets: the trace taken, checked,
+// sent to the table and the next wait sent, through the Lobby with frame-keeping peers.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "protocol/frame.h"
+#include "protocol/game_records.h"
+#include "protocol/hall_records.h"
+#include "server/account_store.h"
+#include "server/bot_moves.h"
+#include "server/lobby.h"
+#include "server/log.h"
+
+namespace {
+
+struct CountingPeer : srv::Peer {
+  Bytes last;
+  uint64_t bytes = 0;
+  void send(Bytes f) override {
+    bytes += f.size();
+    if (f.size() > 2 && f[1] == kFrameGameData && f[2] == kSubGameWait) last = std::move(f);
+  }
+  void close() override {}
+};
+
+// Tables of two people each, playing whole games one move after another.
+void BM_RelayMove(benchmark::State& state) {
+  srv::setLogLevel(srv::LogLevel::kError);
+  std::string error;
+  auto store = srv::openSqliteStore(":memory:", error);
+  srv::LobbyConfig config;
+  config.rooms = 1;
+  config.tablesPerRoom = static_cast<int>(state.range(0));
+  config.seats = 2;
+  config.botsAfter = 0;
+  config.broadcastDelay = 0.25;
+  srv::Lobby lobby(config, *store);
+  const int tables = config.tablesPerRoom;
+  std::vector<std::unique_ptr<CountingPeer>> peers;
+  std::vector<int> sessions;
+  std::vector<__tagCNCheckersBoard> boards(tables);
+  double now = 1;
+  for (int i = 0; i < 2 * tables; ++i) {
+    peers.push_back(std::make_unique<CountingPeer>());
+    sessions.push_back(lobby.connect(peers.back().get(), now));
+    __tagTQLogin l;
+    l.userName = "bench-" + std::to_string(i);
+    l.gameId = kSternhalmaGameId;
+    lobby.frame(sessions.back(), l.frame(), now);
+    Bytes ts = {uint8_t(i / 2 + 1), uint8_t(i % 2 + 1)};
+    lobby.frame(sessions.back(), MakeGameData(kSternhalmaGameId, 0, kSubSitDown, ts), now);
+    lobby.frame(sessions.back(), MakeGameData(kSternhalmaGameId, 0, kSubReady, {}), now);
+  }
+  auto startAll = [&] {
+    for (int t = 0; t < tables; ++t) {
+      for (int k = 0; k < 2; ++k)
+        lobby.frame(sessions[2 * t + k], MakeGameData(kSternhalmaGameId, 0, kSubStart, {}), now);
+      const uint8_t seats[] = {0, 1, 2};
+      InitCNCheckersBoard(boards[t], seats, 2);
+    }
+  };
+  startAll();
+  int t = 0;
+  uint64_t moves = 0;
+  for (auto _ : state) {
+    // The seat the last wait of this table names moves.
+    CountingPeer& p0 = *peers[2 * t];
+    auto wait = __tagGameWait::decode(proto::gamePayload(p0.last));
+    if (!wait || wait->status != kWaitMove) {
+      state.PauseTiming();
+      for (int k = 0; k < 2; ++k)
+        lobby.frame(sessions[2 * t + k], MakeGameData(kSternhalmaGameId, 0, kSubStart, {}), now);
+      const uint8_t seats[] = {0, 1, 2};
+      InitCNCheckersBoard(boards[t], seats, 2);
+      state.ResumeTiming();
+      continue;
+    }
+    int seat = wait->mask == 1 ? 1 : 2;
+    state.PauseTiming();
+    int from, to;
+    srv::chooseAutoMove(boards[t], seat, true, from, to);
+    __GeneralGameTrace2Head trace;
+    trace.tableId = uint8_t(t + 1);
+    trace.traceType = kTraceMove;
+    trace.seat = uint8_t(seat);
+    trace.data = {uint8_t(from), uint8_t(to)};
+    Bytes frame = MakeGameData(kSternhalmaGameId, 0, kSubGameTrace, trace.encode());
+    boards[t][to] = boards[t][from];
+    boards[t][from] = 0;
+    state.ResumeTiming();
+    lobby.frame(sessions[2 * t + seat - 1], frame, now);
+    now += 0.001;
+    lobby.tick(now);
+    ++moves;
+    t = (t + 1) % tables;
+  }
+  state.counters["moves"] = benchmark::Counter(double(moves), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_RelayMove)->Arg(1)->Arg(60);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "server/account_store.h"
+#include "server/http_list.h"
+#include "server/options.h"
+
+namespace {
+
+class StoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/stern-store-test-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir = tmpl;
+  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+  std::string dir;
+};
+
+TEST_F(StoreTest, AccountsAreCreatedOnceKeptAcrossReopeningAndNeverHoldTheLoginName) {
+  std::string path = dir + "/a/b/accounts.db";  // folders made as needed
+  std::string error;
+  uint32_t first = 0;
+  {
+    auto store = srv::openSqliteStore(path, error);
+    ASSERT_TRUE(store) << error;
+    srv::Account a, b, again, bot;
+    ASSERT_TRUE(store->login("device-id-AAAA", "Alice", a));
+    ASSERT_TRUE(store->login("device-id-BBBB", "Bob", b));
+    EXPECT_EQ(a.userId, srv::kFirstUserId);
+    EXPECT_EQ(b.userId, srv::kFirstUserId + 1);
+    ASSERT_TRUE(store->login("device-id-AAAA", "Alice 2", again));
+    EXPECT_EQ(again.userId, a.userId);
+    EXPECT_EQ(again.nickName, "Alice 2");
+    // A computer player's key never meets a login name, even the same text.
+    ASSERT_TRUE(store->botAccount("device-id-AAAA", "Dull", bot));
+    EXPECT_NE(bot.userId, a.userId);
+    ASSERT_TRUE(store->recordGame({{a.userId, 10, false}, {b.userId, -10, true}}));
+    first = a.userId;
+  }
+  auto store = srv::openSqliteStore(path, error);
+  ASSERT_TRUE(store) << error;
+  srv::Account a, b;
+  ASSERT_TRUE(store->login("device-id-AAAA", "Alice", a));
+  EXPECT_EQ(a.userId, first);
+  EXPECT_EQ(a.score, 10);
+  EXPECT_EQ(a.wins, 1);
+  EXPECT_EQ(a.games, 1);
+  ASSERT_TRUE(store->load(first + 1, b));
+  EXPECT_EQ(b.losses, 1);
+  EXPECT_EQ(b.breaks, 1);
+  EXPECT_FALSE(store->load(12345, b));
+  store.reset();
+  // The file itself: no login name in it anywhere (journal files included).
+  for (const auto& e : std::filesystem::directory_iterator(dir + "/a/b")) {
+    std::ifstream in(e.path(), std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(bytes.find("device-id-"), std::string::npos) << e.path();
+  }
+}
+
+TEST_F(StoreTest, AFileThatIsNoDatabaseIsRefusedWithAMessage) {
+  std::string path = dir + "/junk.db";
+  std::ofstream(path) << "this is not a database, not at all, and long enough to be read as one";
+  std::string error;
+  EXPECT_FALSE(srv::openSqliteStore(path, error));
+  EXPECT_FALSE(error.empty());
+}
+
+TEST(HttpList, AnswersOnlyTheListAndOnlyWellFormedRequests) {
+  struct Case {
+    std::string request;
+    srv::HttpStatus status;
+    std::string start;  // of the response
+  } cases[] = {
+      {"GET /games/vantrell.txt HTTP/1.1\r\nHost: x\r\n\r\n", srv::HttpStatus::kAnswered, "HTTP/1.1 200 OK\r\n"},
+      {"GET /games/vantrell.txt HTTP/1.0\r\n\r\n", srv::HttpStatus::kAnswered, "HTTP/1.1 200 OK\r\n"},
+      {"GET /games/vantrell.txt HTTP 1.1\r\n\r\n", srv::HttpStatus::kAnswered, "HTTP/1.1 200 OK\r\n"},
+      {"GET /games/vantrell.txt HTTP/1.1\n\n", srv::HttpStatus::kAnswered, "HTTP/1.1 200 OK\r\n"},
+      {"GET /games/other.txt HTTP/1.1\r\n\r\n", srv::HttpStatus::kAnswered, "HTTP/1.1 404"},
+      {"GET /games/vantrell.txt?x HTTP/1.1\r\n\r\n", srv::HttpStatus::kAnswered, "HTTP/1.1 404"},
+      {"POST /games/vantrell.txt HTTP/1.1\r\n\r\n", srv::HttpStatus::kAnswered, "HTTP/1.1 405"},
+      {"GET /games/vantrell.txt HTTP/2\r\n\r\n", srv::HttpStatus::kAnswered, "HTTP/1.1 400"},
+      {"GET\r\n\r\n", srv::HttpStatus::kAnswered, "HTTP/1.1 400"},
+      {"GET /a\x01 HTTP/1.1\r\n\r\n", srv::HttpStatus::kAnswered, "HTTP/1.1 400"},
+      {"GET /games/vantrell.txt HTTP/1.1\r\nHost: x\r\n", srv::HttpStatus::kIncomplete, ""},
+      {std::string(srv::kMaxHttpRequest, 'A'), srv::HttpStatus::kAnswered, "HTTP/1.1 400"},
+  };
+  for (const Case& c : cases) {
+    std::string response;
+    EXPECT_EQ(srv::answerHttp(c.request, "10.0.0.1:8881", response), c.status) << c.request.substr(0, 40);
+    EXPECT_EQ(response.rfind(c.start, 0), 0u) << c.request.substr(0, 40) << " -> " << response;
+  }
+  std::string ok;
+  srv::answerHttp("GET /games/vantrell.txt HTTP/1.1\r\n\r\n", "10.0.0.1:8881", ok);
+  EXPECT_EQ(ok.substr(ok.find("\r\n\r\n") + 4), "10.0.0.1:8881\r\n");
+  std::string head;
+  srv::answerHttp("HEAD /games/vantrell.txt HTTP/1.1\r\n\r\n", "10.0.0.1:8881", head);
+  EXPECT_EQ(head.find("10.0.0.1"), std::string::npos) << "HEAD has no body";
+}
+
+TEST(ServerOptions, ParsesEveryOptionAndRefusesBadValues) {
+  srv::ServerOptions o;
+  std::string error;
+  ASSERT_TRUE(srv::parseOptions({"--listen", "0.0.0.0", "--http-port", "0", "--hall-port", "8888", "--gate-port",
+                                 "1", "--game-port", "65535", "--db", "/tmp/x.db", "--bots-after", "0",
+                                 "--log-level", "debug"},
+                                o, error))
+      << error;
+  EXPECT_EQ(o.listen, "0.0.0.0");
+  EXPECT_EQ(o.httpPort, 0);
+  EXPECT_EQ(o.hallPort, 8888);
+  EXPECT_EQ(o.gatePort, 1);
+  EXPECT_EQ(o.gamePort, 65535);
+  EXPECT_EQ(o.dbPath, "/tmp/x.db");
+  EXPECT_EQ(o.botsAfter, 0);
+  EXPECT_EQ(o.logLevel, srv::LogLevel::kDebug);
+  const std::vector<std::vector<std::string>> bad = {
+      {"--game-port", "65536"}, {"--game-port", "-1"},  {"--game-port", "8x"},   {"--listen", "example.org"},
+      {"--listen", "::1"},      {"--bots-after", "-3"}, {"--log-level", "LOUD"}, {"--tables", "129"},
+      {"--seats", "1"},         {"--db", ""},           {"--db"},                {"--nothing"},
+  };
+  for (const auto& args : bad) {
+    srv::ServerOptions x;
+    EXPECT_FALSE(srv::parseOptions(args, x, error)) << args[0];
+    EXPECT_EQ(error.find('\n'), std::string::npos);
+  }
+}
+
+TEST(ServerOptions, DefaultDatabaseLivesInTheDataFolder) {
+  const char* saved = getenv("XDG_DATA_HOME");
+  std::string keep = saved ? saved : "";
+  std::string home = getenv("HOME") ? getenv("HOME") : "";
+  setenv("XDG_DATA_HOME", "/data/home", 1);
+  EXPECT_EQ(srv::defaultDatabasePath(), "/data/home/sternhalma/server.db");
+  setenv("XDG_DATA_HOME", "relative", 1);  // not absolute: ignored
+  setenv("HOME", "/home/someone", 1);
+  EXPECT_EQ(srv::defaultDatabasePath(), "/home/someone/.local/share/sternhalma/server.db");
+  setenv("HOME", home.c_str(), 1);
+  if (saved) {
+    setenv("XDG_DATA_HOME", keep.c_str(), 1);
+  } else {
+    unsetenv("XDG_DATA_HOME");
+  }
+}
+
+}  // namespace

@@ -1,0 +1,429 @@
+// sternhalma-load: starts a game server, connects N protocol bots on loopback, seats them two
+// to a table and plays games at full speed for a bounded time; then prints the figures: users
+// and tables at once, move relay latency (move sent until the last table member has it), lost
+// or reordered traces, the server's memory and its CPU time per relayed move.
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <asio.hpp>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <fstream>
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "board/byte_rules.h"
+#include "protocol/descriptions.h"
+#include "protocol/frame.h"
+#include "protocol/game_records.h"
+#include "protocol/hall_records.h"
+
+using asio::ip::tcp;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+struct Options {
+  std::string server;
+  int users = 2000;
+  int tables = 300;
+  double seconds = 60;
+  int thinkMs = 0;  // before each move; 0 plays at full speed
+  std::string db = "/tmp/sternhalma-load.db";
+};
+
+double since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
+
+struct TableLog {
+  std::vector<std::array<uint8_t, 3>> moves;  // seat, from, to of the current game, as sent
+  Clock::time_point sentAt;
+  int arrivals = 0;  // members that have the last move
+  std::atomic<bool> playing{false};
+  int games = 0;
+};
+
+struct Stats {
+  std::vector<double> latencies;  // seconds; one vector per event loop
+  uint64_t disorder = 0;          // traces that did not match what was sent, in order
+  uint64_t refused = 0;           // failure replies
+  uint64_t games = 0;
+  int connected = 0;
+};
+
+// One event loop and the bots on it; the two players of a table share a loop, so a table's
+// log is only ever touched by one thread.
+struct Shard {
+  asio::io_context io;
+  Stats stats;
+};
+
+class Bot;
+
+struct World {
+  Options opt;
+  uint16_t port = 0;
+  std::vector<std::unique_ptr<Shard>> shards;
+  // Filled before the first game starts, then only read as a whole: (room, table).
+  std::map<std::pair<int, int>, TableLog> tables;
+  std::vector<std::shared_ptr<Bot>> bots;
+  Clock::time_point start = Clock::now();
+  std::atomic<bool> ending{false};
+  std::atomic<int> loggedIn{0};
+  std::mutex seatMutex;
+  void seatEveryone();
+};
+
+class Bot : public std::enable_shared_from_this<Bot> {
+ public:
+  Bot(World& w, Shard& shard, int index) : w_(w), shard_(shard), sock_(shard.io), think_(shard.io), index_(index) {}
+  Shard& shard() { return shard_; }
+
+  void start() {
+    auto self = shared_from_this();
+    sock_.async_connect(tcp::endpoint(asio::ip::address_v4::loopback(), w_.port), [self](const asio::error_code& ec) {
+      if (ec) {
+        std::fprintf(stderr, "load: connect failed: %s\n", ec.message().c_str());
+        return;
+      }
+      ++self->shard_.stats.connected;
+      asio::error_code e;
+      self->sock_.set_option(tcp::no_delay(true), e);
+      __tagTQLogin l;
+      l.userName = "load-" + std::to_string(self->index_);
+      l.nickName = "load " + std::to_string(self->index_);
+      l.gameId = kSternhalmaGameId;
+      self->send(l.frame());
+      self->send(proto::afterLoginFrame());
+      self->read();
+    });
+  }
+
+  void sit(int table, int seat) {
+    table_ = table;
+    seat_ = seat;
+    send(MakeGameData(kSternhalmaGameId, 0, kSubSitDown, Bytes{uint8_t(table), uint8_t(seat)}));
+    send(MakeGameData(kSternhalmaGameId, 0, kSubReady, {}));
+    send(MakeGameData(kSternhalmaGameId, 0, kSubStart, {}));
+  }
+  int room() const { return room_; }
+  void stop() {
+    asio::error_code ec;
+    sock_.close(ec);
+  }
+
+ private:
+  void send(const Bytes& f) {
+    pending_.insert(pending_.end(), f.begin(), f.end());
+    if (!writing_.empty() || posted_) return;
+    posted_ = true;
+    asio::post(shard_.io, [self = shared_from_this()] {
+      self->posted_ = false;
+      self->write();
+    });
+  }
+  void write() {
+    if (!writing_.empty() || pending_.empty()) return;
+    writing_.swap(pending_);
+    auto self = shared_from_this();
+    asio::async_write(sock_, asio::buffer(writing_), [self](const asio::error_code& ec, size_t) {
+      if (ec) return;
+      self->writing_.clear();
+      self->write();
+    });
+  }
+  void read() {
+    auto self = shared_from_this();
+    sock_.async_read_some(asio::buffer(buf_), [self](const asio::error_code& ec, size_t n) {
+      if (ec) return;
+      self->in_.insert(self->in_.end(), self->buf_.begin(), self->buf_.begin() + long(n));
+      size_t at = 0;
+      while (self->in_.size() - at >= 1 && self->in_[at] > 0 && self->in_.size() - at >= self->in_[at]) {
+        self->frame(ByteSpan(self->in_.data() + at, self->in_[at]));
+        at += self->in_[at];
+      }
+      self->in_.erase(self->in_.begin(), self->in_.begin() + long(at));
+      self->read();
+    });
+  }
+
+  TableLog& log() { return w_.tables[{room_, table_}]; }
+
+  void move() {
+    uint8_t from = 255, to = 255;
+    CNCheckersRule_GetAutoTrace(board_, uint8_t(seat_), &from, &to, room_ % 2 == 1 ? 1 : 0);
+    if (from >= kHoleCount) return;  // blocked: the server's clock will pass the turn
+    TableLog& l = log();
+    l.moves.push_back({uint8_t(seat_), from, to});
+    l.sentAt = Clock::now();
+    l.arrivals = 0;
+    __GeneralGameTrace2Head t;
+    t.tableId = uint8_t(table_);
+    t.traceType = kTraceMove;
+    t.seat = uint8_t(seat_);
+    t.data = {from, to};
+    send(MakeGameData(kSternhalmaGameId, 0, kSubGameTrace, t.encode()));
+  }
+
+  void frame(ByteSpan f) {
+    uint8_t type = proto::frameType(f);
+    if (type == kFramePing) {
+      send(Bytes(proto::kPongFrame.begin(), proto::kPongFrame.end()));
+      return;
+    }
+    if (type == kFrameReply) {
+      if (proto::replyCode(f) >= kResultFailure) ++shard_.stats.refused;
+      return;
+    }
+    if (type != kFrameGameData) return;
+    ByteSpan p = proto::gamePayload(f);
+    switch (proto::frameSubtype(f)) {
+      case kSubUserInfo: {
+        auto d = __tagNormalUserDes::decode(p);
+        if (room_ == 0 && d.complete) {
+          room_ = d.roomId;
+          id_ = d.userId;
+          if (++w_.loggedIn == int(w_.bots.size())) w_.seatEveryone();
+        }
+        break;
+      }
+      case kSubGameInfo: {
+        auto info = __tagCNCheckersGameInfo::decode(p);
+        InitCNCheckersBoard(board_, info.seatList.data(), info.count);
+        seen_ = 0;
+        if (seat_ == 1) {
+          log().moves.clear();
+          log().playing = true;
+        }
+        break;
+      }
+      case kSubGameTrace: {
+        auto t = __GeneralGameTrace2Head::decode(p);
+        if (!t || t->traceType != kTraceMove || t->data.size() < 2) break;
+        TableLog& l = log();
+        if (seen_ >= l.moves.size() || l.moves[seen_] != std::array<uint8_t, 3>{t->seat, t->data[0], t->data[1]}) {
+          ++shard_.stats.disorder;
+        }
+        ++seen_;
+        board_[t->data[1]] = board_[t->data[0]];
+        board_[t->data[0]] = 0;
+        if (++l.arrivals == 2) shard_.stats.latencies.push_back(std::chrono::duration<double>(Clock::now() - l.sentAt).count());
+        break;
+      }
+      case kSubGameWait: {
+        auto wait = __tagGameWait::decode(p);
+        if (!wait || wait->status != kWaitMove || wait->mask != (1u << (seat_ - 1))) break;
+        if (w_.opt.thinkMs <= 0) {
+          move();
+          break;
+        }
+        think_.expires_after(std::chrono::milliseconds(w_.opt.thinkMs));
+        think_.async_wait([self = shared_from_this()](const asio::error_code& ec) {
+          if (!ec) self->move();
+        });
+        break;
+      }
+      case kSubGameOver:
+        if (seat_ == 1) {
+          log().playing = false;
+          ++shard_.stats.games;
+        }
+        if (!w_.ending) send(MakeGameData(kSternhalmaGameId, 0, kSubStart, {}));
+        break;
+      default:
+        break;
+    }
+  }
+
+  World& w_;
+  Shard& shard_;
+  tcp::socket sock_;
+  asio::steady_timer think_;
+  int index_;
+  uint32_t id_ = 0;
+  int room_ = 0;
+  int table_ = 0;
+  int seat_ = 0;
+  std::array<uint8_t, 4096> buf_{};
+  std::vector<uint8_t> in_;
+  Bytes pending_, writing_;
+  bool posted_ = false;
+  __tagCNCheckersBoard board_{};
+  size_t seen_ = 0;
+};
+
+void World::seatEveryone() {
+  // Two to a table, room by room and loop by loop, until the wanted number of tables is reached.
+  std::lock_guard<std::mutex> lock(seatMutex);
+  std::map<std::pair<int, Shard*>, std::vector<Bot*>> groups;
+  for (auto& b : bots) groups[{b->room(), &b->shard()}].push_back(b.get());
+  std::map<int, int> nextTable;
+  std::vector<std::pair<Bot*, std::pair<int, int>>> seats;
+  int tablesUsed = 0;
+  for (auto& [key, list] : groups) {
+    for (size_t i = 0; i + 1 < list.size() && tablesUsed < opt.tables; i += 2) {
+      int table = ++nextTable[key.first];
+      if (table > 60) break;
+      tables[{key.first, table}];
+      seats.push_back({list[i], {table, 1}});
+      seats.push_back({list[i + 1], {table, 2}});
+      ++tablesUsed;
+    }
+  }
+  for (auto& [bot, ts] : seats) {
+    auto self = bot->shared_from_this();
+    int table = ts.first, seat = ts.second;
+    asio::post(bot->shard().io, [self, table, seat] { self->sit(table, seat); });
+  }
+  std::printf("load: %d users logged in, %d tables seated, %.1f s after start\n", loggedIn.load(), tablesUsed,
+              since(start));
+}
+
+struct ProcStat {
+  double cpu = 0;     // seconds of user and system time
+  long rssKb = 0;     // now
+  long peakKb = 0;    // highest
+};
+
+ProcStat readProc(pid_t pid) {
+  ProcStat s;
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  size_t close = line.rfind(')');
+  if (close != std::string::npos) {
+    std::istringstream in(line.substr(close + 2));
+    std::string f;
+    std::vector<std::string> fields;
+    while (in >> f) fields.push_back(f);
+    if (fields.size() > 12) s.cpu = (std::stod(fields[11]) + std::stod(fields[12])) / double(sysconf(_SC_CLK_TCK));
+  }
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  while (std::getline(status, line)) {
+    if (line.rfind("VmRSS:", 0) == 0) s.rssKb = std::stol(line.substr(6));
+    if (line.rfind("VmHWM:", 0) == 0) s.peakKb = std::stol(line.substr(6));
+  }
+  return s;
+}
+
+pid_t startServer(const Options& o, uint16_t& gamePort) {
+  int out[2];
+  if (pipe(out) != 0) return -1;
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out[1], 1);
+    ::close(out[0]);
+    execl(o.server.c_str(), o.server.c_str(), "--http-port", "0", "--hall-port", "0", "--gate-port", "0",
+          "--game-port", "0", "--db", o.db.c_str(), "--rooms", "10", "--tables", "60", "--seats", "2",
+          "--bots-after", "0", "--max-per-address", "100000", "--max-frames-per-second", "1000000", "--log-level", "warn", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ::close(out[1]);
+  FILE* in = fdopen(out[0], "r");
+  char line[256];
+  while (fgets(line, sizeof line, in)) {
+    unsigned a, b, c, d, port;
+    if (sscanf(line, "listening game %u.%u.%u.%u:%u", &a, &b, &c, &d, &port) == 5) gamePort = uint16_t(port);
+    if (strncmp(line, "listening list", 14) == 0) break;
+  }
+  return pid;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    std::string k = argv[i], v = argv[i + 1];
+    if (k == "--server") o.server = v;
+    else if (k == "--users") o.users = std::max(2, std::stoi(v));
+    else if (k == "--tables") o.tables = std::max(1, std::stoi(v));
+    else if (k == "--seconds") o.seconds = std::max(1.0, std::stod(v));
+    else if (k == "--db") o.db = v;
+    else if (k == "--think-ms") o.thinkMs = std::max(0, std::stoi(v));
+    else {
+      std::fprintf(stderr, "usage: sternhalma-load --server PATH [--users N] [--tables N] [--seconds S] [--think-ms N] [--db PATH]\n");
+      return 2;
+    }
+  }
+  if (o.server.empty()) {
+    std::fprintf(stderr, "usage: sternhalma-load --server PATH [--users N] [--tables N] [--seconds S] [--think-ms N] [--db PATH]\n");
+    return 2;
+  }
+  rlimit lim{};
+  getrlimit(RLIMIT_NOFILE, &lim);
+  lim.rlim_cur = lim.rlim_max;
+  setrlimit(RLIMIT_NOFILE, &lim);
+  unlink(o.db.c_str());
+  World w;
+  w.opt = o;
+  unsigned threads = std::max(1u, std::min(8u, std::thread::hardware_concurrency() / 2));
+  for (unsigned i = 0; i < threads; ++i) w.shards.push_back(std::make_unique<Shard>());
+  pid_t server = startServer(o, w.port);
+  if (server <= 0 || w.port == 0) {
+    std::fprintf(stderr, "load: the server did not start\n");
+    return 1;
+  }
+  ProcStat before = readProc(server);
+  for (int i = 0; i < o.users; ++i) w.bots.push_back(std::make_shared<Bot>(w, *w.shards[i % threads], i));
+  for (auto& b : w.bots) b->start();
+  std::vector<std::thread> loops;
+  std::vector<asio::executor_work_guard<asio::io_context::executor_type>> work;
+  for (auto& sh : w.shards) work.push_back(asio::make_work_guard(sh->io));
+  for (auto& sh : w.shards) loops.emplace_back([&io = sh->io] { io.run(); });
+  // The tables that play at once, sampled.
+  int maxTablesPlaying = 0;
+  while (since(w.start) < o.seconds) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    if (w.loggedIn < int(w.bots.size())) continue;
+    int playing = 0;
+    for (auto& [key, t] : w.tables) playing += t.playing.load();
+    maxTablesPlaying = std::max(maxTablesPlaying, playing);
+  }
+  w.ending = true;
+  for (auto& sh : w.shards) sh->io.stop();
+  for (auto& t : loops) t.join();
+  Stats total;
+  for (auto& sh : w.shards) {
+    total.latencies.insert(total.latencies.end(), sh->stats.latencies.begin(), sh->stats.latencies.end());
+    total.disorder += sh->stats.disorder;
+    total.refused += sh->stats.refused;
+    total.games += sh->stats.games;
+    total.connected += sh->stats.connected;
+  }
+  ProcStat after = readProc(server);
+  size_t moves = total.latencies.size();
+  std::sort(total.latencies.begin(), total.latencies.end());
+  auto pct = [&](double p) {
+    return moves ? total.latencies[std::min(moves - 1, size_t(p * double(moves)))] * 1000 : 0.0;
+  };
+  std::printf("users connected %d, logged in %d (%u client threads)\n", total.connected, w.loggedIn.load(), threads);
+  std::printf("tables playing at once (most) %d, games finished %llu\n", maxTablesPlaying,
+              static_cast<unsigned long long>(total.games));
+  std::printf("moves relayed %zu in %.0f s (%.0f a second)\n", moves, o.seconds, double(moves) / o.seconds);
+  std::printf("relay latency ms: p50 %.3f p90 %.3f p99 %.3f max %.3f\n", pct(0.5), pct(0.9), pct(0.99),
+              moves ? total.latencies.back() * 1000 : 0.0);
+  std::printf("lost or reordered traces %llu, refused requests %llu\n",
+              static_cast<unsigned long long>(total.disorder), static_cast<unsigned long long>(total.refused));
+  std::printf("server memory: %.1f MB now, %.1f MB at most\n", double(after.rssKb) / 1024, double(after.peakKb) / 1024);
+  std::printf("server CPU: %.2f s, %.1f us per relayed move\n", after.cpu - before.cpu,
+              moves ? (after.cpu - before.cpu) / double(moves) * 1e6 : 0.0);
+  std::fflush(stdout);
+  kill(server, SIGTERM);
+  int status = 0;
+  waitpid(server, &status, 0);
+  unlink(o.db.c_str());
+  bool ok = total.disorder == 0 && w.loggedIn == o.users;
+  // The bots' sockets and handlers go with the process.
+  _exit(ok ? 0 : 1);
+}
