@@ -61,6 +61,7 @@ void BM_RelayMove(benchmark::State& state) {
     }
   };
   startAll();
+  Rand48 random(1);
   int t = 0;
   uint64_t moves = 0;
   for (auto _ : state) {
@@ -79,7 +80,7 @@ void BM_RelayMove(benchmark::State& state) {
     int seat = wait->mask == 1 ? 1 : 2;
     state.PauseTiming();
     int from, to;
-    srv::chooseAutoMove(boards[t], seat, true, from, to);
+    srv::chooseAutoMove(boards[t], seat, true, random, from, to);
     __GeneralGameTrace2Head trace;
     trace.tableId = uint8_t(t + 1);
     trace.traceType = kTraceMove;

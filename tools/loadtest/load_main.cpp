@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "board/byte_rules.h"
+#include "board/rand48.h"
 #include "protocol/descriptions.h"
 #include "protocol/frame.h"
 #include "protocol/game_records.h"
@@ -161,7 +162,7 @@ class Bot : public std::enable_shared_from_this<Bot> {
 
   void move() {
     uint8_t from = 255, to = 255;
-    CNCheckersRule_GetAutoTrace(board_, uint8_t(seat_), &from, &to, room_ % 2 == 1 ? 1 : 0);
+    CNCheckersRule_GetAutoTrace(board_, uint8_t(seat_), &from, &to, room_ % 2 == 1 ? 1 : 0, random_);
     if (from >= kHoleCount) return;  // blocked: the server's clock will pass the turn
     TableLog& l = log();
     l.moves.push_back({uint8_t(seat_), from, to});
@@ -260,6 +261,7 @@ class Bot : public std::enable_shared_from_this<Bot> {
   bool posted_ = false;
   __tagCNCheckersBoard board_{};
   size_t seen_ = 0;
+  Rand48 random_{index_};
 };
 
 void World::seatEveryone() {
