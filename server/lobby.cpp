@@ -544,7 +544,14 @@ void Lobby::handleChat(Session& s, ByteSpan f, double now) {
 bool Lobby::joinRoom(User& u, Room& r) {
   u.room = r.id;
   r.users.push_back(u.id);
-  if (!u.bot) sendUserInfo(u, u);
+  if (!u.bot) {
+    // The client asks for the users but never for the room's tables: it gets both with the
+    // room, the users first, so that the tables show whom they know.
+    sendUserInfo(u, u);
+    for (uint32_t id : r.users)
+      if (User* o = userById(id); o && o != &u) sendUserInfo(*o, u);
+    sendTableMap(u, r, 1, static_cast<int>(r.tables.size()));
+  }
   broadcast(r, {__tagBroadcastEntry::withValue(u.id, kBroadcastUser, kUserPresent, 0)});
   return true;
 }

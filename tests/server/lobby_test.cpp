@@ -413,6 +413,9 @@ TEST_F(LobbyTest, TableMapAndSeatsFollowSittingAndStandingUp) {
   EXPECT_EQ(entries.back().subtype, kUserSat);
   EXPECT_EQ(entries.back().table(), 7);
   EXPECT_EQ(entries.back().seat(), 2);
+  // The room's tables come with the room; later the client asks for the ones it wants.
+  EXPECT_EQ(b.game(kSubTableMap).size(), 2u) << "12 tables of 6 seats: 9 in one frame, 3 in the next";
+  b.peer.frames.clear();
   request(b, kSubTableMap, {1, 1, 12});
   EXPECT_EQ(b.lastReply(), kResultOk);
   std::vector<__tagTableMap::Table> tables;

@@ -257,6 +257,33 @@ TEST_F(ServerProcessTest, TheClientsDiscoveryAndServerListFindTheGameServer) {
   EXPECT_EQ(games, "263 Tornavel\n");
   EXPECT_EQ(server.stop(), 0);
 }
+
+TEST_F(ServerProcessTest, TwoClientsLogInAndOneSeesTheOtherAtHisTable) {
+  ServerProcess server;
+  std::string error;
+  ASSERT_TRUE(server.start({"--db", db(), "--bots-after", "0"}, error)) << error;
+  std::string at = " --timeout 30 --server 127.0.0.1:" + std::to_string(server.port("game"));
+  // Alice sits down, is made ready by her client a second later and gets her table's screen.
+  FILE* alice = popen((std::string(STERN_CLI) + " login --user alice-device --nick Alice --sit 3:1 --stay 8" + at).c_str(), "r");
+  ASSERT_NE(alice, nullptr);
+  std::string aliceOut;
+  char line[256];
+  while (fgets(line, sizeof line, alice)) {
+    aliceOut += line;
+    if (std::string(line).rfind("panel 3 1", 0) == 0) break;
+  }
+  ASSERT_NE(aliceOut.find("login ok\n"), std::string::npos) << aliceOut;
+  ASSERT_NE(aliceOut.find("panel 3 1\n"), std::string::npos) << aliceOut;
+  int status = -1;
+  std::string bob = run(std::string(STERN_CLI) + " login --user bob-device --nick Bob" + at, status);
+  EXPECT_EQ(status, 0) << bob;
+  // Bob's user list has Alice at table 3, seat 1, ready (3) as the room sees her.
+  EXPECT_NE(bob.find(" Alice 3 1 3 0\n"), std::string::npos) << bob;
+  EXPECT_EQ(bob.find("alice-device"), std::string::npos);
+  while (fgets(line, sizeof line, alice)) aliceOut += line;
+  EXPECT_EQ(pclose(alice), 0) << aliceOut;
+  EXPECT_EQ(server.stop(), 0);
+}
 #endif
 
 TEST_F(ServerProcessTest, CommandLineErrorsEndWithStatusTwo) {
