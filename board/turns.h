@@ -34,8 +34,6 @@ class FinishOrder {
   int placeOf(int seat) const { return isValidSeat(seat) ? placeOfSeat_[seat] : 0; }
   int roundOf(int seat) const { return isValidSeat(seat) ? finishRoundOfSeat_[seat] : 0; }
   int count() const { return finisherCount_; }
-  int lastPlace() const { return finishPlace_; }
-  int lastRound() const { return lastFinishRound_; }
   // Finished seats ordered by round, as the game-over panel lists them.
   // Returns the number of records written (at most 6).
   int gameOverOrder(std::array<FinishRecord, 6>& out) const;
