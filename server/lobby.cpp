@@ -60,6 +60,8 @@ struct Lobby::User {
   uint8_t lookTable = 0;
   double chatTokens = 0;
   double chatAt = 0;
+  double actionTokens = 0;
+  double actionAt = 0;
 };
 
 struct Lobby::Game {
@@ -228,6 +230,8 @@ void Lobby::handleLogin(Session& s, ByteSpan f, double now) {
   u->session = &s;
   u->chatTokens = config_.chatBurst;
   u->chatAt = now;
+  u->actionTokens = config_.actionBurst;
+  u->actionAt = now;
   s.userId = u->id;
   User& ref = *u;
   users_[u->id] = std::move(u);
@@ -273,7 +277,16 @@ void Lobby::handleGameData(Session& s, ByteSpan f, double now) {
   }
   ByteSpan payload = proto::gamePayload(f);
   bool ok = false;
-  switch (proto::frameSubtype(f)) {
+  uint8_t subtype = proto::frameSubtype(f);
+  // Each of these tells the whole room: a user may do only so many a second.
+  const bool action = subtype == kSubSitDown || subtype == kSubStandUp || subtype == kSubLeave ||
+                      subtype == kSubReady || subtype == kSubChangeRoom || subtype == kSubStart ||
+                      subtype == kSubLookOn || subtype == kSubLookOnEnd;
+  if (action && !allowAction(*u, now)) {
+    reply(s, kResultFailure);
+    return;
+  }
+  switch (subtype) {
     case kSubUserInfo:
       ok = requestUserInfo(*u, payload);
       break;
@@ -313,6 +326,14 @@ void Lobby::handleGameData(Session& s, ByteSpan f, double now) {
   }
   // A handler may have ended the session (a move that finished the game never does).
   if (sessions_.count(s.id)) reply(s, ok ? kResultOk : kResultFailure);
+}
+
+bool Lobby::allowAction(User& u, double now) {
+  u.actionTokens = std::min(config_.actionBurst, u.actionTokens + (now - u.actionAt) * config_.actionsPerSecond);
+  u.actionAt = now;
+  if (u.actionTokens < 1) return false;
+  u.actionTokens -= 1;
+  return true;
 }
 
 bool Lobby::requestUserInfo(User& u, ByteSpan payload) {

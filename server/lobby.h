@@ -42,6 +42,8 @@ struct LobbyConfig {
   double broadcastDelay = 0;
   double chatPerSecond = 2;   // sustained chat lines per user
   double chatBurst = 5;
+  double actionsPerSecond = 5;  // sitting, standing, ready, start, rooms, looking on
+  double actionBurst = 10;
   uint32_t seed = 1;
 };
 
@@ -99,6 +101,8 @@ class Lobby {
   bool requestLookOn(User& u, ByteSpan payload);
   bool requestLookOnEnd(User& u);
   bool requestTrace(User& u, ByteSpan payload, double now);
+  // Takes one from the user's allowance of table actions; false when it is used up.
+  bool allowAction(User& u, double now);
 
   // Model changes.
   bool joinRoom(User& u, Room& r);

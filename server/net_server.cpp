@@ -39,7 +39,7 @@ class Connection : public std::enable_shared_from_this<Connection>, public Peer 
     } else if (role_ == kHall) {
       send(proto::Reply{kResultOk}.encode());  // the greeting
     }
-    armTimer(role_ == kHttp ? kHttpSeconds : kIdleSeconds);
+    armTimer(role_ == kHttp ? kHttpSeconds : server_.idleSeconds());
     read();
   }
 
@@ -122,7 +122,7 @@ class Connection : public std::enable_shared_from_this<Connection>, public Peer 
       }
       ByteSpan frame(in_.data() + at, len);
       at += len;
-      armTimer(kIdleSeconds);
+      armTimer(server_.idleSeconds());
       if (role_ == kGame) {
         server_.lobby().frame(session_, frame, server_.now());
         server_.rearm();

@@ -14,7 +14,6 @@
 
 namespace srv {
 
-inline constexpr double kIdleSeconds = 180;          // no frame, not even a keep-alive
 inline constexpr size_t kMaxPendingOutput = 1 << 20;  // a client that stops reading is dropped
 
 class Connection;
@@ -42,6 +41,8 @@ class NetServer {
   std::string gameAddress(const asio::ip::tcp::socket& via) const;
   bool stopping() const { return stopping_; }
   int maxFramesPerSecond() const { return options_.maxFramesPerSecond; }
+  // No frame, not even a keep-alive, for this long closes a connection.
+  double idleSeconds() const { return options_.idleSeconds; }
 
  private:
   struct Listener {

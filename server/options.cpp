@@ -32,7 +32,7 @@ const char* usageText() {
          "                         [--game-port N] [--db PATH] [--bots-after S] [--log-level LEVEL]\n"
          "                         [--max-per-address N] [--max-frames-per-second N] [--rooms N]\n"
          "                         [--tables N] [--seats N] [--bot-delay-ms N] [--move-seconds N]\n"
-         "                         [--broadcast-ms N]\n"
+         "                         [--broadcast-ms N] [--idle-seconds N]\n"
          "  A port of 0 takes a free port. LEVEL is error, warn, info or debug.\n";
 }
 
@@ -86,6 +86,7 @@ bool parseOptions(const std::vector<std::string>& args, ServerOptions& o, std::s
       {"--bot-delay-ms", number(o.botDelayMs, 0, 60000)},
       {"--move-seconds", number(o.moveSeconds, 1, 600)},
       {"--broadcast-ms", number(o.broadcastMs, 0, 10000)},
+      {"--idle-seconds", number(o.idleSeconds, 1, 86400)},
   };
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];

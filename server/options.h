@@ -24,6 +24,7 @@ struct ServerOptions {
   int seatsPerTable = 6;
   int botDelayMs = 800;  // a computer player's thinking time
   int moveSeconds = 30;  // a person's time for one move
+  int idleSeconds = 180;  // a connection silent this long is closed
   int broadcastMs = 250;  // room changes gathered this long into one frame a user
   bool help = false;
 };

@@ -392,6 +392,21 @@ TEST_F(LobbyTest, ChatLinesBeyondTheRateAreRefused) {
   EXPECT_EQ(a.lastReply(), kResultOk) << "the allowance grows back";
 }
 
+TEST_F(LobbyTest, TableActionsBeyondTheRateAreRefused) {
+  Client& a = login("alice");
+  Client& watcher = login("watcher");
+  int accepted = 0;
+  for (int i = 0; i < 30; ++i) {
+    request(a, i % 2 ? kSubStandUp : kSubSitDown, {2, 2});
+    accepted += a.lastReply() == kResultOk;
+  }
+  EXPECT_EQ(accepted, int(config.actionBurst));
+  EXPECT_LE(watcher.broadcasts().size(), size_t(config.actionBurst) + 2) << "the room hears only what was done";
+  advance(1);
+  request(a, kSubSitDown, {2, 2});
+  EXPECT_EQ(a.lastReply(), kResultOk) << "the allowance grows back";
+}
+
 TEST_F(LobbyTest, ShutdownEndsRunningGamesWithoutScoreChanges) {
   auto [a, b] = startGameOfTwo();
   lobby->shutdown();

@@ -286,6 +286,31 @@ TEST_F(ServerProcessTest, TwoClientsLogInAndOneSeesTheOtherAtHisTable) {
 }
 #endif
 
+TEST_F(ServerProcessTest, SilentConnectionsAreClosedAndKeptAliveOnesStay) {
+  ServerProcess server;
+  std::string error;
+  ASSERT_TRUE(server.start({"--db", db(), "--idle-seconds", "1"}, error)) << error;
+  FrameClient silent, alive;
+  ASSERT_TRUE(silent.connect(server.port("game")));
+  ASSERT_TRUE(alive.connect(server.port("game")));
+  ASSERT_NE(login(alive, "alive-device", "A"), 0u);
+  ASSERT_TRUE(silent.waitReply());
+  // The live one sends its keep-alive (never answered) more often than the idle time.
+  const Bytes keepAlive(proto::kKeepAliveFrame.begin(), proto::kKeepAliveFrame.end());
+  bool closed = false;
+  double end = clockNow() + kDeadline;
+  while (!closed && clockNow() < end) {
+    alive.send(keepAlive);
+    closed = silent.waitClosed(0.3);
+  }
+  EXPECT_TRUE(closed) << "the silent connection was closed";
+  alive.send(game(kSubUserInfo, proto::userIdPayload(0)));
+  auto r = alive.waitReply();
+  ASSERT_TRUE(r) << "the live connection still answers";
+  EXPECT_EQ(proto::replyCode(*r), kResultOk);
+  EXPECT_EQ(server.stop(), 0);
+}
+
 TEST_F(ServerProcessTest, CommandLineErrorsEndWithStatusTwo) {
   struct Case {
     std::string args;
