@@ -35,7 +35,7 @@ void findjump(const __tagCNCheckersBoard& board, int* path, int dest, bool allow
 // emptyJump == 1.
 uint8_t CNCheckersRule_Move(const __tagCNCheckersBoard& board, uint8_t from, uint8_t to, uint8_t emptyJump);
 
-// The automatic move choice, scoring moves with noise drawn from `random`.
+// The automatic move choice. Its scores carry noise drawn from `random`.
 // Score of a move in the rotated frame.
 float calcWeight(int rowTo, int colTo, int rowFrom, int colFrom, Rand48& random);
 // Best destination of the marble on `from` (never a corner hole); writes its
