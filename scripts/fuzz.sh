@@ -13,6 +13,7 @@ targets=(
   "hall_fuzz_records ${FUZZ_SECONDS:-60} tests/hall/fuzz/seeds"
   "protocol_fuzz_records ${FUZZ_SECONDS:-60} tests/protocol/fuzz/seeds"
   "server_fuzz_frames ${FUZZ_SECONDS:-60} tests/server/fuzz/seeds"
+  "sternhalma_fuzz_controller ${FUZZ_SECONDS:-60} tests/sternhalma/fuzz/seeds"
 )
 
 flags="-fsanitize=address,undefined,fuzzer-no-link -fno-sanitize-recover=undefined -fno-omit-frame-pointer -g"

@@ -572,11 +572,14 @@ eng::Ref* TQGameController::gameCommand(int command, eng::Ref* object) {
 }
 
 void TQGameController::gameDataHandler(CocoaData* frame) {
-  ByteSpan f = frameBytes(frame);
+  eng::RefPtr<CocoaData> keepFrame(frame);
+  handleFrame(frameBytes(frame));
+}
+
+void TQGameController::handleFrame(ByteSpan f) {
   if (f.size() < 2) return;
   // Held: a handler may remove the game, which lets this controller go.
   eng::RefPtr<TQGameController> keep(this);
-  eng::RefPtr<CocoaData> keepFrame(frame);
   const uint8_t type = proto::frameType(f);
   if (rooms_.empty() || users_.empty()) {
     const uint8_t sub = proto::frameSubtype(f);
@@ -586,7 +589,7 @@ void TQGameController::gameDataHandler(CocoaData* frame) {
   }
   switch (type) {
     case kFrameChat:
-      handle_chat(frame);
+      handle_chat(f);
       break;
     case kFrameGameData:
       handle_gamedata(f);
@@ -907,6 +910,6 @@ void TQGameController::handle_buychip(ByteSpan frame) {
   TQMessageBox::create(hallText("msgNotice"), text);
 }
 
-void TQGameController::handle_chat(CocoaData* frame) {
-  if (chatBox_) chatBox_->receiveChat(frame);
+void TQGameController::handle_chat(ByteSpan frame) {
+  if (chatBox_) chatBox_->receiveChat(toCocoaData(frame));
 }

@@ -183,7 +183,9 @@ class TQGameController : public eng::Ref, public TQUserOwner {
   void handle_broadcast(ByteSpan frame);
   void handle_buychip(ByteSpan frame);
   void handle_getcards(ByteSpan) {}
-  void handle_chat(CocoaData* frame);
+  void handle_chat(ByteSpan frame);
+  // One received frame, exactly its bytes (gameDataHandler cuts a buffer to its length byte).
+  void handleFrame(ByteSpan frame);
 
  private:
   void handleAsUser(TQGameUser* parsed, ByteSpan des, bool asOwn);
