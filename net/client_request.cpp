@@ -23,3 +23,8 @@ TQClientRequest* TQClientRequest::request(CocoaData* content, TQAclProc aclProc,
 void TQClientRequest::invokeAclProc(CocoaData* reply) {
   if (aclProc_) aclProc_(reply, parameters_.get());
 }
+
+void TQClientRequest::forgetAclProc() {
+  aclProc_ = nullptr;
+  parameters_ = CocoaData::create();
+}

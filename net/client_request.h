@@ -19,6 +19,8 @@ class TQClientRequest : public eng::Ref {
   TQAclProc getAclProc() const { return aclProc_; }
   int getSerial() const { return serial_; }
   void invokeAclProc(CocoaData* reply);
+  // The reply will reach nobody: the procedure and its parameters are let go.
+  void forgetAclProc();
 
  private:
   TQClientRequest();

@@ -389,7 +389,13 @@ void TQSocket::aclHandler(CocoaData* reply) {
 void TQSocket::removeAcl(const std::set<TQAclProc>& procedures) {
   for (size_t i = requests_.size(); i-- > 0;) {
     TQAclProc proc = requests_[i]->getAclProc();
-    if (proc && procedures.count(proc)) requests_.erase(requests_.begin() + long(i));
+    if (!proc || !procedures.count(proc)) continue;
+    // Replies match the queue by position: the head's reply is on its way (or will be), so the
+    // head stays to take it, answering nobody; taking it out would hand that reply to the next.
+    if (i == 0)
+      requests_[i]->forgetAclProc();
+    else
+      requests_.erase(requests_.begin() + long(i));
   }
 }
 

@@ -355,9 +355,8 @@ TEST_F(LoginTest, CommandProcedure) {
   EXPECT_EQ(answer->getValue(), 1);
   // 2: removing reply procedures; 3, 4, 14 and unknown ones do nothing.
   std::set<TQAclProc> procs = {aclLoginProc};
-  size_t queued = socket->getRequests().size();
   EXPECT_EQ(hiHallCommandProc(TQHallCommandRemoveAcl, {socket, &procs}), nullptr);
-  EXPECT_EQ(socket->getRequests().size(), queued - 1);
+  for (const auto& request : socket->getRequests()) EXPECT_NE(request->getAclProc(), aclLoginProc);
   for (int cmd : {3, 4, 14, 99}) EXPECT_EQ(hiHallCommandProc(cmd, {socket}), nullptr);
   // 1: the game leaves the socket.
   hiHallCommandProc(TQHallCommandRemoveGame, {socket, reinterpret_cast<void*>(uintptr_t(0xABCD0107))});

@@ -195,6 +195,31 @@ TEST_F(RequestQueueTest, RemoveAclTakesOnlyTheNamedProcedures) {
   EXPECT_EQ(left, (std::vector<std::string>{"ready", "other"}));
 }
 
+// A removed request already on the wire still takes its own reply, which reaches nobody, also when
+// that reply and the next come in one read pass; the next request gets the next reply.
+TEST_F(RequestQueueTest, RemovedHeadTakesItsReplyWithoutAnsweringAnyone) {
+  connectedSocket(TQSocketTypeGame);
+  socket->sendRequest(req(kFirst, "first"), false);
+  socket->sendRequest(req(kSecond, "sit", sitDownProc), false);
+  socket->sendRequest(req(kFirst, "after", logReply), false);
+  EXPECT_EQ(peer.read(kFirst.size()), kFirst);
+  peer.send(reply(0));
+  step();
+  EXPECT_EQ(peer.read(kSecond.size()), kSecond);
+  // The removal, then the removed request's reply and the next one, all in one pass.
+  socket->removeAcl({sitDownProc});
+  ASSERT_EQ(queued(), 2u);
+  EXPECT_EQ(socket->getRequests().front()->getAclProc(), nullptr);
+  EXPECT_EQ(dynamic_cast<eng::String*>(socket->getRequests().front()->getParameters()), nullptr)
+      << "what the procedure would have got is let go";
+  Bytes both = reply(0x91);
+  for (uint8_t b : reply(0x05)) both.push_back(b);
+  peer.send(both);
+  step();
+  EXPECT_EQ(replies, (std::vector<std::string>{"first:00", "after:05"}));
+  EXPECT_EQ(queued(), 0u);
+}
+
 // A reply procedure that clears the socket and queues anew keeps the new request.
 TQSocket* clearingTarget = nullptr;
 void clearAndRequeue(CocoaData*, eng::Ref*) {
