@@ -6,6 +6,7 @@
 #include "hall/hall_text.h"
 #include "net/cocoa_data.h"
 #include "net/message_box.h"
+#include "sternhalma/checkers_desktop.h"
 
 // ---- controller --------------------------------------------------------------------------------
 
@@ -60,7 +61,12 @@ CNCheckersPanel* CNCheckersPanel::create(TQGameController* controller, TQGameRoo
                                          const std::vector<uint32_t>& ids, uint8_t tableId,
                                          uint8_t selfSeatId) {
   auto* panel = new CNCheckersPanel();
-  return eng::autoreleasedIf(panel, panel->initPanel(controller, room, ids, tableId, selfSeatId));
+  if (!panel->initPanel(controller, room, ids, tableId, selfSeatId)) return eng::autoreleasedIf(panel, false);
+  if (CNCheckersDesktop* desktop = CNCheckersDesktop::create(panel, kDesktopA, kDesktopB)) {
+    panel->setGameDesktop(desktop);
+    panel->addChild(desktop, 0);
+  }
+  return eng::autoreleasedIf(panel, true);
 }
 
 bool CNCheckersPanel::closeEvent() {

@@ -29,6 +29,8 @@ class CNCheckersPanel : public TQGamePanel {
   static CNCheckersPanel* create(TQGameController* controller, TQGameRoom* room,
                                  const std::vector<uint32_t>& tableUserIds, uint8_t tableId,
                                  uint8_t selfSeatId);
+  // The two values the desktop keeps.
+  static constexpr uint32_t kDesktopA = 820, kDesktopB = 800;
   // A player who may not leave yet is told why.
   bool closeEvent() override;
 };

@@ -1,32 +1,116 @@
 #pragma once
-// The play area of an online table. The framework's defaults do nothing; a game module derives
-// its own desktop and overrides what it shows.
+// The play area of an online table: what the server last said it waits for and how long, the
+// start button and the table clock, and the table's common actions (start, back to the room,
+// invite friends, send a game trace). A game derives its own desktop, overrides the message
+// handlers and creates the start button and the clock.
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "engine/containers.h"
 #include "engine/layer.h"
+#include "engine/menu.h"
+#include "engine/sprite.h"
+#include "engine/touch.h"
+#include "net/client_request.h"
 
+class TQCanvasTimer;
 class TQGamePanel;
 class TQGameUser;
 
 class TQGameDesktop : public eng::Layer {
  public:
-  explicit TQGameDesktop(TQGamePanel* panel) : panel_(panel) {}
+  static constexpr int kZMenu = 4;
+  // Wait status: the players of the mask are to press start.
+  static constexpr uint8_t kStatusWaitStart = 1;
 
-  TQGamePanel* getGamePanel() const { return panel_; }
+  // A bare desktop of the framework (games make their own).
+  static TQGameDesktop* create(TQGamePanel* panel, uint32_t a = 0, uint32_t b = 0);
+  ~TQGameDesktop() override;
+  // Keeps the panel (not retained) and the two values, clears the wait, adds the menu.
+  bool init(TQGamePanel* panel, uint32_t a, uint32_t b);
 
+  // ---- virtual operations ----
+  virtual void PlayerStarted() {}
+  virtual void ClickStart(eng::Ref* sender);
+  virtual void setClockTimeout(uint16_t mask, uint16_t seconds);
+  virtual void backToHall(eng::Ref* sender);
+  virtual void addFriends(eng::Ref* sender);
+  virtual void MoveItem(eng::Sprite*, const eng::Point&, const eng::Point&) {}
   virtual void lookerIn(uint32_t /*userId*/, bool /*arrived*/) {}
-  virtual void userArrived(uint32_t /*userId*/, uint8_t /*seat*/) {}
+  virtual void userArrived(uint32_t /*userId*/, uint8_t /*seat*/) { relocateAndRepaintAll(); }
   virtual void gameInfo(const std::vector<uint8_t>& /*data*/) {}
-  virtual void gameWait(uint16_t /*mask*/, uint8_t /*status*/, uint16_t /*seconds*/) {}
+  virtual void gameWait(uint16_t mask, uint8_t status, uint16_t seconds);
+  // head: the trace head and its data as the server sent them, `size` bytes.
   virtual void gameTrace(const uint8_t* /*head*/, size_t /*size*/) {}
   virtual void magicResult(const uint8_t* /*result*/, size_t /*size*/) {}
   virtual void gameOver(const uint8_t* /*record*/, size_t /*size*/) {}
-  virtual void relocateAndRepaintAll() {}
-  virtual bool isCloseable() { return true; }
+  virtual void bonusFulfilled(const uint8_t* /*fulfil*/) {}
+  virtual std::string bonusTarget(const uint8_t* /*bonus*/) { return ""; }
+  virtual void StaticInitDesktop() {}
+  virtual void StaticGameTrace(const uint8_t* /*head*/, size_t /*size*/) {}
   virtual std::string playerItemNameSuffix(TQGameUser* /*user*/) { return ""; }
+  virtual void RepaintCurrentStatus() {}
+  virtual unsigned numberOfPlayers();
+  virtual std::vector<int> seatsOfPlayers();
+  virtual unsigned numberOfSeatUsers();
+  // Seat i + 1 for every set bit i, in increasing order.
+  virtual std::vector<int> mask2Seat(uint16_t mask);
+  // Place of a seat around the table counted from the user's own (1); 0 for none.
+  virtual int MapSeat2View(int seat);
+  virtual int MapView2Seat(int view);
+  virtual int prevSeatId(int seat, bool forward);
+  virtual int nextSeatId(int seat, bool forward);
+  virtual bool handleItemClicked(eng::Touch*, const eng::Point&, eng::Sprite*) { return false; }
+  virtual bool handleItemDoubleClicked(eng::Touch*, const eng::Point&, eng::Sprite*) { return false; }
+  virtual void relocateAndRepaintAll();
+  virtual void ShowAutoDisappearText(const std::string& text, float seconds);
+  virtual void repaintAllPlayers(bool flag);
+  virtual void repaintPlayer(int /*seat*/, bool /*flag*/) {}
+  virtual void repaintClock() {}
+  virtual void repaintHost() {}
+  virtual void repaintHostItem(int /*seat*/) {}
+  virtual void setHostEnabled(bool /*enabled*/) {}
+  virtual void hideHost() {}
+  virtual void SetTotalGames(uint16_t n) { totalGames_ = n; }
+  virtual uint16_t GetTotalGames() const { return totalGames_; }
+  virtual uint8_t GetTableStatus() const { return tableStatus_; }
+  virtual bool isCloseable();
+  virtual bool isWaittingForMe();
+  virtual TQGamePanel* GetGamePanel() const { return panel_; }
+  virtual eng::Array* getAllItems() const { return allItems_.get(); }
+  virtual void setAllItems(eng::Array* items) { allItems_.reset(items); }
 
- private:
-  TQGamePanel* panel_;  // not owned: the panel owns the desktop as its child
+  uint16_t getWaitMask() const { return waitMask_; }
+  uint16_t getWaitTimeout() const { return waitTimeout_; }
+  eng::Menu* getMenu() const { return menu_; }
+  eng::MenuItem* getStartItem() const { return startItem_; }
+  TQCanvasTimer* getClock() const { return clock_; }
+  // The user's own seat at the table (0 while looking on).
+  int selfSeat() const;
+  // The user holds the own seat (not only looking on).
+  bool isSeated() const;
+  // The seat count of the table's room.
+  unsigned seatCount() const;
+
+ protected:
+  TQGameDesktop();
+  void showStartItem(bool shown);
+
+  eng::RefPtr<eng::Array> allItems_;
+  eng::Node* hostItem_ = nullptr;
+  eng::Menu* menu_ = nullptr;           // a child
+  eng::MenuItem* startItem_ = nullptr;  // made and placed by the game's desktop
+  TQCanvasTimer* clock_ = nullptr;      // made and placed by the game's desktop
+  TQGamePanel* panel_ = nullptr;        // the owner
+  uint32_t valueA_ = 0, valueB_ = 0;
+  uint8_t tableStatus_ = 0;
+  uint16_t waitMask_ = 0;
+  uint16_t waitTimeout_ = 0;
+  uint16_t totalGames_ = 0;
 };
+
+// Sends a game trace through the panel: table, type, the own seat, length, the data and a
+// closing 0. The reply goes to `callback` with `target`.
+void SendGameTrace(TQGamePanel* panel, uint8_t type, const uint8_t* data, uint8_t length,
+                   TQAclProc callback, eng::Ref* target);

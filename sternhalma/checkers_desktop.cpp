@@ -1,0 +1,480 @@
+#include "sternhalma/checkers_desktop.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "engine/director.h"
+#include "engine/sprite_frame_cache.h"
+#include "hall/game_room.h"
+#include "hall/game_user.h"
+#include "net/cocoa_data.h"
+#include "shell/os_native.h"
+#include "shell/screen_parts.h"
+#include "shell/settings.h"
+#include "shell/sound_app.h"
+#include "table/board_layout.h"
+#include "table/canvas_timer.h"
+#include "table/data_handler.h"
+#include "table/game_controller.h"
+#include "table/game_panel.h"
+#include "table/online_views.h"
+
+namespace {
+constexpr int kZClock = 6;
+constexpr int kZMeMarker = 5;
+constexpr int kZTrustBadge = 3;
+constexpr int kZIndicator = 1;
+constexpr int kClockDirections = 7;
+constexpr uint8_t kRefused = 0x80;
+constexpr size_t kResultAt = 4;
+
+// Seat pointers of the clock: rotation and offset from the face's centre, by seat.
+struct PointerPlace {
+  float rotation;
+  eng::Point offset;
+};
+constexpr PointerPlace kPointers[7] = {
+    {0, {0, 0}}, {0, {2, -78}}, {120, {80, -44}}, {-120, {80, 44}}, {0, {2, 78}}, {120, {-76, 44}}, {-120, {-76, -44}}};
+
+// The trust badge by the user's own seat (board-picture coordinates).
+struct BadgePlace {
+  eng::Point anchor;
+  float rotation;
+  eng::Point position;
+};
+constexpr BadgePlace kBadges[7] = {{{0.5f, 0.5f}, 0, {0, 0}},      {{1, 0}, 0, {600, 20}},
+                                   {{1, 0}, 90, {1120, 450}},     {{1, 1}, -90, {1120, 840}},
+                                   {{1, 0}, 0, {600, 1200}},      {{1, 0}, -90, {160, 840}},
+                                   {{1, 1}, 90, {160, 450}}};
+
+bool overPanelShown(CommonLayer* board) { return board && board->getChildByTag(kTagOverPanel) != nullptr; }
+}  // namespace
+
+CNCheckersDesktop* CNCheckersDesktop::create(TQGamePanel* panel, uint32_t a, uint32_t b) {
+  auto* desktop = new CNCheckersDesktop();
+  return eng::autoreleasedIf(desktop, desktop->initDesktop(panel, a, b));
+}
+
+CNCheckersDesktop::~CNCheckersDesktop() = default;
+
+bool CNCheckersDesktop::initDesktop(TQGamePanel* panel, uint32_t a, uint32_t b) {
+  if (!init(panel, a, b)) return false;
+  eng::SpriteFrameCache::getInstance()->addSpriteFramesWithFile("gamescene.plist");
+  eng::SpriteFrameCache::getInstance()->addSpriteFramesWithFile("popup.plist");
+  notInGame_ = false;
+  trustState_ = kTrustUnavailable;
+  info_ = {};
+  const eng::Size win = eng::Director::getInstance()->getWinSize();
+  W_ = win.width;
+  H_ = win.height;
+
+  board_ = CommonLayer::createWithDelegate(this);
+  if (!board_) return false;
+  board_->setPosition(0, 0);
+  addChild(board_);
+  TQGameRoom* room = panel ? panel->getGameRoom() : nullptr;
+  CocoaData* priv = room ? room->getPrivateRoom() : nullptr;
+  board_->emptyJump = priv && priv->length() > 0 ? priv->bytes()[0] : 0;
+
+  makeClock();
+
+  eng::MenuItemSprite* start = imageItem(Settings::getLocalizedFileName("btnStart", "png"),
+                                         Settings::getLocalizedFileName("btnStart_hover", "png"));
+  start->setTarget<TQGameDesktop>(this, &TQGameDesktop::ClickStart);
+  start->setPosition(0.5f * W_, 0.5f * H_);
+  board_->layerMenu()->addChild(start);
+  startItem_ = start;
+  showStartItem(true);
+
+  trustToggle_ = eng::MenuItemToggle::create(
+      {imageItem("btnTrust.png", "btnTrust_hover.png"), imageItem("btnTrustCancel.png", "btnTrustCancel_hover.png"),
+       imageItem("btnTrust_off.png", "btnTrust_off.png")});
+  trustToggle_->setTarget(this, &CNCheckersDesktop::clickTrust);
+  trustToggle_->setPosition(0.23f * W_, 0.95f * H_);
+  board_->layerMenu()->addChild(trustToggle_);
+
+  chatButton_ = imageItem("btnChat.png", "btnChat_hover.png");
+  chatButton_->setTarget(this, &CNCheckersDesktop::toggleChatBox);
+  chatButton_->setTag(0);
+  chatButton_->setPosition(0.9f * W_, 0.95f * H_);
+  // Where the chat popup shows: x in the high 16 bits, y in the low 16 bits.
+  const float popupY = (OSNative::isIPhone5() ? 0.89f : 0.93f) * H_;
+  chatButton_->setUserValue((std::intptr_t(int(0.5f * W_)) << 16) | std::intptr_t(int(popupY)));
+  board_->layerMenu()->addChild(chatButton_);
+
+  meMarker_ = frameSpriteOrBlank(Settings::getLocalizedFileName("title_Me", "png"));
+  meMarker_->setVisible(false);
+  board_->boardPicture()->addChild(meMarker_, kZMeMarker);
+
+  trustBadge_ = frameSpriteOrBlank(Settings::getLocalizedFileName("status_trust", "png"));
+  trustBadge_->setVisible(false);
+  board_->boardPicture()->addChild(trustBadge_, kZTrustBadge);
+  placeTrustBadge();
+
+  StaticInitDesktop();
+  return true;
+}
+
+void CNCheckersDesktop::placeTrustBadge() {
+  const int seat = selfSeat();
+  const BadgePlace& place = kBadges[isValidSeat(seat) ? seat : 0];
+  if (isValidSeat(seat)) trustBadge_->setAnchorPoint(place.anchor);
+  trustBadge_->setRotation(place.rotation);
+  trustBadge_->setPosition(place.position);
+}
+
+void CNCheckersDesktop::makeClock() {
+  clock_ = TQCanvasTimer::create();
+  if (!clock_) return;
+  eng::Sprite* picture = board_->boardPicture();
+  const eng::Size size = picture->getContentSize();
+  clock_->setPosition(0.25f * size.width, 0.058f * size.height);
+  clock_->setVisible(false);
+  picture->addChild(clock_, kZClock);
+  eng::Array* directions = clock_->getDirections();
+  while (directions->count() < kClockDirections) {
+    eng::Sprite* pointer = frameSpriteOrBlank("indicator.png");
+    pointer->setVisible(false);
+    clock_->addChild(pointer, kZIndicator);
+    directions->addObject(pointer);
+  }
+  const eng::Size face = clock_->getContentSize();
+  const eng::Point centre(0.5f * face.width, 0.5f * face.height);
+  for (int seat = 1; seat < kClockDirections; ++seat) {
+    auto* pointer = directions->at<eng::Sprite>(size_t(seat));
+    if (!pointer) continue;
+    char name[32];
+    std::snprintf(name, sizeof name, "pointer%u.png", unsigned(seat));
+    if (eng::SpriteFrame* frame = eng::SpriteFrameCache::getInstance()->spriteFrameByName(name))
+      pointer->setDisplayFrame(frame);
+    pointer->setRotation(kPointers[seat].rotation);
+    pointer->setPosition(centre + kPointers[seat].offset);
+  }
+}
+
+// ---- state shown ----
+
+bool CNCheckersDesktop::seatPlays(int seat) const { return isValidSeat(seat) && board_->seatInGame[seat] != 0; }
+
+void CNCheckersDesktop::showTrust(uint8_t state, bool enabled) {
+  trustState_ = state;
+  trustToggle_->setSelectedIndex(state);
+  trustToggle_->setEnabled(enabled);
+}
+
+void CNCheckersDesktop::StaticInitDesktop() {
+  if (clock_ && startItem_) clock_->setVisible(startItem_->isVisible());
+  showTrust(kTrustUnavailable, false);
+  trustBadge_->setVisible(false);
+  board_->roundStart();
+  initStartInterface();
+  RepaintCurrentStatus();
+}
+
+void CNCheckersDesktop::initStartInterface() {
+  board_->seatInGame.fill(0);
+  notInGame_ = true;
+  seats_.clear();
+  std::array<uint8_t, 7> list{};
+  for (uint8_t seat : info_.seats()) {
+    // Seat lists come from the server: only board seats, each once.
+    if (!isValidSeat(seat) || board_->seatInGame[seat]) continue;
+    board_->seatInGame[seat] = 1;
+    seats_.push_back(seat);
+    list[seats_.size()] = seat;
+    if (seat == selfSeat()) notInGame_ = false;
+  }
+  board_->initBoard(list.data(), uint8_t(seats_.size()));
+  if (notInGame_)
+    showTrust(kTrustUnavailable, false);
+  else
+    showTrust(kTrustOff, true);
+}
+
+void CNCheckersDesktop::RepaintCurrentStatus() {
+  meMarker_->setVisible(false);
+  board_->resetPlayersInfo();
+  for (int seat = 1; seat <= 6; ++seat) repaintPlayer(seat, false);
+}
+
+void CNCheckersDesktop::repaintPlayer(int seat, bool) {
+  if (!isValidSeat(seat) || !panel_ || panel_->userIdOfSeat(unsigned(seat)) == 0) return;
+  if (seat == selfSeat()) {
+    meMarker_->setPosition(posName[seat - 1]);
+    meMarker_->setVisible(true);
+  }
+  board_->repaintPlayerInfo(seat);
+}
+
+bool CNCheckersDesktop::isCloseable() {
+  if (notInGame_) return true;
+  return tableStatus_ == kStatusWaitStart && isWaittingForMe();
+}
+
+void CNCheckersDesktop::PlayerStarted() { board_->closeOverPanel(); }
+
+void CNCheckersDesktop::SetTurn2MoveACLStatus(bool flag) { board_->canTouch = flag ? 1 : 0; }
+
+void CNCheckersDesktop::setTrustEnabled() { trustToggle_->setEnabled(true); }
+
+// ---- game information and waits ----
+
+void CNCheckersDesktop::gameInfo(const std::vector<uint8_t>& data) {
+  info_ = __tagCNCheckersGameInfo::decode(ByteSpan(data.data(), data.size()));
+  board_->gameStarted = 1;
+  StaticInitDesktop();
+}
+
+void CNCheckersDesktop::setClockTimeout(uint16_t mask, uint16_t seconds) {
+  if (!clock_) return;
+  // Pointer s points toward seat s.
+  std::vector<int> pointers;
+  for (int seat : mask2Seat(mask))
+    if (isValidSeat(seat)) pointers.push_back(seat);
+  clock_->setTimeout(seconds, pointers);
+}
+
+void CNCheckersDesktop::gameWait(uint16_t mask, uint8_t status, uint16_t seconds) {
+  const std::vector<int> seats = mask2Seat(mask);
+  const int lookedAt = seats.empty() ? 0 : seats.back();
+  if (status == kStatusIgnored) return;
+  const bool turn = status == kStatusMove || status == kStatusWaitSeat;
+  if (turn) seconds = kTurnSeconds;
+  TQGameDesktop::gameWait(mask, status, seconds);
+  if (status == kStatusWaitStart && overPanelShown(board_)) showStartItem(false);
+  if (!turn || !seatPlays(lookedAt)) return;
+  board_->turnPlate(lookedAt)->setVisible(true);
+  if (status == kStatusMove && isWaittingForMe()) {
+    SoundApp::playEffect("ring.m4a");
+    board_->movePath.clear();
+    board_->canTouch = 1;
+  }
+}
+
+// ---- moves ----
+
+void CNCheckersDesktop::selectedMoveEvent() {
+  const uint8_t data[2] = {uint8_t(board_->movePath[0] & 0xFF), uint8_t(board_->movePath[1] & 0xFF)};
+  SendGameTrace(panel_, kTraceMove, data, 2, aclMoveProc, this);
+}
+
+void aclMoveProc(CocoaData* reply, eng::Ref* target) {
+  auto* desktop = dynamic_cast<CNCheckersDesktop*>(target);
+  if (!desktop) return;
+  // No answer, or a refusal: the user chooses again. Accepted: the server's next wait decides.
+  const bool refused = !reply || reply->length() <= kResultAt || reply->bytes()[kResultAt] >= kRefused;
+  desktop->SetTurn2MoveACLStatus(refused);
+}
+
+void CNCheckersDesktop::finishDropMarbleEvent() { SendGameTrace(panel_, kTraceBoardReady, nullptr, 0, nullptr, nullptr); }
+
+bool CNCheckersDesktop::followsBoard(const __GeneralGameTrace2Head& trace) const {
+  if (trace.data.size() < 2 || !isValidSeat(trace.seat)) return false;
+  const int from = trace.data[0], to = trace.data[1];
+  return isHole(from) && isHole(to) && board_->board[from] == trace.seat;
+}
+
+void CNCheckersDesktop::StaticGameTrace(const uint8_t* head, size_t size) {
+  auto trace = __GeneralGameTrace2Head::decode(ByteSpan(head, size));
+  if (!trace || trace->traceType != kTraceMove || !followsBoard(*trace)) return;
+  board_->findTheShortestPath(trace->data[0], trace->data[1]);
+}
+
+void CNCheckersDesktop::gameTrace(const uint8_t* head, size_t size) {
+  if (!head) return;
+  auto trace = __GeneralGameTrace2Head::decode(ByteSpan(head, size));
+  if (!trace) return;
+  // The bytes each type reads must have come.
+  size_t needs = 0;
+  switch (trace->traceType) {
+    case kTraceMove:
+      needs = 2;
+      break;
+    case kTraceRound:
+    case kTraceTrustOn:
+    case kTraceTrustOff:
+      needs = 1;
+      break;
+    default:
+      break;
+  }
+  if (trace->data.size() < needs) return;
+  const bool moves = trace->traceType == kTraceMove && followsBoard(*trace);
+  if (moves) StaticGameTrace(head, size);
+  showStartItem(false);
+  if (trace->traceType != kTraceTrustOn && trace->traceType != kTraceTrustOff) {
+    setClockTimeout(0, 0);
+    if (clock_) clock_->setVisible(false);
+  }
+  const int seat = trace->seat;
+  const bool own = isValidSeat(seat) && seat == selfSeat();
+  switch (trace->traceType) {
+    case kTraceMove:
+      adjustBoard();
+      if (isValidSeat(seat)) board_->turnPlate(seat)->setVisible(false);
+      board_->canTouch = 0;
+      if (own) board_->outlineMoves(false);
+      if (moves) {
+        board_->moveMarble(board_->movePath[0], seat);
+        board_->isDone(seat, gameSeatCount());
+      }
+      break;
+    case kTraceRound:
+      board_->roundCount = trace->data[0];
+      board_->repaintMoveCount();
+      break;
+    case kTraceTrustOn:
+      if (own) {
+        showTrust(kTrustOn, true);
+        trustBadge_->setVisible(true);
+      }
+      break;
+    case kTraceTrustOff:
+      if (own) {
+        showTrust(kTrustOff, true);
+        trustBadge_->setVisible(false);
+      }
+      break;
+    default:
+      break;
+  }
+  if (notInGame_) showTrust(kTrustUnavailable, false);
+}
+
+void CNCheckersDesktop::adjustBoard() {
+  const __tagCNCheckersBoard position = board_->board;
+  board_->showBoard(position);
+  for (int seat : seats_)
+    if (board_->finishes.placeOf(seat) == 0) board_->isDone(seat, gameSeatCount());
+}
+
+// ---- auto-play ----
+
+void CNCheckersDesktop::clickTrust(eng::Ref*) {
+  if (notInGame_ || (startItem_ && startItem_->isEnabled()) || trustState_ == kTrustUnavailable) {
+    showTrust(kTrustUnavailable, false);
+    trustBadge_->setVisible(false);
+    return;
+  }
+  SoundApp::playEffect("click.m4a");
+  const uint8_t seat = uint8_t(selfSeat());
+  // The toggle has moved on already; it shows the state until the server switches it.
+  trustToggle_->setSelectedIndex(trustState_);
+  if (trustState_ == kTrustOn) {
+    trustBadge_->setVisible(true);
+    SendGameTrace(panel_, kTraceTrustOff, &seat, 1, nullptr, nullptr);
+  } else {
+    trustBadge_->setVisible(false);
+    SendGameTrace(panel_, kTraceTrustOn, &seat, 1, nullptr, nullptr);
+  }
+}
+
+bool CNCheckersDesktop::addWinEvent(int seat) {
+  if (!isSelfSeat(seat) || !seatPlays(seat)) return false;
+  showTrust(kTrustUnavailable, false);
+  return true;
+}
+
+// ---- game over ----
+
+void CNCheckersDesktop::gameOver(const uint8_t* bytes, size_t size) {
+  if (overPanelShown(board_)) return;
+  const __tagTQGameOver record = __tagTQGameOver::decode(bytes ? ByteSpan(bytes, size) : ByteSpan());
+  info_ = {};
+  showTrust(kTrustUnavailable, false);
+  TQGameController* controller = panel_ ? panel_->getGameController() : nullptr;
+  const uint32_t self = controller ? controller->selfUserId() : 0;
+  for (const auto& entry : record.entries) {
+    TQGameUser* user = panel_ ? panel_->userAtSeat(entry.seat) : nullptr;
+    if (!user || !seatPlays(entry.seat)) continue;
+    panel_->deltaUserData(user, entry.change);
+    if (self != 0 && user->userId == self) {
+      OSNative::reportScore(user->score, kLeaderboard);
+      if (entry.change >= 0) Settings::showRate();
+    }
+  }
+  board_->showOverPanel(record, "msgScore");
+}
+
+// ---- players ----
+
+bool CNCheckersDesktop::getPlayerName(int seat, std::string& name) {
+  name.clear();
+  TQGameUser* user = isValidSeat(seat) && panel_ ? panel_->userAtSeat(unsigned(seat)) : nullptr;
+  if (!user) return false;
+  name = user->nickName;
+  return true;
+}
+
+bool CNCheckersDesktop::getPlayerInfoData(int seat, std::vector<std::string>& lines) {
+  TQGameUser* user = isValidSeat(seat) && panel_ ? panel_->userAtSeat(unsigned(seat)) : nullptr;
+  if (!user) return false;
+  lines.clear();
+  lines.push_back(formatString("%d", int(user->userId)));
+  lines.push_back(user->nickName);
+  const int rank = DataHandler::findLevelRank(user->score);
+  lines.push_back(formatString("%s/%d", DataHandler::findLevelName(rank).c_str(), rank + 1));
+  lines.push_back(formatString("%d", user->score));
+  const int games = user->wins + user->loses + user->draws;
+  lines.push_back(games == 0 ? std::string("100%")
+                             : formatString("%4.2f%%", double(user->wins) / double(games) * 100.0));
+  lines.push_back(formatString("%d", user->wins));
+  lines.push_back(formatString("%d", user->loses));
+  return true;
+}
+
+void CNCheckersDesktop::addPlayerFriend(eng::Menu* menu, const eng::Point& point) {
+  if (!menu) return;
+  eng::MenuItemSprite* item = imageItem("btn_addfriends.png", "btn_addfriends_hover.png");
+  item->setTarget<TQGameDesktop>(this, &TQGameDesktop::addFriends);
+  item->setPosition(point);
+  item->setScale(0.9f);
+  menu->addChild(item);
+}
+
+// ---- chat ----
+
+void CNCheckersDesktop::onEnter() {
+  TQGameDesktop::onEnter();
+  TQGameController* controller = panel_ ? panel_->getGameController() : nullptr;
+  if (TQChatView* box = controller ? controller->getChatBox() : nullptr) box->pushChatButton(chatButton_);
+}
+
+void CNCheckersDesktop::onExit() {
+  if (eng::Node* box = board_->getChildByTag(TQChatView::kHostTag)) board_->removeChild(box, true);
+  TQGameController* controller = panel_ ? panel_->getGameController() : nullptr;
+  if (TQChatView* box = controller ? controller->getChatBox() : nullptr) box->popChatButton(chatButton_);
+  TQGameDesktop::onExit();
+}
+
+void CNCheckersDesktop::toggleChatBox(eng::Ref* sender) {
+  SoundApp::playEffect("click.m4a");
+  auto* button = dynamic_cast<eng::Node*>(sender);
+  if (!button || button->getTag() == 0)
+    showChatBox(sender);
+  else
+    hideChatBox(sender);
+  if (button) button->setTag(button->getTag() == 0 ? 1 : 0);
+}
+
+void CNCheckersDesktop::showChatBox(eng::Ref* sender) {
+  TQGameController* controller = panel_ ? panel_->getGameController() : nullptr;
+  auto* box = board_->getChildByTag<TQChatView>(TQChatView::kHostTag);
+  if (!box && controller && controller->getChatBox()) {
+    box = controller->getChatBox();
+    if (box->getParent()) box->removeFromParentAndCleanup(false);
+    board_->addChild(box, TQChatView::kHostZ, TQChatView::kHostTag);
+  }
+  if (!box) return;
+  auto* button = dynamic_cast<eng::Node*>(sender);
+  box->show(button ? button->getPosition() : eng::Point(0.8f * W_, 0.95f * H_), eng::Point(0.5f * W_, 0.5f * H_));
+  board_->setTouchEnabled(false);
+}
+
+void CNCheckersDesktop::hideChatBox(eng::Ref* sender) {
+  auto* box = board_->getChildByTag<TQChatView>(TQChatView::kHostTag);
+  if (!box) return;
+  auto* button = dynamic_cast<eng::Node*>(sender);
+  box->hide(button ? button->getPosition() : eng::Point(0.8f * W_, 0.95f * H_));
+  board_->setTouchEnabled(true);
+}
