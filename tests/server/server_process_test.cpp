@@ -225,6 +225,20 @@ TEST_F(ServerProcessTest, BadFramesAndTooManyConnectionsCloseOnlyTheirConnection
   EXPECT_EQ(server.stop(), 0);
 }
 
+TEST_F(ServerProcessTest, AConnectionThatSendsTooFastIsClosed) {
+  ServerProcess server;
+  std::string error;
+  ASSERT_TRUE(server.start({"--db", db(), "--max-frames-per-second", "20"}, error)) << error;
+  FrameClient flood;
+  ASSERT_TRUE(flood.connect(server.port("game")));
+  ASSERT_TRUE(flood.waitReply());
+  Bytes burst;
+  for (int i = 0; i < 100; ++i) burst.insert(burst.end(), proto::kKeepAliveFrame.begin(), proto::kKeepAliveFrame.end());
+  flood.send(burst);
+  EXPECT_TRUE(flood.waitClosed());
+  EXPECT_EQ(server.stop(), 0);
+}
+
 #ifdef STERN_CLI
 std::string run(const std::string& cmd, int& status) {
   std::string out;
