@@ -2,7 +2,6 @@
 
 #include <ctime>
 
-#include "shell/layout.h"
 #include "engine/action.h"
 #include "engine/director.h"
 #include "engine/sprite.h"
@@ -10,6 +9,7 @@
 #include "hall/hall_controller.h"
 #include "hall/line_settings.h"
 #include "net/message_box.h"
+#include "shell/layout.h"
 #include "shell/line_scene.h"
 #include "shell/os_native.h"
 #include "shell/screen_parts.h"
@@ -45,10 +45,7 @@ bool LoginScene::init() {
   eng::SpriteFrameCache::getInstance()->addSpriteFramesWithFile("roomscene.plist");
   const eng::Size win = eng::Director::getInstance()->getWinSize();
   const float W = win.width, H = win.height;
-  if (eng::Sprite* background = eng::Sprite::create(SplashScene::backgroundPicture())) {
-    background->setPosition(0.5f * W, 0.5f * H);
-    addChild(background, 0);
-  }
+  addScreenBackground(this);
   eng::Sprite* loading = frameSpriteOrBlank(Settings::getLocalizedFileName("loading", "png"));
   loading->setPosition(0.5f * W, 0.615f * H);
   addChild(loading);

@@ -1,11 +1,11 @@
 #include "lobby/room_scene.h"
 
-#include "shell/layout.h"
 #include "engine/action.h"
 #include "engine/director.h"
 #include "engine/sprite.h"
 #include "engine/sprite_frame_cache.h"
 #include "hall/hall_controller.h"
+#include "shell/layout.h"
 #include "shell/os_native.h"
 #include "shell/screen_parts.h"
 #include "shell/settings.h"
@@ -35,10 +35,7 @@ bool RoomScene::init() {
   eng::SpriteFrameCache::getInstance()->addSpriteFramesWithFile("roomscene.plist");
   const eng::Size win = eng::Director::getInstance()->getWinSize();
   const float W = win.width, H = win.height;
-  if (eng::Sprite* background = eng::Sprite::create(SplashScene::backgroundPicture())) {
-    background->setPosition(0.5f * W, 0.5f * H);
-    addChild(background, 0);
-  }
+  addScreenBackground(this);
   eng::Sprite* bar = frameSpriteOrBlank("bg_roomTitle.png");
   bar->setAnchorPoint(eng::Point(0.5f, 1.0f));
   bar->setPosition(0.5f * W, H);

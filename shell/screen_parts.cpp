@@ -3,7 +3,9 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "engine/director.h"
 #include "shell/settings.h"
+#include "shell/splash_scene.h"
 
 eng::Sprite* frameSpriteOrBlank(const std::string& name) {
   if (eng::Sprite* s = eng::Sprite::createWithSpriteFrameName(name)) return s;
@@ -37,4 +39,12 @@ std::string formatString(const char* fmt, ...) {
   if (n < 0) return "";
   return std::string(buffer,
                      static_cast<size_t>(n) < sizeof buffer ? static_cast<size_t>(n) : sizeof buffer - 1);
+}
+
+void addScreenBackground(eng::Node* parent) {
+  if (eng::Sprite* background = eng::Sprite::create(SplashScene::backgroundPicture())) {
+    const eng::Size win = eng::Director::getInstance()->getWinSize();
+    background->setPosition(0.5f * win.width, 0.5f * win.height);
+    parent->addChild(background, 0);
+  }
 }

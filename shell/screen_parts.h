@@ -21,5 +21,8 @@ eng::MenuItemSprite* localisedItem(const std::string& name, eng::MenuCallback ca
 // printf into a std::string (texts of up to 255 bytes).
 std::string formatString(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 
+// The device's background picture (the splash scene's) centred in `parent` at z-order 0.
+void addScreenBackground(eng::Node* parent);
+
 // A new scene holding `layer`; null when either could not be made.
 eng::Scene* sceneHolding(eng::Layer* layer);

@@ -18,22 +18,16 @@
 #include "shell/settings.h"
 #include "shell/splash_scene.h"
 #include "shell/testing/fake_host.h"
+#include "table_fixture.h"
 
 namespace {
 
-class LoginSceneTest : public ::testing::Test {
+class LoginSceneTest : public ScreenTest {
  protected:
   void SetUp() override {
-    host.setFrame(FakeHost::kPhone);
-    harness = std::make_unique<eng::testing::Harness>(eng::Size(640, 960));
-    eng::Preferences::shared().openInMemory();
-    Settings::resetRunState();
-    eng::FileUtils::shared().setResourceRoot(STERN_RESOURCE_DIR);
-    eng::FileUtils::shared().setSearchPaths({"both", "all", "sounds"});
-    Settings::loadLanguageDefault(0);
-    loadConstants(false, false, false);
+    ScreenTest::SetUp();
     // The scene's clock follows the engine's stepped one.
-    LoginScene::setClock([this] { return 1000000 + (long long)harness->now(); });
+    LoginScene::setClock([this] { return 1000000 + (long long)h().now(); });
     // A gate that takes the connection and never answers: the server list never comes by itself.
     gate = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
@@ -49,9 +43,8 @@ class LoginSceneTest : public ::testing::Test {
   void TearDown() override {
     LoginScene::setClock(nullptr);
     TQHallController::purgeHallController();
-    harness->stepFrames(1);
-    harness.reset();
-    eng::SpriteFrameCache::getInstance()->removeSpriteFrames();
+    h().stepFrames(1);
+    ScreenTest::TearDown();
     ::close(gate);
   }
   TQGameGameItem* game() { return TQHallController::sharedHallController()->getGameItems().get(263); }
@@ -59,16 +52,14 @@ class LoginSceneTest : public ::testing::Test {
     return TQHallController::sharedHallController()->addServerItem(263, id, ip, 7000 + id, "S", users);
   }
   bool onSplash() {
-    eng::Scene* s = harness->runningScene();
+    eng::Scene* s = h().runningScene();
     return s && !s->getChildren().empty() && dynamic_cast<SplashScene*>(s->getChildren().front());
   }
   LoginScene* scene() {
-    eng::Scene* s = harness->runningScene();
+    eng::Scene* s = h().runningScene();
     return s && !s->getChildren().empty() ? dynamic_cast<LoginScene*>(s->getChildren().front()) : nullptr;
   }
 
-  FakeHost host;
-  std::unique_ptr<eng::testing::Harness> harness;
   int gate = -1;
 };
 
@@ -93,7 +84,7 @@ TEST_F(LoginSceneTest, ServerChoice) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TQHallController::purgeHallController();
-    harness->stepFrames(1);
+    h().stepFrames(1);
     TQHallController::sharedHallController()->addGameItem(263, "Tornavel");
     for (const Server& s : c.servers) server(s.id, s.ip, s.users);
     LineSettings::setLastGateIp(c.lastGate);
@@ -109,7 +100,7 @@ TEST_F(LoginSceneTest, ServerChoice) {
 }
 
 TEST_F(LoginSceneTest, EveryServerFullTakesTheStandbyServer) {
-  harness->runScene(LoginScene::scene());
+  h().runScene(LoginScene::scene());
   server(1, "127.0.1.1", 1000);
   // The stand-by login goes to this address at port 888, where nothing listens.
   LineSettings::setLastServerIp("127.0.0.1");
@@ -126,37 +117,37 @@ TEST_F(LoginSceneTest, EveryServerFullTakesTheStandbyServer) {
 }
 
 TEST_F(LoginSceneTest, NoNetworkTellsTheUserAndGoesBackToTheTitle) {
-  host.networkOpen = false;
-  harness->runScene(LoginScene::scene());
-  harness->step(0.4);
-  ASSERT_EQ(harness->messages().size(), 1u);
-  EXPECT_EQ(harness->messages()[0].title, Settings::getUTF8LocaleString("msgNetworkIssue"));
-  EXPECT_EQ(harness->messages()[0].message,
+  host_.networkOpen = false;
+  h().runScene(LoginScene::scene());
+  h().step(0.4);
+  ASSERT_EQ(h().messages().size(), 1u);
+  EXPECT_EQ(h().messages()[0].title, Settings::getUTF8LocaleString("msgNetworkIssue"));
+  EXPECT_EQ(h().messages()[0].message,
             Settings::getUTF8LocaleString("msgUnableConnect_CheckNetworkSettings"));
-  harness->step(1.8);
+  h().step(1.8);
   EXPECT_FALSE(onSplash());
-  harness->step(0.3);
+  h().step(0.3);
   EXPECT_TRUE(onSplash());
-  EXPECT_EQ(harness->messages().size(), 1u);
+  EXPECT_EQ(h().messages().size(), 1u);
 }
 
 TEST_F(LoginSceneTest, WithoutAServerListTheTitleComesAfterTwelveSeconds) {
-  harness->runScene(LoginScene::scene());
-  harness->step(3.5);
+  h().runScene(LoginScene::scene());
+  h().step(3.5);
   EXPECT_EQ(scene()->getStatusLabel()->getString(), Settings::getUTF8LocaleString("msgGettingServerList"));
-  harness->step(8.3);
+  h().step(8.3);
   EXPECT_NE(scene(), nullptr);
-  harness->step(0.4);
+  h().step(0.4);
   EXPECT_TRUE(onSplash());
 }
 
 TEST_F(LoginSceneTest, AServerListLeadsToTheLoginOfTheChosenServer) {
-  harness->runScene(LoginScene::scene());
+  h().runScene(LoginScene::scene());
   server(4, "127.0.0.1", 10);
-  harness->step(3.5);
+  h().step(3.5);
   EXPECT_EQ(scene()->getStatusLabel()->getString(), Settings::getUTF8LocaleString("msgFoundServerList"));
   EXPECT_EQ(game()->getServerId(), 0);
-  harness->step(1.1);
+  h().step(1.1);
   EXPECT_EQ(game()->getServerId(), 4);
   EXPECT_EQ(LineSettings::getLastGateIp(), "127.0.0.1");
 }

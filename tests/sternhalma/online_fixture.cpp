@@ -67,27 +67,19 @@ Bytes broadcast(uint8_t room, const std::vector<__tagBroadcastEntry>& entries) {
 }
 
 void OnlineTest::SetUp() {
-  host.setFrame(FakeHost::kPhone);
-  harness = std::make_unique<eng::testing::Harness>(eng::Size(640, 960));
-  eng::Preferences::shared().openInMemory();
-  Settings::resetRunState();
-  eng::FileUtils::shared().setResourceRoot(STERN_RESOURCE_DIR);
-  eng::FileUtils::shared().setSearchPaths({"both", "all", "sounds"});
-  Settings::loadLanguageDefault(0);
-  loadConstants(false, false, false);
+  ScreenTest::SetUp();
   CNCheckersMain::install();
   LoginScene::install();
   RoomScene::install();
   ChatBox::install();
-  harness->runScene(eng::Scene::create());
+  h().runScene(eng::Scene::create());
 }
 
 void OnlineTest::TearDown() {
   if (TQHallController* hall = TQHallController::existingHallController()) hall->removeGameController(kGame);
   TQHallController::purgeHallController();
-  harness->stepFrames(2);
-  harness.reset();
-  eng::SpriteFrameCache::getInstance()->removeSpriteFrames();
+  h().stepFrames(2);
+  ScreenTest::TearDown();
 }
 
 void OnlineTest::login(uint8_t loginCode) {
@@ -134,7 +126,7 @@ bool OnlineTest::pump(const std::function<bool()>& cond, double seconds) {
   for (double t = 0; t < seconds; t += eng::testing::Harness::kFrame) {
     answer();
     if (cond()) return true;
-    harness->stepFrames(1);
+    h().stepFrames(1);
   }
   answer();
   return cond();
@@ -143,7 +135,7 @@ bool OnlineTest::pump(const std::function<bool()>& cond, double seconds) {
 void OnlineTest::pumpFrames(int frames) {
   for (int i = 0; i < frames; ++i) {
     answer();
-    harness->stepFrames(1);
+    h().stepFrames(1);
   }
   answer();
 }

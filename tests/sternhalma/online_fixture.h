@@ -13,8 +13,8 @@
 #include "net_fixture.h"
 #include "protocol/descriptions.h"
 #include "protocol/game_records.h"
-#include "shell/testing/fake_host.h"
 #include "sternhalma/checkers_controller.h"
+#include "table_fixture.h"
 
 namespace onlinetest {
 
@@ -34,7 +34,7 @@ Bytes tableMap(uint8_t room, uint8_t seats, const std::vector<__tagTableMap::Tab
 Bytes broadcast(uint8_t room, const std::vector<__tagBroadcastEntry>& entries);
 Bytes gameData(uint8_t subtype, const Bytes& payload, uint8_t b3 = 0);
 
-class OnlineTest : public ::testing::Test {
+class OnlineTest : public ScreenTest {
  protected:
   void SetUp() override;
   void TearDown() override;
@@ -53,10 +53,7 @@ class OnlineTest : public ::testing::Test {
   // Request frames the client sent since the last call (replies already given).
   std::vector<Bytes> takeSent();
   CNCheckersController* controller() const { return CNCheckersMain::shared().controller(); }
-  eng::testing::Harness& h() { return *harness; }
 
-  FakeHost host;
-  std::unique_ptr<eng::testing::Harness> harness;
   nettest::Peer peer;
   // Reply codes for the next requests of these first bytes (type, subtype); default success.
   std::deque<uint8_t> nextReplies;
