@@ -16,6 +16,23 @@
 
 namespace {
 const char* const kClick = "click.m4a";
+const char* const kRowPicture = "btnChooseroom.png";
+const char* const kRowPictureHover = "btnChooseroom_hover.png";
+
+void setRowPicture(eng::TableViewCell* cell, const char* name) {
+  auto* picture = cell ? cell->getChildByTag<eng::Sprite>(RoomScene::kRowPictureTag) : nullptr;
+  eng::SpriteFrame* frame = eng::SpriteFrameCache::getInstance()->spriteFrameByName(name);
+  if (picture && frame) picture->setDisplayFrame(frame);
+}
+
+eng::Label* rowLabel(float size, const eng::Color3B& colour, float stroke, float y) {
+  eng::Label* label = eng::Label::create("", kFontName, size);
+  label->setColor(colour);
+  label->enableStroke(colour, stroke);
+  label->setAnchorPoint(eng::Point(0.5f, 0.5f));
+  label->setPosition(RoomScene::kListWidth / 2, y);
+  return label;
+}
 }  // namespace
 
 eng::Scene* RoomScene::scene() {
@@ -96,6 +113,99 @@ void RoomScene::showRooms() {
   eng::Action* move = eng::MoveTo::create(kSlideTime, eng::Point(4, win.height - 660));
   move->setTag(kRoomMoveTag);
   roomContainer_->runAction(move);
+  eng::TableView* list = getRoomList();
+  if (!list) {
+    list = eng::TableView::create(this, eng::Size(kListWidth, kListHeight));
+    list->setDirection(eng::ScrollDirection::kVertical);
+    list->setVerticalFillOrder(eng::VerticalFillOrder::kTopDown);
+    list->setAnchorPoint(eng::Point(0, 0));
+    list->setPosition(0, 0);
+    list->setDelegate(this);
+    // Taken before the menus, so a row under a button still answers.
+    list->setTouchPriority(eng::kScrollHandlerPriority);
+    list->setSwallowsTouches(true);
+    roomContainer_->addChild(list, 0, kRoomListTag);
+  }
+  list->reloadData();
+}
+
+eng::TableView* RoomScene::getRoomList() const {
+  return roomContainer_ ? roomContainer_->getChildByTag<eng::TableView>(kRoomListTag) : nullptr;
+}
+
+unsigned RoomScene::numberOfCellsInTableView(eng::TableView*) {
+  return controller_ ? unsigned(controller_->getRooms().size() + 1) : 0;
+}
+
+eng::Size RoomScene::cellSizeForTable(eng::TableView* table) {
+  return eng::Size(table ? table->getViewSize().width : kListWidth, kRowHeight);
+}
+
+eng::Size RoomScene::tableCellSizeForIndex(eng::TableView* table, unsigned) {
+  return cellSizeForTable(table);
+}
+
+eng::TableViewCell* RoomScene::tableCellAtIndex(eng::TableView* table, unsigned idx) {
+  eng::TableViewCell* cell = table ? table->dequeueCell() : nullptr;
+  if (!cell) cell = eng::TableViewCell::create();
+  if (idx < numberOfCellsInTableView(table))
+    updateCellInfo(cell, idx);
+  else
+    cell->removeAllChildren();
+  return cell;
+}
+
+TQGameRoom* RoomScene::roomAtRow(unsigned idx) const {
+  if (!controller_ || idx == 0) return nullptr;
+  std::vector<uint32_t> keys = controller_->getRooms().keys();
+  return idx - 1 < keys.size() ? controller_->getRooms().get(keys[idx - 1]) : nullptr;
+}
+
+void RoomScene::updateCellInfo(eng::TableViewCell* cell, unsigned idx) {
+  if (!cell) return;
+  cell->setContentSize(eng::Size(kListWidth, kRowHeight));
+  if (!cell->getChildByTag(kRowPictureTag)) {
+    eng::Sprite* picture = frameSpriteOrBlank(kRowPicture);
+    picture->setPosition(kListWidth / 2, kRowHeight / 2);
+    cell->addChild(picture, 0, kRowPictureTag);
+    cell->addChild(rowLabel(28, eng::Color3B(255, 255, 255), kStrokeSize, kRowHeight / 2), 0, kRowNameTag);
+    cell->addChild(rowLabel(20, eng::Color3B(255, 255, 0), 0.2f, 13), 0, kRowGameNameTag);
+  }
+  setRowPicture(cell, kRowPicture);
+  auto* name = cell->getChildByTag<eng::Label>(kRowNameTag);
+  auto* gameName = cell->getChildByTag<eng::Label>(kRowGameNameTag);
+  if (!name || !gameName) return;
+  if (idx == 0) {
+    name->setString(Settings::getUTF8LocaleString("msgRoomList_ClickToEnter"));
+    gameName->setString("");
+    return;
+  }
+  TQGameRoom* room = roomAtRow(idx);
+  if (!room) {
+    name->setString("");
+    gameName->setString("");
+    return;
+  }
+  name->setString(formatString("(%d/%d) %s", int(room->userCount), int(room->userLimit),
+                               controller_->baseRoomName(room).c_str()));
+  gameName->setString(controller_->roomName(room));
+}
+
+void RoomScene::tableCellTouched(eng::TableView*, eng::TableViewCell* cell) {
+  if (cell) clickRoomAt(cell->getIdx());
+}
+
+void RoomScene::clickRoomAt(unsigned idx) {
+  if (idx == 0 || !controller_) return;
+  if (TQGameRoom* room = roomAtRow(idx)) controller_->roomItemDoubleClicked(room);
+}
+
+void RoomScene::tableCellHighlight(eng::TableView*, eng::TableViewCell* cell) {
+  if (cell && cell->getIdx() != 0) setRowPicture(cell, kRowPictureHover);
+}
+
+void RoomScene::tableCellUnhighlight(eng::TableView*, eng::TableViewCell* cell) {
+  setRowPicture(cell, kRowPicture);
 }
 
 void RoomScene::hideRooms() {

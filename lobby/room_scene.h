@@ -8,11 +8,18 @@
 #include "engine/menu.h"
 #include "engine/node.h"
 #include "engine/scene.h"
+#include "engine/table_view.h"
 #include "table/online_views.h"
 
-class RoomScene : public TQRoomView {
+class TQGameRoom;
+
+class RoomScene : public TQRoomView, public eng::TableViewDataSource, public eng::TableViewDelegate {
  public:
   enum Tag { kRoomButtonTag = 0, kRoomListTag = 3 };
+  // Children of a room row.
+  enum RowTag { kRowPictureTag = 1, kRowNameTag = 2, kRowGameNameTag = 3 };
+  static constexpr float kRowHeight = 76;
+  static constexpr float kListWidth = 320, kListHeight = 540;
   static constexpr int kRoomMoveTag = 12288;
   static constexpr int kRoomTurnTag = 103044;
   static constexpr int kSeatsMoveTag = 16389;
@@ -48,6 +55,21 @@ class RoomScene : public TQRoomView {
   void hideSeats();
   void showChatBox(eng::Ref* sender);
   void hideChatBox(eng::Ref* sender);
+
+  // ---- room list ----
+  // The list, once it has been shown; null before.
+  eng::TableView* getRoomList() const;
+  unsigned numberOfCellsInTableView(eng::TableView* table) override;
+  eng::Size cellSizeForTable(eng::TableView* table) override;
+  eng::Size tableCellSizeForIndex(eng::TableView* table, unsigned idx) override;
+  eng::TableViewCell* tableCellAtIndex(eng::TableView* table, unsigned idx) override;
+  void updateCellInfo(eng::TableViewCell* cell, unsigned idx);
+  void tableCellTouched(eng::TableView* table, eng::TableViewCell* cell) override;
+  void clickRoomAt(unsigned idx);
+  void tableCellHighlight(eng::TableView* table, eng::TableViewCell* cell) override;
+  void tableCellUnhighlight(eng::TableView* table, eng::TableViewCell* cell) override;
+  // The room of a row (row 0 heads the list and has none).
+  TQGameRoom* roomAtRow(unsigned idx) const;
 
  private:
   void moveSeats(float y);

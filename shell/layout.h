@@ -6,6 +6,8 @@
 extern float kBackScale;  // scale of the board picture at rest
 extern const char* kFontName;
 extern const char* kChatFontName;
+// Outline width of labels.
+constexpr float kStrokeSize = 0.4f;
 // Table pages of a room.
 extern eng::Point kCanvasViewTableOffset;
 extern eng::Size kCanvasViewTableDiffSize;

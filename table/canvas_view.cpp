@@ -283,8 +283,8 @@ void TQPlayer::updatePlayer() {
     }
   };
   TQCell* cell = user_->tableId ? view->cell(user_->tableId - 1u) : nullptr;
-  if (user_->seatId == 0 || user_->tableId == 0 || !cell) {
-    // A table the room does not have shows nobody either.
+  if (user_->seatId == 0 || user_->tableId == 0 || !cell || user_->seatId > cell->getSeatItems()->count()) {
+    // A table the room does not have, or a seat its table does not have, shows nobody either.
     setVisible(false);
     if (self) hideOwnMarks();
     return;

@@ -116,7 +116,8 @@ TQGamePlayerItem* TQGamePanel::createPlayerItem(TQGameUser* user) {
 
 bool TQGamePanel::closeEvent() {
   uint32_t self = tableUserIds_.empty() ? 0 : tableUserIds_[0];
-  if (self == userIdOfSeat(selfSeatId_)) {
+  // Seat 0 would read the own id back: without a seat the user only looks on.
+  if (selfSeatId_ != 0 && self == userIdOfSeat(selfSeatId_)) {
     if (!desktop_ || !desktop_->isCloseable()) return false;
     sendRequest(TQClientRequest::request(makeGameData(kSubLeave, CocoaData::create()), nullptr, nullptr));
     return true;

@@ -67,7 +67,7 @@ Bytes broadcast(uint8_t room, const std::vector<__tagBroadcastEntry>& entries) {
 }
 
 void OnlineTest::SetUp() {
-  ScreenTest::SetUp();
+  start(device());
   CNCheckersMain::install();
   LoginScene::install();
   RoomScene::install();

@@ -36,6 +36,8 @@ Bytes gameData(uint8_t subtype, const Bytes& payload, uint8_t b3 = 0);
 
 class OnlineTest : public ScreenTest {
  protected:
+  // The device kind SetUp lays the screens out for.
+  virtual Device device() const { return Device::kPhone; }
   void SetUp() override;
   void TearDown() override;
 

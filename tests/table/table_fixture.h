@@ -18,7 +18,7 @@
 
 class ScreenTest : public ::testing::Test {
  public:
-  enum class Device { kPhone, kTablet };
+  enum class Device { kPhone, kTablet, kTall };
 
  protected:
   void SetUp() override { start(Device::kPhone); }
@@ -26,15 +26,17 @@ class ScreenTest : public ::testing::Test {
 
   virtual void start(Device device) {
     device_ = device;
-    host_.setFrame(device == Device::kTablet ? FakeHost::kTablet : FakeHost::kPhone);
-    eng::Size design = device == Device::kTablet ? eng::Size(768, 1024) : eng::Size(640, 960);
+    host_.setFrame(device == Device::kTablet ? FakeHost::kTablet
+                   : device == Device::kTall ? FakeHost::kTallPhone
+                                             : FakeHost::kPhone);
+    eng::Size design = eng::Size(host_.width, host_.height);
     harness_ = std::make_unique<eng::testing::Harness>(design);
     eng::Preferences::shared().openInMemory();
     Settings::resetRunState();
     eng::FileUtils::shared().setResourceRoot(STERN_RESOURCE_DIR);
     eng::FileUtils::shared().setSearchPaths({"both", "all", "sounds"});
     Settings::loadLanguageDefault(0);
-    loadConstants(device == Device::kTablet, false, false);
+    loadConstants(device == Device::kTablet, device == Device::kTall, false);
     Settings::setSoundOn(true);
     Settings::setMusicOn(false);
   }

@@ -1,0 +1,156 @@
+// The framework's game panel of a logged-in controller: seats and lookers, leaving the table,
+// results, and the replies of its requests.
+#include "hall/game_room.h"
+#include "net/cocoa_data.h"
+#include "online_fixture.h"
+#include "table/canvas_view.h"
+#include "table/game_panel.h"
+
+namespace onlinetest {
+namespace {
+
+Bytes request(uint8_t subtype, const Bytes& payload) { return MakeGameData(kGame, 0, subtype, payload); }
+
+int repliesSeen = 0;
+void countReply(CocoaData*, eng::Ref*) { ++repliesSeen; }
+void otherReply(CocoaData*, eng::Ref*) {}
+
+class PanelTest : public OnlineTest {
+ protected:
+  // A framework panel for table 3 of the own room; `ids` as a cell gives them.
+  TQGamePanel* makePanel(const std::vector<uint32_t>& ids, uint8_t selfSeat) {
+    TQGamePanel* panel = TQGamePanel::create(controller(), controller()->selfRoom(), ids, 3, selfSeat);
+    controller()->cell(3)->setGamePanel(panel);
+    return panel;
+  }
+  // Users the controller knows, seated at table 3.
+  void seatUsers() {
+    serve(join({userMessage(kSelf + 1, "Ann", 1, 3, 1, 1), userMessage(kSelf + 2, "Bob", 1, 3, 2, 1),
+                userMessage(kSelf + 5, "Eve", 1)}));
+    takeSent();
+  }
+};
+
+TEST_F(PanelTest, LookersFollowTheSeatsAndNeverReadAsPlayers) {
+  enterRoom();
+  seatUsers();
+  TQGamePanel* panel = makePanel({kSelf, kSelf + 1, kSelf + 2, 0, 0, 0, 0}, 0);
+  panel->lookerIn(kSelf + 5, true);
+  panel->lookerIn(kSelf + 5, true);
+  panel->lookerIn(0, true);
+  EXPECT_EQ(panel->getTableUserIds(),
+            (std::vector<uint32_t>{kSelf, kSelf + 1, kSelf + 2, 0, 0, 0, 0, kSelf + 5}));
+  for (unsigned seat = 0; seat <= 8; ++seat) EXPECT_NE(panel->userIdOfSeat(seat), kSelf + 5) << seat;
+  EXPECT_EQ(panel->userIdOfSeat(0), kSelf);
+  EXPECT_EQ(panel->userAtSeat(2), controller()->gameUser(kSelf + 2));
+  EXPECT_EQ(panel->userAtSeat(3), nullptr);
+
+  // Seats outside 1..6 read as empty and are never written.
+  panel->setUserIdOfSeat(7, 99);
+  panel->setUserIdOfSeat(0, 99);
+  panel->userArrived(98, 200);
+  EXPECT_EQ(panel->getTableUserIds().size(), 8u);
+  EXPECT_EQ(panel->userIdOfSeat(7), 0u);
+  EXPECT_EQ(panel->getTableUserIds()[0], kSelf);
+  EXPECT_EQ(panel->getTableUserIds()[7], kSelf + 5);
+
+  // A new seat list keeps the own id and the lookers.
+  panel->resetPlayers({kSelf, 0, kSelf + 2, kSelf + 1, 0, 0, 0});
+  EXPECT_EQ(panel->getTableUserIds(),
+            (std::vector<uint32_t>{kSelf, 0, kSelf + 2, kSelf + 1, 0, 0, 0, kSelf + 5}));
+  panel->resetPlayers({kSelf, 4});  // short: the rest read as empty
+  EXPECT_EQ(panel->getTableUserIds(), (std::vector<uint32_t>{kSelf, 4, 0, 0, 0, 0, 0, kSelf + 5}));
+  panel->userArrived(kSelf + 1, 6);
+  EXPECT_EQ(panel->userIdOfSeat(6), kSelf + 1);
+
+  panel->lookerIn(kSelf + 5, false);
+  EXPECT_EQ(panel->getTableUserIds().size(), 7u);
+}
+
+TEST_F(PanelTest, LeavingTheTable) {
+  enterRoom();
+  seatUsers();
+  // A player whose desktop cannot let go (there is none) stays and sends nothing.
+  serve(userMessage(kSelf, "Me", 1, 3, 4, 7));
+  TQGamePanel* playing = makePanel({kSelf, kSelf + 1, kSelf + 2, 0, kSelf, 0, 0}, 4);
+  takeSent();
+  EXPECT_FALSE(playing->closeEvent());
+  pumpFrames(3);
+  EXPECT_TRUE(takeSent().empty());
+
+  // One looking on (at a player's seat, or at none) always may go, and says so with the table.
+  for (uint8_t seat : {1, 0}) {
+    TQGamePanel* looking = makePanel({kSelf, kSelf + 1, kSelf + 2, 0, 0, 0, 0, kSelf + 5}, seat);
+    EXPECT_TRUE(looking->closeEvent()) << int(seat);
+    pumpFrames(3);
+    EXPECT_EQ(takeSent(), (std::vector<Bytes>{request(kSubLookOnEnd, {3})})) << int(seat);
+  }
+}
+
+TEST_F(PanelTest, ResultsChangeScoreAndCountersOrChips) {
+  enterRoom();
+  seatUsers();
+  TQGameUser* ann = controller()->gameUser(kSelf + 1);
+  TQGamePanel* panel = makePanel({kSelf, kSelf + 1, kSelf + 2, 0, 0, 0, 0}, 0);
+  struct Case {
+    int change;
+    int score, wins, loses, draws;
+  } cases[] = {{0, 100, 0, 0, 1}, {12, 112, 1, 0, 1}, {-20, 92, 1, 1, 1}};
+  for (const Case& c : cases) {
+    panel->deltaUserData(ann, c.change);
+    EXPECT_EQ(ann->score, c.score) << c.change;
+    EXPECT_EQ(ann->wins, c.wins) << c.change;
+    EXPECT_EQ(ann->loses, c.loses) << c.change;
+    EXPECT_EQ(ann->draws, c.draws) << c.change;
+  }
+  panel->deltaUserData(nullptr, 5);
+
+  // A room that counts chips: chips change, no counter does.
+  TQGameRoom* chips = controller()->selfRoom();
+  chips->roomFlags |= 0x04;
+  const int before = ann->chips;
+  panel->deltaUserData(ann, 0);
+  panel->deltaUserData(ann, -30);
+  EXPECT_EQ(ann->chips, before - 30);
+  EXPECT_EQ(ann->score, 92);
+  EXPECT_EQ(ann->draws, 1);
+}
+
+// Replies to what a panel asked never reach it once its table is gone, even when the reply comes
+// in the same read as the message that ends the table; the next request still gets its own.
+TEST_F(PanelTest, RepliesOfAGonePanelAreDropped) {
+  enterRoom();
+  serve(tableMap(1, 6, {{3, true, {kSelf, 0, 0, 0, 0, 0}}}));
+  pumpFrames(3);
+  takeSent();
+  TQGamePanel* panel = controller()->cell(3)->getGamePanel();
+  ASSERT_NE(panel, nullptr);
+  repliesSeen = 0;
+  auto trace = [&](TQAclProc proc) {
+    return TQClientRequest::request(
+        panel->makeGameData(kSubGameTrace, CocoaData::createWithBytes("\3\2\1\0", 4)), proc, nullptr);
+  };
+  autoReply = false;
+  panel->sendRequest(trace(countReply));
+  panel->sendRequest(trace(countReply));
+  panel->sendRequest(trace(otherReply));
+  EXPECT_EQ(panel->getAcls(), (std::set<TQAclProc>{countReply, otherReply}));
+  pumpFrames(3);
+  ASSERT_EQ(takeSent().size(), 1u);  // the others wait for the first reply
+
+  eng::RefPtr<TQGamePanel> keep(panel);
+  peer.send(join({gameData(kSubStandUp, {3}), reply(0)}));
+  pumpFrames(3);
+  EXPECT_EQ(controller()->cell(3)->getGamePanel(), nullptr);
+  EXPECT_EQ(repliesSeen, 0);
+
+  controller()->requestStandUp();
+  pumpFrames(3);
+  EXPECT_EQ(takeSent(), (std::vector<Bytes>{request(kSubStandUp, {})}));
+  peer.send(reply(0));
+  pumpFrames(3);
+  EXPECT_EQ(repliesSeen, 0);
+}
+
+}  // namespace
+}  // namespace onlinetest
