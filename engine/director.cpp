@@ -147,6 +147,7 @@ void Director::setNextScene() {
       leaving->release();
     }
     if (runningScene_) runningScene_->enterTree();
+    needsDraw_ = true;
   }
   // Covered scenes removed from the stack by pop, pop to root or replace.
   std::vector<Scene*> dropped;
@@ -170,6 +171,7 @@ void Director::setAnimationInterval(double seconds) {
 void Director::startAnimation() {
   animating_ = true;
   lastClockTime_ = -1;  // no catch-up for the time spent stopped
+  needsDraw_ = true;
 }
 
 void Director::mainLoop() {
@@ -183,6 +185,7 @@ void Director::mainLoop() {
 }
 
 void Director::mainLoop(float dt) {
+  frameDrawn_ = false;
   if (ended_) return;
   if (endPending_) {
     purgeDirector();
@@ -195,13 +198,22 @@ void Director::mainLoop(float dt) {
     totalTime_ += dt;
     scheduler_->update(dt);
   }
-  drawScene();
+  if (needsDraw_) drawScene();
   ++totalFrames_;
   AutoreleasePool::base().drain();
 }
 
+void Director::drawFrame() {
+  if (ended_) return;
+  drawScene();
+}
+
 void Director::drawScene() {
   if (!renderer_) return;
+  // Cleared first: whatever the drawing itself changes shows in the next frame.
+  needsDraw_ = false;
+  frameDrawn_ = true;
+  ++drawnFrames_;
   renderer_->resetTransform();
   renderer_->beginFrame(getFrameInfo());
   if (runningScene_) runningScene_->visit(*renderer_);
@@ -256,12 +268,14 @@ void Director::setDesignResolutionSize(float width, float height, ResolutionPoli
   designSize_ = Size(width, height);
   policy_ = policy;
   updateViewport();
+  needsDraw_ = true;
 }
 
 void Director::setFrameSize(float width, float height) {
   if (!(width > 0) || !(height > 0)) return;
   frameSize_ = Size(width, height);
   updateViewport();
+  needsDraw_ = true;
 }
 
 void Director::updateViewport() {

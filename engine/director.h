@@ -6,8 +6,12 @@
 //   1. make a pending scene change: the leaving scene's exit steps (for replace and
 //      pop also its cleanup and release), then the new scene's enter steps;
 //   2. step the scheduler by dt (running actions first, then selectors);
-//   3. draw the running scene through the attached renderer (none attached: no draw);
+//   3. draw the running scene through the attached renderer (none attached: no draw),
+//      only when the picture changed since the last drawing (setNeedsDraw: a node
+//      on screen changed, the scene changed, the frame or the renderer changed);
 //   4. drain the main thread's autorelease pool.
+// A still screen thus costs one scheduler step per frame and no drawing; the host
+// presents only frames that drew (frameDrawn).
 // The director never reads the wall clock: the host or a test hands it each frame's
 // dt, or attaches a Clock that mainLoop() reads.
 //
@@ -93,7 +97,7 @@ class Director {
   void stopAnimation() { animating_ = false; }
   void startAnimation();
   bool isAnimating() const { return animating_; }
-  // Paused, frames draw but the scheduler does not run (and time does not pass).
+  // Paused, the scheduler does not run (and time does not pass); changes still draw.
   void pause() { paused_ = true; }
   void resume() { paused_ = false; }
   bool isPaused() const { return paused_; }
@@ -140,8 +144,20 @@ class Director {
   static constexpr std::size_t kMaxTouches = 10;
 
   // ---- drawing ----
-  void setRenderer(Renderer* renderer) { renderer_ = renderer; }
+  void setRenderer(Renderer* renderer) {
+    renderer_ = renderer;
+    needsDraw_ = true;
+  }
   Renderer* getRenderer() const { return renderer_; }
+  // The picture changed: the next frame draws.
+  void setNeedsDraw() { needsDraw_ = true; }
+  bool needsDraw() const { return needsDraw_; }
+  // Whether the last frame drew (and the host has a picture to present).
+  bool frameDrawn() const { return frameDrawn_; }
+  // Draws the running scene now, outside a frame (a window exposed or resized).
+  void drawFrame();
+  // Frames that drew, since the director began.
+  unsigned long getDrawnFrames() const { return drawnFrames_; }
 
   // Called once when the director ends (the host closes its window).
   void setEndCallback(std::function<void()> fn) { endCallback_ = std::move(fn); }
@@ -179,6 +195,9 @@ class Director {
   bool displayStats_ = false;
   double totalTime_ = 0;
   unsigned long totalFrames_ = 0;
+  unsigned long drawnFrames_ = 0;
+  bool needsDraw_ = true;
+  bool frameDrawn_ = false;
 
   Size designSize_{640, 960};
   Size frameSize_{640, 960};

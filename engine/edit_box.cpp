@@ -15,6 +15,7 @@ namespace eng {
 namespace {
 
 EditBox* g_focused = nullptr;
+const char* const kCaretKey = "eng.editbox.caret";
 
 std::function<void(EditBox*, bool)>& inputHook() {
   static std::function<void(EditBox*, bool)> hook;
@@ -158,6 +159,13 @@ void EditBox::beginEditing() {
   if (g_focused) g_focused->endEditing();
   RefPtr<EditBox> hold(this);
   g_focused = this;
+  pictureChanged();
+  // The caret blinks: a change of the picture while the box is on screen.
+  schedule(
+      [this](float) {
+        if (caretLit() != caretShown_) pictureChanged();
+      },
+      kCaretKey);
   if (inputHook()) inputHook()(this, true);
   if (delegate_) delegate_->editBoxEditingDidBegin(this);
 }
@@ -166,6 +174,8 @@ void EditBox::endEditing() {
   if (g_focused != this) return;
   RefPtr<EditBox> hold(this);
   g_focused = nullptr;
+  unschedule(kCaretKey);
+  pictureChanged();
   setComposition("");
   if (inputHook()) inputHook()(this, false);
   if (delegate_) delegate_->editBoxEditingDidEnd(this);
@@ -265,9 +275,9 @@ void EditBox::visit(Renderer& renderer) {
   renderer.pushClip(Rect(4, 0, std::max(0.0f, contentSize_.width - 8), contentSize_.height));
   for (; i < children_.size(); ++i) children_[i]->visit(renderer);
   if (isEditing()) {
-    // The caret after the last character, blinking at 1 Hz.
-    double t = Director::getInstance()->getTotalTime();
-    if (std::fmod(t, 1.0) < 0.6) {
+    caretShown_ = caretLit();
+    if (caretShown_) {
+      // After the last character.
       float x = label_->getPositionX() + (text_.empty() ? 0 : label_->getContentSize().width) + 2;
       float h = fontSize_ * 1.1f;
       renderer.pushTransform(AffineTransform::translation(x, (contentSize_.height - h) / 2));
@@ -286,5 +296,10 @@ void EditBox::visit(Renderer& renderer) {
 }
 
 void EditBox::draw(Renderer&) {}
+
+bool EditBox::caretLit() {
+  // Blinking at 1 Hz.
+  return std::fmod(Director::getInstance()->getTotalTime(), 1.0) < 0.6;
+}
 
 }  // namespace eng

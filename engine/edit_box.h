@@ -109,6 +109,8 @@ class EditBox : public Node, public TargetedTouchDelegate {
  protected:
   void refresh();
   void layoutBackground();
+  // Whether the blinking caret shows at this moment of the director's time.
+  static bool caretLit();
   bool contains(const Point& worldPoint) const;
 
   std::string text_;
@@ -128,6 +130,7 @@ class EditBox : public Node, public TargetedTouchDelegate {
   std::string backgroundFile_;
   bool registered_ = false;
   bool pressed_ = false;
+  bool caretShown_ = false;  // as last drawn
 };
 
 }  // namespace eng

@@ -88,49 +88,73 @@ bool Label::initWithString(const std::string& text, const std::string& fontName,
   return true;
 }
 
-void Label::updateContentSize() { setContentSize(textMeasurer().measure(text_, style_)); }
+void Label::updateContentSize() {
+  setContentSize(textMeasurer().measure(text_, style_));
+  pictureChanged();  // the same size may hold other text
+}
 
 void Label::setString(const std::string& text) {
   if (text == text_) return;
+  pictureChanged();
   text_ = text;
   updateContentSize();
 }
 
 void Label::setFontName(const std::string& name) {
+  if (name == style_.fontName) return;
+  pictureChanged();
   style_.fontName = name;
   updateContentSize();
 }
 
 void Label::setFontSize(float size) {
+  if (size == style_.fontSize) return;
+  pictureChanged();
   style_.fontSize = size;
   updateContentSize();
 }
 
 void Label::setDimensions(const Size& box) {
+  if (box == style_.dimensions) return;
+  pictureChanged();
   style_.dimensions = box;
   updateContentSize();
 }
 
-void Label::setHorizontalAlignment(TextStyle::HAlign a) { style_.hAlign = a; }
+void Label::setHorizontalAlignment(TextStyle::HAlign a) {
+  style_.hAlign = a;
+  pictureChanged();
+}
 
-void Label::setVerticalAlignment(TextStyle::VAlign a) { style_.vAlign = a; }
+void Label::setVerticalAlignment(TextStyle::VAlign a) {
+  style_.vAlign = a;
+  pictureChanged();
+}
 
 void Label::enableStroke(const Color3B& colour, float size) {
   style_.stroke = true;
   style_.strokeColor = colour;
   style_.strokeSize = size;
+  pictureChanged();
 }
 
-void Label::disableStroke() { style_.stroke = false; }
+void Label::disableStroke() {
+  style_.stroke = false;
+  pictureChanged();
+}
 
 void Label::enableShadow(const Size& offset, float opacity, float blur) {
   style_.shadow = true;
   style_.shadowOffset = offset;
   style_.shadowOpacity = opacity > 1 ? std::min(opacity, 255.0f) / 255.0f : std::max(opacity, 0.0f);
   style_.shadowBlur = blur;
+  pictureChanged();
 }
 
-void Label::disableShadow() { style_.shadow = false; }
+void Label::disableShadow() {
+  style_.shadow = false;
+  pictureChanged();
+}
 
 void Label::draw(Renderer& renderer) {
   if (text_.empty()) return;
@@ -169,7 +193,9 @@ LabelAtlas* LabelAtlas::create(const std::string& text, const std::string& charM
 }
 
 void LabelAtlas::setString(const std::string& text) {
+  if (text == text_ && !text_.empty()) return;
   text_ = text;
+  pictureChanged();
   setContentSize(Size(static_cast<float>(itemWidth_) * static_cast<float>(text_.size()),
                       static_cast<float>(itemHeight_)));
 }

@@ -60,6 +60,7 @@ void Node::addChild(Node* child, int zOrder, int tag) {
   child->tag_ = tag;
   child->parent_ = this;
   if (running_) child->enterTree();
+  child->pictureChanged();
 }
 
 Node* Node::getChildByTag(int tag) const {
@@ -76,6 +77,7 @@ void Node::removeFromParentAndCleanup(bool cleanup) {
 void Node::detachChild(Node* child, std::size_t index, bool doCleanup) {
   // Keep the child alive through its exit steps.
   RefPtr<Node> hold(child);
+  child->pictureChanged();
   children_.erase(children_.begin() + static_cast<std::ptrdiff_t>(index));
   if (running_ && child->running_) child->exitTree();
   if (doCleanup) child->cleanup();
@@ -96,6 +98,7 @@ void Node::removeAllChildrenWithCleanup(bool cleanup) {
   // In child order, like removing them one by one; hooks may not add children back.
   std::vector<Node*> kids;
   kids.swap(children_);
+  if (!kids.empty()) pictureChanged();
   for (Node* c : kids) {
     if (running_ && c->running_) c->exitTree();
     if (cleanup) c->cleanup();
@@ -109,6 +112,7 @@ void Node::reorderChild(Node* child, int zOrder) {
   if (it == children_.end()) return;
   children_.erase(it);
   insertChild(child, zOrder);
+  child->pictureChanged();
 }
 
 void Node::setZOrder(int z) {
@@ -121,11 +125,85 @@ void Node::setZOrder(int z) {
 
 // ---- attributes ----
 
-void Node::setPosition(const Point& p) { position_ = p; }
+bool Node::isShownOnScreen() const {
+  if (!running_) return false;
+  for (const Node* n = this; n; n = n->parent_) {
+    if (!n->visible_) return false;
+  }
+  // A picture of its own and nothing below it: shown when it reaches into the
+  // window (an animation parked outside costs nothing). Anything with children
+  // may carry them into view, so it counts as shown.
+  if (!children_.empty() || contentSize_.width <= 0 || contentSize_.height <= 0) return true;
+  const Rect box =
+      nodeToWorldTransform().applyToRect(Rect(0, 0, contentSize_.width, contentSize_.height));
+  const Size win = Director::getInstance()->getWinSize();
+  // A margin for strokes and shadows drawn beside the content.
+  constexpr float kMargin = 16;
+  return box.getMaxX() > -kMargin && box.getMinX() < win.width + kMargin && box.getMaxY() > -kMargin &&
+         box.getMinY() < win.height + kMargin;
+}
 
-void Node::setAnchorPoint(const Point& p) { anchorPoint_ = p; }
+void Node::pictureChanged() const {
+  if (!running_) return;  // (and then there may be no director)
+  Director* d = Director::getInstance();
+  if (!d->needsDraw() && isShownOnScreen()) d->setNeedsDraw();
+}
 
-void Node::setContentSize(const Size& s) { contentSize_ = s; }
+template <class T>
+void Node::assignShown(T& field, const T& value) {
+  if (field == value) return;
+  pictureChanged();  // where it was
+  field = value;
+  pictureChanged();  // where it is
+}
+
+void Node::setPosition(const Point& p) {
+  assignShown(position_, p);
+}
+
+void Node::setAnchorPoint(const Point& p) {
+  assignShown(anchorPoint_, p);
+}
+
+void Node::ignoreAnchorPointForPosition(bool ignore) {
+  assignShown(ignoreAnchor_, ignore);
+}
+
+void Node::setContentSize(const Size& s) {
+  assignShown(contentSize_, s);
+}
+
+void Node::setScale(float sx, float sy) {
+  if (sx == scaleX_ && sy == scaleY_) return;
+  pictureChanged();
+  scaleX_ = sx;
+  scaleY_ = sy;
+  pictureChanged();
+}
+
+void Node::setRotation(float degrees) {
+  assignShown(rotation_, degrees);
+}
+
+void Node::setVisible(bool v) {
+  assignShown(visible_, v);
+}
+
+void Node::setOpacity(std::uint8_t o) {
+  assignShown(opacity_, o);
+}
+
+void Node::setColor(const Color3B& c) {
+  assignShown(color_, c);
+}
+
+void Node::setFlipX(bool f) {
+  assignShown(flipX_, f);
+}
+
+void Node::setFlipY(bool f) {
+  assignShown(flipY_, f);
+}
 
 Point Node::getAnchorPointInPoints() const {
   return {anchorPoint_.x * contentSize_.width, anchorPoint_.y * contentSize_.height};

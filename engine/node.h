@@ -18,6 +18,10 @@
 // when it is added somewhere running again.
 //
 // Opacity (0..255) and colour apply to the node itself only.
+//
+// Drawing on change: every setter that changes what a node shows tells the
+// director (pictureChanged), which then draws the next frame; a frame without
+// a change draws nothing, and the host presents nothing.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -90,39 +94,36 @@ class Node : public Ref {
   virtual void setAnchorPoint(const Point& p);
   Point getAnchorPointInPoints() const;
   bool isIgnoreAnchorPointForPosition() const { return ignoreAnchor_; }
-  void ignoreAnchorPointForPosition(bool ignore) { ignoreAnchor_ = ignore; }
+  void ignoreAnchorPointForPosition(bool ignore);
 
   const Size& getContentSize() const { return contentSize_; }
   virtual void setContentSize(const Size& s);
 
   float getScale() const { return scaleX_; }  // meaningful when x and y are equal
-  void setScale(float s) { scaleX_ = scaleY_ = s; }
+  void setScale(float s) { setScale(s, s); }
   float getScaleX() const { return scaleX_; }
   float getScaleY() const { return scaleY_; }
-  void setScaleX(float s) { scaleX_ = s; }
-  void setScaleY(float s) { scaleY_ = s; }
-  void setScale(float sx, float sy) {
-    scaleX_ = sx;
-    scaleY_ = sy;
-  }
+  void setScaleX(float s) { setScale(s, scaleY_); }
+  void setScaleY(float s) { setScale(scaleX_, s); }
+  void setScale(float sx, float sy);
 
   float getRotation() const { return rotation_; }
-  void setRotation(float degrees) { rotation_ = degrees; }
+  void setRotation(float degrees);
 
   bool isVisible() const { return visible_; }
-  virtual void setVisible(bool v) { visible_ = v; }
+  virtual void setVisible(bool v);
   // This node and every ancestor visible.
   bool isVisibleOnScreen() const;
 
   std::uint8_t getOpacity() const { return opacity_; }
-  virtual void setOpacity(std::uint8_t o) { opacity_ = o; }
+  virtual void setOpacity(std::uint8_t o);
   const Color3B& getColor() const { return color_; }
-  virtual void setColor(const Color3B& c) { color_ = c; }
+  virtual void setColor(const Color3B& c);
 
   bool isFlipX() const { return flipX_; }
   bool isFlipY() const { return flipY_; }
-  void setFlipX(bool f) { flipX_ = f; }
-  void setFlipY(bool f) { flipY_ = f; }
+  void setFlipX(bool f);
+  void setFlipY(bool f);
 
   // ---- space ----
   AffineTransform nodeToParentTransform() const;
@@ -213,6 +214,14 @@ class Node : public Ref {
   // Text for tests and logs: class-like name, tag, position.
   virtual std::string describe() const;
 
+  // Running, itself and every ancestor visible, and (for a node without
+  // children) reaching into the window.
+  bool isShownOnScreen() const;
+  // Tells the director the picture needs drawing again when this node is shown
+  // on screen. Setters call it before and after a change; a node that draws
+  // state of its own calls it when that state changes.
+  void pictureChanged() const;
+
  protected:
   Node();
   void insertChild(Node* child, int zOrder);
@@ -221,6 +230,10 @@ class Node : public Ref {
   void exitStartingSteps();
   void exitSteps();
   void detachChild(Node* child, std::size_t index, bool cleanup);
+  // Sets a field that shows in the picture, telling the director when it was or
+  // is on screen.
+  template <class T>
+  void assignShown(T& field, const T& value);
 
   std::vector<Node*> children_;
   Node* parent_ = nullptr;

@@ -59,6 +59,7 @@ void ScrollLayer::moveToPageImmediately(int page) {
   holder_->setPositionX(-static_cast<float>(page) * pageWidth_);
   const bool changed = page != current_;
   current_ = page;
+  if (changed) pictureChanged();  // the page dots
   if (changed && delegate_) delegate_->scrollLayerScrolledToPageNumber(this, current_);
 }
 
@@ -68,6 +69,7 @@ void ScrollLayer::moveToPage(int page) {
 }
 
 void ScrollLayer::settle(int page) {
+  if (page != current_) pictureChanged();  // the page dots
   current_ = page;
   moving_ = true;
   moveFrom_ = holder_->getPositionX();

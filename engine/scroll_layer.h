@@ -55,11 +55,23 @@ class ScrollLayer : public Layer {
   void setMinimumTouchLengthToChangePage(float length) { changeLength_ = length; }
   float getMinimumTouchLengthToChangePage() const { return changeLength_; }
 
-  void setShowPagesIndicator(bool show) { showDots_ = show; }
-  void setPagesIndicatorPosition(const Point& p) { dotsPosition_ = p; }
+  void setShowPagesIndicator(bool show) {
+    showDots_ = show;
+    pictureChanged();
+  }
+  void setPagesIndicatorPosition(const Point& p) {
+    dotsPosition_ = p;
+    pictureChanged();
+  }
   const Point& getPagesIndicatorPosition() const { return dotsPosition_; }
-  void setPagesIndicatorNormalColor(const Color4B& c) { dotNormal_ = c; }
-  void setPagesIndicatorSelectedColor(const Color4B& c) { dotSelected_ = c; }
+  void setPagesIndicatorNormalColor(const Color4B& c) {
+    dotNormal_ = c;
+    pictureChanged();
+  }
+  void setPagesIndicatorSelectedColor(const Color4B& c) {
+    dotSelected_ = c;
+    pictureChanged();
+  }
   // Centres of the dots in the layer's space.
   std::vector<Point> dotCentres() const;
   // The page whose dot is at a point of the layer's space (within half the

@@ -56,9 +56,11 @@ Sprite* Sprite::createWithSpriteFrameName(const std::string& name) {
 }
 
 void Sprite::setDisplayFrame(SpriteFrame* frame) {
-  if (!frame) return;
+  if (!frame || frame == frame_) return;
+  pictureChanged();
   assignRetained(frame_, frame);
   setContentSize(frame->getOriginalSize());
+  pictureChanged();
 }
 
 bool Sprite::isFrameDisplayed(const SpriteFrame* frame) const {

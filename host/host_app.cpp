@@ -91,6 +91,7 @@ class App {
   bool touchOpen_ = false;  // the director has a touch down from the mouse
   eng::Point downAt_;       // where it went down, in design units
   bool quit_ = false;
+  bool redraw_ = false;  // the window needs its picture again at once
 };
 
 App::~App() {
@@ -322,6 +323,17 @@ void App::handle(const SDL_Event& e) {
       } else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
         syncFrameSize();
       }
+      switch (e.window.event) {
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+          redraw_ = true;
+          break;
+        default:
+          break;
+      }
       break;
     case SDL_MOUSEBUTTONDOWN:
       if (e.button.button != SDL_BUTTON_LEFT || e.button.which == SDL_TOUCH_MOUSEID) break;
@@ -363,27 +375,33 @@ void App::present() { SDL_RenderPresent(sdlRenderer_); }
 
 int App::loop() {
   eng::Director* d = eng::Director::getInstance();
-  Uint64 last = SDL_GetPerformanceCounter();
   const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
-  double next = 0;
+  Uint64 last = SDL_GetPerformanceCounter();
+  bool first = true;
   Uint64 reaped = 0;
   while (!quit_ && !d->hasEnded()) {
     SDL_Event e;
     while (SDL_PollEvent(&e)) handle(e);
     if (quit_) break;
-    Uint64 now = SDL_GetPerformanceCounter();
-    double since = static_cast<double>(now - last) / freq;
-    if (since + 0.001 < kFrame && next > 0) {
-      // Sleep until the next frame is due or an event comes.
-      SDL_WaitEventTimeout(nullptr, static_cast<int>((kFrame - since) * 1000));
+    if (redraw_) {
+      // Exposed, resized or restored: the window shows nothing sensible until drawn.
+      redraw_ = false;
+      d->drawFrame();
+      drawOverlay();
+      present();
+    }
+    const double since = static_cast<double>(SDL_GetPerformanceCounter() - last) / freq;
+    if (!first && since + 0.001 < kFrame) {
+      // Nothing to do until the next frame is due or an event comes.
+      SDL_WaitEventTimeout(nullptr, std::max(1, static_cast<int>((kFrame - since) * 1000)));
       continue;
     }
-    last = now;
-    next = 1;
-    bool wasAnimating = d->isAnimating();
+    last = SDL_GetPerformanceCounter();
+    first = false;
     // A long stall (a dragged window) counts as one slow frame, not a jump in time.
     d->mainLoop(static_cast<float>(std::min(since, 0.25)));
-    if (wasAnimating && !d->hasEnded()) {
+    // Only a frame that drew is presented: a still screen presents nothing.
+    if (d->frameDrawn() && !d->hasEnded()) {
       drawOverlay();
       present();
     }

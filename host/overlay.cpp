@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/director.h"
 #include "engine/label.h"
 #include "engine/layer.h"
 #include "engine/nine_slice.h"
@@ -66,6 +67,8 @@ const std::string& Overlay::shownTitle() const {
 std::vector<eng::Rect> Overlay::buttonRects() const { return buttons_; }
 
 void Overlay::rebuild() {
+  // Drawn over the scene, outside it: the frame is drawn again with the new box.
+  if (eng::Director::hasInstance()) eng::Director::getInstance()->setNeedsDraw();
   root_.reset();
   buttons_.clear();
   if (queue_.empty()) return;

@@ -145,14 +145,12 @@ TEST_F(DirectorTest, StoppedAnimationRunsNoFrames) {
   EXPECT_EQ(a->frames, 5);
 }
 
-TEST_F(DirectorTest, PausedDirectorDrawsButTimeStands) {
+TEST_F(DirectorTest, PausedDirectorStopsTime) {
   LogScene* a = make("a");
   h.runScene(a);
-  auto& rec = h.recordDrawing();
   d->pause();
   h.stepFrames(3);
   EXPECT_EQ(a->frames, 0);
-  EXPECT_EQ(rec.frames(), 3);
   EXPECT_EQ(d->getTotalTime(), 0);
   d->resume();
   h.stepFrames(2);

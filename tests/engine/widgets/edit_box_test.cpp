@@ -45,6 +45,25 @@ TEST_F(EditBoxTest, TapEditsTypingChangesReturnEnds) {
   EXPECT_EQ(box->getText(), "hi!");
 }
 
+TEST_F(EditBoxTest, TheCaretBlinksOnlyWhileTheBoxIsOnScreen) {
+  auto& rec = h.recordDrawing();
+  h.stepFrames(1);
+  auto drawnIn = [&](int frames) {
+    const int before = rec.frames();
+    h.stepFrames(frames);
+    return rec.frames() - before;
+  };
+  EXPECT_EQ(drawnIn(60), 0);  // not editing: still
+  h.tap(Point(320, 480));
+  EXPECT_EQ(drawnIn(1), 1);
+  EXPECT_EQ(drawnIn(60), 4);  // on and off, twice a second
+  box->insertText("a");
+  EXPECT_EQ(drawnIn(1), 1);
+  layer->setVisible(false);
+  h.stepFrames(1);
+  EXPECT_EQ(drawnIn(60), 0);
+}
+
 TEST_F(EditBoxTest, TapElsewhereEndsEditingAndGoesOn) {
   h.tap(Point(320, 480));
   h.tap(Point(20, 20));
