@@ -148,6 +148,7 @@ void Director::setNextScene() {
     }
     if (runningScene_) runningScene_->enterTree();
     needsDraw_ = true;
+    if (renderer_) renderer_->sceneChanged();
   }
   // Covered scenes removed from the stack by pop, pop to root or replace.
   std::vector<Scene*> dropped;

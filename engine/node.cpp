@@ -134,8 +134,7 @@ bool Node::isShownOnScreen() const {
   // window (an animation parked outside costs nothing). Anything with children
   // may carry them into view, so it counts as shown.
   if (!children_.empty() || contentSize_.width <= 0 || contentSize_.height <= 0) return true;
-  const Rect box =
-      nodeToWorldTransform().applyToRect(Rect(0, 0, contentSize_.width, contentSize_.height));
+  const Rect box = nodeToWorldTransform().applyToRect(Rect(0, 0, contentSize_.width, contentSize_.height));
   const Size win = Director::getInstance()->getWinSize();
   // A margin for strokes and shadows drawn beside the content.
   constexpr float kMargin = 16;
@@ -157,21 +156,13 @@ void Node::assignShown(T& field, const T& value) {
   pictureChanged();  // where it is
 }
 
-void Node::setPosition(const Point& p) {
-  assignShown(position_, p);
-}
+void Node::setPosition(const Point& p) { assignShown(position_, p); }
 
-void Node::setAnchorPoint(const Point& p) {
-  assignShown(anchorPoint_, p);
-}
+void Node::setAnchorPoint(const Point& p) { assignShown(anchorPoint_, p); }
 
-void Node::ignoreAnchorPointForPosition(bool ignore) {
-  assignShown(ignoreAnchor_, ignore);
-}
+void Node::ignoreAnchorPointForPosition(bool ignore) { assignShown(ignoreAnchor_, ignore); }
 
-void Node::setContentSize(const Size& s) {
-  assignShown(contentSize_, s);
-}
+void Node::setContentSize(const Size& s) { assignShown(contentSize_, s); }
 
 void Node::setScale(float sx, float sy) {
   if (sx == scaleX_ && sy == scaleY_) return;
@@ -181,29 +172,17 @@ void Node::setScale(float sx, float sy) {
   pictureChanged();
 }
 
-void Node::setRotation(float degrees) {
-  assignShown(rotation_, degrees);
-}
+void Node::setRotation(float degrees) { assignShown(rotation_, degrees); }
 
-void Node::setVisible(bool v) {
-  assignShown(visible_, v);
-}
+void Node::setVisible(bool v) { assignShown(visible_, v); }
 
-void Node::setOpacity(std::uint8_t o) {
-  assignShown(opacity_, o);
-}
+void Node::setOpacity(std::uint8_t o) { assignShown(opacity_, o); }
 
-void Node::setColor(const Color3B& c) {
-  assignShown(color_, c);
-}
+void Node::setColor(const Color3B& c) { assignShown(color_, c); }
 
-void Node::setFlipX(bool f) {
-  assignShown(flipX_, f);
-}
+void Node::setFlipX(bool f) { assignShown(flipX_, f); }
 
-void Node::setFlipY(bool f) {
-  assignShown(flipY_, f);
-}
+void Node::setFlipY(bool f) { assignShown(flipY_, f); }
 
 Point Node::getAnchorPointInPoints() const {
   return {anchorPoint_.x * contentSize_.width, anchorPoint_.y * contentSize_.height};

@@ -91,6 +91,9 @@ class Renderer {
   // Clipping to a rectangle in the current node's content space (scroll views).
   virtual void pushClip(const Rect&) {}
   virtual void popClip() {}
+  // The running scene changed: what only the scenes gone drew may be let go
+  // once the new one has drawn.
+  virtual void sceneChanged() {}
 
   // The transform stack nodes are visited with.
   void pushTransform(const AffineTransform& nodeToParent);

@@ -153,6 +153,13 @@ int App::start(const char* argv0) {
   }
   IMG_Init(IMG_INIT_PNG);
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+  // The software renderer presents its window surface straight to the window,
+  // not through a GL texture: no GL driver loaded, one copy of the frame less.
+  // (The environment variable still overrides a default.)
+  SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+  // The renderers draw flat pictures: no depth or stencil buffer beside the frame.
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
   if (offscreen) {
     surface_ = SDL_CreateRGBSurfaceWithFormat(0, deviceW_, deviceH_, 32, SDL_PIXELFORMAT_ARGB8888);
     sdlRenderer_ = surface_ ? SDL_CreateSoftwareRenderer(surface_) : nullptr;

@@ -20,12 +20,18 @@ struct TextureData {
   SDL_Texture* texture = nullptr;
   std::weak_ptr<int> owner;                  // the renderer that made it
   std::function<void(SDL_Texture*)> forget;  // drops the renderer's copies of it
-  ~TextureData() {
+  unsigned long lastFrame = 0;               // drawn last in this frame
+  bool released = false;                     // let go; read again when drawn
+  void release() {
     // Once the renderer is gone SDL has freed its textures already.
-    if (!texture || owner.expired()) return;
-    if (forget) forget(texture);
-    SDL_DestroyTexture(texture);
+    if (texture && !owner.expired()) {
+      if (forget) forget(texture);
+      SDL_DestroyTexture(texture);
+    }
+    texture = nullptr;
+    released = true;
   }
+  ~TextureData() { release(); }
 };
 
 SDL_Surface* discSurface(int w, int h) {
@@ -132,7 +138,10 @@ SDL_Texture* SdlRenderer::prescaled(SDL_Texture* tex, const SDL_Rect& src, int w
 SDL_Texture* SdlRenderer::textureFor(Texture2D* texture) {
   if (!texture || !renderer_) return nullptr;
   if (auto* data = static_cast<TextureData*>(texture->getBackendData().get())) {
-    if (!data->owner.expired() && data->owner.lock() == alive_) return data->texture;
+    if (!data->released && !data->owner.expired() && data->owner.lock() == alive_) {
+      data->lastFrame = frameNumber_;
+      return data->texture;
+    }
   }
   SDL_Surface* surface = nullptr;
   if (!texture->getPath().empty()) {
@@ -142,6 +151,8 @@ SDL_Texture* SdlRenderer::textureFor(Texture2D* texture) {
   }
   auto data = std::make_shared<TextureData>();
   data->owner = alive_;
+  data->lastFrame = frameNumber_;
+  loaded_.push_back(data);
   std::weak_ptr<ScaledCache> cache = scaled_;
   data->forget = [cache](SDL_Texture* t) {
     if (auto c = cache.lock()) c->dropSource(t);
@@ -195,14 +206,43 @@ void SdlRenderer::beginFrame(const FrameInfo& info) {
 }
 
 void SdlRenderer::beginOverlay(const FrameInfo& info) {
+  overlay_ = true;
   frame_ = info;
   resetTransform();
   clips_.clear();
   applyClip();
 }
 
+void SdlRenderer::sceneChanged() { sweepPending_ = true; }
+
+std::size_t SdlRenderer::heldPictures() const {
+  return static_cast<std::size_t>(
+      std::count_if(loaded_.begin(), loaded_.end(), [](const std::weak_ptr<void>& w) {
+        auto data = std::static_pointer_cast<TextureData>(w.lock());
+        return data && data->texture;
+      }));
+}
+
+void SdlRenderer::sweepUndrawn() {
+  std::erase_if(loaded_, [this](const std::weak_ptr<void>& weak) {
+    auto data = std::static_pointer_cast<TextureData>(weak.lock());
+    if (!data) return true;
+    if (data->lastFrame == frameNumber_) return false;
+    data->release();
+    return true;
+  });
+  dropLabels([this](const LabelEntry& e) { return e.lastFrame != frameNumber_; });
+}
+
 void SdlRenderer::endFrame() {
   SDL_RenderSetClipRect(renderer_, nullptr);
+  if (sweepPending_ && !overlay_) {
+    // The first picture of a new scene: sheets and labels of the screens gone
+    // (the scene drew nothing of them) leave the renderer's memory.
+    sweepPending_ = false;
+    sweepUndrawn();
+  }
+  overlay_ = false;
   trimLabelCache();
   // Stretched copies not drawn for a while go (a scale action leaves many behind).
   for (auto it = scaled_->entries.begin(); it != scaled_->entries.end();) {
@@ -481,10 +521,16 @@ void SdlRenderer::applyClip() {
 
 void SdlRenderer::trimLabelCache() {
   if (labels_.size() <= kLabelCacheSoftLimit / 4) return;
+  dropLabels([this](const LabelEntry& e) {
+    bool old = frameNumber_ - e.lastFrame > kLabelKeepFrames;
+    bool crowded = labels_.size() > kLabelCacheSoftLimit && e.lastFrame != frameNumber_;
+    return old || crowded;
+  });
+}
+
+void SdlRenderer::dropLabels(const std::function<bool(const LabelEntry&)>& drop) {
   for (auto it = labels_.begin(); it != labels_.end();) {
-    bool old = frameNumber_ - it->second.lastFrame > kLabelKeepFrames;
-    bool crowded = labels_.size() > kLabelCacheSoftLimit && it->second.lastFrame != frameNumber_;
-    if (old || crowded) {
+    if (drop(it->second)) {
       if (it->second.texture) {
         scaled_->dropSource(it->second.texture);
         SDL_DestroyTexture(it->second.texture);

@@ -5,10 +5,14 @@
 //
 // Pictures are loaded with SDL_image the first time a texture is drawn and hung
 // on the engine texture; label pictures are cached by text, style and scale and
-// dropped when not drawn for a while. Generated textures without a file whose key
-// starts with kCircleTextureKey are drawn as a white disc (page dots).
+// dropped when not drawn for a while. The first frame after a scene change lets
+// go of every picture and label it did not draw (read again when drawn later):
+// the screens gone take their sheets with them. Generated textures without a
+// file whose key starts with kCircleTextureKey are drawn as a white disc (page
+// dots).
 #include <SDL.h>
 
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -40,11 +44,14 @@ class SdlRenderer : public Renderer {
   void drawColorRect(const ColorRectCommand& cmd) override;
   void pushClip(const Rect& rect) override;
   void popClip() override;
+  void sceneChanged() override;
 
   SDL_Renderer* sdl() const { return renderer_; }
   const FrameInfo& frame() const { return frame_; }
   std::size_t cachedLabels() const { return labels_.size(); }
   std::size_t stretchedCopies() const { return scaled_->entries.size(); }
+  // Pictures read and held for engine textures.
+  std::size_t heldPictures() const;
   // Draw calls that failed (a missing picture is not a failure: it draws nothing).
   int errors() const { return errors_; }
 
@@ -71,6 +78,9 @@ class SdlRenderer : public Renderer {
   SDL_FPoint toFrame(const AffineTransform& t, float x, float y) const;
   void applyClip();
   void trimLabelCache();
+  void dropLabels(const std::function<bool(const LabelEntry&)>& drop);
+  // Lets go of the pictures and labels this frame did not draw.
+  void sweepUndrawn();
   // The software renderer stretches pictures slowly: a picture drawn at one size
   // frame after frame is stretched once into a texture of that size. Null when
   // not worth it or not possible.
@@ -97,6 +107,10 @@ class SdlRenderer : public Renderer {
   };
   std::shared_ptr<ScaledCache> scaled_;
   bool software_ = false;
+  bool sweepPending_ = false;
+  bool overlay_ = false;  // drawing over a frame: not a frame of its own
+  // Every picture read for an engine texture (the textures own them).
+  std::vector<std::weak_ptr<void>> loaded_;
   unsigned long frameNumber_ = 0;
   int errors_ = 0;
 };

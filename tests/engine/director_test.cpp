@@ -129,8 +129,8 @@ TEST_F(DirectorTest, PoppingTheLastSceneEnds) {
   EXPECT_TRUE(d->hasEnded());
   EXPECT_TRUE(ended);
   EXPECT_EQ(log, (std::vector<std::string>{"a+", "a-"}));  // readable until the director goes
-  h.stepFrames(3);  // frames after the end do nothing
-  testing::Harness next;  // a fresh director frees it
+  h.stepFrames(3);                                         // frames after the end do nothing
+  testing::Harness next;                                   // a fresh director frees it
   EXPECT_EQ(log, (std::vector<std::string>{"a+", "a-", "a~"}));
 }
 

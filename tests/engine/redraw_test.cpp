@@ -17,7 +17,8 @@ namespace {
 // A never-ending frame animation with a blink, as screens point at things.
 Action* foreverAnimation(Texture2D* tex) {
   std::vector<SpriteFrame*> frames;
-  for (int i = 0; i < 4; ++i) frames.push_back(SpriteFrame::createWithTexture(tex, Rect(20.0f * i, 0, 20, 20)));
+  for (int i = 0; i < 4; ++i)
+    frames.push_back(SpriteFrame::createWithTexture(tex, Rect(20.0f * i, 0, 20, 20)));
   Animation* animation = Animation::createWithSpriteFrames(frames, 0.1f);
   return RepeatForever::create(Sequence::createWith(Animate::create(animation), Hide::create(),
                                                     DelayTime::create(0.2f), Show::create()));
@@ -76,7 +77,7 @@ class RedrawTest : public EngineTest {
 
 TEST_F(RedrawTest, AStillSceneDrawsNothing) {
   EXPECT_EQ(rec->frames(), 1);
-  EXPECT_EQ(drawnAfter(90), 0);  // three seconds of timers, delays and hidden animations
+  EXPECT_EQ(drawnAfter(90), 0);       // three seconds of timers, delays and hidden animations
   EXPECT_TRUE(drewText("Moves: 0"));  // the last picture is still the scene
   // Time went on for everything meanwhile.
   EXPECT_GT(parked->numberOfRunningActions(), 0u);
@@ -97,15 +98,20 @@ TEST_F(RedrawTest, EveryKindOfChangeIsDrawnOnTheNextFrame) {
       {"hidden", [&] { sprite->setVisible(false); }},
       {"shown again", [&] { sprite->setVisible(true); }},
       {"opacity", [&] { sprite->setOpacity(128); }},
-      {"colour", [&] { sprite->setColor(Color3B{255, 0, 0}); }},
+      {"colour",
+       [&] {
+         sprite->setColor(Color3B{255, 0, 0});
+       }},
       {"z-order", [&] { sprite->setZOrder(-1); }},
-      {"child added", [&] {
+      {"child added",
+       [&] {
          other = Sprite::createWithTexture(tex, Rect(20, 0, 20, 20));
          other->setPosition(300, 300);
          layer->addChild(other);
        }},
       {"child removed", [&] { other->removeFromParent(); }},
-      {"sprite frame", [&] { sprite->setDisplayFrame(SpriteFrame::createWithTexture(tex, Rect(40, 0, 20, 20))); }},
+      {"sprite frame",
+       [&] { sprite->setDisplayFrame(SpriteFrame::createWithTexture(tex, Rect(40, 0, 20, 20))); }},
       {"moved off screen", [&] { sprite->setPosition(-500, -500); }},
       {"one-step action", [&] { label->runAction(MoveBy::create(testing::Harness::kFrame, Point(30, 0))); }},
       {"frame size", [&] { h.director()->setFrameSize(320, 480); }},

@@ -346,6 +346,47 @@ TEST_F(RenderTest, StretchedCopiesGoWithTheirPictures) {
 namespace host_test {
 namespace {
 
+// The first picture of a new scene lets go of the sheets only the scene gone
+// drew; coming back reads them again.
+TEST_F(RenderTest, ASceneChangeLetsGoOfTheSheetsOfTheSceneGone) {
+  auto solid = [](const char* name, Uint8 r, Uint8 g, Uint8 b) {
+    std::string path = ::testing::TempDir() + name + std::to_string(::getpid()) + ".png";
+    SDL_Surface* pic = SDL_CreateRGBSurfaceWithFormat(0, 10, 10, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_FillRect(pic, nullptr, SDL_MapRGBA(pic->format, r, g, b, 255));
+    IMG_SavePNG(pic, path.c_str());
+    SDL_FreeSurface(pic);
+    return path;
+  };
+  const std::string red = solid("red", 255, 0, 0), both = solid("both", 0, 0, 255);
+  auto show = [&](const std::vector<std::string>& pictures) {
+    eng::Scene* next = eng::Scene::create();
+    float x = 100;
+    for (const auto& p : pictures) {
+      eng::Sprite* s = eng::Sprite::create(p);
+      s->setPosition(x, 100);
+      x += 100;
+      next->addChild(s);
+    }
+    harness->director()->replaceScene(next);
+    draw();
+  };
+  show({red, both});
+  EXPECT_TRUE(near(at(eng::Point(100, 100)), kRed));
+  EXPECT_EQ(renderer->heldPictures(), 2u);
+  eng::Label* label = eng::Label::create("gone", "Helvetica", 30);
+  harness->runningScene()->addChild(label);
+  draw();
+  EXPECT_EQ(renderer->cachedLabels(), 1u);
+  show({both});
+  EXPECT_EQ(renderer->heldPictures(), 1u);  // the red one went with its scene, the label too
+  EXPECT_EQ(renderer->cachedLabels(), 0u);
+  show({red});
+  EXPECT_TRUE(near(at(eng::Point(100, 100)), kRed));
+  EXPECT_EQ(renderer->heldPictures(), 1u);
+  ::unlink(red.c_str());
+  ::unlink(both.c_str());
+}
+
 TEST_F(RenderTest, OddLabelSizesNeitherCrashNorDrawGiantPictures) {
   struct Case {
     float fontSize;
