@@ -1,13 +1,101 @@
 #include "chat/chat_box.h"
 
+#include "chat/chat_lists.h"
 #include "engine/action.h"
+#include "engine/director.h"
+#include "engine/scene.h"
 #include "engine/sprite_frame_cache.h"
-#include "net/cocoa_data.h"
+#include "hall/hall_controller.h"
+#include "net/auto_lock.h"
+#include "net/client_request.h"
+#include "net/socket.h"
+#include "net/wire.h"
+#include "protocol/chat.h"
+#include "shell/layout.h"
+#include "shell/screen_parts.h"
+#include "shell/settings.h"
+#include "shell/sound_app.h"
+#include "table/game_controller.h"
 
 namespace {
-constexpr size_t kChatHeader = 4;
-constexpr float kHiddenScale = 0.01f;
+
+const char* const kClick = "click.m4a";
+constexpr float kSendFontSize = 34;
+constexpr float kPressedTextScale = 0.9f;
+constexpr int kPopupZ = 15;
+constexpr int kBlinks = 4;
+constexpr float kBlinkHalf = 0.15f;
+
+void click(eng::Ref* sender) {
+  if (sender) SoundApp::playEffect(kClick);
+}
+
+// A send-button face: the picture with the localised word centred on it.
+eng::Sprite* sendFace(const char* picture, float textScale) {
+  eng::Sprite* face = frameSpriteOrBlank(picture);
+  eng::Label* text = eng::Label::create(Settings::getUTF8LocaleString("msgChatSend"), kChatFontName, kSendFontSize);
+  const eng::Size size = face->getContentSize();
+  text->setPosition(0.5f * size.width, 0.5f * size.height);
+  text->setScale(textScale);
+  face->addChild(text, 1);
+  return face;
+}
+
+eng::RefPtr<ChatPopup>& popupInstance() {
+  static eng::RefPtr<ChatPopup> instance;
+  return instance;
+}
+
 }  // namespace
+
+// ---- send row ----
+
+ChatSend* ChatSend::create() { return eng::createWith(&ChatSend::init); }
+
+bool ChatSend::init() {
+  if (!eng::Node::init()) return false;
+  editBox_ = eng::EditBox::create(kChatSendSize, "bg_chat_input.png");
+  editBox_->setFontColor(kChatTextColor);
+  editBox_->setFont(kChatFontName, float(int(kChatFontSize)));
+  editBox_->setPlaceHolder("");
+  editBox_->setMaxLength(kMaxChars);
+  editBox_->setReturnType(eng::KeyboardReturnType::kSend);
+  editBox_->setInputMode(eng::EditBoxInputMode::kAny);
+  editBox_->setDelegate(this);
+  editBox_->setPosition(0, 0);
+  addChild(editBox_, 0);
+  return true;
+}
+
+bool ChatSend::sendMessage() {
+  if (!controller_ || editBox_->getText().empty()) return false;
+  const uint32_t sender = controller_->selfUserId();
+  const uint8_t room = controller_->selfRoomId();
+  TQGameUser* self = controller_->getSelfUser();
+  const uint8_t table = self && self->status == TQUserStatusPlaying ? self->tableId : 0;
+  sendChat(sender, makeChatGroup(controller_->getGameId(), room, table), kChatGroupGame, editBox_->getText());
+  editBox_->setText("");
+  return true;
+}
+
+std::optional<std::string> ChatSend::sendChat(uint32_t sender, uint32_t group, uint16_t game,
+                                              const std::string& text) {
+  TQHallController* hall = TQHallController::existingHallController();
+  if (!hall || !controller_) return std::nullopt;
+  // The socket is the one that carries the controller's game: the record's game field says
+  // 0xFFFF for a group and names no connection.
+  for (auto& socket : hall->getGameSockets()) {
+    if (!socket || !socket->containsGame(controller_->getGameId())) continue;
+    __tagChatContent chat{sender, group, game, text};
+    chat.text.resize(proto::fitUtf8(text, __tagChatContent::kMaxText));
+    CocoaData* frame = toCocoaData(chat.frame(controller_->getHeaderByte()));
+    socket->sendRequest(TQClientRequest::request(frame, nullptr, nullptr), false);
+    return chat.text;
+  }
+  return std::nullopt;
+}
+
+// ---- box ----
 
 ChatBox* ChatBox::create() { return eng::createWith(&ChatBox::init); }
 
@@ -19,39 +107,99 @@ bool ChatBox::init() {
   if (!eng::Node::init()) return false;
   eng::SpriteFrameCache::getInstance()->addSpriteFramesWithFile("chatbox.plist");
   chatButtons_.reset(eng::Array::create());
+
+  panel_ = frameSpriteOrBlank("bg_chat_box.png");
+  panel_->setPosition(0, 0);
+  addChild(panel_, 0);
+  const eng::Size box = panel_->getContentSize();
+  const float w = box.width, h = box.height;
+  eng::Sprite* frame = frameSpriteOrBlank("bg_chat_history.png");
+  const eng::Point f(0.5f * w, 0.57f * h);
+  const float hw = frame->getContentSize().width, hh = frame->getContentSize().height;
+  frame->setPosition(f);
+  panel_->addChild(frame);
+
+  auto on = [this](void (ChatBox::*handler)(eng::Ref*)) {
+    return [this, handler](eng::Ref* sender) { (this->*handler)(sender); };
+  };
+  msgsButton_ = imageItem("btn_chat_words.png", "btn_chat_words_hover.png", on(&ChatBox::buttonChatMsgs));
+  msgsButton_->setAnchorPoint(eng::Point(0, 1));
+  msgsButton_->setPosition(f + eng::Point(-0.5f * hw + 5, 0.5f * hh - 4));
+  historyButton_ =
+      imageItem("btn_chat_history.png", "btn_chat_history_hover.png", on(&ChatBox::buttonChatHistory));
+  historyButton_->setAnchorPoint(eng::Point(0, 0));
+  historyButton_->setPosition(f + eng::Point(-0.5f * hw + 5, -0.5f * hh + 4));
+  sendButton_ = eng::MenuItemSprite::create(sendFace("btn_chat_send.png", 1.0f),
+                                            sendFace("btn_chat_send_hover.png", kPressedTextScale),
+                                            on(&ChatBox::buttonChatSend));
+  sendButton_->setPosition(0.85f * w, 0.09f * h);
+  eng::Menu* menu = eng::Menu::create({msgsButton_, historyButton_, sendButton_});
+  menu->setPosition(0, 0);
+  panel_->addChild(menu, 5);
+
+  eng::Sprite* bar = frameSpriteOrBlank("bg_chat_bar.png");
+  bar->setAnchorPoint(eng::Point(0, 0.5f));
+  bar->setPosition(f + eng::Point(-0.5f * hw + 5, 0));
+  panel_->addChild(bar);
+
+  sendRow_ = ChatSend::create();
+  sendRow_->setPosition(0.4f * w, 0.09f * h);
+  panel_->addChild(sendRow_);
+
+  const eng::Point lists = f + eng::Point(-0.5f * hw + bar->getContentSize().width + 10, -0.5f * hh + 5);
+  history_ = ChatHistory::create();
+  history_->setPosition(lists);
+  history_->setChatBox(this);
+  panel_->addChild(history_);
+  chatMsgs_ = ChatMsgs::create();
+  chatMsgs_->setPosition(lists);
+  chatMsgs_->setChatBox(this);
+  panel_->addChild(chatMsgs_);
+  showList(false);
+
   setScale(kHiddenScale);
   setVisible(false);
+  toggleSendText(0);
   return true;
 }
 
-void ChatBox::receiveChat(CocoaData* packet) {
-  if (!packet) return;
-  size_t n = std::min<size_t>(packet->length(), packet->length() ? packet->bytes()[0] : 0);
-  if (n < kChatHeader) return;
-  Received r;
-  r.content.assign(packet->bytes() + kChatHeader, packet->bytes() + n);
-  r.kind = packet->bytes()[3];
-  received_.push_back(std::move(r));
+void ChatBox::setMyGameCtrl(TQGameController* controller) {
+  controller_ = controller;
+  sendRow_->setGameController(controller);
+  history_->setMyGameController(controller);
 }
+
+void ChatBox::receiveChat(CocoaData* packet) { history_->receiveChat(packet); }
 
 void ChatBox::show(const eng::Point& from, const eng::Point& to) {
   setPosition(from);
   setScale(kHiddenScale);
   stopActionByTag(kShowTag);
+  open_ = true;
   eng::Action* a = eng::Sequence::create(
       {eng::Show::create(),
-       eng::Spawn::create({eng::MoveTo::create(kShowTime, to), eng::ScaleTo::create(kShowTime, 1.0f)})});
+       eng::EaseSineIn::create(
+           eng::Spawn::create({eng::MoveTo::create(kShowTime, to), eng::ScaleTo::create(kShowTime, 1.0f)})),
+       eng::CallFunc::create([this] { toggleSendText(1); })});
   a->setTag(kShowTag);
   runAction(a);
 }
 
 void ChatBox::hide(const eng::Point& to) {
   stopActionByTag(kShowTag);
-  eng::Action* a = eng::Sequence::create({eng::Spawn::create({eng::MoveTo::create(kShowTime, to),
-                                                              eng::ScaleTo::create(kShowTime, kHiddenScale)}),
-                                          eng::Hide::create()});
+  open_ = false;
+  eng::Action* a = eng::Sequence::create(
+      {eng::EaseSineIn::create(eng::Spawn::create(
+           {eng::MoveTo::create(kShowTime, to), eng::ScaleTo::create(kShowTime, kHiddenScale)})),
+       eng::Hide::create(), eng::CallFunc::create([this] { toggleSendText(0); })});
   a->setTag(kShowTag);
   runAction(a);
+}
+
+void ChatBox::toggleSendText(int flag) {
+  eng::EditBox* edit = sendRow_->getEditBox();
+  edit->setVisible(flag != 0);
+  edit->setPosition(0, 0);
 }
 
 void ChatBox::pushChatButton(eng::Node* button) {
@@ -63,3 +211,112 @@ void ChatBox::popChatButton(eng::Node* button) {
 }
 
 eng::Node* ChatBox::getChatButton() const { return dynamic_cast<eng::Node*>(chatButtons_->lastObject()); }
+
+void ChatBox::changeSendText(const std::string& text) { sendRow_->getEditBox()->setText(text); }
+
+void ChatBox::showList(bool history) {
+  history_->setVisible(history);
+  history_->getTable()->setTouchEnabled(history);
+  chatMsgs_->setVisible(!history);
+  chatMsgs_->getTable()->setTouchEnabled(!history);
+}
+
+void ChatBox::buttonChatMsgs(eng::Ref* sender) {
+  click(sender);
+  showList(false);
+}
+
+void ChatBox::buttonChatHistory(eng::Ref* sender) {
+  click(sender);
+  showList(true);
+}
+
+void ChatBox::buttonChatSend(eng::Ref* sender) {
+  click(sender);
+  if (sendRow_->sendMessage()) buttonChatHistory(nullptr);
+}
+
+// ---- popup ----
+
+ChatPopup* ChatPopup::getInstance() {
+  AutoLock lock;
+  eng::RefPtr<ChatPopup>& instance = popupInstance();
+  if (!instance) instance.reset(eng::createWith(&ChatPopup::init));
+  return instance.get();
+}
+
+void ChatPopup::purgeInstance() {
+  AutoLock lock;
+  eng::RefPtr<ChatPopup>& instance = popupInstance();
+  if (instance) instance->removeFromParentAndCleanup(true);
+  instance.reset();
+}
+
+bool ChatPopup::init() {
+  if (!eng::Node::init()) return false;
+  eng::SpriteFrameCache::getInstance()->addSpriteFramesWithFile("chatbox.plist");
+  bubble_ = frameSpriteOrBlank("bg_chat_bubble.png");
+  bubble_->setPosition(0, 0);
+  addChild(bubble_);
+  label_ = eng::Label::create("...", kChatFontName, kFontSize);
+  label_->setColor(kChatTextColor);
+  label_->setAnchorPoint(eng::Point(0.5f, 0.5f));
+  label_->enableStroke(kChatTextColor, kStrokeSize);
+  bubble_->addChild(label_);
+  setVisible(false);
+  return true;
+}
+
+namespace {
+
+// The text, cut at a character and ended with "..." when it is wider than `width`.
+std::string fitted(eng::Label* label, const std::string& text, float width) {
+  label->setString(text);
+  if (label->getContentSize().width <= width) return text;
+  std::string cut = text;
+  while (!cut.empty()) {
+    size_t end = cut.size() - 1;
+    while (end > 0 && (uint8_t(cut[end]) & 0xC0) == 0x80) --end;
+    cut.resize(end);
+    label->setString(cut + "...");
+    if (label->getContentSize().width <= width) break;
+  }
+  return cut + "...";
+}
+
+}  // namespace
+
+void ChatPopup::showMessage(ChatBox* chatBox, const std::string& text) {
+  eng::Node* button = chatBox ? chatBox->getChatButton() : nullptr;
+  // Nothing to announce while the lines are in view.
+  if (!button || chatBox->isOpen()) return;
+  eng::Scene* scene = eng::Director::getInstance()->getRunningScene();
+  if (!scene) return;
+  SoundApp::playEffect("chat.m4a");
+  const eng::Size bubble = bubble_->getContentSize();
+  const bool oneScreen = chatBox->getChatButtons()->count() < 2;
+  bubble_->setFlipY(oneScreen);
+  label_->setPosition(0.45f * bubble.width, (oneScreen ? 0.4f : 0.6f) * bubble.height);
+
+  eng::RefPtr<ChatPopup> keep(this);
+  removeFromParentAndCleanup(false);
+  label_->setString(fitted(label_, text, 0.8f * bubble.width));
+  setVisible(true);
+  const std::intptr_t place = button->getUserValue();
+  setPosition(float((place >> 16) & 0xFFFF), float(place & 0xFFFF));
+  scene->addChild(this, kPopupZ);
+  // A new line gets the bubble's whole life.
+  stopActionByTag(kLifeTag);
+  eng::Action* life = eng::Sequence::create({eng::DelayTime::create(kLife), eng::RemoveSelf::create(true)});
+  life->setTag(kLifeTag);
+  runAction(life);
+
+  button->stopActionByTag(kBlinkTag);
+  button->setVisible(true);
+  eng::Action* blink = eng::Repeat::create(
+      eng::Sequence::create({eng::Hide::create(), eng::DelayTime::create(kBlinkHalf), eng::Show::create(),
+                             eng::DelayTime::create(kBlinkHalf)}),
+      kBlinks);
+  blink->setTag(kBlinkTag);
+  button->runAction(blink);
+}

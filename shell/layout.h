@@ -8,6 +8,11 @@ extern const char* kFontName;
 extern const char* kChatFontName;
 // Outline width of labels.
 constexpr float kStrokeSize = 0.4f;
+// Chat box looks; fixed on every device.
+inline constexpr float kChatFontSize = 26;
+inline const eng::Size kChatVisibleSize{475, 408};
+inline const eng::Size kChatSendSize{380, 55};
+inline const eng::Color3B kChatTextColor{255, 255, 255};
 // Table pages of a room.
 extern eng::Point kCanvasViewTableOffset;
 extern eng::Size kCanvasViewTableDiffSize;

@@ -2,80 +2,37 @@
 // with outlines and footprints, and with the game-over panel, on a phone and a
 // tablet. Each picture is written beside the test binary and checked for what
 // it must show.
-#include <SDL.h>
-#include <SDL_image.h>
-
 #include <algorithm>
-#include <cstdlib>
-#include <cstring>
 #include <vector>
 
-#include "engine/sdl/fonts.h"
-#include "engine/sdl/sdl_renderer.h"
+#include "tests/engine/sdl_shot.h"
 #include "tests/localgame/localgame_fixture.h"
 
 namespace {
 
-struct Rgb {
-  int r = 0, g = 0, b = 0;
-  int distance(const Rgb& o) const { return std::abs(r - o.r) + std::abs(g - o.g) + std::abs(b - o.b); }
-};
-
-Rgb pixelOf(SDL_Surface* surface, int x, int y) {
-  Rgb out;
-  if (x < 0 || y < 0 || x >= surface->w || y >= surface->h) return out;
-  SDL_LockSurface(surface);
-  const auto* row = static_cast<const uint8_t*>(surface->pixels) + y * surface->pitch;
-  uint32_t value = 0;
-  std::memcpy(&value, row + x * surface->format->BytesPerPixel, surface->format->BytesPerPixel);
-  uint8_t r, g, b;
-  SDL_GetRGB(value, surface->format, &r, &g, &b);
-  SDL_UnlockSurface(surface);
-  return {r, g, b};
-}
+using shot::inPicture;
+using shot::Rgb;
 
 class ScreenshotTest : public LocalGameTest, public ::testing::WithParamInterface<LocalGameTest::Device> {
  protected:
   void SetUp() override {
-    ASSERT_EQ(SDL_Init(0), 0);
-    IMG_Init(IMG_INIT_PNG);
     start(GetParam());
     const float* frame = GetParam() == Device::kTablet ? FakeHost::kTablet : FakeHost::kPhone;
-    surface_ = SDL_CreateRGBSurfaceWithFormat(0, static_cast<int>(frame[0]), static_cast<int>(frame[1]), 32,
-                                              SDL_PIXELFORMAT_ARGB8888);
-    ASSERT_NE(surface_, nullptr);
-    sdl_ = SDL_CreateSoftwareRenderer(surface_);
-    ASSERT_NE(sdl_, nullptr);
-    fonts_ = std::make_unique<eng::sdl::FontLibrary>();
-    measurer_ = std::make_unique<eng::sdl::SdlTextMeasurer>(*fonts_);
-    eng::Label::setTextMeasurer(measurer_.get());
-    renderer_ = std::make_unique<eng::sdl::SdlRenderer>(sdl_, *fonts_);
-    h().director()->setRenderer(renderer_.get());
+    ASSERT_TRUE(shot_.start(static_cast<int>(frame[0]), static_cast<int>(frame[1])));
   }
   void TearDown() override {
-    h().director()->setRenderer(nullptr);
+    shot_.detach();
     stop();
-    eng::Label::setTextMeasurer(nullptr);
-    renderer_.reset();
-    measurer_.reset();
-    fonts_.reset();
-    if (sdl_) SDL_DestroyRenderer(sdl_);
-    if (surface_) SDL_FreeSurface(surface_);
-    IMG_Quit();
-    SDL_Quit();
+    shot_.stop();
   }
   const char* device() const { return GetParam() == Device::kTablet ? "tablet" : "phone"; }
   // Draws a frame and writes it out.
   void shoot(const std::string& name) {
     h().stepFrames(1);
-    SDL_RenderPresent(sdl_);
     std::string path = std::string(STERN_SHOT_DIR) + "/game_" + name + "_" + device() + ".png";
-    EXPECT_EQ(IMG_SavePNG(surface_, path.c_str()), 0) << path;
+    EXPECT_TRUE(shot_.save(path)) << path;
   }
-  Rgb at(const eng::Point& world) const {
-    eng::Point p = h().director()->convertDesignToFrame(world);
-    return pixelOf(surface_, static_cast<int>(p.x), static_cast<int>(p.y));
-  }
+  Rgb at(const eng::Point& world) const { return shot_.at(world); }
   Rgb atHole(int hole) const { return at(layer()->holeToWorld(hole)); }
   // The pixels of a square around a hole's centre, a hole spacing wide.
   std::vector<Rgb> around(int hole) const {
@@ -96,22 +53,9 @@ class ScreenshotTest : public LocalGameTest, public ::testing::WithParamInterfac
     for (size_t i = 0; i < a.size() && i < b.size(); ++i) most = std::max(most, a[i].distance(b[i]));
     return most;
   }
-  // The colour at a point of a picture of the resources, y up from its bottom.
-  static Rgb inPicture(const std::string& file, float x, float y) {
-    std::string path = eng::FileUtils::shared().fullPathForFilename(file);
-    SDL_Surface* picture = IMG_Load(path.c_str());
-    if (!picture) return {};
-    Rgb c = pixelOf(picture, static_cast<int>(x), picture->h - 1 - static_cast<int>(y));
-    SDL_FreeSurface(picture);
-    return c;
-  }
   eng::testing::Harness& h() const { return *harness_; }
 
-  SDL_Surface* surface_ = nullptr;
-  SDL_Renderer* sdl_ = nullptr;
-  std::unique_ptr<eng::sdl::FontLibrary> fonts_;
-  std::unique_ptr<eng::sdl::SdlTextMeasurer> measurer_;
-  std::unique_ptr<eng::sdl::SdlRenderer> renderer_;
+  shot::SdlShot shot_;
 };
 
 constexpr int kTolerance = 60;
@@ -157,9 +101,9 @@ TEST_P(ScreenshotTest, MidGameShowsOutlinesAndFootprints) {
 TEST_P(ScreenshotTest, GameOverShowsThePanel) {
   seats({5, -1, -1, 4, -1, -1});
   startGame();
-  h().director()->setRenderer(nullptr);  // drawn only at the end
+  shot_.pause();  // drawn only at the end
   ASSERT_TRUE(stepUntil([&] { return overPanelShown(); }, 3600));
-  h().director()->setRenderer(renderer_.get());
+  shot_.resume();
   h().step(0.6);
   shoot("over");
   eng::Node* panel = layer()->getChildByTag(kTagOverPanel);

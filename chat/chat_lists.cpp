@@ -1,0 +1,277 @@
+#include "chat/chat_lists.h"
+
+#include <cstdio>
+
+#include "chat/chat_box.h"
+#include "engine/sprite.h"
+#include "engine/sprite_frame_cache.h"
+#include "hall/game_user.h"
+#include "net/auto_lock.h"
+#include "net/cocoa_data.h"
+#include "net/wire.h"
+#include "shell/layout.h"
+#include "shell/screen_parts.h"
+#include "shell/settings.h"
+#include "table/game_controller.h"
+
+namespace {
+
+const char* const kSeparator = "line_chat_separate.png";
+const char* const kUnknownPrefix = "Unknow: ";
+
+eng::Label* chatLabel(const std::string& text) {
+  eng::Label* label = eng::Label::create(text, kChatFontName, kChatFontSize);
+  label->setColor(kChatTextColor);
+  label->enableStroke(kChatTextColor, kStrokeSize);
+  label->setAnchorPoint(eng::Point(0, 0));
+  return label;
+}
+
+eng::TableView* chatTable(eng::Node* owner, eng::TableViewDataSource* source, eng::TableViewDelegate* delegate) {
+  eng::TableView* table = eng::TableView::create(source, kChatVisibleSize);
+  table->setDelegate(delegate);
+  table->setDirection(eng::ScrollDirection::kVertical);
+  table->setVerticalFillOrder(eng::VerticalFillOrder::kTopDown);
+  table->setAnchorPoint(eng::Point(0, 0));
+  table->setPosition(0, 0);
+  owner->addChild(table, 1);
+  return table;
+}
+
+eng::TableViewCell* freshCell(eng::TableView* table) {
+  eng::TableViewCell* cell = table->dequeueCell();
+  return cell ? cell : eng::TableViewCell::create();
+}
+
+// The length of the UTF-8 sequence starting with `lead` and whether `s` holds it whole and
+// well formed at `i`; 0 when it does not.
+size_t sequenceAt(std::string_view s, size_t i) {
+  const auto c = uint8_t(s[i]);
+  size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+  if (n == 0 || i + n > s.size()) return 0;
+  uint32_t cp = n == 1 ? c : n == 2 ? c & 0x1F : n == 3 ? c & 0x0F : c & 0x07;
+  for (size_t k = 1; k < n; ++k) {
+    const auto d = uint8_t(s[i + k]);
+    if ((d & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (d & 0x3F);
+  }
+  // Overlong forms, surrogates and values past Unicode are not characters.
+  static constexpr uint32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (cp < kLeast[n] || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) return 0;
+  return n;
+}
+
+}  // namespace
+
+std::string chatPlainText(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    const size_t n = sequenceAt(text, i);
+    if (n == 0) {
+      out += "\xEF\xBF\xBD";
+      ++i;
+      continue;
+    }
+    const auto c = uint8_t(text[i]);
+    const bool c0 = n == 1 && (c < 0x20 || c == 0x7F);
+    const bool c1 = n == 2 && c == 0xC2 && uint8_t(text[i + 1]) < 0xA0;
+    if (c0 || c1)
+      out += ' ';
+    else
+      out.append(text.substr(i, n));
+    i += n;
+  }
+  return out;
+}
+
+// ---- history ----
+
+ChatHistory* ChatHistory::create() { return eng::createWith(&ChatHistory::init); }
+
+bool ChatHistory::init() {
+  if (!eng::Node::init()) return false;
+  eng::Label* probe = eng::Label::create("qwerzxcv", kChatFontName, kChatFontSize);
+  eng::Sprite* separator = frameSpriteOrBlank(kSeparator);
+  separatorHeight_ = separator->getContentSize().height;
+  rowHeight_ = (probe->getContentSize().height + separatorHeight_) * 1.3f;
+  table_ = chatTable(this, this, this);
+
+  eng::Label* typeLabel = eng::Label::create("", kChatFontName, kChatFontSize);
+  typeItem_ = eng::MenuItemLabel::create(typeLabel, [this](eng::Ref* sender) { clickMsgType(sender); });
+  typeItem_->setAnchorPoint(eng::Point(0, 0));
+  typeItem_->setPosition(0, kChatVisibleSize.height + 10);
+  typeMenu_ = eng::Menu::create({typeItem_});
+  typeMenu_->setPosition(0, 0);
+  typeMenu_->setVisible(false);
+  typeMenu_->setEnabled(false);
+  addChild(typeMenu_, 2);
+  updateMsgType();
+  return true;
+}
+
+void ChatHistory::onEnter() {
+  eng::Node::onEnter();
+  table_->reloadData();
+}
+
+void ChatHistory::receiveChat(CocoaData* packet) {
+  ByteSpan all = bytesOf(packet);
+  ByteSpan frame = all.empty() ? all : all.first(std::min<size_t>(all[0], all.size()));
+  if (frame.size() < kHeaderSize) return;
+  receiveChat(proto::generalPayload(frame), proto::frameParam(frame));
+}
+
+std::string ChatHistory::prefixFor(const __tagChatContent& chat, uint8_t code) const {
+  auto userPrefix = [&](std::string fallback) {
+    TQGameUser* user = controller_->gameUser(chat.sender);
+    if (!user) return fallback;
+    if (!user->nickName.empty()) return user->nickName + ": ";
+    if (!user->userName.empty()) return user->userName + ": ";
+    return std::to_string(user->userId) + ": ";
+  };
+  if (chat.game == kChatGroupGame) {
+    std::string prefix = userPrefix(kUnknownPrefix);
+    if (chat.sender <= 255 && code != 0) {
+      if (chat.sender == 253) prefix = Settings::getUTF8LocaleString("msgPanelTips");
+      if (chat.sender == 254) prefix = Settings::getUTF8LocaleString("msgRoomTips");
+    }
+    return prefix;
+  }
+  if (chat.sender > kServerSourceMaxId) return userPrefix(kUnknownPrefix);
+  return Settings::getUTF8LocaleString("msgSysTips");
+}
+
+void ChatHistory::file(Type type, const std::string& line) {
+  for (std::deque<std::string>* list : {&lists_[kAll - 1], &lists_[type - 1]}) {
+    list->push_back(line);
+    while (list->size() > kMaxLines) list->pop_front();
+  }
+  lastReceivedType_ = type;
+}
+
+void ChatHistory::receiveChat(ByteSpan content, uint8_t code) {
+  if (!controller_) return;
+  std::optional<__tagChatContent> chat = __tagChatContent::decode(content);
+  if (!chat || chat->text.empty()) return;
+  lastReceivedType_ = kAll;
+  const std::string line = chatPlainText(prefixFor(*chat, code) + chat->text);
+  const bool toGroup = chat->game == kChatGroupGame;
+  const uint8_t ownRoom = controller_->selfRoomId();
+  if (toGroup && GroupIsTable(chat->group)) {
+    TQGameUser* self = controller_->getSelfUser();
+    if (self && self->tableId == chatGroupTable(chat->group) && ownRoom == chatGroupRoom(chat->group))
+      file(kTable, line);
+  } else if (toGroup && GroupIsRoom(chat->group)) {
+    if (ownRoom == chatGroupRoom(chat->group)) file(kRoom, line);
+  } else if (!toGroup && chat->group == kGroup250Id) {
+    file(kGroup250, line);
+  }
+  if (chatBox_) ChatPopup::getInstance()->showMessage(chatBox_, line);
+  showMessages();
+}
+
+void ChatHistory::showMessages() {
+  AutoLock lock;
+  while (shown_->size() > kMaxLines) shown_->pop_front();
+  shownCount_ = shown_->size();
+  if (shownType_ != lastShownType_ || shownType_ == lastReceivedType_ || shownType_ == kAll) {
+    lastShownType_ = shownType_;
+    table_->reloadData();
+    if (table_->getContentSizeOfCells().height > table_->getViewSize().height)
+      table_->setContentOffset(eng::Point(0, 0), false);
+  }
+}
+
+void ChatHistory::updateMsgType() {
+  typeItem_->setString(Settings::getUTF8LocaleString(shownType_ == kAll ? "MsgType_All" : "MsgType_Room"));
+  shown_ = &lists_[shownType_ == kRoom ? kRoom - 1 : kAll - 1];
+}
+
+void ChatHistory::clickMsgType(eng::Ref*) {
+  shownType_ = shownType_ % 4 + 1;
+  updateMsgType();
+  showMessages();
+}
+
+unsigned ChatHistory::numberOfCellsInTableView(eng::TableView*) { return unsigned(shownCount_ + 1); }
+
+eng::Size ChatHistory::cellSizeForTable(eng::TableView*) { return eng::Size(kChatVisibleSize.width, rowHeight_); }
+
+eng::Size ChatHistory::tableCellSizeForIndex(eng::TableView*, unsigned idx) {
+  return eng::Size(kChatVisibleSize.width, idx == 0 ? rowHeight_ + 5 : rowHeight_);
+}
+
+eng::TableViewCell* ChatHistory::tableCellAtIndex(eng::TableView* table, unsigned idx) {
+  eng::TableViewCell* cell = freshCell(table);
+  cell->removeAllChildren();
+  if (idx < shownCount_ && idx < shown_->size()) {
+    eng::Sprite* separator = frameSpriteOrBlank(kSeparator);
+    separator->setAnchorPoint(eng::Point(0.5f, 0));
+    separator->setPosition(0.5f * kChatVisibleSize.width, 0);
+    cell->addChild(separator);
+    eng::Label* label = chatLabel((*shown_)[idx]);
+    label->setPosition(10, separatorHeight_);
+    cell->addChild(label, 1, kLineTag);
+  }
+  return cell;
+}
+
+// ---- canned lines ----
+
+ChatMsgs* ChatMsgs::create() { return eng::createWith(&ChatMsgs::init); }
+
+bool ChatMsgs::init() {
+  if (!eng::Node::init()) return false;
+  for (int i = 1; i <= kLines; ++i) {
+    char key[16];
+    std::snprintf(key, sizeof key, "msgChatMsg%02d", i);
+    keys_.emplace_back(key);
+  }
+  table_ = chatTable(this, this, this);
+  return true;
+}
+
+void ChatMsgs::onEnter() {
+  eng::Node::onEnter();
+  table_->reloadData();
+}
+
+std::string ChatMsgs::text(unsigned idx) const {
+  return idx < keys_.size() ? Settings::getUTF8LocaleString(keys_[idx]) : std::string();
+}
+
+eng::Size ChatMsgs::cellSizeForTable(eng::TableView*) { return eng::Size(kChatVisibleSize.width, 58); }
+
+eng::Size ChatMsgs::tableCellSizeForIndex(eng::TableView*, unsigned idx) {
+  return eng::Size(kChatVisibleSize.width, idx == 0 ? 65 : 58);
+}
+
+eng::TableViewCell* ChatMsgs::tableCellAtIndex(eng::TableView* table, unsigned idx) {
+  eng::TableViewCell* cell = freshCell(table);
+  updateCellInfo(cell, idx);
+  return cell;
+}
+
+void ChatMsgs::updateCellInfo(eng::TableViewCell* cell, unsigned idx) {
+  auto* separator = cell->getChildByTag<eng::Sprite>(kSeparatorTag);
+  if (!separator) {
+    separator = frameSpriteOrBlank(kSeparator);
+    separator->setAnchorPoint(eng::Point(0, 0));
+    separator->setPosition(-20, 0);
+    cell->addChild(separator, 0, kSeparatorTag);
+  }
+  auto* label = cell->getChildByTag<eng::Label>(kLabelTag);
+  if (!label) {
+    label = chatLabel("");
+    label->setPosition(15, 15);
+    cell->addChild(label, 0, kLabelTag);
+  }
+  if (eng::SpriteFrame* frame = eng::SpriteFrameCache::getInstance()->spriteFrameByName(kSeparator))
+    separator->setDisplayFrame(frame);
+  label->setString(text(idx));
+}
+
+void ChatMsgs::tableCellTouched(eng::TableView*, eng::TableViewCell* cell) {
+  if (chatBox_ && cell) chatBox_->changeSendText(text(cell->getIdx()));
+}

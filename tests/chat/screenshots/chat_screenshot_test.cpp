@@ -1,0 +1,134 @@
+// Pictures of the open chat box in the room scene with a few lines in its history, on a phone,
+// a tall phone and a tablet, drawn by the SDL backend. Each picture is written beside the test
+// binary and checked for what it must show.
+#include "chat/chat_box.h"
+#include "chat/chat_lists.h"
+#include "lobby/room_scene.h"
+#include "online_fixture.h"
+#include "shell/layout.h"
+#include "tests/engine/sdl_shot.h"
+
+namespace {
+
+using namespace onlinetest;
+using shot::Rgb;
+
+// A record of a line to the own room, as the server relays it.
+Bytes roomLine(uint32_t sender, const std::string& text) {
+  Bytes f{uint8_t(text.size() + 17), 6, uint8_t(text.size()), 0};
+  const uint32_t group = (uint32_t(kGame) << 16) | (1 << 8);
+  for (uint32_t v : {sender, group})
+    for (int i = 0; i < 4; ++i) f.push_back(uint8_t(v >> (8 * i)));
+  f.insert(f.end(), {0xFF, 0xFF});
+  f.insert(f.end(), text.begin(), text.end());
+  f.insert(f.end(), {0, 0, 0});
+  return f;
+}
+
+class ChatScreenshotTest : public OnlineTest, public ::testing::WithParamInterface<ScreenTest::Device> {
+ protected:
+  void SetUp() override {
+    OnlineTest::SetUp();
+    const eng::Size frame = h().winSize();
+    ASSERT_TRUE(shot_.start(int(frame.width), int(frame.height)));
+  }
+  void TearDown() override {
+    shot_.detach();
+    ChatPopup::purgeInstance();
+    OnlineTest::TearDown();
+    shot_.stop();
+  }
+  Device device() const override { return GetParam(); }
+  const char* deviceName() const {
+    return GetParam() == Device::kTablet ? "tablet" : GetParam() == Device::kTall ? "tallphone" : "phone";
+  }
+  void shoot(const std::string& name) {
+    h().stepFrames(1);
+    std::string path = std::string(STERN_SHOT_DIR) + "/chat_" + name + "_" + deviceName() + ".png";
+    EXPECT_TRUE(shot_.save(path)) << path;
+  }
+  Rgb at(const eng::Point& world) const { return shot_.at(world); }
+
+  shot::SdlShot shot_;
+};
+
+constexpr int kTolerance = 60;
+
+TEST_P(ChatScreenshotTest, OpenBoxShowsTheLatestLines) {
+  enterRoom();
+  serve(userMessage(kSelf + 1, "Bob", 1));
+  serve(userMessage(kSelf + 2, "\xE5\xB0\x8F\xE6\x98\x8E", 1));
+  serve(join({roomLine(kSelf + 1, "hello everyone"), roomLine(kSelf + 2, "\xE4\xBD\xA0\xE5\xA5\xBD\xEF\xBC\x81"),
+              roomLine(kSelf, "good luck, have fun")}));
+  auto* room = dynamic_cast<RoomScene*>(controller()->getRoomScene());
+  auto* box = dynamic_cast<ChatBox*>(controller()->getChatBox());
+  ASSERT_NE(room, nullptr);
+  ASSERT_NE(box, nullptr);
+  ASSERT_EQ(box->getHistory()->lines(ChatHistory::kRoom).size(), 3u);
+  room->toggleChatBox(room->getChatButton());
+  box->buttonChatHistory(nullptr);
+  box->changeSendText("\xE5\x86\x8D\xE6\x9D\xA5 again");
+  h().step(0.7);
+  shoot("history");
+
+  const eng::Size win = h().winSize();
+  const float targetY = (GetParam() == Device::kTablet ? 0.45f : 0.4f) * win.height;
+  EXPECT_NEAR(box->getPositionX(), 0.5f * win.width, 0.01);
+  EXPECT_NEAR(box->getPositionY(), targetY, 0.01);
+  // The panel's plain upper edge, inside its border.
+  eng::Sprite* panel = box->getPanel();
+  const eng::Size ps = panel->getContentSize();
+  EXPECT_LT(at(panel->convertToWorldSpace(eng::Point(0.5f * ps.width, 0.97f * ps.height)))
+                .distance(shot::inPicture("bg_chat_box.png", 0.5f * ps.width, 0.97f * ps.height)),
+            kTolerance);
+  // White text in every history row that holds a line, and none in the empty last row.
+  ChatHistory* history = box->getHistory();
+  eng::TableView* table = history->getTable();
+  auto whiteIn = [&](eng::TableViewCell* cell) {
+    int white = 0;
+    const float rowH = history->getRowHeight();
+    for (float y = 4; y < rowH; y += 2)
+      for (float x = 10; x < 300; x += 2)
+        if (at(cell->convertToWorldSpace(eng::Point(x, y))).brightness() > 700) ++white;
+    return white;
+  };
+  for (unsigned i = 0; i <= 3; ++i) {
+    eng::TableViewCell* cell = table->cellAtIndex(i);
+    ASSERT_NE(cell, nullptr) << "row " << i;
+    if (i < 3)
+      EXPECT_GT(whiteIn(cell), 10) << "row " << i;
+    else
+      EXPECT_EQ(whiteIn(cell), 0);
+  }
+  // The send row shows the typed text on the input picture.
+  eng::EditBox* edit = box->getSendRow()->getEditBox();
+  ASSERT_TRUE(edit->isVisible());
+  EXPECT_GT(edit->shownLabel()->getContentSize().width, 60);
+}
+
+TEST_P(ChatScreenshotTest, OpenBoxShowsTheCannedLines) {
+  enterRoom();
+  auto* room = dynamic_cast<RoomScene*>(controller()->getRoomScene());
+  auto* box = dynamic_cast<ChatBox*>(controller()->getChatBox());
+  room->toggleChatBox(room->getChatButton());
+  h().step(0.7);
+  shoot("canned");
+  eng::TableViewCell* first = box->getChatMsgs()->getTable()->cellAtIndex(0);
+  ASSERT_NE(first, nullptr);
+  int white = 0;
+  for (float y = 15; y < 50; y += 2)
+    for (float x = 15; x < 200; x += 2)
+      if (at(first->convertToWorldSpace(eng::Point(x, y))).brightness() > 700) ++white;
+  EXPECT_GT(white, 10);
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, ChatScreenshotTest,
+                         ::testing::Values(ScreenTest::Device::kPhone, ScreenTest::Device::kTall,
+                                           ScreenTest::Device::kTablet),
+                         [](const auto& info) {
+                           return std::string(info.param == ScreenTest::Device::kTablet      ? "Tablet"
+                                              : info.param == ScreenTest::Device::kTall ? "TallPhone"
+                                                                                 : "Phone");
+                         });
+
+}  // namespace
