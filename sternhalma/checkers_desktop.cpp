@@ -223,6 +223,7 @@ void CNCheckersDesktop::gameInfo(const std::vector<uint8_t>& data) {
   info_ = __tagCNCheckersGameInfo::decode(ByteSpan(data.data(), data.size()));
   board_->gameStarted = 1;
   StaticInitDesktop();
+  if (watcher_) watcher_->gameStarted(seats_);
 }
 
 void CNCheckersDesktop::setClockTimeout(uint16_t mask, uint16_t seconds) {
@@ -261,9 +262,10 @@ void CNCheckersDesktop::selectedMoveEvent() {
 void aclMoveProc(CocoaData* reply, eng::Ref* target) {
   auto* desktop = dynamic_cast<CNCheckersDesktop*>(target);
   if (!desktop) return;
-  // No answer, or a refusal: the user chooses again. Accepted: the server's next wait decides.
+  // No answer, or a refusal: the user chooses again. Accepted: the server's next wait decides,
+  // and may have come first (the same seat again once the others have finished).
   const bool refused = !reply || reply->length() <= kResultAt || reply->bytes()[kResultAt] >= kRefused;
-  desktop->SetTurn2MoveACLStatus(refused);
+  if (refused) desktop->SetTurn2MoveACLStatus(true);
 }
 
 void CNCheckersDesktop::finishDropMarbleEvent() { SendGameTrace(panel_, kTraceBoardReady, nullptr, 0, nullptr, nullptr); }
@@ -299,6 +301,12 @@ void CNCheckersDesktop::gameTrace(const uint8_t* head, size_t size) {
       break;
   }
   if (trace->data.size() < needs) return;
+  if (watcher_) {
+    if (trace->traceType == kTraceMove) watcher_->moved(trace->seat, trace->data[0], trace->data[1]);
+    if (trace->traceType == kTraceRound) watcher_->roundChanged(trace->data[0]);
+    if (trace->traceType == kTraceTrustOn || trace->traceType == kTraceTrustOff)
+      watcher_->trustChanged(trace->seat, trace->traceType == kTraceTrustOn);
+  }
   const bool moves = trace->traceType == kTraceMove && followsBoard(*trace);
   if (moves) StaticGameTrace(head, size);
   showStartItem(false);
@@ -394,6 +402,7 @@ void CNCheckersDesktop::gameOver(const uint8_t* bytes, size_t size) {
     }
   }
   board_->showOverPanel(record, "msgScore");
+  if (watcher_) watcher_->gameEnded(record);
 }
 
 // ---- players ----

@@ -17,6 +17,20 @@
 
 class CocoaData;
 
+// Hears what the server says of the game at a table, as the desktop takes it in (for tools and
+// scripts that play through the real desktop).
+class CNCheckersWatcher {
+ public:
+  virtual void gameStarted(const std::vector<int>& /*seats*/) {}
+  virtual void moved(int /*seat*/, int /*from*/, int /*to*/) {}
+  virtual void roundChanged(int /*round*/) {}
+  virtual void trustChanged(int /*seat*/, bool /*on*/) {}
+  virtual void gameEnded(const __tagTQGameOver& /*record*/) {}
+
+ protected:
+  ~CNCheckersWatcher() = default;
+};
+
 class CNCheckersDesktop : public TQGameDesktop, public CommonDelegate {
  public:
   // Auto-play of the user's seat; also the trust toggle's face.
@@ -72,6 +86,8 @@ class CNCheckersDesktop : public TQGameDesktop, public CommonDelegate {
   void onEnter() override;
   void onExit() override;
 
+  // Not owned; null for none.
+  void setWatcher(CNCheckersWatcher* watcher) { watcher_ = watcher; }
   CommonLayer* getBoardLayer() const { return board_; }
   const __tagCNCheckersGameInfo& getGameInformation() const { return info_; }
   bool isNotInGame() const { return notInGame_; }
@@ -103,6 +119,7 @@ class CNCheckersDesktop : public TQGameDesktop, public CommonDelegate {
   eng::MenuItem* chatButton_ = nullptr;
   eng::Sprite* meMarker_ = nullptr;   // on the board picture
   eng::Sprite* trustBadge_ = nullptr;  // on the board picture
+  CNCheckersWatcher* watcher_ = nullptr;
 };
 
 // Reply to a move: a refusal (or no answer) gives the turn back. The target is the desktop.
