@@ -106,6 +106,12 @@ void TQHallController::purgeHallController() {
   if (!instance) return;
   TQHallController* gone = instance;
   instance = nullptr;
+  // Queued requests keep the hall and its sockets (a login that never got its replies): end the
+  // connections now, or the hall would keep itself alive and its sockets polling.
+  for (uint32_t id : gone->gameItems_.keys()) gone->removeGameController(id);
+  std::vector<eng::RefPtr<TQSocket>> sockets(gone->gameSockets_.begin(), gone->gameSockets_.end());
+  for (auto& s : sockets) s->clear();
+  if (gone->hallSocket_) gone->hallSocket_->clear();
   gone->autorelease();
 }
 

@@ -313,6 +313,24 @@ TEST_F(LoginTest, SecondLoginWhileConnectedIsRefused) {
   EXPECT_TRUE(second.accept());
 }
 
+TEST_F(LoginTest, PurgeInTheMiddleOfALoginEndsItsConnections) {
+  // The login waits for its reply: the queued requests hold the hall and its sockets.
+  login();
+  eng::RefPtr<TQSocket> gameSocket(hall()->getGameSockets().at(0));
+  eng::RefPtr<TQSocket> hallSocket(hall()->getHallSocket());
+  ASSERT_FALSE(gameSocket->getRequests().empty());
+  TQHallController::purgeHallController();
+  step();
+  EXPECT_EQ(module.deleted, 1);
+  EXPECT_FALSE(gameSocket->isPolling());
+  EXPECT_FALSE(hallSocket->isPolling());
+  EXPECT_TRUE(gameSocket->getRequests().empty());
+  EXPECT_TRUE(game.closedByClient());
+  // Only the test still holds the sockets: nothing else kept them.
+  EXPECT_EQ(gameSocket->retainCount(), 1u);
+  EXPECT_EQ(hallSocket->retainCount(), 1u);
+}
+
 TEST_F(LoginTest, RemoveGameControllerClosesTheGameSocketOnly) {
   login();
   TQSocket* hallSocket = hall()->getHallSocket();
