@@ -37,3 +37,12 @@ function(stern_uses_resources target)
   target_compile_definitions(${target} PRIVATE STERN_RESOURCE_DIR="${STERN_RESOURCE_DIR}")
   add_dependencies(${target} stern_resources)
 endfunction()
+
+# stern_solo_test(NAME COMMAND...): a test that needs a window, a whole machine or long real
+# waits (end-to-end runs of the programs). It runs alone, after the parallel pass, so that
+# such tests never compete with each other or with the rest; exit status 77 means skipped
+# (a tool it needs is missing).
+function(stern_solo_test name)
+  add_test(NAME ${name} COMMAND ${ARGN})
+  set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 1200 RUN_SERIAL TRUE)
+endfunction()

@@ -21,14 +21,19 @@ CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DSTERN_FUZZ=ON -DSTERN_BENCH=
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
 
-# One target: build it, then run it for its time from its corpus and seeds.
+names=()
+for line in "${targets[@]}"; do
+  read -r name _ <<<"$line"
+  names+=("$name")
+done
+stage "fuzz build" cmake --build "$build" --target "${names[@]}" -j "$jobs"
+
+# One target for its time from its corpus and seeds; its output goes to its log.
 fuzz_target() {
   local name="$1" seconds="$2" seeds="$3"
-  cmake --build "$build" --target "$name" -j "$jobs" || return 1
   local bin corpus="$build/corpus/$name" artifacts="$build/findings/$name/"
   bin="$(find "$build" -type f -name "$name" -perm -u+x | head -n 1)"
   mkdir -p "$corpus" "$artifacts"
-  echo "fuzz: $name for ${seconds}s"
   if ! ASAN_OPTIONS=detect_leaks=1 "$bin" -max_total_time="$seconds" -timeout=10 -max_len=4096 \
       -print_final_stats=1 -artifact_prefix="$artifacts" "$corpus" "$root/$seeds"; then
     echo "fuzz: $name found a fault; the input is in $artifacts" >&2
@@ -36,9 +41,36 @@ fuzz_target() {
   fi
 }
 
-status=0
+# Each target runs on one core: as many run at once as there are cores, so the fuzz stage
+# takes its time once on a large machine and a few times over on a small one.
+logs="$build/logs"
+mkdir -p "$logs"
+running=0
 for line in "${targets[@]}"; do
   read -r name seconds seeds <<<"$line"
-  stage "fuzz $name" fuzz_target "$name" "$seconds" "$seeds" || status=1
+  if [ "$running" -ge "$jobs" ]; then
+    wait -n || true
+    running=$((running - 1))
+  fi
+  echo "fuzz: $name for ${seconds}s (log $logs/$name.log)"
+  (
+    if stage "fuzz $name" fuzz_target "$name" "$seconds" "$seeds" >"$logs/$name.log" 2>&1; then
+      echo 0 >"$logs/$name.status"
+    else
+      echo 1 >"$logs/$name.status"
+    fi
+  ) &
+  running=$((running + 1))
+done
+wait
+
+status=0
+for name in "${names[@]}"; do
+  echo "---- fuzz: $name"
+  tail -n 12 "$logs/$name.log"
+  if [ "$(cat "$logs/$name.status" 2>/dev/null)" != 0 ]; then
+    echo "fuzz: $name FAILED; its whole output is in $logs/$name.log" >&2
+    status=1
+  fi
 done
 exit "$status"

@@ -20,12 +20,12 @@ print_stages() {
   [ -s "$STERN_STAGE_LOG" ] || return 0
   echo
   echo "Stage times on $(nproc 2>/dev/null || echo ?) cores:"
-  local total=0 name seconds result
+  local name seconds result
   while IFS=$'\t' read -r name seconds result; do
     printf '  %-32s %4dm%02ds  %s\n' "$name" "$((seconds / 60))" "$((seconds % 60))" "$result"
-    total=$((total + seconds))
   done <"$STERN_STAGE_LOG"
-  printf '  %-32s %4dm%02ds\n' "total" "$((total / 60))" "$((total % 60))"
+  # The fuzz targets run side by side: the whole is the time since the start, not a sum.
+  printf '  %-32s %4dm%02ds\n' "all, start to end" "$((SECONDS / 60))" "$((SECONDS % 60))"
 }
 
 if [ -n "${stern_stage_owner:-}" ]; then

@@ -150,6 +150,9 @@ class Session:
         self.env.update(
             XDG_CONFIG_HOME=os.path.join(work, "config"),
             SDL_AUDIODRIVER="dummy",
+            # The X server started here and no other: without a usable X display SDL would
+            # go on to other video drivers and run without a window.
+            SDL_VIDEODRIVER="x11",
             LANG="en_US.UTF-8",
         )
         self.env.pop("LC_ALL", None)
@@ -207,20 +210,38 @@ class Session:
         deadline = time.monotonic() + WAIT
         while time.monotonic() < deadline:
             if self.app.poll() is not None:
-                raise Failure(f"sternhalma ended at start with status {self.app.returncode}")
+                raise Failure(f"sternhalma ended at start with status {self.app.returncode}; {self.log_tail()}")
             found = self.xdo("search", "--onlyvisible", "--name", "Sternhalma", check=False)
             if found:
                 self.window = found.split()[0]
                 break
             time.sleep(0.2)
         if not self.window:
-            raise Failure(f"no Sternhalma window within {WAIT}s")
+            raise Failure(f"no Sternhalma window within {WAIT}s; {self.display_state()}")
         geometry = self.xdo("getwindowgeometry", "--shell", self.window)
         values = dict(line.split("=", 1) for line in geometry.split())
         self.origin = (int(values["X"]), int(values["Y"]))
         size = (int(values["WIDTH"]), int(values["HEIGHT"]))
         if size != (W, H):
             raise Failure(f"window is {size[0]}x{size[1]}, expected {W}x{H} for a {self.device} on this display")
+
+    def log_tail(self):
+        with open(os.path.join(self.args.out, "sternhalma.log"), errors="replace") as f:
+            lines = f.read().splitlines()[-5:]
+        return "its log ends: " + " | ".join(lines) if lines else "its log is empty"
+
+    def display_state(self):
+        """What the display shows, for a message: the program's state, the windows there
+        are, and a screenshot of the whole screen kept in --out."""
+        parts = ["sternhalma " + ("running" if self.app.poll() is None else f"ended with status {self.app.returncode}")]
+        ids = self.xdo("search", "--name", ".", check=False).split()
+        names = [self.xdo("getwindowname", i, check=False) for i in ids[:20]]
+        parts.append(f"windows on {self.env.get('DISPLAY')}: {names}")
+        path = os.path.join(self.args.out, f"{self.prefix}screen-at-failure.png")
+        r = subprocess.run(["import", "-window", "root", path], env=self.env, capture_output=True)
+        parts.append(f"screen in {path}" if r.returncode == 0 else "no screenshot of the screen")
+        parts.append(self.log_tail())
+        return "; ".join(parts)
 
     def stop(self):
         for p in (self.app, self.xvfb):
@@ -281,6 +302,7 @@ class Session:
         path = os.path.join(self.args.out, f"{self.prefix}ref-{scene}.png")
         env = dict(self.env)
         env.pop("DISPLAY", None)
+        env.pop("SDL_VIDEODRIVER", None)
         # A copy of the preferences: the screenshot run goes through start-up too, and
         # must not mark the first run as handled under the window's program.
         config = os.path.join(self.work, "config")
@@ -599,7 +621,7 @@ def main():
             return SKIP
     os.makedirs(args.out, exist_ok=True)
     for old in os.listdir(args.out):
-        if old.endswith(".png"):
+        if old.endswith(".png") or old == "sternhalma.log":
             os.remove(os.path.join(args.out, old))
     # A stop from outside (a test driver's time-out) still ends Xvfb and the program.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
