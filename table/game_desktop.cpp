@@ -50,11 +50,14 @@ bool TQGameDesktop::init(TQGamePanel* panel, uint32_t a, uint32_t b) {
 
 // ---- seats ----
 
-int TQGameDesktop::selfSeat() const { return panel_ ? panel_->getSelfSeatId() : 0; }
-
-bool TQGameDesktop::isSeated() const {
-  return panel_ && panel_->userIdOfSeat(0) == panel_->userIdOfSeat(unsigned(selfSeat()));
+int TQGameDesktop::selfSeat() const {
+  // A looker's panel carries the seat being watched: that seat is not the user's.
+  const unsigned seat = panel_ ? panel_->getSelfSeatId() : 0;
+  const uint32_t self = panel_ ? panel_->userIdOfSeat(0) : 0;
+  return seat != 0 && self != 0 && panel_->userIdOfSeat(seat) == self ? int(seat) : 0;
 }
+
+bool TQGameDesktop::isSeated() const { return selfSeat() != 0; }
 
 unsigned TQGameDesktop::seatCount() const { return panel_ ? panel_->seatCount() : 0; }
 

@@ -86,9 +86,8 @@ class TQGameDesktop : public eng::Layer {
   eng::Menu* getMenu() const { return menu_; }
   eng::MenuItem* getStartItem() const { return startItem_; }
   TQCanvasTimer* getClock() const { return clock_; }
-  // The user's own seat at the table (0 while looking on).
+  // The user's own seat at the table: the panel's seat while the user holds it, else 0.
   int selfSeat() const;
-  // The user holds the own seat (not only looking on).
   bool isSeated() const;
   // The seat count of the table's room.
   unsigned seatCount() const;
