@@ -1,6 +1,7 @@
 #include "host/scenes.h"
 
 #include "engine/scene.h"
+#include "host/room_replay.h"
 #include "localgame/game_scene.h"
 #include "localgame/menu_scene.h"
 #include "shell/help_layer.h"
@@ -19,8 +20,13 @@ struct Entry {
 eng::Scene* splash() { return SplashScene::scene(nullptr); }
 
 const Entry kScenes[] = {
-    {"splash", &splash},         {"title", &LineScene::scene}, {"help", &HelpLayer::scene},
-    {"menu", &MenuScene::scene}, {"game", &GameScene::scene},
+    {"splash", &splash},
+    {"title", &LineScene::scene},
+    {"help", &HelpLayer::scene},
+    {"menu", &MenuScene::scene},
+    {"game", &GameScene::scene},
+    // The room of a logged-in player, from a recorded server conversation.
+    {"room", &replayedRoomScene},
 };
 
 }  // namespace

@@ -32,6 +32,18 @@ bool initWithFrameName(eng::Sprite* sprite, const std::string& name) {
   return sprite->init();
 }
 
+// Players lower on the page are drawn over those above them: a name, which stands above its
+// avatar, then stays readable over the ready mark hanging below the avatar of the seat above.
+void stackByHeight(eng::Node* page) {
+  if (!page) return;
+  std::vector<eng::Node*> players;
+  for (eng::Node* child : page->getChildren())
+    if (dynamic_cast<TQPlayer*>(child)) players.push_back(child);
+  std::stable_sort(players.begin(), players.end(),
+                   [](eng::Node* a, eng::Node* b) { return a->getPositionY() > b->getPositionY(); });
+  for (eng::Node* player : players) page->reorderChild(player, player->getZOrder());
+}
+
 eng::Point seatOffset(const TQCanvasView::Points& offsets, unsigned seat) {
   // Seats the layout has no place for are not drawn at a table.
   return seat >= 1 && seat <= offsets.size() ? offsets[seat - 1] : eng::Point();
@@ -295,6 +307,7 @@ void TQPlayer::updatePlayer() {
   const eng::Point centre = cell->getPosition();
   const eng::Point offset = seatOffset(view->getSeatOffsets(), user_->seatId);
   setPosition(centre.x + offset.x, centre.y + offset.y);
+  stackByHeight(getParent());
   eng::Sprite* mark = avatar_ ? avatar_->getReady() : nullptr;
   if (!self) {
     if (mark) mark->setVisible(user_->status != TQUserStatusSeated);

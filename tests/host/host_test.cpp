@@ -24,6 +24,7 @@
 #include "host/options.h"
 #include "host/overlay.h"
 #include "render_fixture.h"
+#include "shell/layout.h"
 #include "shell/line_scene.h"
 #include "shell/os_native.h"
 #include "shell/settings.h"
@@ -520,6 +521,77 @@ TEST(Program, MarblesSettleInTheirHoles) {
   EXPECT_GT(filled, 0);
   EXPECT_EQ(filled % 10, 0) << filled;
   SDL_FreeSurface(shot);
+}
+
+// The room of a logged-in player, from the recorded conversation, on each device kind: avatars
+// on their seats with their names above them, ready marks under those who are ready, free seats
+// showing their seat pictures, and the playing mark on the playing table.
+TEST(Program, FilledRoomShowsPlayersOnTheirSeatsOnEveryDevice) {
+  struct Case {
+    const char* device;
+    bool tablet, tall;
+    int h;
+  };
+  auto pictureCentre = [](const std::string& name) {
+    SDL_Surface* p = IMG_Load((std::string(STERN_RESOURCE_DIR) + "/all/" + name).c_str());
+    Rgba c = p ? pixelOf(p, p->w / 2, p->h / 2) : Rgba{-1, -1, -1, -1};
+    if (p) SDL_FreeSurface(p);
+    return c;
+  };
+  auto near = [](const Rgba& a, const Rgba& b) {
+    return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) < 40;
+  };
+  const Rgba female = pictureCentre("AvatarFemale.png"), male = pictureCentre("AvatarMale.png");
+  const Rgba ready = pictureCentre("ready.png"), freeSeat = pictureCentre("seat02.png");
+  const Rgba playing = pictureCentre("CNCheckers.png");
+  // Seat offsets of a six-seat table, seat 1 first.
+  const eng::Point seats[6] = {{0, -80}, {70, -40}, {70, 40}, {0, 80}, {-70, 40}, {-70, -40}};
+  for (const Case& c : {Case{"phone", false, false, 960}, Case{"tall", false, true, 1136},
+                        Case{"tablet", true, false, 1024}}) {
+    std::string config = freshFolder(std::string("room_") + c.device);
+    std::string png = config + "/room.png";
+    HostRun r =
+        runHost({"--scene", "room", "--device", c.device, "--screenshot", png, "--after", "2"}, config);
+    ASSERT_EQ(r.status, 0) << r.err;
+    SDL_Surface* shot = IMG_Load(png.c_str());
+    ASSERT_NE(shot, nullptr);
+    loadConstants(c.tablet, c.tall, false);
+    const int n = kCanvasViewColumnNum;
+    auto table = [&](int t) {
+      int k = (t - 1) % kCanvasViewMaxTablesInPage;
+      return eng::Point(float(k / n) * kCanvasViewTableDiffSize.width + kCanvasViewTableOffset.x,
+                        float(n - 1 - k % n) * kCanvasViewTableDiffSize.height + kCanvasViewTableOffset.y);
+    };
+    auto at = [&](const eng::Point& p) { return pixelOf(shot, int(p.x), c.h - 1 - int(p.y)); };
+    auto seat = [&](int t, int s) { return table(t) + seats[s - 1]; };
+    // The ready mark hangs from the bottom of the 60-high avatar by 80% of its 36 height.
+    const eng::Point belowAvatar(0, -30 - 0.3f * 36);
+    struct Player {
+      const char* name;
+      int table, seat;
+      bool isFemale, isReady;
+    };
+    for (const Player& p : {Player{"Annika", 1, 1, true, true}, Player{"Bob", 1, 4, false, false},
+                            Player{"Dora", 2, 5, true, true}, Player{"Fay", 3, 1, true, true}}) {
+      const eng::Point place = seat(p.table, p.seat);
+      EXPECT_TRUE(near(at(place), p.isFemale ? female : male)) << c.device << " " << p.name << ": no avatar";
+      EXPECT_EQ(near(at(place + belowAvatar), ready), p.isReady)
+          << c.device << " " << p.name << ": ready mark";
+      // The name: white letters in a line above the avatar.
+      int white = 0;
+      for (int dx = -30; dx <= 30; ++dx)
+        for (int dy = -7; dy <= 7; ++dy)
+          white += brightness(at(place + eng::Point(float(dx), 44.0f + dy))) > 700;
+      EXPECT_GT(white, 20) << c.device << " " << p.name << ": no name";
+    }
+    EXPECT_TRUE(near(at(seat(1, 2)), freeSeat)) << c.device << ": free seat";
+    EXPECT_TRUE(near(at(table(3)), playing)) << c.device << ": playing mark";
+    EXPECT_FALSE(near(at(table(1)), playing)) << c.device << ": playing mark on a waiting table";
+    // Table 11 with its player Jun is on the first page only on a tall phone; elsewhere its place
+    // on the second page is where the first page shows the free first seat of table 2.
+    EXPECT_EQ(near(at(seat(11, 1)), pictureCentre("seat01.png")), !c.tall) << c.device << ": table 11";
+    SDL_FreeSurface(shot);
+  }
 }
 
 TEST(Program, LanguageCanBeForced) {
