@@ -495,6 +495,7 @@ bool Lobby::requestTrace(User& u, ByteSpan payload, double now) {
       uint8_t from = trace->data[0], to = trace->data[1];
       if (from >= kHoleCount || to >= kHoleCount || g->board[from] != u.seat ||
           CNCheckersRule_Move(g->board, from, to, t->room->fast ? 1 : 0) != 0) {
+        logDebug("user " + str(u.id) + " move " + str(from) + "-" + str(to) + " refused");
         // Refused: the same wait again, with the time that is left.
         __tagGameWait wait{t->id, kWaitMove, static_cast<uint16_t>(config_.moveSeconds),
                            static_cast<uint16_t>(1u << (u.seat - 1))};
@@ -721,6 +722,7 @@ void Lobby::beginTurn(Table& t, double now) {
     sendToTable(t, proto::gameMessage(kGame, 0, kSubGameTrace, round.encode()));
   }
   g.seat = seat;
+  logDebug("room " + str(t.room->id) + " table " + str(t.id) + " waits for seat " + str(seat));
   bool person = !g.bot[seat] && !g.trust[seat];
   g.deadline = now + (person ? config_.moveSeconds : config_.botDelay);
   __tagGameWait wait{t.id, static_cast<uint8_t>(g.trust[seat] ? kWaitNoMove : kWaitMove),
@@ -736,6 +738,8 @@ void Lobby::playMove(Table& t, int seat, int from, int to, double now) {
   for (int h = 0; h < kHoleCount; ++h) wide[h] = g.board[h];
   g.turns.setBoard(wide);
   g.moves.push_back({static_cast<uint8_t>(seat), static_cast<uint8_t>(from), static_cast<uint8_t>(to)});
+  logDebug("room " + str(t.room->id) + " table " + str(t.id) + " seat " + str(seat) + " moved " + str(from) + "-" +
+           str(to));
   __GeneralGameTrace2Head trace;
   trace.tableId = t.id;
   trace.traceType = kTraceMove;

@@ -1,0 +1,223 @@
+#!/usr/bin/env python3
+"""The desktop program online in a real (virtual) window, against a real game server.
+
+A sternhalma-server on free loopback ports; the program, pointed at its list host, goes from
+the title to the game hall and the room scene, takes a seat with the quick-seat button,
+presses start, plays against the computer player that joins, clicks its own first moves on
+the holes, hands the rest to the server's auto-play, sees the game-over panel, and goes back
+through the room to the title. The server's debug log says what happened on its side (seat,
+turns, moves), so the clicks aim at a board the test knows. Exits 77 when a tool is missing.
+"""
+import argparse
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import play_in_window as w  # noqa: E402  (the window session and the screen checks)
+
+SKIP = 77
+HOMES = {1: range(0, 10), 2: (19, 20, 21, 22, 32, 33, 34, 44, 45, 55)}  # seats of a two-seat table
+
+
+class ServerLog:
+    """The server's standard error, read as it grows."""
+
+    def __init__(self, path):
+        self.path = path
+
+    def text(self):
+        with open(self.path, errors="replace") as f:
+            return f.read()
+
+    def wait(self, what, pattern, timeout=w.WAIT):
+        deadline = time.monotonic() + timeout
+        while True:
+            m = re.search(pattern, self.text())
+            if m:
+                return m
+            if time.monotonic() >= deadline:
+                raise w.Failure(f"the server never logged {what} ({pattern})")
+            time.sleep(0.1)
+
+
+def start_server(binary, work):
+    log_path = os.path.join(work, "server.log")
+    server = subprocess.Popen(
+        [binary, "--http-port", "0", "--hall-port", "0", "--gate-port", "0", "--game-port", "0",
+         "--db", os.path.join(work, "server.db"), "--seats", "2", "--bots-after", "1",
+         "--bot-delay-ms", "150", "--log-level", "debug"],
+        stdout=subprocess.PIPE, stderr=open(log_path, "w"), text=True, preexec_fn=w.end_with_parent)
+    ports = {}
+    deadline = time.monotonic() + w.WAIT
+    while len(ports) < 4 and time.monotonic() < deadline:
+        line = server.stdout.readline()
+        if not line:
+            break
+        parts = line.split()
+        if len(parts) == 3 and parts[0] == "listening":
+            ports[parts[1]] = parts[2]
+    if len(ports) < 4:
+        server.kill()
+        raise w.Failure("the server did not print its four listeners")
+    return server, ports, ServerLog(log_path)
+
+
+def neighbours(hole):
+    row, col = w.LATTICE[hole]
+    out = []
+    for dr, dc in ((0, 2), (0, -2), (1, 1), (1, -1), (-1, 1), (-1, -1)):
+        try:
+            out.append(w.LATTICE.index((row + dr, col + dc)))
+        except ValueError:
+            pass
+    return out
+
+
+def board_from_log(log, seats):
+    """Hole -> seat, from the homes of the seats and every move the server logged."""
+    board = {}
+    for s in seats:
+        for h in HOMES[s]:
+            board[h] = s
+    for m in re.finditer(r"seat (\d) moved (\d+)-(\d+)", log.text()):
+        seat, a, b = int(m.group(1)), int(m.group(2)), int(m.group(3))
+        board.pop(a, None)
+        board[b] = seat
+    return board
+
+
+def a_step(board, seat):
+    """A single step of one of the seat's marbles into an empty hole, toward the middle."""
+    best = None
+    for hole, s in board.items():
+        if s != seat:
+            continue
+        for n in neighbours(hole):
+            if n in board:
+                continue
+            r, c = w.LATTICE[n]
+            gain = abs(w.LATTICE[hole][0] - 9) + abs(w.LATTICE[hole][1] - 13) / 2 - abs(r - 9) - abs(c - 13) / 2
+            if best is None or gain > best[0]:
+                best = (gain, hole, n)
+    return best[1], best[2]
+
+
+def play(s, log, resources):
+    W, H = w.W, w.H
+    refs = {"help": s.reference("help"), "title": s.reference("title")}
+    s.wait_for("the first help page", w.shows_scene("help", refs))
+    w.swipe_pages(s, (2, 3))
+    start_help = (0.5 * W, 0.18 * H)
+    s.wait_for("the start button of the last help page", w.picture_at("btnStart_EN.png", *start_help, resources))
+    s.click(*start_help)
+    s.wait_for("the title", w.shows_scene("title", refs))
+    s.keep("title")
+
+    # The game-hall button: discovery, gate, server list and login, then the room scene.
+    s.click(0.5 * W, 0.45 * H)
+    log.wait("the login", r"user \d+ logged in")
+    s.wait_for("the room scene", w.shows_other_than("title", refs))
+    s.wait_settled("the room scene")
+    s.keep("room")
+
+    # Quick seat, and a second later the client declares itself ready: the table opens.
+    s.click(0.92 * W, 0.95 * H)
+    sat = log.wait("the seat taken", r"user \d+ sat at table (\d+) seat (\d)")
+    seat = int(sat.group(2))
+    start = (0.5 * W, 0.5 * H)
+    s.wait_for("the table's start button", w.picture_at("btnStart_EN.png", *start, resources))
+    s.keep("table")
+    s.click(*start)
+    log.wait("the computer player and the start", r"game starts at room \d+ table \d+ with 2 players")
+    s.wait_settled("the board")
+    s.keep("game")
+
+    # Two moves clicked on the holes, each once the server waits for this seat.
+    for n in range(1, 3):
+        log.wait(f"the wait for move {n}", r"(?s)(waits for seat %d)(?!.*waits for seat)" % seat, timeout=3 * w.WAIT)
+        board = board_from_log(log, HOMES.keys())
+        origin, target = a_step(board, seat)
+        pattern = r"seat %d moved %d-%d" % (seat, origin, target)
+        deadline = time.monotonic() + 3 * w.WAIT
+        while not re.search(pattern, log.text()):
+            if time.monotonic() >= deadline:
+                raise w.Failure(f"the clicked move {origin}-{target} never reached the server")
+            s.click(*w.hole_design_point(origin))
+            s.click(*w.hole_design_point(target))
+            end = time.monotonic() + 3
+            while time.monotonic() < end and not re.search(pattern, log.text()):
+                time.sleep(0.1)
+        s.wait_settled(f"move {n}")
+        s.keep(f"game-move-{n}")
+
+    # Auto-play for the rest: the server plays the seat until the game is over.
+    s.click(0.23 * W, 0.95 * H)
+    log.wait("auto-play and the end of the game", r"game over at room \d+ table \d+\n", timeout=10 * w.WAIT)
+    s.wait_settled("the game-over panel")
+    s.keep("game-over")
+
+    # Pause, back to the room, back to the title.
+    s.click(0.08 * W, 0.95 * H)
+    panel = (0.5 * W, 0.5 * H)
+    back = (panel[0] - 310 + 0.17 * 620, panel[1] - 200 + 0.75 * 400)
+    s.wait_for("the pause panel", w.picture_at("btnMenu.png", *back, resources))
+    s.keep("pause")
+    s.click(*back)
+    s.wait_for("the room scene again", w.shows_other_than("title", refs))
+    s.wait_settled("the room scene again")
+    s.keep("room-again")
+    s.click(0.08 * W, 0.95 * H)
+    s.wait_for("the title again", w.shows_scene("title", refs))
+    s.keep("title-again")
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--binary", required=True)
+    ap.add_argument("--server", required=True)
+    ap.add_argument("--resources", required=True)
+    ap.add_argument("--out", required=True)
+    args = ap.parse_args()
+    for tool in ("Xvfb", "xdotool", "import", "convert"):
+        if not shutil.which(tool):
+            print(f"skipped: {tool} is not installed", file=sys.stderr)
+            return SKIP
+    os.makedirs(args.out, exist_ok=True)
+    for old in os.listdir(args.out):
+        if old.endswith(".png"):
+            os.remove(os.path.join(args.out, old))
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
+    with tempfile.TemporaryDirectory(prefix="stern-online-") as work:
+        server, ports, log = start_server(args.server, work)
+        # The program, pointed at this server's list host for the run.
+        wrapper = os.path.join(work, "sternhalma")
+        with open(wrapper, "w") as f:
+            f.write("#!/bin/sh\nexec '%s' --list-url 'http://%s/games/vantrell.txt' \"$@\"\n" % (args.binary, ports["list"]))
+        os.chmod(wrapper, 0o755)
+        session_args = argparse.Namespace(binary=wrapper, resources=args.resources, out=args.out)
+        s = w.Session(session_args, work)
+        try:
+            s.start_display()
+            s.start_app()
+            play(s, log, args.resources)
+        except w.Failure as e:
+            shutil.copy(log.path, os.path.join(args.out, "server.log"))
+            print(f"FAILED: {e} (screenshots, the program's and the server's logs in {args.out})", file=sys.stderr)
+            return 1
+        finally:
+            s.stop()
+            server.terminate()
+            server.wait()
+        shutil.copy(log.path, os.path.join(args.out, "server.log"))
+    print(f"passed; screenshots in {args.out}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
