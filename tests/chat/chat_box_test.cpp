@@ -13,6 +13,9 @@
 #include "net/wire.h"
 #include "online_fixture.h"
 #include "shell/settings.h"
+#include "sternhalma/checkers_desktop.h"
+#include "table/canvas_view.h"
+#include "table/game_panel.h"
 
 namespace {
 
@@ -317,24 +320,41 @@ TEST_F(ChatTest, PopupShowsWhileTheBoxIsClosedAndNotWhileItIsOpen) {
 
 TEST_F(ChatTest, ButtonStackFollowsTheRoomSceneAndATable) {
   eng::MenuItem* roomButton = room()->getChatButton();
-  ASSERT_EQ(box()->getChatButtons()->count(), 1u);
-  // A table's screen on top pushes its own button; the popup turns the right way up.
-  eng::Node* tableButton = eng::Node::create();
-  tableButton->setUserValue((std::intptr_t(320) << 16) | 893);
-  h().runningScene()->addChild(tableButton);
-  box()->pushChatButton(tableButton);
-  EXPECT_EQ(box()->getChatButton(), tableButton);
-  receive(kBob, group(1, 0), 0xFFFF, "at the table");
-  EXPECT_FALSE(ChatPopup::getInstance()->getBubble()->isFlipY());
-  EXPECT_EQ(ChatPopup::getInstance()->getPosition(), eng::Point(320, 893));
-  box()->popChatButton(tableButton);
-  EXPECT_EQ(box()->getChatButton(), roomButton);
-  // Leaving the room scene pops its button and takes the box out of it.
+  ASSERT_EQ(box()->getChatButton(), roomButton);
   room()->toggleChatBox(roomButton);
   ASSERT_EQ(box()->getParent(), room());
-  h().runScene(eng::Scene::create());
-  EXPECT_EQ(box()->getChatButtons()->count(), 0u);
-  EXPECT_EQ(box()->getParent(), nullptr);
+  // At a playing table the table's screen comes on top with its own chat button.
+  serve(tableMap(1, 6, {{3, true, {kSelf, kBob, 0, 0, 0, 0}}}));
+  TQCell* cell = controller()->cell(3);
+  ASSERT_NE(cell, nullptr);
+  ASSERT_NE(cell->getGamePanel(), nullptr);
+  h().stepFrames(1);
+  ASSERT_EQ(h().runningScene(), cell->getGamePanel());
+  auto* desktop = dynamic_cast<CNCheckersDesktop*>(cell->getGamePanel()->getGameDesktop());
+  ASSERT_NE(desktop, nullptr);
+  EXPECT_EQ(box()->getChatButton(), desktop->getChatButton());
+  EXPECT_EQ(box()->getParent(), nullptr);  // the room scene let it go
+  const eng::Size win = h().winSize();
+  receive(kBob, group(1, 3), 0xFFFF, "at the table");
+  EXPECT_EQ(history()->lines(ChatHistory::kTable).back(), "Bob: at the table");
+  ASSERT_TRUE(popupShown());
+  EXPECT_EQ(ChatPopup::getInstance()->getPosition(),
+            eng::Point(float(int(0.5f * win.width)), float(int(0.93f * win.height))));
+  // The table's screen shows the box on its board, and a line shows there, not in a bubble.
+  desktop->toggleChatBox(desktop->getChatButton());
+  h().step(0.6);
+  ASSERT_NE(box()->getParent(), nullptr);
+  EXPECT_TRUE(box()->isOpen());
+  ChatPopup::getInstance()->removeFromParent();
+  receive(kBob, group(1, 3), 0xFFFF, "seen at the table");
+  EXPECT_FALSE(popupShown());
+  // Leaving the table's screen brings the room scene back on top of the stack.
+  h().director()->popScene();
+  h().stepFrames(2);
+  ASSERT_EQ(h().runningScene(), room()->getParent());
+  EXPECT_EQ(box()->getChatButton(), roomButton);
+  EXPECT_EQ(box()->getChatButtons()->count(), 1u);
+  EXPECT_FALSE(box()->isOpen());
 }
 
 TEST_F(ChatTest, CannedLinesFillTheSendRow) {
