@@ -148,6 +148,7 @@ void ChatHistory::file(Type type, const std::string& line) {
     while (list->size() > kMaxLines) list->pop_front();
   }
   lastReceivedType_ = type;
+  if (filed_) filed_(type, line);
 }
 
 void ChatHistory::receiveChat(ByteSpan content, uint8_t code) {

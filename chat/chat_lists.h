@@ -2,6 +2,7 @@
 // The two lists that share one place in the chat box: the history, which files every received
 // line by its group, and the canned lines, whose rows fill the send row.
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,9 @@ class ChatHistory : public eng::Node, public eng::TableViewDataSource, public en
 
   void setChatBox(ChatBox* box) { chatBox_ = box; }
   void setMyGameController(TQGameController* controller) { controller_ = controller; }
+  // Hears every line filed, with the list it went to besides the list of all.
+  using FiledListener = std::function<void(Type list, const std::string& line)>;
+  void setFiledListener(FiledListener listener) { filed_ = std::move(listener); }
 
   // A received type-6 frame: the record after its header and the header's byte 3.
   void receiveChat(CocoaData* packet);
@@ -69,6 +73,7 @@ class ChatHistory : public eng::Node, public eng::TableViewDataSource, public en
   float separatorHeight_ = 0;
   TQGameController* controller_ = nullptr;  // owns the box
   ChatBox* chatBox_ = nullptr;              // the box this list is in
+  FiledListener filed_;
   eng::TableView* table_ = nullptr;         // child
   eng::Menu* typeMenu_ = nullptr;           // child, never shown
   eng::MenuItemLabel* typeItem_ = nullptr;

@@ -14,21 +14,13 @@ namespace {
 
 using namespace cli::online;
 
-// TABLE:SEAT, each 1..255.
-void parseSeat(const std::string& text, uint8_t& table, uint8_t& seat) {
-  size_t colon = text.find(':');
-  if (colon == std::string::npos) throw cli::UsageError("--sit needs TABLE:SEAT, got '" + text + "'");
-  table = uint8_t(cli::parseInt(text.substr(0, colon), 1, 255, "--sit table"));
-  seat = uint8_t(cli::parseInt(text.substr(colon + 1), 1, 255, "--sit seat"));
-}
-
 int login(const cli::Args& args) {
   std::string host;
   uint16_t port = 0;
   parseHostPort(args.get("server"), host, port);
   if (args.has("sit") && args.has("look-on")) throw cli::UsageError("--sit and --look-on exclude each other");
   uint8_t sitTable = 0, sitSeat = 0;
-  if (args.has("sit")) parseSeat(args.get("sit"), sitTable, sitSeat);
+  if (args.has("sit")) parseTableSeat(args.get("sit"), sitTable, sitSeat);
   uint32_t lookOn = args.has("look-on") ? uint32_t(args.getInt("look-on", 1, 4294967295L)) : 0;
   double stay = double(args.getIntOr("stay", 0, 3600, 0));
   double timeout = double(args.getIntOr("timeout", 1, 3600, 15));

@@ -55,6 +55,13 @@ void parseHostPort(const std::string& text, std::string& host, uint16_t& port) {
   port = uint16_t(parseInt(text.substr(colon + 1), 1, 65535, "--server port"));
 }
 
+void parseTableSeat(const std::string& text, uint8_t& table, uint8_t& seat) {
+  size_t colon = text.find(':');
+  if (colon == std::string::npos) throw cli::UsageError("--sit needs TABLE:SEAT, got '" + text + "'");
+  table = uint8_t(cli::parseInt(text.substr(0, colon), 1, 255, "--sit table"));
+  seat = uint8_t(cli::parseInt(text.substr(colon + 1), 1, 255, "--sit seat"));
+}
+
 CNCheckersController* controller() { return CNCheckersMain::shared().controller(); }
 
 void step(Clock::time_point& next) {

@@ -18,6 +18,9 @@ using Clock = std::chrono::steady_clock;
 // HOST:PORT (an IPv6 host in brackets). Throws UsageError.
 void parseHostPort(const std::string& text, std::string& host, uint16_t& port);
 
+// --sit TABLE:SEAT, each 1..255. Throws UsageError.
+void parseTableSeat(const std::string& text, uint8_t& table, uint8_t& seat);
+
 CNCheckersController* controller();
 // One frame, then a wait to the next frame of real time.
 void step(Clock::time_point& next);
