@@ -33,8 +33,8 @@ bool TQCanvasTimer::init() {
   directions_.reset(eng::Array::create());
   directions_->addObject(eng::Node::create());
   // Below, left of, above and right of the centre.
-  const eng::Point offsets[4] = {{0, -kPointerDistance}, {-kPointerDistance, 0}, {0, kPointerDistance},
-                                 {kPointerDistance, 0}};
+  const eng::Point offsets[4] = {
+      {0, -kPointerDistance}, {-kPointerDistance, 0}, {0, kPointerDistance}, {kPointerDistance, 0}};
   for (int i = 0; i < 4; ++i) {
     eng::Sprite* pointer = frameSpriteOrBlank("indicator.png");
     pointer->setVisible(false);

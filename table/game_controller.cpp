@@ -94,7 +94,9 @@ TQGameController::~TQGameController() {
     selfUser_->canvasView = nullptr;
     selfUser_->controller = nullptr;
   }
-  for (TQGamePanel* panel : allPanels()) panel->setGameController(nullptr);
+  std::set<TQGamePanel*> panels;
+  panels.swap(panels_);
+  for (TQGamePanel* panel : panels) panel->setGameController(nullptr);
   if (userCanvasView_) userCanvasView_->detachController();
   if (roomScene_) roomScene_->setGameController(nullptr);
   users_.clear();

@@ -173,6 +173,10 @@ class TQGameController : public eng::Ref, public TQUserOwner {
   void showUserContext() {}
   int userContextInfo(TQGameUser*) { return 0; }
 
+  // Every panel made for this controller, alive or not yet gone from the screen.
+  void panelMade(TQGamePanel* panel) { panels_.insert(panel); }
+  void panelGone(TQGamePanel* panel) { panels_.erase(panel); }
+
   // ---- server messages ----
   void loginOk();
   eng::Ref* gameCommand(int command, eng::Ref* object);
@@ -216,6 +220,7 @@ class TQGameController : public eng::Ref, public TQUserOwner {
   std::vector<std::string> sectionNames2_, sectionNames3_, sectionNames4_;
   TQGameSetup setup_;
   unsigned tableMapsHandled_ = 0;
+  std::set<TQGamePanel*> panels_;  // not owned; each takes itself out when it goes
 };
 
 // Reply procedures of the controller's requests; the parameters object is the controller.

@@ -179,7 +179,8 @@ void TQGameDesktop::ClickStart(eng::Ref*) {
   SoundApp::playEffect("click.m4a");
   showStartItem(false);
   if (panel_)
-    panel_->sendRequest(TQClientRequest::request(panel_->makeGameData(kSubStart, CocoaData::create()), nullptr, nullptr));
+    panel_->sendRequest(
+        TQClientRequest::request(panel_->makeGameData(kSubStart, CocoaData::create()), nullptr, nullptr));
   ++totalGames_;
   PlayerStarted();
 }
@@ -230,8 +231,9 @@ void TQGameDesktop::ShowAutoDisappearText(const std::string& text, float seconds
   notice->setPosition(win.width, 0.7f * win.height);
   addChild(notice, kZMenu + 1, kNoticeTag);
   notice->runAction(eng::Sequence::createWith(
-      eng::MoveTo::create(0.3f, eng::Point(win.width - width, 0.7f * win.height)), eng::DelayTime::create(seconds),
-      eng::MoveTo::create(0.3f, eng::Point(win.width, 0.7f * win.height)), eng::RemoveSelf::create()));
+      eng::MoveTo::create(0.3f, eng::Point(win.width - width, 0.7f * win.height)),
+      eng::DelayTime::create(seconds), eng::MoveTo::create(0.3f, eng::Point(win.width, 0.7f * win.height)),
+      eng::RemoveSelf::create()));
 }
 
 // ---- traces ----

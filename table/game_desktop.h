@@ -111,5 +111,5 @@ class TQGameDesktop : public eng::Layer {
 
 // Sends a game trace through the panel: table, type, the own seat, length, the data and a
 // closing 0. The reply goes to `callback` with `target`.
-void SendGameTrace(TQGamePanel* panel, uint8_t type, const uint8_t* data, uint8_t length,
-                   TQAclProc callback, eng::Ref* target);
+void SendGameTrace(TQGamePanel* panel, uint8_t type, const uint8_t* data, uint8_t length, TQAclProc callback,
+                   eng::Ref* target);

@@ -25,7 +25,7 @@ TQGamePanel* TQGamePanel::create(TQGameController* controller, TQGameRoom* room,
 bool TQGamePanel::initPanel(TQGameController* controller, TQGameRoom* room,
                             const std::vector<uint32_t>& tableUserIds, uint8_t tableId, uint8_t selfSeatId) {
   if (!eng::Scene::init()) return false;
-  controller_ = controller;
+  setGameController(controller);
   room_.reset(room);
   tableUserIds_ = tableUserIds;
   tableId_ = tableId;
@@ -34,7 +34,16 @@ bool TQGamePanel::initPanel(TQGameController* controller, TQGameRoom* room,
   return true;
 }
 
-TQGamePanel::~TQGamePanel() = default;
+TQGamePanel::~TQGamePanel() { setGameController(nullptr); }
+
+void TQGamePanel::setGameController(TQGameController* c) {
+  if (c == controller_) return;
+  // The controller tells its panels when it goes: a panel that outlives it (a scene still on
+  // its way out) then finds none.
+  if (controller_) controller_->panelGone(this);
+  controller_ = c;
+  if (controller_) controller_->panelMade(this);
+}
 
 unsigned TQGamePanel::seatCount() const { return room_ ? room_->seatCount : 0; }
 

@@ -25,7 +25,7 @@ class TQGamePanel : public eng::Scene {
   ~TQGamePanel() override;
 
   virtual TQGameController* getGameController() const { return controller_; }
-  virtual void setGameController(TQGameController* c) { controller_ = c; }
+  virtual void setGameController(TQGameController* c);
   virtual TQGameRoom* getGameRoom() const { return room_.get(); }
   virtual void setGameRoom(TQGameRoom* room) { room_.reset(room); }
   virtual const std::vector<uint32_t>& getTableUserIds() const { return tableUserIds_; }

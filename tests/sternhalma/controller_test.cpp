@@ -239,6 +239,22 @@ TEST_F(ControllerTest, LostConnectionReturnsToTheSplash) {
   EXPECT_TRUE(told);
 }
 
+TEST_F(ControllerTest, APanelOnItsWayOutNeverReachesAControllerThatIsGone) {
+  enterRoom();
+  serve(tableMap(1, 6, {{3, true, {kSelf, kSelf + 3, 0, 0, 0, 0}}}));
+  h().stepFrames(1);
+  eng::RefPtr<TQGamePanel> panel(cell(3)->getGamePanel());
+  ASSERT_TRUE(panel);
+  EXPECT_EQ(panel->getGameController(), controller());
+  // Stood up: the panel leaves its cell; the game ends before its scene has gone.
+  serve(gameData(kSubStandUp, {3}));
+  EXPECT_EQ(cell(3)->getGamePanel(), nullptr);
+  TQHallController::sharedHallController()->removeGameController(kGame);
+  h().stepFrames(2);
+  EXPECT_EQ(controller(), nullptr);
+  EXPECT_EQ(panel->getGameController(), nullptr);
+}
+
 // Frames cut short or pointing past their end are read only within their bytes.
 TEST_F(ControllerTest, ShortAndOddFramesAreReadWithinTheirBytes) {
   enterRoom();
