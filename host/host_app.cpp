@@ -311,7 +311,6 @@ void App::touch(int phase, int x, int y) {
 
 void App::handle(const SDL_Event& e) {
   eng::Director* d = eng::Director::getInstance();
-  eng::EditBox* box = eng::EditBox::focused();
   switch (e.type) {
     case SDL_QUIT:
       quit_ = true;
@@ -365,10 +364,8 @@ void App::handle(const SDL_Event& e) {
       break;
     }
     case SDL_TEXTEDITING:
-      if (box && !overlay_->active()) box->setComposition(e.edit.text);
-      break;
     case SDL_TEXTINPUT:
-      if (box && !overlay_->active()) box->insertText(e.text.text);
+      typeText(e, *overlay_);
       break;
     case SDL_KEYDOWN:
       pressKey(e.key, *overlay_);

@@ -68,4 +68,18 @@ bool pressKey(const SDL_KeyboardEvent& key, Overlay& overlay) {
   return false;
 }
 
+bool typeText(const SDL_Event& event, Overlay& overlay) {
+  eng::EditBox* box = eng::EditBox::focused();
+  if (!box || overlay.active()) return false;
+  if (event.type == SDL_TEXTEDITING) {
+    box->setComposition(event.edit.text);
+    return true;
+  }
+  if (event.type == SDL_TEXTINPUT) {
+    box->insertText(event.text.text);
+    return true;
+  }
+  return false;
+}
+
 }  // namespace host

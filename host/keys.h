@@ -12,5 +12,9 @@ class Overlay;
 
 // One key press, as the event loop hands it over; true when something took it.
 bool pressKey(const SDL_KeyboardEvent& key, Overlay& overlay);
+// Text from the keyboard or an input method (SDL_TEXTEDITING: what it still composes;
+// SDL_TEXTINPUT: what it commits, UTF-8) for the text field being typed in, unless a dialog
+// is up; true when a field took it.
+bool typeText(const SDL_Event& event, Overlay& overlay);
 
 }  // namespace host

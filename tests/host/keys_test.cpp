@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "engine/edit_box.h"
 #include "engine/file_utils.h"
 #include "engine/menu.h"
 #include "engine/preferences.h"
@@ -131,6 +132,58 @@ TEST_F(KeysTest, ADialogTakesReturnAndEscapeBeforeTheScreenBelow) {
   EXPECT_NE(dropButton()->getUserValue(), 0);
   EXPECT_TRUE(press(SDLK_ESCAPE));
   EXPECT_EQ(dropButton()->getUserValue(), 0);
+}
+
+// What an input method sends while it composes and when it commits.
+SDL_Event textEvent(Uint32 type, const char* text) {
+  SDL_Event e{};
+  e.type = type;
+  if (type == SDL_TEXTEDITING)
+    SDL_strlcpy(e.edit.text, text, sizeof e.edit.text);
+  else
+    SDL_strlcpy(e.text.text, text, sizeof e.text.text);
+  return e;
+}
+
+struct ReturnCount : eng::EditBoxDelegate {
+  int returns = 0;
+  std::string atReturn;
+  void editBoxReturn(eng::EditBox* box) override {
+    ++returns;
+    atReturn = box->getText();
+  }
+};
+
+TEST_F(KeysTest, TypedAndComposedTextReachesTheFieldAndReturnSendsIt) {
+  eng::Scene* scene = eng::Scene::create();
+  h.runScene(scene);
+  eng::EditBox* box = eng::EditBox::create(eng::Size(380, 55), "");
+  ReturnCount delegate;
+  box->setDelegate(&delegate);
+  scene->addChild(box);
+  // Nobody types while no field is being edited.
+  EXPECT_FALSE(host::typeText(textEvent(SDL_TEXTINPUT, "x"), overlay));
+  box->beginEditing();
+  EXPECT_TRUE(host::typeText(textEvent(SDL_TEXTINPUT, "hi "), overlay));
+  // The input method's composition shows but is not the text; its commit comes whole.
+  EXPECT_TRUE(host::typeText(textEvent(SDL_TEXTEDITING, "zhong"), overlay));
+  EXPECT_EQ(box->getComposition(), "zhong");
+  EXPECT_EQ(box->getText(), "hi ");
+  EXPECT_TRUE(host::typeText(textEvent(SDL_TEXTINPUT, "\xE4\xB8\xAD\xE6\x96\x87"), overlay));
+  EXPECT_EQ(box->getComposition(), "");
+  EXPECT_EQ(box->getText(), "hi \xE4\xB8\xAD\xE6\x96\x87");
+  EXPECT_TRUE(press(SDLK_BACKSPACE));
+  EXPECT_EQ(box->getText(), "hi \xE4\xB8\xAD");
+  // A dialog keeps the text from the field.
+  overlay.showMessage("Note", "Hello");
+  EXPECT_FALSE(host::typeText(textEvent(SDL_TEXTINPUT, "no"), overlay));
+  EXPECT_TRUE(press(SDLK_RETURN));
+  EXPECT_EQ(delegate.returns, 0);
+  EXPECT_TRUE(press(SDLK_RETURN));
+  EXPECT_EQ(delegate.returns, 1);
+  EXPECT_EQ(delegate.atReturn, "hi \xE4\xB8\xAD");
+  EXPECT_FALSE(box->isEditing());
+  box->setDelegate(nullptr);
 }
 
 TEST_F(KeysTest, EscapeOpensThePausePanelInAGameAndClosesItAgain) {
