@@ -121,6 +121,8 @@ class TQCanvasView : public eng::Node, public TQUserCanvas {
   virtual eng::Array* getCells() const { return cells_.get(); }
   virtual void setCells(eng::Array* cells) { cells_.reset(cells); }
   virtual const hall::RefMap<uint32_t, TQPlayer>& getPlayers() const { return players_; }
+  // Keeps the players of `players` and lets the old ones go.
+  virtual void setPlayers(const hall::RefMap<uint32_t, TQPlayer>& players) { players_.assign(players); }
   virtual eng::ScrollLayer* getScrollLayers() const { return scroll_; }
   virtual eng::Sprite* getIndicator() const { return indicator_; }
   virtual eng::MenuItem* getSelfReadyItem() const { return selfReady_; }

@@ -68,14 +68,18 @@ class DesktopTest : public OnlineTest {
   void info(const std::vector<uint8_t>& seats) {
     serve(gameData(kSubGameInfo, __tagCNCheckersGameInfo::withSeats(seats).encode(), kTable));
   }
-  void serverTrace(uint8_t type, uint8_t seat, const Bytes& data) { serve(gameData(kSubGameTrace, trace(type, seat, data))); }
+  void serverTrace(uint8_t type, uint8_t seat, const Bytes& data) {
+    serve(gameData(kSubGameTrace, trace(type, seat, data)));
+  }
   // Steps (answering) until the client has sent `frame`; the frames sent meanwhile are kept.
   bool sends(const Bytes& frame, double seconds = 30) {
-    return pump([&] {
-      std::vector<Bytes> got = takeSent();
-      seen.insert(seen.end(), got.begin(), got.end());
-      return std::find(seen.begin(), seen.end(), frame) != seen.end();
-    }, seconds);
+    return pump(
+        [&] {
+          std::vector<Bytes> got = takeSent();
+          seen.insert(seen.end(), got.begin(), got.end());
+          return std::find(seen.begin(), seen.end(), frame) != seen.end();
+        },
+        seconds);
   }
   std::vector<Bytes> sentNow() {
     pumpFrames(3);
@@ -89,7 +93,9 @@ class DesktopTest : public OnlineTest {
     for (int s = 1; s <= 6; ++s) shown.push_back(desktop->getClock()->direction(s)->isVisible());
     return shown;
   }
-  int seatMarbles(int seat) const { return int(std::count(std::begin(board->board.cells), std::end(board->board.cells), seat)); }
+  int seatMarbles(int seat) const {
+    return int(std::count(std::begin(board->board.cells), std::end(board->board.cells), seat));
+  }
   eng::Point centre(int hole) const {
     BoardPoint p;
     toPoint(hole, &p);
@@ -319,7 +325,9 @@ TEST_F(DesktopTest, CutAndOutOfStepRecordsAreReadWithinTheirBytes) {
   EXPECT_EQ(desktop->gameSeats(), (std::vector<int>{1, 4}));
   EXPECT_EQ(seatMarbles(1), 10);
 
-  auto cells = [&] { return std::vector<uint8_t>(std::begin(board->board.cells), std::end(board->board.cells)); };
+  auto cells = [&] {
+    return std::vector<uint8_t>(std::begin(board->board.cells), std::end(board->board.cells));
+  };
   const std::vector<uint8_t> before = cells();
   auto [from, to] = legalMove(board->board, 1);
   // Traces shorter than their type reads are ignored.
@@ -329,7 +337,7 @@ TEST_F(DesktopTest, CutAndOutOfStepRecordsAreReadWithinTheirBytes) {
   EXPECT_EQ(cells(), before);
   EXPECT_EQ(board->roundCount, 1);
   // Moves the board cannot follow are not animated.
-  serverTrace(kTraceMove, 1, {60, 61});    // no marble at the origin
+  serverTrace(kTraceMove, 1, {60, 61});                      // no marble at the origin
   serverTrace(kTraceMove, 4, {uint8_t(from), uint8_t(to)});  // another seat's marble
   serverTrace(kTraceMove, 1, {uint8_t(from), 200});          // no hole
   serverTrace(kTraceMove, 9, {uint8_t(from), uint8_t(to)});  // no seat

@@ -4,6 +4,7 @@
 #include "net/cocoa_data.h"
 #include "online_fixture.h"
 #include "table/canvas_view.h"
+#include "table/game_desktop.h"
 #include "table/game_panel.h"
 
 namespace onlinetest {
@@ -14,6 +15,20 @@ Bytes request(uint8_t subtype, const Bytes& payload) { return MakeGameData(kGame
 int repliesSeen = 0;
 void countReply(CocoaData*, eng::Ref*) { ++repliesSeen; }
 void otherReply(CocoaData*, eng::Ref*) {}
+
+// A play area that lets the player go or not.
+class GateDesktop : public TQGameDesktop {
+ public:
+  static GateDesktop* create(TQGamePanel* panel, bool closeable) {
+    auto* desktop = new GateDesktop();
+    desktop->closeable_ = closeable;
+    return eng::autoreleasedIf(desktop, desktop->init(panel, 0, 0));
+  }
+  bool isCloseable() override { return closeable_; }
+
+ private:
+  bool closeable_ = false;
+};
 
 class PanelTest : public OnlineTest {
  protected:
@@ -70,13 +85,22 @@ TEST_F(PanelTest, LookersFollowTheSeatsAndNeverReadAsPlayers) {
 TEST_F(PanelTest, LeavingTheTable) {
   enterRoom();
   seatUsers();
-  // A player whose desktop cannot let go (there is none) stays and sends nothing.
+  // A player stays and sends nothing without a desktop or while the desktop holds him; once it
+  // lets go he leaves with a bare leave request.
   serve(userMessage(kSelf, "Me", 1, 3, 4, 7));
-  TQGamePanel* playing = makePanel({kSelf, kSelf + 1, kSelf + 2, 0, kSelf, 0, 0}, 4);
   takeSent();
-  EXPECT_FALSE(playing->closeEvent());
-  pumpFrames(3);
-  EXPECT_TRUE(takeSent().empty());
+  for (int desktop : {0, 1, 2}) {
+    TQGamePanel* playing = makePanel({kSelf, kSelf + 1, kSelf + 2, 0, kSelf, 0, 0}, 4);
+    if (desktop) {
+      GateDesktop* gate = GateDesktop::create(playing, desktop == 2);
+      playing->addChild(gate);
+      playing->setGameDesktop(gate);
+    }
+    EXPECT_EQ(playing->closeEvent(), desktop == 2) << desktop;
+    pumpFrames(3);
+    EXPECT_EQ(takeSent(), desktop == 2 ? std::vector<Bytes>{request(kSubLeave, {})} : std::vector<Bytes>{})
+        << desktop;
+  }
 
   // One looking on (at a player's seat, or at none) always may go, and says so with the table.
   for (uint8_t seat : {1, 0}) {

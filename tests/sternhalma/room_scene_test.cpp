@@ -111,6 +111,26 @@ TEST_F(RoomSceneTest, RoomListHasARowPerRoomAfterAnInertHeading) {
   EXPECT_EQ(list()->indicesInView().size(), 4u);
 }
 
+TEST_F(RoomSceneTest, ReturningFromATableKeepsTheListHiddenButFilled) {
+  enterRoom();
+  ASSERT_EQ(scene()->getRoomButton()->getTag(), 1);
+  ASSERT_EQ(list(), nullptr);
+  eng::Scene* room = h().runningScene();
+  serve(tableMap(1, 6, {{3, true, {kSelf, 0, 0, 0, 0, 0}}}));
+  h().stepFrames(2);
+  ASSERT_NE(h().runningScene(), room);
+  scene()->getChatButton()->setTag(1);
+  serve(gameData(kSubStandUp, {3}));
+  h().stepFrames(2);
+  ASSERT_EQ(h().runningScene(), room);
+  ASSERT_NE(list(), nullptr);
+  EXPECT_EQ(list()->indicesInView().size(), 3u);
+  EXPECT_EQ(scene()->getRoomButton()->getTag(), 1);
+  EXPECT_EQ(scene()->getChatButton()->getTag(), 0);
+  h().step(0.6);
+  EXPECT_EQ(scene()->getRoomContainer()->getPosition(), eng::Point(4, h().winSize().height + 200));
+}
+
 TEST_F(RoomSceneTest, WithoutAControllerTheListIsEmptyAndBackOnlyClicks) {
   login();
   h().stepFrames(1);
