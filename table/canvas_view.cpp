@@ -447,8 +447,11 @@ void TQCanvasView::clearAllItems() {
   scroll_ = nullptr;
   for (eng::Ref* r : cells_->data()) static_cast<TQCell*>(r)->detachView();
   cells_.reset(eng::Array::create());
-  for (auto& [id, player] : players_)
+  for (auto& [id, player] : players_) {
     if (TQGameUser* user = player->getUser(); user && user->canvasView == this) user->canvasView = nullptr;
+    // Those never placed at a table still stand in the view itself.
+    if (player->getParent() == this) player->removeFromParent();
+  }
   players_.clear();
 }
 

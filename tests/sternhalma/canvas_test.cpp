@@ -261,6 +261,22 @@ TEST_F(CanvasTest, SeatsAndTablesOutsideTheRoomReadAsEmpty) {
   EXPECT_FALSE(view()->getIndicator()->isVisible());
 }
 
+// Every player drawn under the view, at a table or standing.
+size_t playersUnder(eng::Node* node) {
+  size_t n = dynamic_cast<TQPlayer*>(node) ? 1 : 0;
+  for (eng::Node* child : node->getChildren()) n += playersUnder(child);
+  return n;
+}
+
+TEST_F(CanvasTest, ANewRoomLetsGoOfThePlayersOfTheOld) {
+  enterRoom();
+  serve(join({userMessage(kSelf + 1, "Ann", 1), userMessage(kSelf + 2, "Bob", 1, 4, 1, 1)}));
+  ASSERT_EQ(playersUnder(view()), 3u);
+  serve(userMessage(kSelf, "Me", 2));
+  ASSERT_EQ(controller()->selfRoomId(), 2);
+  EXPECT_EQ(playersUnder(view()), view()->getPlayers().size());
+}
+
 TEST_F(CanvasTest, NodesMoveBetweenParentsWithTheirActions) {
   enterRoom();
   eng::Node* from = eng::Node::create();
