@@ -298,6 +298,111 @@ TEST_F(ServerProcessTest, TwoClientsLogInAndOneSeesTheOtherAtHisTable) {
   EXPECT_EQ(pclose(alice), 0) << aliceOut;
   EXPECT_EQ(server.stop(), 0);
 }
+
+// Lines of a play client's output that start with `prefix`.
+std::vector<std::string> linesOf(const std::string& out, const std::string& prefix) {
+  std::vector<std::string> lines;
+  size_t at = 0;
+  while (at < out.size()) {
+    size_t end = out.find('\n', at);
+    std::string line = out.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    if (line.rfind(prefix, 0) == 0) lines.push_back(line);
+    if (end == std::string::npos) break;
+    at = end + 1;
+  }
+  return lines;
+}
+
+TEST_F(ServerProcessTest, TwoPlayClientsPlayAWholeGameAndFindTheirScoresStored) {
+  ServerProcess server;
+  std::string error;
+  ASSERT_TRUE(server.start({"--db", db(), "--bots-after", "0"}, error)) << error;
+  std::string at = " --timeout 120 --table 4 --games 1 --server 127.0.0.1:" + std::to_string(server.port("game"));
+  // Two: a third could come after the first two pressed start, and find the game running.
+  const char* kinds[] = {"Master", "Dull"};
+  std::vector<FILE*> players;
+  for (int i = 0; i < 2; ++i) {
+    std::string cmd = std::string(STERN_CLI) + " play --kind " + kinds[i] + " --user play-device-" +
+                      std::to_string(i) + " --nick P" + std::to_string(i) + at;
+    players.push_back(popen(cmd.c_str(), "r"));
+    ASSERT_NE(players.back(), nullptr);
+  }
+  std::vector<std::string> outs(2);
+  for (int i = 0; i < 2; ++i) {
+    char line[256];
+    while (fgets(line, sizeof line, players[i])) outs[i] += line;
+    EXPECT_EQ(pclose(players[i]), 0) << outs[i];
+  }
+  // Everyone saw the same moves in the same order and the same result.
+  auto moves = linesOf(outs[0], "move ");
+  EXPECT_GT(moves.size(), 30u);
+  auto results = linesOf(outs[0], "result ");
+  ASSERT_EQ(results.size(), 2u) << outs[0];
+  for (int i = 1; i < 2; ++i) {
+    EXPECT_EQ(linesOf(outs[i], "move "), moves) << "player " << i;
+    EXPECT_EQ(linesOf(outs[i], "result "), results) << "player " << i;
+  }
+  // The scores are stored: each player, logging in again, finds the change of his seat.
+  for (int i = 0; i < 2; ++i) {
+    auto panel = linesOf(outs[i], "panel 4 ");
+    ASSERT_EQ(panel.size(), 1u) << outs[i];
+    std::string seat = panel[0].substr(8);
+    int change = 0;
+    bool found = false;
+    for (const std::string& r : results) {
+      if (r.rfind("result " + seat + " ", 0) == 0) {
+        change = std::stoi(r.substr(8 + seat.size()));
+        found = true;
+      }
+    }
+    ASSERT_TRUE(found) << "seat " << seat;
+    FrameClient c;
+    ASSERT_TRUE(c.connect(server.port("game")));
+    uint32_t id = login(c, "play-device-" + std::to_string(i), "P" + std::to_string(i));
+    ASSERT_NE(id, 0u);
+    c.send(game(kSubUserInfo, proto::userIdPayload(id)));
+    auto info = c.waitFor([&](const Bytes& f) {
+      return isGame(f, kSubUserInfo) && __tagNormalUserDes::decode(proto::gamePayload(f)).userId == id;
+    });
+    ASSERT_TRUE(info);
+    auto d = __tagNormalUserDes::decode(proto::gamePayload(*info));
+    EXPECT_EQ(d.score, change) << "player " << i;
+    EXPECT_EQ(d.wins, change > 0 ? 1 : 0);
+    EXPECT_EQ(d.loses, change < 0 ? 1 : 0);
+  }
+  EXPECT_EQ(server.stop(), 0);
+}
+
+TEST_F(ServerProcessTest, AKilledPlayClientIsPlayedForAndTheOtherPlaysToTheEnd) {
+  ServerProcess server;
+  std::string error;
+  ASSERT_TRUE(server.start({"--db", db(), "--bots-after", "0", "--bot-delay-ms", "0"}, error)) << error;
+  std::string at = " --timeout 120 --table 6 --games 1 --server 127.0.0.1:" + std::to_string(server.port("game"));
+  // The shell prints the client's pid before it becomes the client.
+  auto start = [&](const std::string& who) {
+    std::string cmd = "sh -c 'echo $$; exec " + std::string(STERN_CLI) + " play --kind Rational --user " + who +
+                      " --nick " + who + at + "'";
+    return popen(cmd.c_str(), "r");
+  };
+  FILE* stays = start("stays");
+  FILE* killed = start("killed");
+  ASSERT_NE(stays, nullptr);
+  ASSERT_NE(killed, nullptr);
+  char line[256];
+  ASSERT_TRUE(fgets(line, sizeof line, killed));
+  pid_t victim = pid_t(std::stol(line));
+  int moves = 0;
+  std::string out;
+  while (moves < 10 && fgets(line, sizeof line, killed))
+    if (std::string(line).rfind("move ", 0) == 0) ++moves;
+  ASSERT_EQ(moves, 10) << "the game got going";
+  kill(victim, SIGKILL);
+  pclose(killed);
+  while (fgets(line, sizeof line, stays)) out += line;
+  EXPECT_EQ(pclose(stays), 0) << out;
+  EXPECT_EQ(linesOf(out, "result ").size(), 2u) << "the game went on to its end: " << out;
+  EXPECT_EQ(server.stop(), 0);
+}
 #endif
 
 TEST_F(ServerProcessTest, SilentConnectionsAreClosedAndKeptAliveOnesStay) {
