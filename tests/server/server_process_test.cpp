@@ -11,21 +11,13 @@
 #include "protocol/hall_records.h"
 #include "server/bot_moves.h"
 #include "tests/server/server_process.h"
+#include "tests/server/temp_dir.h"
 
 namespace srvtest {
 namespace {
 
-class ServerProcessTest : public ::testing::Test {
+class ServerProcessTest : public TempDirTest {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/stern-server-test-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir); }
-
-  std::string db() const { return dir + "/accounts.db"; }
-
   // Logs in and returns the own user id (0 on failure); the room and user frames are skipped.
   uint32_t login(FrameClient& c, const std::string& name, const std::string& nick) {
     auto greeting = c.waitReply();
@@ -52,7 +44,6 @@ class ServerProcessTest : public ::testing::Test {
     return proto::frameType(f) == kFrameGameData && proto::frameSubtype(f) == subtype;
   }
 
-  std::string dir;
 };
 
 TEST_F(ServerProcessTest, ListHostGateAndHallNameThePortsTaken) {

@@ -8,19 +8,11 @@
 #include "server/account_store.h"
 #include "server/http_list.h"
 #include "server/options.h"
+#include "tests/server/temp_dir.h"
 
 namespace {
 
-class StoreTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/stern-store-test-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir); }
-  std::string dir;
-};
+using StoreTest = srvtest::TempDirTest;
 
 TEST_F(StoreTest, AccountsAreCreatedOnceKeptAcrossReopeningAndNeverHoldTheLoginName) {
   std::string path = dir + "/a/b/accounts.db";  // folders made as needed
