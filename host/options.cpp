@@ -40,7 +40,7 @@ const char* usage() {
          "  --offline                    run without the network (the game hall stays closed)\n"
          "  --server-address HOST        the hall and gate server for this run\n"
          "  --list-url URL               where the server list is fetched for this run (http://...)\n"
-         "  --scene NAME                 start on one screen: splash, title, help, menu, game, login, room\n"
+         "  --scene NAME                 start on one screen: splash, title, help, menu, game, login, room, table\n"
          "  --screenshot FILE.png        draw without a window and save one picture, then exit\n"
          "  --after SECONDS              with --screenshot: the time played before it (default 1)\n"
          "  -h, --help                   this list\n";

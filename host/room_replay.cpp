@@ -16,6 +16,7 @@
 #include "engine/scheduler.h"
 #include "hall/game_module.h"
 #include "hall/hall_controller.h"
+#include "sternhalma/table_recording.h"
 #include "protocol/descriptions.h"
 #include "protocol/frame.h"
 #include "protocol/game_records.h"
@@ -179,8 +180,12 @@ void ReplayServer::poll() {
   flush();
 }
 
-eng::Scene* replayedRoomScene() {
-  ReplayServer* server = ReplayServer::create(filledRoomConversation());
+eng::Scene* replayedRoomScene() { return replayedScene(filledRoomConversation()); }
+
+eng::Scene* replayedTableScene() { return replayedScene(table_recording::conversation()); }
+
+eng::Scene* replayedScene(std::vector<Frame> conversation) {
+  ReplayServer* server = ReplayServer::create(std::move(conversation));
   if (!server) return nullptr;
   TQHallController* hall = TQHallController::sharedHallController();
   // The game item as a server list would have left it, without asking for one.

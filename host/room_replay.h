@@ -47,8 +47,12 @@ class ReplayServer : public eng::Ref {
   bool closed_ = false;
 };
 
-// The room scene's stand-in until the login has been answered: it starts the replay server and
-// the login of the built-in game to it; the game controller then brings its room scene.
+// The room scene's stand-in until the login has been answered: it starts the replay server of
+// `conversation` and the login of the built-in game to it; the game controller then brings its
+// room scene (and, when the conversation seats the user at a table in play, its table).
+eng::Scene* replayedScene(std::vector<Frame> conversation);
 eng::Scene* replayedRoomScene();
+// A table in play: four seats, one on auto-play, the user's turn (--scene table).
+eng::Scene* replayedTableScene();
 
 }  // namespace host

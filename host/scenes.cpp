@@ -27,6 +27,8 @@ const Entry kScenes[] = {
     {"game", &GameScene::scene},
     // The room of a logged-in player, from a recorded server conversation.
     {"room", &replayedRoomScene},
+    // A table in play, from a recorded server conversation.
+    {"table", &replayedTableScene},
 };
 
 }  // namespace

@@ -480,6 +480,29 @@ TEST(Program, BoardScreenShowsTheCentreHoleWhereTheLatticePutsIt) {
   SDL_FreeSurface(shot);
 }
 
+// A table in play from the recorded conversation, on each device kind: the user's red marbles
+// in the bottom point (holes 0..9 still hold some) and the clock's red digits at its place.
+TEST(Program, TableSceneShowsARecordedGameInPlay) {
+  for (const char* device : {"phone", "tall", "tablet"}) {
+    std::string config = freshFolder(std::string("table_") + device);
+    std::string png = config + "/table.png";
+    HostRun r = runHost({"--scene", "table", "--device", device, "--screenshot", png, "--after", "3"}, config);
+    ASSERT_EQ(r.status, 0) << device << ": " << r.err;
+    SDL_Surface* shot = IMG_Load(png.c_str());
+    ASSERT_NE(shot, nullptr);
+    EXPECT_GT(spread(shot), 60) << device << ": blank";
+    // Red marbles low in the picture's middle third: the user's seat at the bottom.
+    int red = 0;
+    for (int y = shot->h * 2 / 3; y < shot->h * 9 / 10; y += 3)
+      for (int x = shot->w / 3; x < shot->w * 2 / 3; x += 3) {
+        Rgba c = pixelOf(shot, x, y);
+        if (c.r > 180 && c.g < 80 && c.b < 80) ++red;
+      }
+    EXPECT_GT(red, 50) << device;
+    SDL_FreeSurface(shot);
+  }
+}
+
 TEST(Program, MarblesSettleInTheirHoles) {
   std::string config = freshFolder("marbles");
   std::string png = config + "/game.png";

@@ -4,9 +4,8 @@
 #include "chat/chat_box.h"
 #include "chat/chat_lists.h"
 #include "lobby/room_scene.h"
-#include "online_fixture.h"
+#include "online_shot.h"
 #include "shell/layout.h"
-#include "tests/engine/sdl_shot.h"
 
 namespace {
 
@@ -25,31 +24,10 @@ Bytes roomLine(uint32_t sender, const std::string& text) {
   return f;
 }
 
-class ChatScreenshotTest : public OnlineTest, public ::testing::WithParamInterface<ScreenTest::Device> {
+class ChatScreenshotTest : public OnlineShotTest {
  protected:
-  void SetUp() override {
-    OnlineTest::SetUp();
-    const eng::Size frame = h().winSize();
-    ASSERT_TRUE(shot_.start(int(frame.width), int(frame.height)));
-  }
-  void TearDown() override {
-    shot_.detach();
-    ChatPopup::purgeInstance();
-    OnlineTest::TearDown();
-    shot_.stop();
-  }
-  Device device() const override { return GetParam(); }
-  const char* deviceName() const {
-    return GetParam() == Device::kTablet ? "tablet" : GetParam() == Device::kTall ? "tallphone" : "phone";
-  }
-  void shoot(const std::string& name) {
-    h().stepFrames(1);
-    std::string path = std::string(STERN_SHOT_DIR) + "/chat_" + name + "_" + deviceName() + ".png";
-    EXPECT_TRUE(shot_.save(path)) << path;
-  }
-  Rgb at(const eng::Point& world) const { return shot_.at(world); }
-
-  shot::SdlShot shot_;
+  ChatScreenshotTest() : OnlineShotTest("chat") {}
+  void beforeTearDown() override { ChatPopup::purgeInstance(); }
 };
 
 constexpr int kTolerance = 60;
@@ -122,13 +100,6 @@ TEST_P(ChatScreenshotTest, OpenBoxShowsTheCannedLines) {
   EXPECT_GT(white, 10);
 }
 
-INSTANTIATE_TEST_SUITE_P(Devices, ChatScreenshotTest,
-                         ::testing::Values(ScreenTest::Device::kPhone, ScreenTest::Device::kTall,
-                                           ScreenTest::Device::kTablet),
-                         [](const auto& info) {
-                           return std::string(info.param == ScreenTest::Device::kTablet      ? "Tablet"
-                                              : info.param == ScreenTest::Device::kTall ? "TallPhone"
-                                                                                 : "Phone");
-                         });
+STERN_ON_EVERY_DEVICE(ChatScreenshotTest);
 
 }  // namespace
