@@ -29,6 +29,8 @@ class EditBoxTest : public WidgetTest {
     box->setDelegate(&recorder);
     layer->addChild(box);
   }
+  // The recorder goes before the scene does, and a box still editing then ends its editing.
+  ~EditBoxTest() override { box->setDelegate(nullptr); }
   Recorder recorder{&log};
   EditBox* box = nullptr;
 };
