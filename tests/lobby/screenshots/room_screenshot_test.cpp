@@ -7,9 +7,8 @@
 #include "hall/hall_controller.h"
 #include "host/room_replay.h"
 #include "lobby/room_scene.h"
-#include "online_fixture.h"
+#include "online_shot.h"
 #include "table/canvas_view.h"
-#include "tests/engine/sdl_shot.h"
 
 namespace {
 
@@ -18,28 +17,9 @@ using shot::Rgb;
 
 constexpr int kTolerance = 60;
 
-class RoomScreenshotTest : public OnlineTest, public ::testing::WithParamInterface<ScreenTest::Device> {
+class RoomScreenshotTest : public OnlineShotTest {
  protected:
-  void SetUp() override {
-    OnlineTest::SetUp();
-    const eng::Size frame = h().winSize();
-    ASSERT_TRUE(shot_.start(int(frame.width), int(frame.height)));
-  }
-  void TearDown() override {
-    shot_.detach();
-    OnlineTest::TearDown();
-    shot_.stop();
-  }
-  Device device() const override { return GetParam(); }
-  const char* deviceName() const {
-    return GetParam() == Device::kTablet ? "tablet" : GetParam() == Device::kTall ? "tallphone" : "phone";
-  }
-  void shoot(const std::string& name) {
-    h().stepFrames(1);
-    std::string path = std::string(STERN_SHOT_DIR) + "/room_" + name + "_" + deviceName() + ".png";
-    EXPECT_TRUE(shot_.save(path)) << path;
-  }
-  Rgb at(const eng::Point& world) const { return shot_.at(world); }
+  RoomScreenshotTest() : OnlineShotTest("room") {}
   // White pixels (name and row texts) in a box around a point.
   int whiteAround(const eng::Point& centre, float halfWidth, float halfHeight) const {
     int white = 0;
@@ -64,8 +44,6 @@ class RoomScreenshotTest : public OnlineTest, public ::testing::WithParamInterfa
     h().step(0.6);
   }
   RoomScene* room() { return dynamic_cast<RoomScene*>(controller()->getRoomScene()); }
-
-  shot::SdlShot shot_;
 };
 
 TEST_P(RoomScreenshotTest, FilledRoomShowsEveryoneAtTheirSeats) {
@@ -123,13 +101,6 @@ TEST_P(RoomScreenshotTest, OpenRoomListShowsItsRows) {
   h().touchCancel(secondCentre);
 }
 
-INSTANTIATE_TEST_SUITE_P(Devices, RoomScreenshotTest,
-                         ::testing::Values(ScreenTest::Device::kPhone, ScreenTest::Device::kTall,
-                                           ScreenTest::Device::kTablet),
-                         [](const auto& info) {
-                           return std::string(info.param == ScreenTest::Device::kTablet ? "Tablet"
-                                              : info.param == ScreenTest::Device::kTall ? "TallPhone"
-                                                                                        : "Phone");
-                         });
+STERN_ON_EVERY_DEVICE(RoomScreenshotTest);
 
 }  // namespace
