@@ -296,6 +296,19 @@ TEST_F(ChatTest, PopupShowsWhileTheBoxIsClosedAndNotWhileItIsOpen) {
   h().step(1);
   EXPECT_FALSE(popup->getParent());
 
+  // A line wider than the bubble is cut at a character and ends in "...".
+  std::string wide;
+  for (int i = 0; i < 40; ++i) wide += "\xE4\xB8\xAD";
+  receive(kBob, group(1, 0), 0xFFFF, wide);
+  const std::string shown = popup->getLabel()->getString();
+  ASSERT_GT(shown.size(), 3u);
+  EXPECT_EQ(shown.substr(shown.size() - 3), "...");
+  const std::string kept = shown.substr(0, shown.size() - 3);
+  EXPECT_EQ(("Bob: " + wide).compare(0, kept.size(), kept), 0);
+  EXPECT_EQ((kept.size() - 5) % 3, 0u) << "cut inside a character";
+  EXPECT_LE(popup->getLabel()->getContentSize().width, 0.8f * popup->getBubble()->getContentSize().width);
+  h().step(5.1);
+
   // Open, the box shows the lines itself.
   room()->toggleChatBox(button);
   h().step(0.6);
