@@ -2,31 +2,19 @@
 // line to the room the whole room, as the history files them; a text longer than a record
 // carries goes out cut at a character, and other players' control characters arrive plain.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <string>
 
 #include "server_process.h"
+#include "temp_dir.h"
 
 #ifdef STERN_CLI
 namespace {
 
 using srvtest::ServerProcess;
 
-class ChatCliTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/stern-chat-cli-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-  std::string db() const { return dir_ + "/accounts.db"; }
-
-  std::string dir_;
-};
+using ChatCliTest = srvtest::TempDirTest;
 
 // Reads lines until one starts with `until` (or the output ends); all read so far.
 std::string readUntil(FILE* f, const std::string& until) {
