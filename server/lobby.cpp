@@ -96,6 +96,7 @@ struct Lobby::Room {
   std::vector<uint32_t> users;
   std::vector<__tagBroadcastEntry> unsent;
   double sendAt = 0;
+  bool countsDue = false;  // the rooms' user counts go out with the next broadcast
 };
 
 Lobby::Lobby(const LobbyConfig& config, AccountStore& store) : config_(config), store_(store) {
@@ -575,7 +576,20 @@ bool Lobby::joinRoom(User& u, Room& r) {
     sendTableMap(u, r, 1, static_cast<int>(r.tables.size()));
   }
   broadcast(r, {__tagBroadcastEntry::withValue(u.id, kBroadcastUser, kUserPresent, 0)});
+  roomCountsChanged();
   return true;
+}
+
+void Lobby::roomCountsChanged() {
+  for (auto& q : rooms_) {
+    if (q->users.empty()) continue;
+    q->countsDue = true;
+    if (config_.broadcastDelay <= 0) {
+      flushBroadcasts(*q);
+    } else if (unsent_.insert(q.get()).second && q->unsent.empty()) {
+      q->sendAt = now_ + config_.broadcastDelay;
+    }
+  }
 }
 
 void Lobby::leaveRoom(User& u, double) {
@@ -584,6 +598,7 @@ void Lobby::leaveRoom(User& u, double) {
   r->users.erase(std::remove(r->users.begin(), r->users.end(), u.id), r->users.end());
   u.room = 0;
   broadcast(*r, {__tagBroadcastEntry::withValue(u.id, kBroadcastUser, kUserLeft, 0)});
+  roomCountsChanged();
 }
 
 void Lobby::leaveTable(User& u, double now) {
@@ -990,6 +1005,14 @@ void Lobby::broadcast(Room& r, const std::vector<__tagBroadcastEntry>& entries) 
 
 void Lobby::flushBroadcasts(Room& r) {
   unsent_.erase(&r);
+  if (r.countsDue && !r.users.empty()) {
+    // Counts of every room for the room list, under a user all of this room know: the one
+    // who has been here longest.
+    for (auto& q : rooms_)
+      r.unsent.push_back(__tagBroadcastEntry::withValue(r.users.front(), kBroadcastRoomUsers, q->id,
+                                                        static_cast<uint32_t>(q->users.size())));
+  }
+  r.countsDue = false;
   if (r.unsent.empty()) return;
   std::vector<Bytes> frames;
   for (size_t i = 0; i < r.unsent.size(); i += __tagBroadcast::kMaxEntries) {

@@ -127,6 +127,8 @@ class Lobby {
   void sendToTable(const Table& t, const Bytes& frame);
   void broadcast(Room& r, const std::vector<__tagBroadcastEntry>& entries);
   void flushBroadcasts(Room& r);
+  // A room's number of users changed: every room hears all counts with its next broadcast.
+  void roomCountsChanged();
   void sendUserInfo(const User& about, const User& to);
   void sendTableMap(const User& to, const Room& r, int first, int last);
   Bytes userDescription(const User& about, const User& to) const;

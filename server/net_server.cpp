@@ -19,6 +19,7 @@ constexpr const char* kServerName = "Sternhalma";
 constexpr uint16_t kServerId = 1;
 constexpr double kHttpSeconds = kHttpDeadlineSeconds;
 constexpr double kCloseGraceSeconds = 5;
+constexpr size_t kKeptBuffer = 16 * 1024;
 }  // namespace
 
 // One accepted socket of any role.
@@ -186,7 +187,12 @@ class Connection : public std::enable_shared_from_this<Connection>, public Peer 
         self->shut();
         return;
       }
-      self->writing_.clear();
+      // A burst (a room's users at entry) leaves no large buffer behind for the connection's life.
+      if (self->writing_.capacity() > kKeptBuffer) {
+        Bytes().swap(self->writing_);
+      } else {
+        self->writing_.clear();
+      }
       self->write();
     });
   }

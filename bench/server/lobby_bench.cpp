@@ -16,9 +16,9 @@ namespace {
 
 struct CountingPeer : srv::Peer {
   Bytes last;
-  uint64_t bytes = 0;
+  uint8_t reply = 0;
   void send(Bytes f) override {
-    bytes += f.size();
+    if (f.size() > 4 && f[1] == kFrameReply) reply = f[4];
     if (f.size() > 2 && f[1] == kFrameGameData && f[2] == kSubGameWait) last = std::move(f);
   }
   void close() override {}
@@ -70,6 +70,7 @@ void BM_RelayMove(benchmark::State& state) {
     auto wait = __tagGameWait::decode(proto::gamePayload(p0.last));
     if (!wait || wait->status != kWaitMove) {
       state.PauseTiming();
+      now += 1;  // players press start at a human pace, within their allowance of actions
       for (int k = 0; k < 2; ++k)
         lobby.frame(sessions[2 * t + k], MakeGameData(kSternhalmaGameId, 0, kSubStart, {}), now);
       const uint8_t seats[] = {0, 1, 2};
@@ -81,6 +82,13 @@ void BM_RelayMove(benchmark::State& state) {
     state.PauseTiming();
     int from, to;
     srv::chooseAutoMove(boards[t], seat, true, random, from, to);
+    if (from < 0) {
+      // A blocked seat: its clock runs out and the server passes the turn.
+      now += config.moveSeconds + 1;
+      lobby.tick(now);
+      state.ResumeTiming();
+      continue;
+    }
     __GeneralGameTrace2Head trace;
     trace.tableId = uint8_t(t + 1);
     trace.traceType = kTraceMove;
@@ -93,10 +101,15 @@ void BM_RelayMove(benchmark::State& state) {
     lobby.frame(sessions[2 * t + seat - 1], frame, now);
     now += 0.001;
     lobby.tick(now);
-    ++moves;
+    if (peers[2 * t + seat - 1]->reply == kResultOk) {
+      ++moves;
+    } else {
+      state.SkipWithError("a move was refused");
+      break;
+    }
     t = (t + 1) % tables;
   }
-  state.counters["moves"] = benchmark::Counter(double(moves), benchmark::Counter::kIsRate);
+  state.counters["moves"] = benchmark::Counter(double(moves));
 }
 BENCHMARK(BM_RelayMove)->Arg(1)->Arg(60);
 
