@@ -57,8 +57,15 @@ TEST_F(LobbyTest, LoginGivesRoomsAndOwnUserButNeverTheLoginName) {
   EXPECT_EQ(self->userName, "Alice");
 
   Client& other = login("device-secret-5678", "Bob");
-  request(other, kSubUserInfo, proto::userIdPayload(0));
-  EXPECT_TRUE(other.lastInfoAbout(c.userId));
+  EXPECT_TRUE(other.lastInfoAbout(c.userId)) << "the room's users come with the room";
+  // The room list's counts, under the user the whole room knows.
+  auto entries = c.broadcasts();
+  auto count = std::find_if(entries.rbegin(), entries.rend(), [](const __tagBroadcastEntry& e) {
+    return e.kind == kBroadcastRoomUsers && e.subtype == 1;
+  });
+  ASSERT_NE(count, entries.rend());
+  EXPECT_EQ(count->value(), 2u);
+  EXPECT_EQ(count->userId, c.userId);
   for (auto& cl : clients) EXPECT_FALSE(cl->received("device-secret")) << "a login name went out";
 }
 
@@ -401,7 +408,10 @@ TEST_F(LobbyTest, TableActionsBeyondTheRateAreRefused) {
     accepted += a.lastReply() == kResultOk;
   }
   EXPECT_EQ(accepted, int(config.actionBurst));
-  EXPECT_LE(watcher.broadcasts().size(), size_t(config.actionBurst) + 2) << "the room hears only what was done";
+  size_t seatChanges = 0;
+  for (const auto& e : watcher.broadcasts())
+    seatChanges += e.kind == kBroadcastUser && (e.subtype == kUserSat || e.subtype == kUserStoodUp);
+  EXPECT_EQ(seatChanges, size_t(config.actionBurst)) << "the room hears only what was done";
   advance(1);
   request(a, kSubSitDown, {2, 2});
   EXPECT_EQ(a.lastReply(), kResultOk) << "the allowance grows back";
