@@ -6,16 +6,20 @@
 #include "lobby/room_scene.h"
 #include "online_shot.h"
 #include "shell/layout.h"
+#include "sternhalma/checkers_desktop.h"
+#include "sternhalma/table_recording.h"
+#include "table/canvas_view.h"
+#include "table/game_panel.h"
 
 namespace {
 
 using namespace onlinetest;
 using shot::Rgb;
 
-// A record of a line to the own room, as the server relays it.
-Bytes roomLine(uint32_t sender, const std::string& text) {
+// A record of a line to a room's group (table 0: the room itself), as the server relays it.
+Bytes groupLine(uint32_t sender, const std::string& text, uint8_t room = 1, uint8_t table = 0) {
   Bytes f{uint8_t(text.size() + 17), 6, uint8_t(text.size()), 0};
-  const uint32_t group = (uint32_t(kGame) << 16) | (1 << 8);
+  const uint32_t group = (uint32_t(kGame) << 16) | (room << 8) | table;
   for (uint32_t v : {sender, group})
     for (int i = 0; i < 4; ++i) f.push_back(uint8_t(v >> (8 * i)));
   f.insert(f.end(), {0xFF, 0xFF});
@@ -36,8 +40,8 @@ TEST_P(ChatScreenshotTest, OpenBoxShowsTheLatestLines) {
   enterRoom();
   serve(userMessage(kSelf + 1, "Bob", 1));
   serve(userMessage(kSelf + 2, "\xE5\xB0\x8F\xE6\x98\x8E", 1));
-  serve(join({roomLine(kSelf + 1, "hello everyone"), roomLine(kSelf + 2, "\xE4\xBD\xA0\xE5\xA5\xBD\xEF\xBC\x81"),
-              roomLine(kSelf, "good luck, have fun")}));
+  serve(join({groupLine(kSelf + 1, "hello everyone"), groupLine(kSelf + 2, "\xE4\xBD\xA0\xE5\xA5\xBD\xEF\xBC\x81"),
+              groupLine(kSelf, "good luck, have fun")}));
   auto* room = dynamic_cast<RoomScene*>(controller()->getRoomScene());
   auto* box = dynamic_cast<ChatBox*>(controller()->getChatBox());
   ASSERT_NE(room, nullptr);
@@ -98,6 +102,43 @@ TEST_P(ChatScreenshotTest, OpenBoxShowsTheCannedLines) {
     for (float x = 15; x < 200; x += 2)
       if (at(first->convertToWorldSpace(eng::Point(x, y))).brightness() > 700) ++white;
   EXPECT_GT(white, 10);
+}
+
+TEST_P(ChatScreenshotTest, OpenBoxAtATableInPlay) {
+  login();
+  Bytes all;
+  for (const Bytes& frame : table_recording::conversation()) all.insert(all.end(), frame.begin(), frame.end());
+  serve(all);
+  TQCell* cell = controller()->cell(table_recording::kTable);
+  ASSERT_NE(cell, nullptr);
+  ASSERT_NE(cell->getGamePanel(), nullptr);
+  auto* desktop = dynamic_cast<CNCheckersDesktop*>(cell->getGamePanel()->getGameDesktop());
+  ASSERT_NE(desktop, nullptr);
+  h().step(1.0);
+  const uint8_t room = controller()->selfRoomId(), table = table_recording::kTable;
+  serve(join({groupLine(table_recording::kSelfId + 1, "nice jump!", room, table),
+              groupLine(table_recording::kSelfId + 2, "\xE5\x8A\xA0\xE6\xB2\xB9", room, table),
+              groupLine(table_recording::kSelfId + 10, "anyone for the next game?", room)}));
+  auto* box = dynamic_cast<ChatBox*>(controller()->getChatBox());
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->getHistory()->lines(ChatHistory::kTable).size(), 2u);
+  EXPECT_EQ(box->getChatButton(), desktop->getChatButton());
+  desktop->toggleChatBox(desktop->getChatButton());
+  box->buttonChatHistory(nullptr);
+  h().step(0.7);
+  shoot("table");
+  // Shown whole at the middle of the screen, over the board.
+  const eng::Size win = h().winSize();
+  eng::Sprite* panel = box->getPanel();
+  const eng::Size ps = panel->getContentSize();
+  const eng::Point centre = panel->convertToWorldSpace(eng::Point(0.5f * ps.width, 0.5f * ps.height));
+  EXPECT_NEAR(centre.x, 0.5f * win.width, 1);
+  EXPECT_NEAR(centre.y, 0.5f * win.height, 1);
+  const eng::Point corner = panel->convertToWorldSpace(eng::Point(ps.width, ps.height));
+  EXPECT_NEAR(corner.x - centre.x, 0.5f * ps.width, 1) << "the box is drawn at its own size";
+  EXPECT_LT(at(panel->convertToWorldSpace(eng::Point(0.5f * ps.width, 0.97f * ps.height)))
+                .distance(shot::inPicture("bg_chat_box.png", 0.5f * ps.width, 0.97f * ps.height)),
+            kTolerance);
 }
 
 STERN_ON_EVERY_DEVICE(ChatScreenshotTest);
