@@ -380,27 +380,33 @@ void App::present() { SDL_RenderPresent(sdlRenderer_); }
 int App::loop() {
   eng::Director* d = eng::Director::getInstance();
   const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
-  Uint64 last = SDL_GetPerformanceCounter();
+  auto seconds = [freq] { return static_cast<double>(SDL_GetPerformanceCounter()) / freq; };
+  double lastFrame = seconds(), due = lastFrame;
   bool first = true;
   Uint64 reaped = 0;
   while (!quit_ && !d->hasEnded()) {
     SDL_Event e;
     while (SDL_PollEvent(&e)) handle(e);
     if (quit_) break;
-    if (redraw_) {
-      // Exposed, resized or restored: the window shows nothing sensible until drawn.
+    if (redraw_ && !first) {
+      // Exposed, resized or restored: the window shows nothing sensible until
+      // drawn. (Before the first frame, that frame draws it.)
       redraw_ = false;
       d->drawFrame();
       drawOverlay();
       present();
     }
-    const double since = static_cast<double>(SDL_GetPerformanceCounter() - last) / freq;
-    if (!first && since + 0.001 < kFrame) {
+    const double now = seconds();
+    if (now < due) {
       // Nothing to do until the next frame is due or an event comes.
-      SDL_WaitEventTimeout(nullptr, std::max(1, static_cast<int>((kFrame - since) * 1000)));
+      SDL_WaitEventTimeout(nullptr, std::max(1, static_cast<int>((due - now) * 1000)));
       continue;
     }
-    last = SDL_GetPerformanceCounter();
+    const double since = now - lastFrame;
+    lastFrame = now;
+    // Frames on a steady 1/30 s beat; after a stall, no burst of frames to catch up.
+    due += kFrame;
+    if (due <= now) due = now + kFrame;
     first = false;
     // A long stall (a dragged window) counts as one slow frame, not a jump in time.
     d->mainLoop(static_cast<float>(std::min(since, 0.25)));
@@ -408,6 +414,7 @@ int App::loop() {
     if (d->frameDrawn() && !d->hasEnded()) {
       drawOverlay();
       present();
+      redraw_ = false;
     }
     if (++reaped % 60 == 0) services_->reapChildren();
   }
