@@ -55,7 +55,10 @@ void BM_FrameDrawingSprites(benchmark::State& state) {
   h.director()->setRenderer(&renderer);
   eng::Texture2D* tex = eng::Texture2D::create("marbles", 512, 512);
   h.runScene(sceneWithSprites(static_cast<int>(state.range(0)), tex));
-  for (auto _ : state) h.advance(Harness::kFrame);
+  for (auto _ : state) {
+    h.director()->setNeedsDraw();  // the scene stands still: a frame that draws all the same
+    h.advance(Harness::kFrame);
+  }
   state.SetItemsProcessed(state.iterations() * state.range(0));
   h.director()->setRenderer(nullptr);
 }

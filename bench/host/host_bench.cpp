@@ -86,6 +86,7 @@ void BM_BoardScreenFrame(benchmark::State& state) {
     for (auto _ : state) {
       // A move is made about once a second.
       if (++frame % 30 == 0) moves->setString("Moves: " + std::to_string(frame / 30));
+      harness.director()->setNeedsDraw();  // every frame drawn, as while marbles move
       harness.director()->mainLoop(1.0f / 30);
       SDL_RenderPresent(sdl);
     }

@@ -29,7 +29,7 @@ void BM_SixComputerSeatsToGameOver(benchmark::State& state) {
   double frames = 0;
   for (auto _ : state) {
     eng::testing::Harness harness;
-    if (state.range(0)) harness.recordDrawing();  // every frame drawn into a recording renderer
+    if (state.range(0)) harness.recordDrawing();  // the frames that change drawn into a recording renderer
     eng::Scene* scene = GameScene::scene();
     harness.runScene(scene);
     auto* game = static_cast<GameScene*>(scene->getChildren().front());
