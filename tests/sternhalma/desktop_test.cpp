@@ -13,6 +13,8 @@
 #include "table/canvas_timer.h"
 #include "table/canvas_view.h"
 #include "table/common_layer.h"
+#include "table/data_handler.h"
+#include "table/online_views.h"
 
 namespace onlinetest {
 namespace {
@@ -303,6 +305,53 @@ TEST_F(DesktopTest, OnceTheUserHasFinishedAutoPlayIsRefused) {
   desktop->clickTrust(desktop->getTrustToggle());
   EXPECT_TRUE(sentNow().empty());
   EXPECT_EQ(desktop->getTrustState(), CNCheckersDesktop::kTrustUnavailable);
+}
+
+TEST_F(DesktopTest, PlayerInformationLines) {
+  ASSERT_NO_FATAL_FAILURE(sitDown());
+  std::vector<std::string> lines;
+  EXPECT_FALSE(desktop->getPlayerInfoData(2, lines)) << "an empty seat";
+  EXPECT_FALSE(desktop->getPlayerInfoData(7, lines));
+  ASSERT_TRUE(desktop->getPlayerInfoData(4, lines));
+  TQGameUser* rival = controller()->gameUser(kRival);
+  const int rank = DataHandler::findLevelRank(rival->score);
+  EXPECT_EQ(lines, (std::vector<std::string>{std::to_string(kRival), "Rival",
+                                             DataHandler::findLevelName(rank) + "/" + std::to_string(rank + 1),
+                                             std::to_string(rival->score), "100%", "0", "0"}));
+  rival->wins = 1;
+  rival->loses = 1;
+  ASSERT_TRUE(desktop->getPlayerInfoData(4, lines));
+  EXPECT_EQ(lines[4], "50.00%");
+  std::string name;
+  EXPECT_TRUE(desktop->getPlayerName(4, name));
+  EXPECT_EQ(name, "Rival");
+  EXPECT_FALSE(desktop->getPlayerName(3, name));
+  EXPECT_TRUE(name.empty());
+}
+
+TEST_F(DesktopTest, TheChatButtonOpensAndClosesTheBoxOverTheBoard) {
+  ASSERT_NO_FATAL_FAILURE(sitDown());
+  eng::MenuItem* chat = desktop->getChatButton();
+  const eng::Size win = h().winSize();
+  EXPECT_EQ(chat->getUserValue() >> 16, std::intptr_t(int(0.5f * win.width)));
+  EXPECT_EQ(chat->getUserValue() & 0xFFFF, std::intptr_t(int(0.93f * win.height)));
+  h().tapNode(chat);
+  auto* box = board->getChildByTag<TQChatView>(TQChatView::kHostTag);
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box, controller()->getChatBox());
+  EXPECT_FALSE(board->isTouchEnabled());
+  EXPECT_EQ(chat->getTag(), 1);
+  h().step(1.0);
+  EXPECT_EQ(box->getPosition(), eng::Point(0.5f * win.width, 0.5f * win.height));
+  h().tapNode(chat);
+  EXPECT_TRUE(board->isTouchEnabled());
+  EXPECT_EQ(chat->getTag(), 0);
+  // Leaving the table takes the box off the board.
+  h().tapNode(chat);
+  eng::RefPtr<CommonLayer> keep(board);
+  serve(gameData(kSubStandUp, {kTable}));
+  h().stepFrames(2);
+  EXPECT_EQ(board->getChildByTag(TQChatView::kHostTag), nullptr);
 }
 
 TEST_F(DesktopTest, CutAndOutOfStepRecordsAreReadWithinTheirBytes) {
