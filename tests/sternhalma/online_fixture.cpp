@@ -1,5 +1,7 @@
 #include "online_fixture.h"
 
+#include <cstdio>
+
 #include "chat/chat_box.h"
 #include "engine/file_utils.h"
 #include "engine/preferences.h"
@@ -40,7 +42,9 @@ Bytes userMessage(uint32_t id, const std::string& nick, uint8_t room, uint8_t ta
                   uint8_t serverStatus) {
   __tagNormalUserDes d;
   d.userId = id;
-  d.userName = "u" + std::to_string(id);
+  char name[16];  // printed, not summed: GCC 12 warns falsely on "u" + std::to_string(id)
+  std::snprintf(name, sizeof name, "u%u", unsigned(id));
+  d.userName = name;
   d.nickName = nick;
   d.roomId = room;
   d.tableId = table;

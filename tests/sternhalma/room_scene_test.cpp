@@ -2,6 +2,8 @@
 // and the way back to the title.
 #include "lobby/room_scene.h"
 
+#include <cstdio>
+
 #include "chat/chat_box.h"
 #include "engine/director.h"
 #include "engine/sprite_frame_cache.h"
@@ -83,8 +85,9 @@ TEST_F(RoomSceneTest, RoomListHasARowPerRoomAfterAnInertHeading) {
   EXPECT_EQ(rowText(0, RoomScene::kRowNameTag), Settings::getUTF8LocaleString("msgRoomList_ClickToEnter"));
   EXPECT_EQ(rowText(0, RoomScene::kRowGameNameTag), "");
   TQGameRoom* second = controller()->gameRoom(2);
-  EXPECT_EQ(rowText(2, RoomScene::kRowNameTag),
-            "(" + std::to_string(second->userCount) + "/60) " + controller()->baseRoomName(second));
+  char count[32];  // printed, not summed: GCC 12 warns falsely on "(" + std::to_string(n)
+  std::snprintf(count, sizeof count, "(%d/60) ", int(second->userCount));
+  EXPECT_EQ(rowText(2, RoomScene::kRowNameTag), count + controller()->baseRoomName(second));
   EXPECT_EQ(rowText(2, RoomScene::kRowGameNameTag), controller()->roomName(second));
 
   // Row 0 never lights up nor answers; another row does both.
