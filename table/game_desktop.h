@@ -29,6 +29,7 @@ class TQGameDesktop : public eng::Layer {
   ~TQGameDesktop() override;
   // Keeps the panel (not retained) and the two values, clears the wait, adds the menu.
   bool init(TQGamePanel* panel, uint32_t a, uint32_t b);
+  using eng::Layer::init;
 
   // ---- virtual operations ----
   virtual void PlayerStarted() {}
