@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -36,6 +38,12 @@ namespace {
 
 std::string freshFolder(const std::string& name) {
   std::string dir = ::testing::TempDir() + "sternhalma_" + name + "_" + std::to_string(::getpid());
+  // What an earlier process of the same id left there (ids are reused) goes at the first use.
+  static std::set<std::string> made;
+  if (made.insert(dir).second) {
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
   if (auto* d = std::fopen((dir + "/device-id").c_str(), "r"))
     std::fclose(d), ::unlink((dir + "/device-id").c_str());
   ::mkdir(dir.c_str(), 0700);
