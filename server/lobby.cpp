@@ -618,6 +618,8 @@ void Lobby::leaveTable(User& u, double now) {
   if (u.session) {
     sendTo(u, proto::gameMessage(kGame, 0, kSubStandUp, proto::tablePayload(t->id)));
     sendUserInfo(u, u);
+    // He was shown this table as playing while ready at it; now he sees what the room sees.
+    sendTableMap(u, *t->room, t->id, t->id);
   }
   Room& room = *t->room;
   broadcast(room, {__tagBroadcastEntry::withValue(u.id, kBroadcastUser, kUserStoodUp, 0)});

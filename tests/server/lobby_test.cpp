@@ -460,5 +460,26 @@ TEST_F(LobbyTest, TableMapAndSeatsFollowSittingAndStandingUp) {
   EXPECT_EQ(a.lastInfoAbout(a.userId)->tableId, 0);
 }
 
+// A ready player sees his own table as playing (that opens it); once he has left a table that
+// never started, he must see it as idle again, or his room view keeps it marked as playing.
+TEST_F(LobbyTest, PlayerWhoLeavesAWaitingTableSeesItIdleAgain) {
+  Client& a = login("alice");
+  sitReady(a, 4, 1);
+  ASSERT_EQ(a.lastInfoAbout(a.userId)->tableId, 4);
+  a.peer.frames.clear();
+  request(a, kSubStandUp);
+  EXPECT_EQ(a.lastReply(), kResultOk);
+  std::optional<__tagTableMap::Table> seen;
+  for (ByteSpan f : a.game(kSubTableMap)) {
+    auto m = __tagTableMap::decode(proto::gamePayload(f));
+    ASSERT_TRUE(m);
+    for (const auto& t : m->tables)
+      if (t.tableId == 4) seen = t;
+  }
+  ASSERT_TRUE(seen) << "no table map of the table he left";
+  EXPECT_FALSE(seen->playing);
+  EXPECT_EQ(seen->userIds[0], 0u);
+}
+
 }  // namespace
 }  // namespace srvtest
