@@ -78,6 +78,10 @@ bool ChatSend::sendMessage() {
   return true;
 }
 
+void ChatSend::editBoxReturn(eng::EditBox*) {
+  if (sendMessage() && onReturnSent_) onReturnSent_();
+}
+
 std::optional<std::string> ChatSend::sendChat(uint32_t sender, uint32_t group, uint16_t game,
                                               const std::string& text) {
   TQHallController* hall = TQHallController::existingHallController();
@@ -143,6 +147,8 @@ bool ChatBox::init() {
   panel_->addChild(bar);
 
   sendRow_ = ChatSend::create();
+  // The sender sees the line come back in the history, whichever way it went.
+  sendRow_->setOnReturnSent([this] { showList(true); });
   sendRow_->setPosition(0.4f * w, 0.09f * h);
   panel_->addChild(sendRow_);
 

@@ -2,6 +2,7 @@
 // The chat box of the room and table screens: a send row, the canned lines and the history in
 // one place with the buttons that switch between them, and the stack of the chat buttons of
 // the screens that show it, beside the top one of which a new line pops up.
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -36,13 +37,17 @@ class ChatSend : public eng::Node, public eng::EditBoxDelegate {
   void editBoxEditingDidBegin(eng::EditBox*) override {}
   void editBoxEditingDidEnd(eng::EditBox*) override {}
   void editBoxTextChanged(eng::EditBox*, const std::string&) override {}
-  void editBoxReturn(eng::EditBox*) override { sendMessage(); }
+  // Return sends as the send button does.
+  void editBoxReturn(eng::EditBox*) override;
+  // Told when Return has sent a line.
+  void setOnReturnSent(std::function<void()> hook) { onReturnSent_ = std::move(hook); }
 
  private:
   bool init() override;
 
   TQGameController* controller_ = nullptr;  // owns the box this row is in
   eng::EditBox* editBox_ = nullptr;         // child
+  std::function<void()> onReturnSent_;
 };
 
 class ChatBox : public TQChatView {

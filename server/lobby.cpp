@@ -552,6 +552,8 @@ void Lobby::handleChat(Session& s, ByteSpan f, double now) {
     return;
   }
   u->chatTokens -= 1;
+  // Its size only: what people say is not the log's business.
+  logDebug("user " + str(u->id) + " chat to group " + str(group) + ", " + str(chat->text.size()) + " bytes");
   __tagChatContent out;
   out.sender = u->id;  // whatever the record said
   out.group = group;

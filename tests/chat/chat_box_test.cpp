@@ -106,8 +106,9 @@ TEST_F(ChatTest, TypedLineGoesOutAsTheRecordByteForByte) {
     EXPECT_TRUE(history()->isVisible());
     EXPECT_FALSE(box()->getChatMsgs()->isVisible());
   }
-  // Return in the edit box sends too.
+  // Return in the edit box sends too, and shows the history as the send button does.
   seat(0, 0);
+  box()->buttonChatMsgs(nullptr);
   edit()->beginEditing();
   edit()->insertText("enter");
   edit()->pressReturn();
@@ -115,6 +116,14 @@ TEST_F(ChatTest, TypedLineGoesOutAsTheRecordByteForByte) {
   std::vector<Bytes> sent = chatSent();
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0], chatFrame(kSelf, group(1, 0), 0xFFFF, "enter", controller()->getHeaderByte()));
+  EXPECT_TRUE(history()->isVisible());
+  // Return on an empty box sends nothing and keeps the list.
+  box()->buttonChatMsgs(nullptr);
+  edit()->beginEditing();
+  edit()->pressReturn();
+  pumpFrames(3);
+  EXPECT_TRUE(chatSent().empty());
+  EXPECT_TRUE(box()->getChatMsgs()->isVisible());
 }
 
 TEST_F(ChatTest, EmptyBoxSendsNothingAndStaysOnTheCannedLines) {

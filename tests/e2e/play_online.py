@@ -126,6 +126,23 @@ def play(s, log, resources):
     s.wait_settled("the room scene")
     s.keep("room")
 
+    # Chat: the box opens over the room; Latin and Chinese text typed into its field goes out
+    # whole on Return, and the server's copy comes back into the history.
+    s.click(0.79 * W, 0.95 * H)
+    s.wait_settled("the chat box")
+    box = (0.5 * W, 0.4 * H)  # the box's centre; its 600 x 600 panel, the field in its lower part
+    s.click(box[0] - 300 + 0.4 * 600, box[1] - 300 + 0.09 * 600)
+    said = "hello \u4f60\u597d"
+    # xdotool reads its text in the locale's encoding.
+    subprocess.run(["xdotool", "type", "--delay", "80", said], env={**s.env, "LC_ALL": "C.UTF-8"},
+                   check=True, capture_output=True)
+    s.xdo("key", "Return")
+    log.wait("the chat line", r"user \d+ chat to group \d+, %d bytes" % len(said.encode()))
+    s.wait_settled("the chat history")
+    s.keep("chat")
+    s.click(0.79 * W, 0.95 * H)
+    s.wait_settled("the room scene without the chat box")
+
     # Quick seat, and a second later the client declares itself ready: the table opens.
     s.click(0.92 * W, 0.95 * H)
     sat = log.wait("the seat taken", r"user \d+ sat at table (\d+) seat (\d)")
