@@ -8,10 +8,11 @@
 #include "engine/layer.h"
 #include "engine/scene.h"
 #include "hall/game_item.h"
+#include "protocol/frame.h"
 
 class LoginScene : public eng::Layer {
  public:
-  static constexpr uint32_t kGameId = 263;
+  static constexpr uint32_t kGameId = kSternhalmaGameId;
   static constexpr int kStatusTag = 0;
   static constexpr float kTickInterval = 1.0f / 3;
   static constexpr float kLimit = 12.0f;
@@ -19,7 +20,7 @@ class LoginScene : public eng::Layer {
   static constexpr int kNextCheck = 10;  // seconds between checks
   static constexpr int kBusy = 1000;     // servers with this many users are passed over
   static constexpr uint32_t kStandbyServerId = 13;
-  static constexpr uint16_t kStandbyPort = 888;
+  static constexpr uint16_t kStandbyPort = kHallPort;
   static constexpr int kStandbyUsers = 200;
 
   static eng::Scene* scene();

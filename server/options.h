@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "protocol/frame.h"
 #include "server/log.h"
 
 namespace srv {
@@ -11,7 +12,7 @@ namespace srv {
 struct ServerOptions {
   std::string listen = "127.0.0.1";  // IPv4 address every listener binds
   uint16_t httpPort = 8880;
-  uint16_t hallPort = 888;
+  uint16_t hallPort = kHallPort;
   uint16_t gatePort = 8881;
   uint16_t gamePort = 8882;
   std::string dbPath;   // empty: the default file in the XDG data folder
