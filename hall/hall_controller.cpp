@@ -372,7 +372,7 @@ void aclLoginProc(CocoaData* reply, eng::Ref* params) {
   uint8_t code = resultCode(reply);
   loginCode = code;
   if (code < kReplyFailure) {
-    game->gameControllerCommand(3, eng::String::create(""));
+    game->gameControllerCommand(kGameCommandLoginOk, eng::String::create(""));
     return;
   }
   TQSocket::showSplashScene();

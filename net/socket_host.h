@@ -10,13 +10,19 @@
 class CocoaData;
 class TQSocket;
 
-// Commands a socket gives the games it hosts.
+// Commands a game's controller takes: the socket gives the frame, settings, contact, disconnect
+// and own-user ones; the hall gives the login one; the rest have no sender in this client.
 enum TQGameCommand {
   kGameCommandFrame = 0,  // the frame (CocoaData) of a game-data, broadcast, chat or hall notice
+  kGameCommandQuit = 1,
   kGameCommandReloadSettings = 2,
+  kGameCommandLoginOk = 3,
+  kGameCommandTabSelected = 5,
   kGameCommandContactTypeChanged = 6,  // array of two integers: user id, contact type
+  kGameCommandUser = 7,                // integer user id; answered with that user or nothing
   kGameCommandDisconnected = 8,        // the game connection ended
-  kGameCommandHasOwnUser = 10,         // answered with an integer object, 0 for no
+  kGameCommandReconnecting = 9,
+  kGameCommandHasOwnUser = 10,  // answered with an integer object, 0 for no
 };
 
 // A game hosted on a game connection. The socket keeps it while it is hosted, records the

@@ -492,7 +492,7 @@ std::string TQGameController::baseRoomName(TQGameRoom* room) {
   char text[256];
   std::snprintf(text, sizeof text, "%s%d", roomTitle().c_str(), int(room->roomId));
   std::string name = text;
-  if (room->roomFlags & 0x04) {
+  if (room->roomFlags & __tagNormalRoomDes::kFlagChips) {
     if (room->chipsMultiplier <= 1)
       std::snprintf(text, sizeof text, "%s(%s)", name.c_str(), baseSectionName(13).c_str());
     else
@@ -527,22 +527,22 @@ void aclQuitGameProc(CocoaData* reply, eng::Ref* controller) {
 
 eng::Ref* TQGameController::gameCommand(int command, eng::Ref* object) {
   switch (command) {
-    case 0:
+    case kGameCommandFrame:
       gameDataHandler(dynamic_cast<CocoaData*>(object));
       return nullptr;
-    case 1:
+    case kGameCommandQuit:
       requestQuit();
       return nullptr;
-    case 2:
+    case kGameCommandReloadSettings:
       reloadSettings();
       return nullptr;
-    case 3:
+    case kGameCommandLoginOk:
       loginOk();
       return nullptr;
-    case 5:
+    case kGameCommandTabSelected:
       gameTabSelected();
       return nullptr;
-    case 6: {
+    case kGameCommandContactTypeChanged: {
       auto* list = dynamic_cast<eng::Array*>(object);
       auto* id = list ? list->at<eng::Integer>(0) : nullptr;
       auto* type = list ? list->at<eng::Integer>(1) : nullptr;
@@ -552,21 +552,21 @@ eng::Ref* TQGameController::gameCommand(int command, eng::Ref* object) {
       }
       return nullptr;
     }
-    case 7: {
+    case kGameCommandUser: {
       auto* id = dynamic_cast<eng::Integer*>(object);
       return id ? users_.get(uint32_t(id->getValue())) : nullptr;
     }
-    case 8: {
+    case kGameCommandDisconnected: {
       eng::RefPtr<TQGameController> keep(this);
       inRoom_ = false;
       showMessage(hallText("msgDisconnected_connectInMinute"));
       TQSocket::showSplashScene();
       return nullptr;
     }
-    case 9:
+    case kGameCommandReconnecting:
       showMessage(hallText("msgSystemReconnecting"));
       return nullptr;
-    case 10:
+    case kGameCommandHasOwnUser:
       return eng::Integer::create(inRoom_ ? 1 : 0);
     default:
       return nullptr;
@@ -831,11 +831,11 @@ void TQGameController::handle_broadcast(ByteSpan frame) {
             removeUser(user);
             break;
           case kUserAbsent:
-            user->presence = 0x80;
+            user->presence = __tagNormalUserDes::kAbsent;
             notifyPresence(e.userId, false);
             break;
           case kUserPresent:
-            user->presence = 1;
+            user->presence = __tagNormalUserDes::kPresent;
             notifyPresence(e.userId, true);
             break;
           case kUserSat:

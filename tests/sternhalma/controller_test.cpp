@@ -49,7 +49,7 @@ TEST_F(ControllerTest, FirstUserInformationBuildsTheRoomAndAsksForEveryUser) {
   serve(join({roomMessage(1, 20, 6), roomMessage(2, 12, 6, 0, 0)}));
   ASSERT_EQ(controller()->getRooms().size(), 2u);
   takeSent();
-  auto* before = dynamic_cast<eng::Integer*>(controller()->gameCommand(10, nullptr));
+  auto* before = dynamic_cast<eng::Integer*>(controller()->gameCommand(kGameCommandHasOwnUser, nullptr));
   ASSERT_NE(before, nullptr);
   EXPECT_EQ(before->getValue(), 0);
   serve(userMessage(kSelf, "Me", 2));
@@ -62,7 +62,7 @@ TEST_F(ControllerTest, FirstUserInformationBuildsTheRoomAndAsksForEveryUser) {
   EXPECT_EQ(roomScene()->getTitleLabel()->getString(), controller()->baseRoomName(controller()->selfRoom()) +
                                                            " - " +
                                                            controller()->roomName(controller()->selfRoom()));
-  auto* inRoom = dynamic_cast<eng::Integer*>(controller()->gameCommand(10, nullptr));
+  auto* inRoom = dynamic_cast<eng::Integer*>(controller()->gameCommand(kGameCommandHasOwnUser, nullptr));
   ASSERT_NE(inRoom, nullptr);
   EXPECT_EQ(inRoom->getValue(), 1);
 }

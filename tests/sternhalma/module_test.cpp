@@ -23,7 +23,7 @@ TEST_F(ModuleTest, RegistryEntryAndGameInfo) {
     EXPECT_EQ(info->get<eng::String>("iconName")->getString(), "CNCheckers.png");
   }
   // Without a controller a command answers an empty string.
-  auto* answer = dynamic_cast<eng::String*>(CNCheckersMain::shared().GameControllerCommand(10, nullptr));
+  auto* answer = dynamic_cast<eng::String*>(CNCheckersMain::shared().GameControllerCommand(kGameCommandHasOwnUser, nullptr));
   ASSERT_NE(answer, nullptr);
   EXPECT_EQ(answer->getString(), "");
 }
