@@ -24,7 +24,7 @@ class TQGameRoom : public eng::Ref {
   uint8_t roomId = 0;
   uint8_t tableCount = 0;
   uint8_t seatCount = 0;
-  uint8_t roomFlags = 0;  // 4: chips room; 0x80: read by the game panel
+  uint8_t roomFlags = 0;  // __tagNormalRoomDes::kFlag* bits
   uint16_t userLimit = 0;
   uint16_t userCount = 0;
   int32_t roomValue1 = 0;

@@ -108,11 +108,11 @@ bool TQGameUser::isSelf() const { return controller && controller->selfUserId() 
 
 uint8_t TQGameUser::gameStatusFromServer(uint8_t code) {
   switch (code) {
-    case 1:
+    case __tagNormalUserDes::kStatusSeated:
       return TQUserStatusSeated;
-    case 2:
+    case __tagNormalUserDes::kStatusReady:
       return TQUserStatusReady;
-    case 4:
+    case __tagNormalUserDes::kStatusPlaying:
       return TQUserStatusPlaying;
     default:
       return TQUserStatusIdle;

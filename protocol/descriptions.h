@@ -36,6 +36,14 @@ struct __tagNormalUserDes {
   static constexpr size_t kUserNameField = 28;
   static constexpr size_t kNickField = 34;
   static constexpr uint8_t kLongStateSize = 28;  // carries draws and two more bytes
+  // serverStatus codes.
+  static constexpr uint8_t kStatusIdle = 0;
+  static constexpr uint8_t kStatusSeated = 1;
+  static constexpr uint8_t kStatusReady = 2;
+  static constexpr uint8_t kStatusPlaying = 4;
+  // presence values.
+  static constexpr uint8_t kPresent = 1;
+  static constexpr uint8_t kAbsent = 0x80;
 
   // Block sizes as they travel; the defaults are what encode() writes.
   uint8_t baseSize = uint8_t(kNickOffset - 4 + kNickField);
@@ -79,11 +87,14 @@ struct __tagNormalUserDes {
 struct __tagNormalRoomDes {
   static constexpr size_t kFixedSize = 17;
   static constexpr size_t kDefaultPrivateOffset = 8;
+  // roomFlags bits.
+  static constexpr uint8_t kFlagChips = 0x04;               // a chips room
+  static constexpr uint8_t kFlagSeatsFollowPlayers = 0x80;  // seats follow the players present
 
   uint8_t roomId = 0;  // 0: no room, ignored by the client
   uint8_t tableCount = 0;
   uint8_t seatCount = 0;
-  uint8_t roomFlags = 0;  // 0x04 chips room, 0x80 seats follow the players present
+  uint8_t roomFlags = 0;  // kFlag* bits
   uint8_t userLimit = 0;
   uint8_t privateOffset = 0;  // above 12: where the private data starts; else it starts at 8
   uint16_t userCount = 0;

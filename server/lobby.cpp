@@ -18,11 +18,6 @@ namespace srv {
 namespace {
 
 constexpr uint16_t kGame = kSternhalmaGameId;
-// Status codes of the user description's state block, as the client maps them.
-constexpr uint8_t kCodeIdle = 0;
-constexpr uint8_t kCodeSeated = 1;
-constexpr uint8_t kCodeReady = 2;
-constexpr uint8_t kCodePlaying = 4;
 constexpr int kScoreStep = 5;
 // Room private data byte 0: 1 for the fast-paced rooms that play with the empty-jump rule.
 constexpr uint8_t kFastRoom = 1;
@@ -533,13 +528,13 @@ void Lobby::handleChat(Session& s, ByteSpan f, double now) {
   }
   Room* room = roomOf(*u);
   uint32_t group = chat->group;
-  bool sameGame = (group >> 16) == kGame && ((group >> 8) & 0xff) == u->room;
+  bool sameGame = chatGroupGame(group) == kGame && chatGroupRoom(group) == u->room;
   std::vector<User*> to;
   if (room && sameGame && GroupIsRoom(group)) {
     for (uint32_t id : room->users)
       if (User* m = userById(id)) to.push_back(m);
   } else if (room && sameGame && GroupIsTable(group)) {
-    uint8_t table = group & 0xff;
+    uint8_t table = chatGroupTable(group);
     Table* t = u->table == table ? tableOf(*u) : nullptr;
     if (!t && u->lookTable == table) t = room->tables[table - 1].get();
     if (!t) {
@@ -1044,7 +1039,7 @@ Bytes Lobby::userDescription(const User& about, const User& to) const {
   d.nickName = about.nick;
   d.breaks = about.account.breaks;
   d.breakBase = about.account.games;
-  d.presence = 1;
+  d.presence = __tagNormalUserDes::kPresent;
   d.chips = about.account.chips;
   d.score = about.account.score;
   d.wins = about.account.wins;
@@ -1053,13 +1048,13 @@ Bytes Lobby::userDescription(const User& about, const User& to) const {
   d.roomId = about.room;
   d.tableId = about.table;
   d.seatId = about.seat;
-  uint8_t code = kCodeIdle;
-  if (about.state == User::kSeated) code = kCodeSeated;
+  uint8_t code = __tagNormalUserDes::kStatusIdle;
+  if (about.state == User::kSeated) code = __tagNormalUserDes::kStatusSeated;
   if (about.state == User::kInSession) {
     const Room* room = about.room ? rooms_[about.room - 1].get() : nullptr;
     const Table* t = room && about.table ? room->tables[about.table - 1].get() : nullptr;
     // At its own table a session is already play; the rest of the room sees a ready player.
-    code = t && tableSeen(*t, to) ? kCodePlaying : kCodeReady;
+    code = t && tableSeen(*t, to) ? __tagNormalUserDes::kStatusPlaying : __tagNormalUserDes::kStatusReady;
   }
   d.serverStatus = code;
   return d.encode();

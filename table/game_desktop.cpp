@@ -20,7 +20,6 @@
 #include "table/game_panel.h"
 
 namespace {
-constexpr uint8_t kRoomSeatsFollowPlayers = 0x80;
 constexpr int kNoticeTag = 0x5445;  // the sliding notice of ShowAutoDisappearText
 }  // namespace
 
@@ -70,7 +69,7 @@ unsigned TQGameDesktop::numberOfSeatUsers() {
 
 static bool seatsFollowPlayers(TQGamePanel* panel) {
   TQGameRoom* room = panel ? panel->getGameRoom() : nullptr;
-  return room && (room->roomFlags & kRoomSeatsFollowPlayers);
+  return room && (room->roomFlags & __tagNormalRoomDes::kFlagSeatsFollowPlayers);
 }
 
 unsigned TQGameDesktop::numberOfPlayers() {

@@ -10,11 +10,6 @@
 #include "table/game_controller.h"
 #include "table/game_desktop.h"
 
-namespace {
-constexpr uint8_t kRoomSeatsFollowPlayers = 0x80;
-constexpr uint8_t kRoomCountsChips = 0x04;
-}  // namespace
-
 TQGamePanel* TQGamePanel::create(TQGameController* controller, TQGameRoom* room,
                                  const std::vector<uint32_t>& tableUserIds, uint8_t tableId,
                                  uint8_t selfSeatId) {
@@ -89,7 +84,7 @@ void TQGamePanel::gameInfo(CocoaData* data) {
     std::vector<uint8_t> bytes;
     if (data) bytes.assign(data->bytes(), data->bytes() + data->length());
     desktop_->gameInfo(bytes);
-    if (room_ && (room_->roomFlags & kRoomSeatsFollowPlayers)) desktop_->relocateAndRepaintAll();
+    if (room_ && (room_->roomFlags & __tagNormalRoomDes::kFlagSeatsFollowPlayers)) desktop_->relocateAndRepaintAll();
   }
   repaintAllPlayerItems();
 }
@@ -168,7 +163,7 @@ void TQGamePanel::resetPlayers(const std::vector<uint32_t>& newIds) {
 
 void TQGamePanel::deltaUserData(TQGameUser* user, int change) {
   if (!user) return;
-  if (room_ && (room_->roomFlags & kRoomCountsChips)) {
+  if (room_ && (room_->roomFlags & __tagNormalRoomDes::kFlagChips)) {
     user->deltaChips(change);
     return;
   }

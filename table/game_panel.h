@@ -9,6 +9,7 @@
 #include "engine/scene.h"
 #include "hall/game_room.h"
 #include "net/client_request.h"
+#include "protocol/frame.h"
 
 class CocoaData;
 class TQGameController;
@@ -70,7 +71,7 @@ class TQGamePanel : public eng::Scene {
   TQGameUser* userAtSeat(unsigned seat) const;
   TQGameUser* gameUser(uint32_t id) const;
 
-  CocoaData* makeGameData(uint8_t subtype, CocoaData* data, uint8_t type = 0x20);
+  CocoaData* makeGameData(uint8_t subtype, CocoaData* data, uint8_t type = kFrameGameData);
   bool sendRequest(TQClientRequest* request, bool dropIfBusy = false);
   void removePendingAcl();
   void resetPlayers(const std::vector<uint32_t>& newIds);
