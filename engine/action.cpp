@@ -104,10 +104,8 @@ CallFunc* CallFunc::create(std::function<void()> fn) {
   a->fn_ = std::move(fn);
   return finish(a);
 }
-CallFunc::~CallFunc() {
-  if (keepAlive_) keepAlive_->release();
-}
-void CallFunc::setKeepAlive(Ref* object) { assignRetained(keepAlive_, object); }
+CallFunc::~CallFunc() = default;
+void CallFunc::setKeepAlive(Ref* object) { keepAlive_.reset(object); }
 void CallFunc::update(float) {
   if (fn_) fn_();
 }
@@ -542,26 +540,23 @@ void Animation::addSpriteFrame(SpriteFrame* frame) {
 Animate* Animate::create(Animation* animation) {
   if (!animation) return nullptr;
   auto* a = new Animate(animation->getDuration());
-  animation->retain();
-  a->animation_ = animation;
+  a->animation_.reset(animation);
   return finish(a);
 }
 
-Animate::~Animate() {
-  if (animation_) animation_->release();
-  if (original_) original_->release();
-}
+Animate::Animate(float duration) : ActionInterval(duration) {}
+Animate::~Animate() = default;
 
 void Animate::startWithTarget(Node* target) {
   ActionInterval::startWithTarget(target);
   shown_ = -1;
   auto* sprite = dynamic_cast<Sprite*>(target);
-  assignRetained(original_, sprite ? sprite->displayFrame() : nullptr);
+  original_.reset(sprite ? sprite->displayFrame() : nullptr);
 }
 
 void Animate::stop() {
   auto* sprite = dynamic_cast<Sprite*>(target_);
-  if (sprite && original_ && animation_->getRestoreOriginalFrame()) sprite->setDisplayFrame(original_);
+  if (sprite && original_ && animation_->getRestoreOriginalFrame()) sprite->setDisplayFrame(original_.get());
   ActionInterval::stop();
 }
 

@@ -147,7 +147,7 @@ class CallFunc : public ActionInstant {
  protected:
   void setKeepAlive(Ref* object);
   std::function<void()> fn_;
-  Ref* keepAlive_ = nullptr;
+  RefPtr<Ref> keepAlive_;
 };
 
 // Calls a function with the node that runs the action (the sender).
@@ -480,9 +480,9 @@ class Animate : public ActionInterval {
   void update(float t) override;
 
  private:
-  explicit Animate(float duration) : ActionInterval(duration) {}
-  Animation* animation_ = nullptr;
-  SpriteFrame* original_ = nullptr;  // retained while running
+  explicit Animate(float duration);
+  RefPtr<Animation> animation_;
+  RefPtr<SpriteFrame> original_;  // while running
   int shown_ = -1;
 };
 

@@ -173,17 +173,14 @@ void Label::draw(Renderer& renderer) {
 
 LabelAtlas::LabelAtlas() { anchorPoint_ = Point(0.5f, 0.5f); }
 
-LabelAtlas::~LabelAtlas() {
-  if (texture_) texture_->release();
-}
+LabelAtlas::~LabelAtlas() = default;
 
 LabelAtlas* LabelAtlas::create(const std::string& text, const std::string& charMapFile, int itemWidth,
                                int itemHeight, int startChar) {
   Texture2D* tex = TextureCache::getInstance()->addImage(charMapFile);
   if (!tex || itemWidth <= 0 || itemHeight <= 0) return nullptr;
   auto* l = new LabelAtlas();
-  tex->retain();
-  l->texture_ = tex;
+  l->texture_.reset(tex);
   l->itemWidth_ = itemWidth;
   l->itemHeight_ = itemHeight;
   l->startChar_ = startChar;
@@ -207,7 +204,7 @@ void LabelAtlas::draw(Renderer& renderer) {
   cmd.node = this;
   cmd.color = color_;
   cmd.opacity = opacity_;
-  cmd.texture = texture_;
+  cmd.texture = texture_.get();
   const int columns = texture_->getPixelsWide() / itemWidth_;
   const int rows = texture_->getPixelsHigh() / itemHeight_;
   for (std::size_t i = 0; i < text_.size(); ++i) {

@@ -79,13 +79,13 @@ class LabelAtlas : public Node {
 
   const std::string& getString() const { return text_; }
   void setString(const std::string& text);
-  Texture2D* getTexture() const { return texture_; }
+  Texture2D* getTexture() const { return texture_.get(); }
   void draw(Renderer& renderer) override;
 
  private:
   LabelAtlas();
   std::string text_;
-  Texture2D* texture_ = nullptr;  // retained
+  RefPtr<Texture2D> texture_;
   int itemWidth_ = 0;
   int itemHeight_ = 0;
   int startChar_ = 0;

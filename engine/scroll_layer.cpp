@@ -20,7 +20,6 @@ ScrollLayer::ScrollLayer() = default;
 
 ScrollLayer::~ScrollLayer() {
   for (Layer* p : pages_) p->release();
-  if (dot_) dot_->release();
 }
 
 ScrollLayer* ScrollLayer::create(const std::vector<Layer*>& pages, float widthOffset) {
@@ -35,8 +34,7 @@ bool ScrollLayer::initWithLayers(const std::vector<Layer*>& pages, float widthOf
   holder_ = Node::create();
   addChild(holder_);
   for (Layer* p : pages) addPage(p);
-  dot_ = Texture2D::create(kDotTextureKey, kDotPixels, kDotPixels);
-  if (dot_) dot_->retain();
+  dot_.reset(Texture2D::create(kDotTextureKey, kDotPixels, kDotPixels));
   touchMode_ = TouchMode::kOneByOne;
   touchPriority_ = kScrollHandlerPriority;
   swallowsTouches_ = false;
@@ -196,7 +194,7 @@ void ScrollLayer::visit(Renderer& renderer) {
     cmd.node = this;
     cmd.color = Color3B{c.r, c.g, c.b};
     cmd.opacity = c.a;
-    cmd.texture = dot_;
+    cmd.texture = dot_.get();
     cmd.textureRect = Rect(0, 0, kDotPixels, kDotPixels);
     cmd.quad = Rect(centres[i].x - kDotSize / 2, centres[i].y - kDotSize / 2, kDotSize, kDotSize);
     renderer.drawSprite(cmd);

@@ -105,7 +105,7 @@ class ScrollLayer : public Layer {
   Point dotsPosition_;
   Color4B dotNormal_{150, 150, 150, 255};
   Color4B dotSelected_{255, 255, 255, 255};
-  Texture2D* dot_ = nullptr;  // retained
+  RefPtr<Texture2D> dot_;
 
   Touch* touch_ = nullptr;
   bool sliding_ = false;

@@ -12,9 +12,7 @@ const Rect kNoRect;
 
 Sprite::Sprite() { anchorPoint_ = Point(0.5f, 0.5f); }
 
-Sprite::~Sprite() {
-  if (frame_) frame_->release();
-}
+Sprite::~Sprite() = default;
 
 bool Sprite::init() { return true; }
 
@@ -58,7 +56,7 @@ Sprite* Sprite::createWithSpriteFrameName(const std::string& name) {
 void Sprite::setDisplayFrame(SpriteFrame* frame) {
   if (!frame || frame == frame_) return;
   pictureChanged();
-  assignRetained(frame_, frame);
+  frame_.reset(frame);
   setContentSize(frame->getOriginalSize());
   pictureChanged();
 }

@@ -29,7 +29,7 @@ class Sprite : public Node {
 
   // Shows another frame; the content size becomes its original size. Null is ignored.
   void setDisplayFrame(SpriteFrame* frame);
-  SpriteFrame* displayFrame() const { return frame_; }
+  SpriteFrame* displayFrame() const { return frame_.get(); }
   bool isFrameDisplayed(const SpriteFrame* frame) const;
   // Shows a rectangle (texture pixels) of the current texture.
   void setTextureRect(const Rect& rect);
@@ -40,7 +40,7 @@ class Sprite : public Node {
 
  protected:
   Sprite();
-  SpriteFrame* frame_ = nullptr;  // retained
+  RefPtr<SpriteFrame> frame_;
 };
 
 }  // namespace eng

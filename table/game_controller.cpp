@@ -48,7 +48,7 @@ CocoaData* requestData(ByteSpan frame) { return toCocoaData(frame); }
 
 TQGameController::TQGameController(uint16_t gameId, const std::string& name, TQHallInterface* hallInterface)
     : gameId_(gameId), name_(name), setup_(name) {
-  eng::assignRetained(hallInterface_, hallInterface);
+  hallInterface_.reset(hallInterface);
   if (hallInterface) {
     const std::vector<void*>& args = hallInterface->args;
     auto arg = [&](size_t i) { return i < args.size() ? args[i] : nullptr; };
@@ -106,7 +106,7 @@ TQGameController::~TQGameController() {
   gameItem_.reset();
   socket_.reset();
   hall_.reset();
-  if (hallInterface_) hallInterface_->release();
+  hallInterface_.reset();
 }
 
 // ---- virtual operations ------------------------------------------------------------------------

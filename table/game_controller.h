@@ -201,7 +201,7 @@ class TQGameController : public eng::Ref, public TQUserOwner {
   TQRoomView* roomScene_ = nullptr;         // the running scene's layer while the room shows
   eng::RefPtr<eng::Scene> roomSceneHolder_;
   eng::RefPtr<TQCanvasView> canvasHolder_;    // only while there is no room scene
-  TQHallInterface* hallInterface_ = nullptr;  // retained
+  eng::RefPtr<TQHallInterface> hallInterface_;
   eng::RefPtr<TQSocket> socket_;
   eng::RefPtr<TQGameGameItem> gameItem_;
   eng::RefPtr<TQHallController> hall_;
