@@ -5,12 +5,13 @@
 #include <vector>
 
 #include "hall/game_module.h"
+#include "protocol/frame.h"
 #include "table/game_controller.h"
 #include "table/game_panel.h"
 
 class CNCheckersController : public TQGameController {
  public:
-  static constexpr uint16_t kGameId = 263;
+  static constexpr uint16_t kGameId = kSternhalmaGameId;
   static constexpr const char* kName = "CNCheckers";
 
   explicit CNCheckersController(TQHallInterface* hallInterface);

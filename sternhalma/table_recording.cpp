@@ -13,7 +13,7 @@
 namespace table_recording {
 namespace {
 
-constexpr uint16_t kGame = 263;
+constexpr uint16_t kGame = kSternhalmaGameId;
 constexpr uint8_t kPlaying = 4;  // the server's status of a user at a table in play
 constexpr int kRounds = 4;
 

@@ -12,6 +12,7 @@
 #include "hall/shell_link.h"
 #include "lobby/room_scene.h"
 #include "net/socket.h"
+#include "protocol/frame.h"
 #include "shell/settings.h"
 #include "sternhalma/checkers_controller.h"
 #include "table/game_panel.h"
@@ -19,7 +20,7 @@
 namespace cli::online {
 namespace {
 
-constexpr uint32_t kGameId = 263;
+constexpr uint32_t kGameId = kSternhalmaGameId;
 constexpr uint32_t kServerId = 1;
 constexpr float kFrame = 1.0f / 30;
 
@@ -115,7 +116,7 @@ bool awaitRoom(const char* command, Clock::time_point deadline, Clock::time_poin
   bool saidOk = false;
   for (;;) {
     int code = TQHallController::lastLoginCode();
-    if (code >= 0x80) {
+    if (code >= kReplyFailure) {
       std::printf("login failed %d\n", code);
       return false;
     }
