@@ -30,6 +30,16 @@ struct GameResult {
   bool broke = false;
 };
 
+// A game server as the gate lists it; the heartbeat is wall-clock seconds.
+struct LiveServer {
+  uint16_t id = 0;
+  std::string address;  // IPv4; "0.0.0.0": the address the client reached the gate by
+  uint16_t port = 0;
+  uint32_t users = 0;
+  int64_t heartbeat = 0;
+};
+
+// The store also holds the game servers that share it, so that one gate can list them all.
 class AccountStore {
  public:
   virtual ~AccountStore() = default;
@@ -41,6 +51,12 @@ class AccountStore {
   virtual bool load(uint32_t userId, Account& out) = 0;
   // All results of one game in one transaction: all stored or none.
   virtual bool recordGame(const std::vector<GameResult>& results) = 0;
+
+  // Enters or refreshes a game server's row (keyed by its id).
+  virtual bool announceServer(const LiveServer& server) = 0;
+  virtual bool removeServer(uint16_t id) = 0;
+  // The servers whose heartbeat is at `since` or later, by id.
+  virtual bool liveServers(int64_t since, std::vector<LiveServer>& out) = 0;
 };
 
 // Opens (creating or migrating) the SQLite file; null with a message on failure.

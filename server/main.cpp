@@ -1,4 +1,4 @@
-// sternhalma-server: the list host, hall, gate and game server of the online hall in one process.
+// sternhalma-server: the list host, hall, gate and game server of the online hall, in one process or split by role.
 #include <sys/resource.h>
 
 #include <csignal>

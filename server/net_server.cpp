@@ -1,6 +1,7 @@
 #include "server/net_server.h"
 
 #include <cstdio>
+#include <ctime>
 #include <deque>
 
 #include "protocol/frame.h"
@@ -16,7 +17,6 @@ using asio::ip::tcp;
 namespace {
 constexpr const char* kGameName = "Tornavel";
 constexpr const char* kServerName = "Sternhalma";
-constexpr uint16_t kServerId = 1;
 constexpr double kHttpSeconds = kHttpDeadlineSeconds;
 constexpr double kCloseGraceSeconds = 5;
 constexpr size_t kKeptBuffer = 16 * 1024;
@@ -158,16 +158,18 @@ class Connection : public std::enable_shared_from_this<Connection>, public Peer 
         send(proto::Reply{kResultFailure}.encode());
         return;
       }
-      __tagServerListEntry e;
-      e.gameId = kSternhalmaGameId;
-      e.users = static_cast<uint32_t>(server_.lobby().stats().users);
-      e.serverId = kServerId;
-      asio::error_code ec;
-      auto a = asio::ip::make_address_v4(server_.gameAddress(socket_), ec);
-      if (!ec) e.address = a.to_bytes();
-      e.port = server_.port("game");
-      e.name = kServerName;
-      send(e.frame());
+      for (const LiveServer& sv : server_.listedServers(socket_)) {
+        __tagServerListEntry e;
+        e.gameId = kSternhalmaGameId;
+        e.users = sv.users;
+        e.serverId = sv.id;
+        asio::error_code ec;
+        auto a = asio::ip::make_address_v4(sv.address, ec);
+        if (!ec) e.address = a.to_bytes();
+        e.port = sv.port;
+        e.name = kServerName;
+        send(e.frame());
+      }
       send(proto::Reply{kResultOk}.encode());
       return;
     }
@@ -236,8 +238,10 @@ NetServer::NetServer(asio::io_context& io, const ServerOptions& options, Account
                      const LobbyConfig& lobbyConfig)
     : io_(io),
       options_(options),
+      store_(store),
       lobby_(lobbyConfig, store),
       tick_(io),
+      heartbeat_(io),
       signals_(io, SIGINT, SIGTERM),
       start_(std::chrono::steady_clock::now()) {}
 
@@ -284,10 +288,15 @@ bool NetServer::listen(const std::string& role, uint16_t port, bool required, st
 
 bool NetServer::start(std::string& error) {
   // The game listener first: the server list and the list file name ports already taken.
-  if (!listen("game", options_.gamePort, true, error)) return false;
-  if (!listen("gate", options_.gatePort, true, error)) return false;
-  if (!listen("hall", options_.hallPort, false, error)) return false;
-  if (!listen("list", options_.httpPort, true, error)) return false;
+  const bool game = options_.role != ServerRole::kGate;
+  const bool front = options_.role != ServerRole::kGame;
+  if (game && !listen("game", options_.gamePort, true, error)) return false;
+  if (front) {
+    if (!listen("gate", options_.gatePort, true, error)) return false;
+    if (!listen("hall", options_.hallPort, false, error)) return false;
+    if (!listen("list", options_.httpPort, true, error)) return false;
+  }
+  if (game) heartbeat();
   signals_.async_wait([this](const asio::error_code& ec, int signal) {
     if (ec) return;
     logInfo("signal " + std::to_string(signal) + ": stopping");
@@ -364,6 +373,41 @@ std::string NetServer::gameAddress(const tcp::socket& via) const {
   return local.address().to_string();
 }
 
+LiveServer NetServer::ownEntry() const {
+  LiveServer sv;
+  sv.id = options_.serverId;
+  sv.address = options_.announce.empty() ? options_.listen : options_.announce;
+  sv.port = port("game");
+  sv.users = static_cast<uint32_t>(lobby_.stats().users);
+  sv.heartbeat = std::time(nullptr);
+  return sv;
+}
+
+void NetServer::heartbeat() {
+  // A failed write (the file busy past its timeout) is only late: the next beat tries again.
+  if (!store_.announceServer(ownEntry())) logWarn("cannot refresh this game server's entry in the store");
+  heartbeat_.expires_after(std::chrono::seconds(kHeartbeatSeconds));
+  heartbeat_.async_wait([this](const asio::error_code& ec) {
+    if (ec || stopping_) return;
+    heartbeat();
+  });
+}
+
+std::vector<LiveServer> NetServer::listedServers(const tcp::socket& via) {
+  std::vector<LiveServer> stored, out;
+  // This process's own game server is listed from memory, so its count is current even
+  // when the store cannot be read.
+  if (options_.role == ServerRole::kAll) out.push_back(ownEntry());
+  if (!store_.liveServers(std::time(nullptr) - kServerFreshSeconds, stored))
+    logWarn("cannot read the live game servers from the store");
+  for (LiveServer& sv : stored)
+    if (out.empty() || sv.id != out.front().id) out.push_back(std::move(sv));
+  // A server listening on every address is reached the way the client reached the gate.
+  for (LiveServer& sv : out)
+    if (sv.address == "0.0.0.0") sv.address = gameAddress(via);
+  return out;
+}
+
 std::string NetServer::gateLine(const tcp::socket& via) const {
   return gameAddress(via) + ":" + std::to_string(port("gate"));
 }
@@ -393,6 +437,9 @@ void NetServer::stop() {
   for (auto& [role, l] : listeners_)
     if (l.acceptor) l.acceptor->close(ec);
   tick_.cancel();
+  heartbeat_.cancel();
+  if (options_.role != ServerRole::kGate && !store_.removeServer(options_.serverId))
+    logWarn("cannot remove this game server's entry from the store");
   signals_.cancel(ec);
   auto all = connections_;
   for (auto& c : all) c->stopNow();

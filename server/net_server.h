@@ -7,6 +7,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "server/account_store.h"
 #include "server/lobby.h"
@@ -15,6 +16,10 @@
 namespace srv {
 
 inline constexpr size_t kMaxPendingOutput = 1 << 20;  // a client that stops reading is dropped
+// A game server refreshes its row in the store this often; the gate lists rows younger
+// than kServerFreshSeconds, so a server that died without removing its row drops out.
+inline constexpr int kHeartbeatSeconds = 3;
+inline constexpr int kServerFreshSeconds = 10;
 
 class Connection;
 
@@ -39,6 +44,8 @@ class NetServer {
   void forget(Connection* c);
   std::string gateLine(const asio::ip::tcp::socket& via) const;
   std::string gameAddress(const asio::ip::tcp::socket& via) const;
+  // The game servers the gate lists: this process's own (when it is one) and the live ones in the store.
+  std::vector<LiveServer> listedServers(const asio::ip::tcp::socket& via);
   bool stopping() const { return stopping_; }
   int maxFramesPerSecond() const { return options_.maxFramesPerSecond; }
   // No frame, not even a keep-alive, for this long closes a connection.
@@ -53,6 +60,8 @@ class NetServer {
   bool listen(const std::string& role, uint16_t port, bool required, std::string& error);
   void accept(Listener& l);
   void scheduleTick();
+  void heartbeat();
+  LiveServer ownEntry() const;
  public:
   // After the lobby took a frame: a deadline it set may come before the next tick.
   void rearm();
@@ -61,11 +70,13 @@ class NetServer {
 
   asio::io_context& io_;
   ServerOptions options_;
+  AccountStore& store_;
   Lobby lobby_;
   std::map<std::string, Listener> listeners_;
   std::map<std::string, int> perAddress_;
   std::set<std::shared_ptr<Connection>> connections_;
   asio::steady_timer tick_;
+  asio::steady_timer heartbeat_;
   asio::signal_set signals_;
   std::chrono::steady_clock::time_point start_;
   double tickAt_ = 0;

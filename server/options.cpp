@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <utility>
 
 namespace srv {
 namespace {
@@ -32,7 +33,8 @@ const char* usageText() {
          "                         [--game-port N] [--db PATH] [--bots-after S] [--log-level LEVEL]\n"
          "                         [--max-per-address N] [--max-frames-per-second N] [--rooms N]\n"
          "                         [--tables N] [--seats N] [--bot-delay-ms N] [--move-seconds N]\n"
-         "                         [--broadcast-ms N] [--idle-seconds N]\n"
+         "                         [--broadcast-ms N] [--idle-seconds N] [--role all|game|gate]\n"
+         "                         [--server-id N] [--announce ADDRESS]\n"
          "  A port of 0 takes a free port. LEVEL is error, warn, info or debug.\n";
 }
 
@@ -57,12 +59,34 @@ bool parseOptions(const std::vector<std::string>& args, ServerOptions& o, std::s
     const char* name;
     std::function<bool(const std::string&)> set;
   };
+  auto address = [](std::string& dst) {
+    return [&dst](const std::string& v) {
+      in_addr a{};
+      if (inet_pton(AF_INET, v.c_str(), &a) != 1) return false;
+      dst = v;
+      return true;
+    };
+  };
   const Opt opts[] = {
-      {"--listen",
+      {"--listen", address(o.listen)},
+      {"--announce", address(o.announce)},
+      {"--role",
        [&](const std::string& v) {
-         in_addr a{};
-         if (inet_pton(AF_INET, v.c_str(), &a) != 1) return false;
-         o.listen = v;
+         const std::pair<const char*, ServerRole> roles[] = {
+             {"all", ServerRole::kAll}, {"game", ServerRole::kGame}, {"gate", ServerRole::kGate}};
+         for (const auto& [name, role] : roles) {
+           if (v == name) {
+             o.role = role;
+             return true;
+           }
+         }
+         return false;
+       }},
+      {"--server-id",
+       [&](const std::string& v) {
+         long n;
+         if (!parseInt(v, 1, 65535, n)) return false;
+         o.serverId = static_cast<uint16_t>(n);
          return true;
        }},
       {"--http-port", port(o.httpPort)},

@@ -9,7 +9,13 @@
 
 namespace srv {
 
+// What one process serves: everything, only a game server, or only the list host, hall and gate.
+enum class ServerRole { kAll, kGame, kGate };
+
 struct ServerOptions {
+  ServerRole role = ServerRole::kAll;
+  uint16_t serverId = 1;  // the game server's id in the server list, unique among those sharing a store
+  std::string announce;   // the address the game server is listed under; empty: the listen address
   std::string listen = "127.0.0.1";  // IPv4 address every listener binds
   uint16_t httpPort = 8880;
   uint16_t hallPort = kHallPort;

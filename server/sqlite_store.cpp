@@ -13,7 +13,7 @@
 namespace srv {
 namespace {
 
-constexpr int kSchemaVersion = 1;
+constexpr int kSchemaVersion = 2;
 
 // A prepared statement, finalized when it goes.
 class Stmt {
@@ -145,6 +145,40 @@ class SqliteStore final : public AccountStore {
     return exec("COMMIT");
   }
 
+  bool announceServer(const LiveServer& sv) override {
+    Stmt s(db_,
+           "INSERT INTO servers (id, address, port, users, heartbeat) VALUES (?1, ?2, ?3, ?4, ?5)"
+           " ON CONFLICT(id) DO UPDATE SET address = ?2, port = ?3, users = ?4, heartbeat = ?5");
+    if (!s.ok()) return false;
+    s.bind(1, sv.id).bind(2, sv.address).bind(3, sv.port).bind(4, sv.users).bind(5, sv.heartbeat);
+    return s.step() == SQLITE_DONE;
+  }
+
+  bool removeServer(uint16_t id) override {
+    Stmt s(db_, "DELETE FROM servers WHERE id = ?1");
+    if (!s.ok()) return false;
+    s.bind(1, id);
+    return s.step() == SQLITE_DONE;
+  }
+
+  bool liveServers(int64_t since, std::vector<LiveServer>& out) override {
+    out.clear();
+    Stmt s(db_, "SELECT id, address, port, users, heartbeat FROM servers WHERE heartbeat >= ?1 ORDER BY id");
+    if (!s.ok()) return false;
+    s.bind(1, since);
+    int rc;
+    while ((rc = s.step()) == SQLITE_ROW) {
+      LiveServer sv;
+      sv.id = static_cast<uint16_t>(s.col(0));
+      sv.address = s.text(1);
+      sv.port = static_cast<uint16_t>(s.col(2));
+      sv.users = static_cast<uint32_t>(s.col(3));
+      sv.heartbeat = s.col(4);
+      out.push_back(std::move(sv));
+    }
+    return rc == SQLITE_DONE;
+  }
+
  private:
   bool exec(const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
 
@@ -154,13 +188,15 @@ class SqliteStore final : public AccountStore {
   }
 
   // Each step takes the file from one version to the next inside one transaction.
+  // The version is read inside the write transaction: another process may be migrating the same file.
   bool migrate() {
     int version = userVersion();
     if (version < 0 || version > kSchemaVersion) return false;
     if (version == kSchemaVersion) return true;
     if (!exec("BEGIN IMMEDIATE")) return false;
-    bool ok = true;
-    if (version < 1) {
+    version = userVersion();
+    bool ok = version >= 0 && version <= kSchemaVersion;
+    if (ok && version < 1) {
       ok = exec(
                "CREATE TABLE meta (key TEXT PRIMARY KEY, value BLOB NOT NULL);"
                "CREATE TABLE accounts ("
@@ -178,7 +214,16 @@ class SqliteStore final : public AccountStore {
                " created INTEGER NOT NULL DEFAULT (strftime('%s','now')))") &&
            insertSalt();
     }
-    ok = ok && exec("PRAGMA user_version = 1");
+    if (ok && version < 2) {
+      ok = exec(
+          "CREATE TABLE servers ("
+          " id INTEGER PRIMARY KEY,"
+          " address TEXT NOT NULL,"
+          " port INTEGER NOT NULL,"
+          " users INTEGER NOT NULL DEFAULT 0,"
+          " heartbeat INTEGER NOT NULL)");
+    }
+    ok = ok && exec(("PRAGMA user_version = " + std::to_string(kSchemaVersion)).c_str());
     if (!ok) {
       exec("ROLLBACK");
       return false;
@@ -210,13 +255,19 @@ class SqliteStore final : public AccountStore {
         return load(id, out);
       }
     }
+    // Another game server on the same file may make this account at the same moment.
     Stmt s(db_,
            "INSERT INTO accounts (id, login_key, is_bot, nick)"
-           " SELECT COALESCE(MAX(id) + 1, ?4), ?1, ?2, ?3 FROM accounts");
+           " SELECT COALESCE(MAX(id) + 1, ?4), ?1, ?2, ?3 FROM accounts WHERE true"
+           " ON CONFLICT(login_key) DO UPDATE SET nick = excluded.nick");
     if (!s.ok()) return false;
     s.bindBlob(1, key).bind(2, isBot).bind(3, nickName).bind(4, kFirstUserId);
     if (s.step() != SQLITE_DONE) return false;
-    return load(static_cast<uint32_t>(sqlite3_last_insert_rowid(db_)), out);
+    Stmt id(db_, "SELECT id FROM accounts WHERE login_key = ?1");
+    if (!id.ok()) return false;
+    id.bindBlob(1, key);
+    if (id.step() != SQLITE_ROW) return false;
+    return load(static_cast<uint32_t>(id.col(0)), out);
   }
 
   sqlite3* db_ = nullptr;

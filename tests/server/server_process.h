@@ -34,8 +34,9 @@ inline double clockNow() {
 
 class ServerProcess {
  public:
-  // Starts the server with every port 0 plus `extra`; waits for its four listening lines.
-  bool start(const std::vector<std::string>& extra, std::string& error) {
+  // Starts the server with every port 0 plus `extra`; waits for its `listeners` listening
+  // lines (four for a whole server, one for a game server alone, three for a gate alone).
+  bool start(const std::vector<std::string>& extra, std::string& error, size_t listeners = 4) {
     int out[2];
     if (pipe(out) != 0) return false;
     std::vector<std::string> args = {STERN_SERVER, "--http-port", "0", "--hall-port", "0", "--gate-port", "0",
@@ -60,7 +61,7 @@ class ServerProcess {
     out_ = out[0];
     double end = clockNow() + kDeadline;
     std::string buf;
-    while (ports_.size() < 4 && clockNow() < end) {
+    while (ports_.size() < listeners && clockNow() < end) {
       pollfd p{out_, POLLIN, 0};
       if (poll(&p, 1, 200) <= 0) continue;
       char c[256];
@@ -77,8 +78,8 @@ class ServerProcess {
           ports_[role] = uint16_t(port);
       }
     }
-    if (ports_.size() < 4) {
-      error = "the server did not print its four listeners";
+    if (ports_.size() < listeners) {
+      error = "the server did not print its " + std::to_string(listeners) + " listeners";
       return false;
     }
     return true;

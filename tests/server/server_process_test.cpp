@@ -9,6 +9,7 @@
 #include "protocol/descriptions.h"
 #include "protocol/game_records.h"
 #include "protocol/hall_records.h"
+#include "server/account_store.h"
 #include "server/bot_moves.h"
 #include "tests/server/server_process.h"
 #include "tests/server/temp_dir.h"
@@ -421,10 +422,74 @@ TEST_F(ServerProcessTest, SilentConnectionsAreClosedAndKeptAliveOnesStay) {
   EXPECT_EQ(server.stop(), 0);
 }
 
+// The gate's server list, as (id, port) pairs; empty when the gate did not answer.
+std::vector<std::pair<uint16_t, uint16_t>> listedServers(uint16_t gatePort) {
+  std::vector<std::pair<uint16_t, uint16_t>> out;
+  FrameClient gate;
+  if (!gate.connect(gatePort) || !gate.waitReply()) return out;
+  gate.send(proto::serverListRequest(kSternhalmaGameId));
+  while (auto f = gate.next()) {
+    if (proto::frameType(*f) == kFrameReply) break;
+    auto e = __tagServerListEntry::decode(*f);
+    if (e && e->addressText() == "127.0.0.1") out.emplace_back(e->serverId, e->port);
+  }
+  return out;
+}
+
+TEST_F(ServerProcessTest, TwoGameServersBehindOneGateShareAccountsAndLeaveTheListOnExit) {
+  std::string error;
+  ServerProcess one, two, gate;
+  ASSERT_TRUE(one.start({"--db", db(), "--role", "game", "--server-id", "1"}, error, 1)) << error;
+  ASSERT_TRUE(two.start({"--db", db(), "--role", "game", "--server-id", "2", "--announce", "127.0.0.1"}, error, 1))
+      << error;
+  ASSERT_TRUE(gate.start({"--db", db(), "--role", "gate"}, error, 3)) << error;
+  EXPECT_EQ(gate.port("game"), 0) << "a gate alone runs no game server";
+
+  const std::vector<std::pair<uint16_t, uint16_t>> both = {{1, one.port("game")}, {2, two.port("game")}};
+  EXPECT_EQ(listedServers(gate.port("gate")), both);
+
+  // An account made on one server, with a score stored for it, is the same account on the other.
+  uint32_t id = 0;
+  {
+    FrameClient c;
+    ASSERT_TRUE(c.connect(one.port("game")));
+    id = login(c, "shared-device", "Sharer");
+    ASSERT_NE(id, 0u);
+  }
+  {
+    std::string storeError;
+    auto store = srv::openSqliteStore(db(), storeError);
+    ASSERT_TRUE(store) << storeError;
+    ASSERT_TRUE(store->recordGame({{id, 15, false}}));
+  }
+  {
+    FrameClient c;
+    ASSERT_TRUE(c.connect(two.port("game")));
+    ASSERT_EQ(login(c, "shared-device", "Sharer"), id);
+    c.send(game(kSubUserInfo, proto::userIdPayload(id)));
+    auto info = c.waitFor([&](const Bytes& f) {
+      return isGame(f, kSubUserInfo) && __tagNormalUserDes::decode(proto::gamePayload(f)).userId == id;
+    });
+    ASSERT_TRUE(info);
+    auto d = __tagNormalUserDes::decode(proto::gamePayload(*info));
+    EXPECT_EQ(d.score, 15);
+    EXPECT_EQ(d.wins, 1);
+  }
+
+  // A game server that stops leaves the list at once.
+  EXPECT_EQ(one.stop(), 0);
+  const std::vector<std::pair<uint16_t, uint16_t>> left = {{2, two.port("game")}};
+  EXPECT_EQ(listedServers(gate.port("gate")), left);
+  EXPECT_EQ(two.stop(), 0);
+  EXPECT_TRUE(listedServers(gate.port("gate")).empty());
+  EXPECT_EQ(gate.stop(), 0);
+}
+
 TEST_F(ServerProcessTest, CommandLineErrorsEndWithStatusTwo) {
   struct Case {
     std::string args;
-  } cases[] = {{"--http-port 70000"}, {"--listen not-an-address"}, {"--bogus 1"}, {"--log-level loud"}, {"--db"}};
+  } cases[] = {{"--http-port 70000"}, {"--listen not-an-address"}, {"--bogus 1"}, {"--log-level loud"}, {"--db"},
+               {"--role hall"},        {"--server-id 0"},           {"--announce ::1"}};
   for (const Case& c : cases) {
     std::string cmd = std::string(STERN_SERVER) + " " + c.args + " >/dev/null 2>&1";
     int status = std::system(cmd.c_str());

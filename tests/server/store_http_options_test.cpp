@@ -56,6 +56,27 @@ TEST_F(StoreTest, AccountsAreCreatedOnceKeptAcrossReopeningAndNeverHoldTheLoginN
   }
 }
 
+TEST_F(StoreTest, GameServersAreListedWhileTheirHeartbeatIsFresh) {
+  std::string error;
+  auto store = srv::openSqliteStore(db(), error);
+  ASSERT_TRUE(store) << error;
+  ASSERT_TRUE(store->announceServer({2, "10.0.0.2", 9002, 5, 1000}));
+  ASSERT_TRUE(store->announceServer({1, "10.0.0.1", 9001, 7, 990}));  // died without removing itself
+  ASSERT_TRUE(store->announceServer({2, "10.0.0.2", 9002, 6, 1003}));  // a heartbeat updates the row
+  std::vector<srv::LiveServer> live;
+  ASSERT_TRUE(store->liveServers(995, live));
+  ASSERT_EQ(live.size(), 1u);
+  EXPECT_EQ(live[0].id, 2);
+  EXPECT_EQ(live[0].address, "10.0.0.2");
+  EXPECT_EQ(live[0].port, 9002);
+  EXPECT_EQ(live[0].users, 6u);
+  ASSERT_TRUE(store->liveServers(0, live));
+  EXPECT_EQ(live.size(), 2u);
+  ASSERT_TRUE(store->removeServer(2));
+  ASSERT_TRUE(store->liveServers(995, live));
+  EXPECT_TRUE(live.empty());
+}
+
 TEST_F(StoreTest, AFileThatIsNoDatabaseIsRefusedWithAMessage) {
   std::string path = dir + "/junk.db";
   std::ofstream(path) << "this is not a database, not at all, and long enough to be read as one";
@@ -101,7 +122,8 @@ TEST(ServerOptions, ParsesEveryOptionAndRefusesBadValues) {
   std::string error;
   ASSERT_TRUE(srv::parseOptions({"--listen", "0.0.0.0", "--http-port", "0", "--hall-port", "8888", "--gate-port",
                                  "1", "--game-port", "65535", "--db", "/tmp/x.db", "--bots-after", "0",
-                                 "--log-level", "debug"},
+                                 "--log-level", "debug", "--role", "game", "--server-id", "7", "--announce",
+                                 "192.168.1.7"},
                                 o, error))
       << error;
   EXPECT_EQ(o.listen, "0.0.0.0");
@@ -112,10 +134,14 @@ TEST(ServerOptions, ParsesEveryOptionAndRefusesBadValues) {
   EXPECT_EQ(o.dbPath, "/tmp/x.db");
   EXPECT_EQ(o.botsAfter, 0);
   EXPECT_EQ(o.logLevel, srv::LogLevel::kDebug);
+  EXPECT_EQ(o.role, srv::ServerRole::kGame);
+  EXPECT_EQ(o.serverId, 7);
+  EXPECT_EQ(o.announce, "192.168.1.7");
   const std::vector<std::vector<std::string>> bad = {
       {"--game-port", "65536"}, {"--game-port", "-1"},  {"--game-port", "8x"},   {"--listen", "example.org"},
       {"--listen", "::1"},      {"--bots-after", "-3"}, {"--log-level", "LOUD"}, {"--tables", "129"},
       {"--seats", "1"},         {"--db", ""},           {"--db"},                {"--nothing"},
+      {"--role", "hall"},       {"--server-id", "0"},   {"--server-id", "65536"}, {"--announce", "::1"},
   };
   for (const auto& args : bad) {
     srv::ServerOptions x;
