@@ -290,7 +290,7 @@ bool NetServer::start(std::string& error) {
   // The game listener first: the server list and the list file name ports already taken.
   const bool game = options_.role != ServerRole::kGate;
   const bool front = options_.role != ServerRole::kGame;
-  if (game && !listen("game", options_.gamePort, true, error)) return false;
+  if (game && (!listen("game", options_.gamePort, true, error) || !idIsFree(error))) return false;
   if (front) {
     if (!listen("gate", options_.gatePort, true, error)) return false;
     if (!listen("hall", options_.hallPort, false, error)) return false;
@@ -381,6 +381,23 @@ LiveServer NetServer::ownEntry() const {
   sv.users = static_cast<uint32_t>(lobby_.stats().users);
   sv.heartbeat = std::time(nullptr);
   return sv;
+}
+
+bool NetServer::idIsFree(std::string& error) {
+  // A live row under this id at another address or port is another game server: two under one
+  // id would overwrite and remove each other's entry. The same address and port is this server
+  // restarted, as the port is ours now.
+  const LiveServer self = ownEntry();
+  std::vector<LiveServer> live;
+  if (!store_.liveServers(self.heartbeat - kServerFreshSeconds, live)) return true;
+  for (const LiveServer& sv : live) {
+    if (sv.id != self.id || (sv.address == self.address && sv.port == self.port)) continue;
+    error = "server id " + std::to_string(self.id) + " is taken by the game server at " + sv.address + ":" +
+            std::to_string(sv.port) + "; give this one another --server-id (or wait " +
+            std::to_string(kServerFreshSeconds) + " s if that one is gone)";
+    return false;
+  }
+  return true;
 }
 
 void NetServer::heartbeat() {

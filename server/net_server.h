@@ -61,6 +61,7 @@ class NetServer {
   void accept(Listener& l);
   void scheduleTick();
   void heartbeat();
+  bool idIsFree(std::string& error);
   LiveServer ownEntry() const;
  public:
   // After the lobby took a frame: a deadline it set may come before the next tick.

@@ -447,6 +447,11 @@ TEST_F(ServerProcessTest, TwoGameServersBehindOneGateShareAccountsAndLeaveTheLis
 
   const std::vector<std::pair<uint16_t, uint16_t>> both = {{1, one.port("game")}, {2, two.port("game")}};
   EXPECT_EQ(listedServers(gate.port("gate")), both);
+  // A third game server under a live id is refused instead of taking the entry over.
+  std::string third = "timeout 30 " + std::string(STERN_SERVER) + " --role game --server-id 2 --game-port 0 --db " +
+                      db() + " >/dev/null 2>&1";
+  EXPECT_EQ(WEXITSTATUS(std::system(third.c_str())), 1);
+  EXPECT_EQ(listedServers(gate.port("gate")), both);
 
   // An account made on one server, with a score stored for it, is the same account on the other.
   uint32_t id = 0;
