@@ -126,6 +126,7 @@ void ScrollLayer::onTouchMoved(Touch* touch) {
   if (!sliding_) {
     if (std::fabs(dx) < slideLength_) return;
     sliding_ = true;
+    Director::getInstance()->getTouchDispatcher()->claimTouch(this, touch);
     if (delegate_) delegate_->scrollLayerScrollingStarted(this);
   }
   // Past the first and last pages the pages follow at a third of the pace.

@@ -160,6 +160,21 @@ void TouchDispatcher::flushPending() {
   graveyard_.clear();
 }
 
+void TouchDispatcher::claimTouch(TargetedTouchDelegate* by, Touch* touch) {
+  ++dispatching_;
+  std::vector<Handler*> targeted = targeted_;
+  for (Handler* h : targeted) {
+    if (h->removed || h->targeted == by) continue;
+    auto it = std::find(h->claimed.begin(), h->claimed.end(), touch);
+    if (it == h->claimed.end()) continue;
+    h->claimed.erase(it);
+    RefPtr<Node> hold(h->owner);
+    h->targeted->onTouchCancelled(touch);
+  }
+  --dispatching_;
+  flushPending();
+}
+
 void TouchDispatcher::touches(const TouchSet& touchSet, Phase phase) {
   if (!enabled_ || touchSet.empty()) return;
   ++dispatching_;

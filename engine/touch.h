@@ -103,6 +103,10 @@ class TouchDispatcher {
   bool isDispatchEvents() const { return enabled_; }
 
   void touches(const TouchSet& touches, Phase phase);
+  // `by` takes the touch for itself: every other targeted handler that claimed it
+  // gets it cancelled and sees no more of it (a scroll view that starts dragging
+  // takes the touch from the buttons under the finger).
+  void claimTouch(TargetedTouchDelegate* by, Touch* touch);
 
  private:
   struct Handler;

@@ -114,20 +114,42 @@ TEST_F(ScrollLayerTest, DotsSitAtTheIndicatorPointAndDrawOverThePages) {
   EXPECT_EQ(s->dotCentres()[1], Point(320, 20));
 }
 
-TEST_F(ScrollLayerTest, TapsStillReachMenusOnThePages) {
-  std::vector<Layer*> pages{Layer::create(), Layer::create()};
-  bool fired = false;
-  MenuItem* item = MenuItem::create([&](Ref*) { fired = true; });
-  item->setContentSize(Size(100, 100));
-  item->setPosition(Point(320, 480));
-  Menu* menu = Menu::create({item});
-  menu->setPosition(Point(0, 0));
-  pages[0]->addChild(menu);
-  ScrollLayer* s = ScrollLayer::create(pages, 0);
-  layer->addChild(s);
-  h.tap(Point(320, 480));
-  EXPECT_TRUE(fired);
-  EXPECT_EQ(s->getCurrentScreen(), 0);
+// A tap reaches the menu item under it; a swipe belongs to the pages, even when it
+// begins on one item and ends on another (the room's seats sit side by side).
+TEST_F(ScrollLayerTest, TapsReachMenusOnThePagesAndSwipesDoNot) {
+  struct Case {
+    const char* name;
+    float fromX, toX;
+    bool leftFires, rightFires;
+    int endPage;
+  };
+  const Case cases[] = {
+      {"tap on the left item", 120, 120, true, false, 0},
+      {"short wobble on the left item", 120, 124, true, false, 0},
+      {"swipe that begins and ends on an item", 520, 120, false, false, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Layer*> pages{Layer::create(), Layer::create()};
+    bool left = false, right = false;
+    MenuItem* a = MenuItem::create([&](Ref*) { left = true; });
+    MenuItem* b = MenuItem::create([&](Ref*) { right = true; });
+    for (MenuItem* item : {a, b}) item->setContentSize(Size(100, 100));
+    a->setPosition(Point(120, 480));
+    b->setPosition(Point(520, 480));
+    Menu* menu = Menu::create({a, b});
+    menu->setPosition(Point(0, 0));
+    pages[0]->addChild(menu);
+    ScrollLayer* s = ScrollLayer::create(pages, 0);
+    layer->addChild(s);
+    swipe(c.fromX, c.toX, 0.5);
+    EXPECT_EQ(left, c.leftFires);
+    EXPECT_EQ(right, c.rightFires);
+    EXPECT_FALSE(a->isSelected());
+    EXPECT_FALSE(b->isSelected());
+    EXPECT_EQ(s->getCurrentScreen(), c.endPage);
+    s->removeFromParent();
+  }
 }
 
 }  // namespace
