@@ -344,18 +344,15 @@ MenuItemToggle* MenuItemToggle::createWithArray(const std::vector<MenuItem*>& it
   return t;
 }
 
-MenuItemToggle::~MenuItemToggle() {
-  for (MenuItem* i : items_) i->release();
-}
+MenuItemToggle::~MenuItemToggle() = default;
 
 void MenuItemToggle::addSubItem(MenuItem* item) {
   if (!item) return;
-  item->retain();
   items_.push_back(item);
 }
 
 MenuItem* MenuItemToggle::selectedItem() const {
-  return selectedIndex_ < items_.size() ? items_[selectedIndex_] : nullptr;
+  return selectedIndex_ < items_.size() ? items_[selectedIndex_].get() : nullptr;
 }
 
 void MenuItemToggle::setSelectedIndex(unsigned int index) {
@@ -363,7 +360,7 @@ void MenuItemToggle::setSelectedIndex(unsigned int index) {
   if (index == selectedIndex_ && shown_) return;
   selectedIndex_ = index;
   if (Node* current = getChildByTag(kCurrentItemTag)) removeChild(current, false);
-  MenuItem* item = items_[index];
+  MenuItem* item = items_[index].get();
   addChild(item, 0, kCurrentItemTag);
   const Size& s = item->getContentSize();
   setContentSize(s);
@@ -390,7 +387,7 @@ void MenuItemToggle::unselected() {
 void MenuItemToggle::setEnabled(bool enabled) {
   if (enabled_ == enabled) return;
   MenuItem::setEnabled(enabled);
-  for (MenuItem* i : items_) i->setEnabled(enabled);
+  for (const RefPtr<MenuItem>& i : items_) i->setEnabled(enabled);
 }
 
 }  // namespace eng

@@ -162,7 +162,7 @@ class MenuItemToggle : public MenuItem {
   ~MenuItemToggle() override;
 
   void addSubItem(MenuItem* item);
-  const std::vector<MenuItem*>& getSubItems() const { return items_; }
+  const std::vector<RefPtr<MenuItem>>& getSubItems() const { return items_; }
   unsigned int getSelectedIndex() const { return selectedIndex_; }
   // Out-of-range indices are ignored.
   void setSelectedIndex(unsigned int index);
@@ -176,7 +176,7 @@ class MenuItemToggle : public MenuItem {
  protected:
   MenuItemToggle() = default;
   static constexpr int kCurrentItemTag = 0x0c0c5001;
-  std::vector<MenuItem*> items_;  // retained
+  std::vector<RefPtr<MenuItem>> items_;
   unsigned int selectedIndex_ = 0;
   bool shown_ = false;
 };
