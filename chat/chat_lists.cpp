@@ -9,6 +9,7 @@
 #include "net/auto_lock.h"
 #include "net/cocoa_data.h"
 #include "net/wire.h"
+#include "protocol/chat.h"
 #include "shell/layout.h"
 #include "shell/screen_parts.h"
 #include "shell/settings.h"
@@ -133,8 +134,8 @@ std::string ChatHistory::prefixFor(const __tagChatContent& chat, uint8_t code) c
   if (chat.game == kChatGroupGame) {
     std::string prefix = userPrefix(kUnknownPrefix);
     if (chat.sender <= 255 && code != 0) {
-      if (chat.sender == 253) prefix = Settings::getUTF8LocaleString("msgPanelTips");
-      if (chat.sender == 254) prefix = Settings::getUTF8LocaleString("msgRoomTips");
+      if (chat.sender == kSourcePanelTips) prefix = Settings::getUTF8LocaleString("msgPanelTips");
+      if (chat.sender == kSourceRoomTips) prefix = Settings::getUTF8LocaleString("msgRoomTips");
     }
     return prefix;
   }

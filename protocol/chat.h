@@ -16,6 +16,9 @@ inline constexpr uint8_t kMaxGroupTable = 128;
 inline constexpr uint16_t kChatGroupGame = 0xFFFF;
 // Sender ids up to this are the server's own sources.
 inline constexpr uint32_t kServerSourceMaxId = 9999999;
+// Server sources whose group records carry a prefix of their own.
+inline constexpr uint32_t kSourcePanelTips = 253;
+inline constexpr uint32_t kSourceRoomTips = 254;
 
 bool GroupIsTable(uint32_t group);
 bool GroupIsRoom(uint32_t group);
