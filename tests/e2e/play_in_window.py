@@ -43,6 +43,15 @@ def use_device(device):
     W, H = DEVICES[device]
 
 
+def copy_present(src, dst):
+    """Copies a file unless it is gone: the program replaces its preferences through a
+    temporary file, which can vanish between the folder listing and its copy."""
+    try:
+        shutil.copy2(src, dst)
+    except FileNotFoundError:
+        pass
+
+
 class Failure(Exception):
     pass
 
@@ -308,7 +317,7 @@ class Session:
         config = os.path.join(self.work, "config")
         snapshot = tempfile.mkdtemp(dir=self.work, prefix="ref-config-")
         if os.path.isdir(config):
-            shutil.copytree(config, snapshot, dirs_exist_ok=True)
+            shutil.copytree(config, snapshot, dirs_exist_ok=True, copy_function=copy_present)
         env["XDG_CONFIG_HOME"] = snapshot
         try:
             r = subprocess.run(
