@@ -752,8 +752,9 @@ void Lobby::playMove(Table& t, int seat, int from, int to, double now) {
   for (int h = 0; h < kHoleCount; ++h) wide[h] = g.board[h];
   g.turns.setBoard(wide);
   g.moves.push_back({static_cast<uint8_t>(seat), static_cast<uint8_t>(from), static_cast<uint8_t>(to)});
-  logDebug("room " + str(t.room->id) + " table " + str(t.id) + " seat " + str(seat) + " moved " + str(from) + "-" +
-           str(to));
+  if (logEnabled(LogLevel::kDebug))  // not even the text on the relay path otherwise
+    logDebug("room " + str(t.room->id) + " table " + str(t.id) + " seat " + str(seat) + " moved " +
+             str(from) + "-" + str(to));
   __GeneralGameTrace2Head trace;
   trace.tableId = t.id;
   trace.traceType = kTraceMove;

@@ -22,7 +22,8 @@ namespace srv {
 class Peer {
  public:
   virtual ~Peer() = default;
-  virtual void send(Bytes frame) = 0;
+  // The frame is copied before the call returns, so one encoded frame serves every receiver.
+  virtual void send(ByteSpan frame) = 0;
   // Ends the connection once what was sent has gone out.
   virtual void close() = 0;
 };

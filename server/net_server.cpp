@@ -45,7 +45,7 @@ class Connection : public std::enable_shared_from_this<Connection>, public Peer 
   }
 
   // Peer
-  void send(Bytes frame) override {
+  void send(ByteSpan frame) override {
     if (closed_ || closing_) return;
     if (pending_.size() + writing_.size() + frame.size() > kMaxPendingOutput) {
       logWarn("dropping a connection that does not read what it is sent");
@@ -101,7 +101,7 @@ class Connection : public std::enable_shared_from_this<Connection>, public Peer 
       std::string text(in_.begin(), in_.end());
       std::string response;
       if (answerHttp(text, server_.gateLine(socket_), response) == HttpStatus::kAnswered) {
-        send(Bytes(response.begin(), response.end()));
+        send(ByteSpan(reinterpret_cast<const uint8_t*>(response.data()), response.size()));
         close();
       }
       return;

@@ -17,9 +17,9 @@ namespace {
 struct CountingPeer : srv::Peer {
   Bytes last;
   uint8_t reply = 0;
-  void send(Bytes f) override {
+  void send(ByteSpan f) override {
     if (f.size() > 4 && f[1] == kFrameReply) reply = f[4];
-    if (f.size() > 2 && f[1] == kFrameGameData && f[2] == kSubGameWait) last = std::move(f);
+    if (f.size() > 2 && f[1] == kFrameGameData && f[2] == kSubGameWait) last.assign(f.begin(), f.end());
   }
   void close() override {}
 };

@@ -24,7 +24,7 @@ namespace srvtest {
 struct FakePeer : srv::Peer {
   std::vector<Bytes> frames;
   bool closed = false;
-  void send(Bytes f) override { frames.push_back(std::move(f)); }
+  void send(ByteSpan f) override { frames.emplace_back(f.begin(), f.end()); }
   void close() override { closed = true; }
 };
 

@@ -9,18 +9,19 @@
 
 #include <algorithm>
 #include <asio.hpp>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <deque>
 #include <fstream>
-#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "board/byte_rules.h"
@@ -67,7 +68,14 @@ struct Stats {
 struct Shard {
   asio::io_context io;
   Stats stats;
+  double cpu = 0;  // the loop thread's CPU seconds, when it ended
 };
+
+double threadCpu() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
 
 class Bot;
 
@@ -166,7 +174,6 @@ class Bot : public std::enable_shared_from_this<Bot> {
     if (from >= kHoleCount) return;  // blocked: the server's clock will pass the turn
     TableLog& l = log();
     l.moves.push_back({uint8_t(seat_), from, to});
-    l.sentAt = Clock::now();
     l.arrivals = 0;
     __GeneralGameTrace2Head t;
     t.tableId = uint8_t(table_);
@@ -174,6 +181,10 @@ class Bot : public std::enable_shared_from_this<Bot> {
     t.seat = uint8_t(seat_);
     t.data = {from, to};
     send(MakeGameData(kSternhalmaGameId, 0, kSubGameTrace, t.encode()));
+    // Out now rather than after the loop's other handlers: the clock starts when the trace
+    // reaches the socket, so the bots' own queue is not counted as the server's relay time.
+    l.sentAt = Clock::now();
+    write();
   }
 
   void frame(ByteSpan f) {
@@ -382,7 +393,11 @@ int main(int argc, char** argv) {
   std::vector<std::thread> loops;
   std::vector<asio::executor_work_guard<asio::io_context::executor_type>> work;
   for (auto& sh : w.shards) work.push_back(asio::make_work_guard(sh->io));
-  for (auto& sh : w.shards) loops.emplace_back([&io = sh->io] { io.run(); });
+  for (auto& sh : w.shards)
+    loops.emplace_back([&s = *sh] {
+      s.io.run();
+      s.cpu = threadCpu();
+    });
   // The tables that play at once, sampled.
   int maxTablesPlaying = 0;
   while (since(w.start) < o.seconds) {
@@ -396,7 +411,10 @@ int main(int argc, char** argv) {
   for (auto& sh : w.shards) sh->io.stop();
   for (auto& t : loops) t.join();
   Stats total;
+  double toolCpu = 0, busiest = 0;
   for (auto& sh : w.shards) {
+    toolCpu += sh->cpu;
+    busiest = std::max(busiest, sh->cpu);
     total.latencies.insert(total.latencies.end(), sh->stats.latencies.begin(), sh->stats.latencies.end());
     total.disorder += sh->stats.disorder;
     total.refused += sh->stats.refused;
@@ -420,6 +438,9 @@ int main(int argc, char** argv) {
   std::printf("server memory: %.1f MB now, %.1f MB at most\n", double(after.rssKb) / 1024, double(after.peakKb) / 1024);
   std::printf("server CPU: %.2f s, %.1f us per relayed move\n", after.cpu - before.cpu,
               moves ? (after.cpu - before.cpu) / double(moves) * 1e6 : 0.0);
+  // A saturated bot thread would queue what it receives and inflate the latency above.
+  std::printf("load tool CPU: %.2f s on %u threads, the busiest %.0f%% of its time\n", toolCpu, threads,
+              100 * busiest / o.seconds);
   std::fflush(stdout);
   kill(server, SIGTERM);
   int status = 0;

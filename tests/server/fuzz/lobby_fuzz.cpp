@@ -16,7 +16,7 @@
 namespace {
 
 struct CheckedPeer : srv::Peer {
-  void send(Bytes f) override {
+  void send(ByteSpan f) override {
     if (f.size() < kMinFrame || f.size() > kMaxFrame || f[0] != f.size()) std::abort();
   }
   void close() override {}
