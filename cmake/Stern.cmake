@@ -21,6 +21,19 @@ function(stern_tests name)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120)
 endfunction()
 
+# stern_online_shot_tests(NAME [DEPS libs...]): screenshot tests of the online screens, on the
+# scripted server's fixture; each writes its pictures into its own build folder.
+function(stern_online_shot_tests name)
+  cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
+  stern_tests(${name} DEPS ${A_DEPS})
+  target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/net/net_fixture.cpp
+                                 ${CMAKE_SOURCE_DIR}/tests/sternhalma/online_fixture.cpp)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/net ${CMAKE_SOURCE_DIR}/tests/sternhalma
+                                              ${CMAKE_SOURCE_DIR}/tests/table)
+  stern_uses_resources(${name})
+  target_compile_definitions(${name} PRIVATE STERN_SHOT_DIR="${CMAKE_CURRENT_BINARY_DIR}")
+endfunction()
+
 # stern_bench(NAME [DEPS libs...]): one Google Benchmark binary of every .cpp
 # in the calling folder; built by default, never run by CTest.
 function(stern_bench name)

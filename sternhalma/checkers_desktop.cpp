@@ -8,6 +8,7 @@
 #include "hall/game_room.h"
 #include "hall/game_user.h"
 #include "net/cocoa_data.h"
+#include "net/wire.h"
 #include "shell/os_native.h"
 #include "shell/screen_parts.h"
 #include "shell/settings.h"
@@ -25,8 +26,6 @@ constexpr int kZMeMarker = 5;
 constexpr int kZTrustBadge = 3;
 constexpr int kZIndicator = 1;
 constexpr int kClockDirections = 7;
-constexpr uint8_t kRefused = 0x80;
-constexpr size_t kResultAt = 4;
 
 // Seat pointers of the clock: rotation and offset from the face's centre, by seat.
 struct PointerPlace {
@@ -264,7 +263,7 @@ void aclMoveProc(CocoaData* reply, eng::Ref* target) {
   if (!desktop) return;
   // No answer, or a refusal: the user chooses again. Accepted: the server's next wait decides,
   // and may have come first (the same seat again once the others have finished).
-  const bool refused = !reply || reply->length() <= kResultAt || reply->bytes()[kResultAt] >= kRefused;
+  const bool refused = !reply || isFailure(proto::replyCode(bytesOf(reply)));
   if (refused) desktop->SetTurn2MoveACLStatus(true);
 }
 

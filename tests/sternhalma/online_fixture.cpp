@@ -14,11 +14,13 @@
 
 namespace onlinetest {
 
-Bytes join(std::initializer_list<Bytes> frames) {
+Bytes join(std::span<const Bytes> frames) {
   Bytes out;
   for (const Bytes& f : frames) out.insert(out.end(), f.begin(), f.end());
   return out;
 }
+
+Bytes join(std::initializer_list<Bytes> frames) { return join(std::span<const Bytes>(frames.begin(), frames.size())); }
 
 Bytes reply(uint8_t code) { return proto::Reply{code}.encode(); }
 

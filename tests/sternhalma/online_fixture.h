@@ -7,6 +7,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "engine/testing/harness.h"
@@ -24,6 +25,7 @@ constexpr uint32_t kSelf = 10000001;
 
 // The frames one after another.
 Bytes join(std::initializer_list<Bytes> frames);
+Bytes join(std::span<const Bytes> frames);
 
 // Frames a game server sends.
 Bytes reply(uint8_t code = 0);

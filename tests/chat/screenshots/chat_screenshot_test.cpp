@@ -106,9 +106,7 @@ TEST_P(ChatScreenshotTest, OpenBoxShowsTheCannedLines) {
 
 TEST_P(ChatScreenshotTest, OpenBoxAtATableInPlay) {
   login();
-  Bytes all;
-  for (const Bytes& frame : table_recording::conversation()) all.insert(all.end(), frame.begin(), frame.end());
-  serve(all);
+  serve(join(table_recording::conversation()));
   TQCell* cell = controller()->cell(table_recording::kTable);
   ASSERT_NE(cell, nullptr);
   ASSERT_NE(cell->getGamePanel(), nullptr);
