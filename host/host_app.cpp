@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <SDL_image.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -146,6 +147,11 @@ int App::start(const char* argv0) {
   }
 
   deviceFrame(options_.device, &deviceW_, &deviceH_);
+  // Decoded pictures and the GL driver's textures are megabytes each. A fixed
+  // threshold keeps them in their own mappings, returned when freed; glibc's
+  // sliding one would move them into the heap after the first was freed, where
+  // the screens gone leave megabytes held.
+  mallopt(M_MMAP_THRESHOLD, 256 * 1024);
   // A screenshot needs no display: it draws into a surface with the software renderer.
   if (SDL_Init(offscreen ? 0 : SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     std::fprintf(stderr, "sternhalma: cannot start SDL: %s\n", SDL_GetError());
@@ -157,6 +163,9 @@ int App::start(const char* argv0) {
   // not through a GL texture: no GL driver loaded, one copy of the frame less.
   // (The environment variable still overrides a default.)
   SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+  // Textured quads with colour and alpha modulation and blending are what
+  // fixed-function GL does as well: no GLSL shader set compiled and kept.
+  SDL_SetHintWithPriority(SDL_HINT_RENDER_OPENGL_SHADERS, "0", SDL_HINT_DEFAULT);
   // The renderers draw flat pictures: no depth or stencil buffer beside the frame.
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
   SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);

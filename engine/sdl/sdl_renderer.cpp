@@ -71,9 +71,17 @@ SdlRenderer::SdlRenderer(SDL_Renderer* renderer, FontLibrary& fonts)
   if (renderer_) {
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     SDL_RendererInfo info;
-    software_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) &&
-                (info.flags & SDL_RENDERER_TARGETTEXTURE);
+    const bool known = SDL_GetRendererInfo(renderer_, &info) == 0;
+    software_ = known && (info.flags & SDL_RENDERER_SOFTWARE) && (info.flags & SDL_RENDERER_TARGETTEXTURE);
+    gl_ = known && std::string(info.name) == "opengl";
   }
+}
+
+void SdlRenderer::resync(SDL_Texture* texture) {
+  if (!gl_ || !texture) return;
+  // Binding through SDL marks its cached texture state unknown.
+  SDL_GL_BindTexture(texture, nullptr, nullptr);
+  SDL_GL_UnbindTexture(texture);
 }
 
 SdlRenderer::~SdlRenderer() {
@@ -105,6 +113,7 @@ SDL_Texture* SdlRenderer::prescaled(SDL_Texture* tex, const SDL_Rect& src, int w
     return it->second.texture;
   }
   SDL_Texture* out = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+  resync(out);
   if (out) {
     SDL_Texture* previous = SDL_GetRenderTarget(renderer_);
     SDL_BlendMode mode = SDL_BLENDMODE_BLEND;
@@ -179,6 +188,7 @@ SDL_Texture* SdlRenderer::textureFor(Texture2D* texture) {
     SDL_UnlockSurface(surface);
     data->texture = SDL_CreateTextureFromSurface(renderer_, surface);
     SDL_FreeSurface(surface);
+    resync(data->texture);
     if (data->texture) {
       SDL_SetTextureBlendMode(data->texture, SDL_BLENDMODE_BLEND);
       if (opaque) SDL_SetTextureUserData(data->texture, &kOpaqueMark);
@@ -441,6 +451,7 @@ void SdlRenderer::drawLabel(const LabelCommand& cmd) {
     SDL_Surface* surf = fonts_.renderLabel(cmd.text, st, s, cmd.contentSize, &e.padLeft, &e.padTop, &e.scale);
     if (surf) {
       e.texture = SDL_CreateTextureFromSurface(renderer_, surf);
+      resync(e.texture);
       e.width = surf->w;
       e.height = surf->h;
       SDL_FreeSurface(surf);

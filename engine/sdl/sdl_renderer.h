@@ -85,6 +85,9 @@ class SdlRenderer : public Renderer {
   // frame after frame is stretched once into a texture of that size. Null when
   // not worth it or not possible.
   SDL_Texture* prescaled(SDL_Texture* tex, const SDL_Rect& src, int w, int h);
+  // SDL's fixed-function GL renderer changes GL's texturing behind its state
+  // cache when it makes a texture: afterwards it is told to set it again.
+  void resync(SDL_Texture* texture);
 
   SDL_Renderer* renderer_;
   FontLibrary& fonts_;
@@ -107,6 +110,7 @@ class SdlRenderer : public Renderer {
   };
   std::shared_ptr<ScaledCache> scaled_;
   bool software_ = false;
+  bool gl_ = false;  // SDL's GL renderer
   bool sweepPending_ = false;
   bool overlay_ = false;  // drawing over a frame: not a frame of its own
   // Every picture read for an engine texture (the textures own them).
