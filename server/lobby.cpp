@@ -436,6 +436,7 @@ bool Lobby::requestStart(User& u, double now) {
     if (people == 1 && config_.botsAfter > 0) {
       t->aloneSince = now;
       lonely_.insert(t);
+      noteDeadline(now + config_.botsAfter);
     }
   }
   return true;
@@ -585,6 +586,7 @@ void Lobby::roomCountsChanged() {
       flushBroadcasts(*q);
     } else if (unsent_.insert(q.get()).second && q->unsent.empty()) {
       q->sendAt = now_ + config_.broadcastDelay;
+      noteDeadline(q->sendAt);
     }
   }
 }
@@ -739,6 +741,7 @@ void Lobby::beginTurn(Table& t, double now) {
   logDebug("room " + str(t.room->id) + " table " + str(t.id) + " waits for seat " + str(seat));
   bool person = !g.bot[seat] && !g.trust[seat];
   g.deadline = now + (person ? config_.moveSeconds : config_.botDelay);
+  noteDeadline(g.deadline);
   __tagGameWait wait{t.id, static_cast<uint8_t>(g.trust[seat] ? kWaitNoMove : kWaitMove),
                      static_cast<uint16_t>(config_.moveSeconds), static_cast<uint16_t>(1u << (seat - 1))};
   sendToTable(t, proto::gameMessage(kGame, 0, kSubGameWait, wait.encode()));
@@ -799,6 +802,7 @@ void Lobby::setTrust(Table& t, int seat, bool on, double now) {
   if (g.seat == seat) {
     // The turn goes on under the new hand.
     g.deadline = now + (on || g.bot[seat] ? config_.botDelay : config_.moveSeconds);
+    noteDeadline(g.deadline);
     __tagGameWait wait{t.id, static_cast<uint8_t>(on ? kWaitNoMove : kWaitMove),
                        static_cast<uint16_t>(config_.moveSeconds), static_cast<uint16_t>(1u << (seat - 1))};
     sendToTable(t, proto::gameMessage(kGame, 0, kSubGameWait, wait.encode()));
@@ -949,8 +953,14 @@ void Lobby::tick(double now) {
   }
 }
 
+double Lobby::takeNewDeadline() {
+  double at = newDeadline_;
+  newDeadline_ = kNoDeadline;
+  return at;
+}
+
 double Lobby::nextDeadline() const {
-  double next = 1e300;
+  double next = kNoDeadline;
   for (Table* t : running_) next = std::min(next, t->game->deadline);
   for (Table* t : lonely_) next = std::min(next, t->aloneSince + config_.botsAfter);
   for (Room* r : unsent_) next = std::min(next, r->sendAt);
@@ -989,12 +999,20 @@ void Lobby::sendTo(const User& u, const Bytes& frame) {
 }
 
 void Lobby::sendToTable(const Table& t, const Bytes& frame) {
-  for (User* m : const_cast<Lobby*>(this)->tableMembers(t)) sendTo(*m, frame);
+  // On the relay path: no list of members built.
+  auto* self = const_cast<Lobby*>(this);
+  for (int s = 1; s <= config_.seats; ++s)
+    if (User* m = self->userById(t.seats[s])) sendTo(*m, frame);
+  for (uint32_t id : t.lookers)
+    if (User* m = self->userById(id)) sendTo(*m, frame);
 }
 
 void Lobby::broadcast(Room& r, const std::vector<__tagBroadcastEntry>& entries) {
   if (entries.empty()) return;
-  if (r.unsent.empty()) r.sendAt = now_ + config_.broadcastDelay;
+  if (r.unsent.empty()) {
+    r.sendAt = now_ + config_.broadcastDelay;
+    noteDeadline(r.sendAt);
+  }
   r.unsent.insert(r.unsent.end(), entries.begin(), entries.end());
   if (config_.broadcastDelay <= 0) {
     flushBroadcasts(r);

@@ -2,6 +2,7 @@
 // The game server's model: users, rooms, tables, turns and computer players. It knows no
 // sockets: connections come in as Peers, frames as bytes, time as seconds handed to each call,
 // so that tests drive it step by step.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <deque>
@@ -17,6 +18,8 @@
 #include "server/account_store.h"
 
 namespace srv {
+
+inline constexpr double kNoDeadline = 1e300;
 
 // A game connection as the lobby sees it.
 class Peer {
@@ -71,8 +74,12 @@ class Lobby {
   void disconnect(int session, double now);
   // Time-outs and computer players; call often (every 0.1 s or so).
   void tick(double now);
-  // When tick next has something to do (a large value when nothing waits).
+  // When tick next has something to do (kNoDeadline when nothing waits). It looks at every
+  // running table, so it is not for each frame: takeNewDeadline is.
   double nextDeadline() const;
+  // The earliest deadline set since the last call (kNoDeadline if none), so that the caller
+  // can bring its timer forward without looking at every table.
+  double takeNewDeadline();
   // Ends every running game without score changes and tells its table.
   void shutdown();
 
@@ -147,6 +154,8 @@ class Lobby {
   std::map<uint32_t, std::unique_ptr<User>> users_;  // logged in, people and computer players
   std::vector<std::unique_ptr<Room>> rooms_;
   int nextSession_ = 1;
+  void noteDeadline(double at) { newDeadline_ = std::min(newDeadline_, at); }
+  double newDeadline_ = kNoDeadline;
   uint64_t movesRelayed_ = 0;
   uint64_t gamesFinished_ = 0;
   std::set<Table*> running_;   // tables with a game

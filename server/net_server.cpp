@@ -34,6 +34,9 @@ class Connection : public std::enable_shared_from_this<Connection>, public Peer 
         address_(std::move(address)) {}
 
   void start() {
+    asio::error_code ec;
+    // A write is tried at once and falls back to the loop only for what would block.
+    socket_.non_blocking(true, ec);
     if (role_ == kGame) {
       session_ = server_.lobby().connect(this, server_.now());
       inLobby_ = true;
@@ -54,29 +57,50 @@ class Connection : public std::enable_shared_from_this<Connection>, public Peer 
     }
     pending_.insert(pending_.end(), frame.begin(), frame.end());
     // Everything sent while one event is handled goes out in one write.
-    if (!writing_.empty() || flushPosted_) return;
-    flushPosted_ = true;
-    asio::post(socket_.get_executor(), [self = shared_from_this()] {
-      self->flushPosted_ = false;
-      self->write();
-    });
+    if (server_.inTick()) {
+      if (queuedLater_) return;
+      queuedLater_ = true;
+      server_.queueLater(shared_from_this());
+    } else {
+      if (queued_) return;
+      queued_ = true;
+      server_.queueWrite(shared_from_this());
+    }
+  }
+  // Called by the server once the event that sent something has been handled (or, for what
+  // a timer sent, when its slice comes).
+  void flush(bool later) {
+    (later ? queuedLater_ : queued_) = false;
+    write();
   }
   void close() override {
     if (closed_ || closing_) return;
     closing_ = true;
     armTimer(kCloseGraceSeconds);
-    if (pending_.empty() && writing_.empty() && !flushPosted_) shut();
+    if (pending_.empty() && writing_.empty() && !queued_ && !queuedLater_) shut();
   }
 
   void stopNow() { close(); }
   const std::string& address() const { return address_; }
 
  private:
+  // The connection ends at deadline_. Each frame moves the deadline on; the timer is only set
+  // again when it runs out early or the deadline comes sooner, not for every frame.
   void armTimer(double seconds) {
-    timer_.expires_after(std::chrono::milliseconds(static_cast<long>(seconds * 1000)));
+    deadline_ = server_.now() + seconds;
+    if (timerArmed_ && deadline_ >= timerAt_) return;
+    timerArmed_ = true;
+    timerAt_ = deadline_;
+    timer_.expires_after(std::chrono::microseconds(static_cast<long>(seconds * 1e6)));
     auto self = shared_from_this();
     timer_.async_wait([self](const asio::error_code& ec) {
-      if (ec) return;
+      if (ec) return;  // stopped, or replaced by a sooner wait
+      self->timerArmed_ = false;
+      double left = self->deadline_ - self->server_.now();
+      if (left > 0) {
+        self->armTimer(left);
+        return;
+      }
       if (self->role_ != kHttp && !self->closing_) logInfo("closing an idle connection");
       self->shut();
     });
@@ -90,7 +114,9 @@ class Connection : public std::enable_shared_from_this<Connection>, public Peer 
         return;
       }
       self->received(n);
-      if (!self->closed_) self->read();
+      if (self->closed_) return;
+      self->server_.flushWrites();
+      self->read();
     });
   }
 
@@ -183,20 +209,37 @@ class Connection : public std::enable_shared_from_this<Connection>, public Peer 
       return;
     }
     writing_.swap(pending_);
+    // Most writes go out whole at once; the loop waits only for the rest of a partial one.
+    asio::error_code ec;
+    size_t n = socket_.write_some(asio::buffer(writing_), ec);
+    if (ec && ec != asio::error::would_block && ec != asio::error::try_again) {
+      shut();
+      return;
+    }
+    if (!ec && n == writing_.size()) {
+      written();
+      if (closing_) shut();
+      return;
+    }
+    if (!ec) writing_.erase(writing_.begin(), writing_.begin() + static_cast<long>(n));
     auto self = shared_from_this();
     asio::async_write(socket_, asio::buffer(writing_), [self](const asio::error_code& ec, size_t) {
       if (ec) {
         self->shut();
         return;
       }
-      // A burst (a room's users at entry) leaves no large buffer behind for the connection's life.
-      if (self->writing_.capacity() > kKeptBuffer) {
-        Bytes().swap(self->writing_);
-      } else {
-        self->writing_.clear();
-      }
+      self->written();
       self->write();
     });
+  }
+
+  void written() {
+    // A burst (a room's users at entry) leaves no large buffer behind for the connection's life.
+    if (writing_.capacity() > kKeptBuffer) {
+      Bytes().swap(writing_);
+    } else {
+      writing_.clear();
+    }
   }
 
   void shut() {
@@ -225,7 +268,11 @@ class Connection : public std::enable_shared_from_this<Connection>, public Peer 
   std::vector<uint8_t> in_;
   Bytes pending_;  // frames waiting for the next write
   Bytes writing_;  // the write in flight
-  bool flushPosted_ = false;
+  bool queued_ = false;       // waits in the server's list of connections to write
+  bool queuedLater_ = false;  // waits in its list of what timers sent
+  double deadline_ = 0;
+  double timerAt_ = 0;
+  bool timerArmed_ = false;
   int session_ = 0;
   bool inLobby_ = false;
   bool closing_ = false;
@@ -346,6 +393,45 @@ void NetServer::release(const std::string& address) {
   if (it != perAddress_.end() && --it->second <= 0) perAddress_.erase(it);
 }
 
+void NetServer::queueLater(std::shared_ptr<Connection> c) {
+  // Timers' output (a room's broadcasts reach every user in it) goes out a slice at a time,
+  // so that the loop reads and relays moves between the slices.
+  background_.push_back(std::move(c));
+  if (background_.size() == 1) postBackground();
+}
+
+void NetServer::queueWrite(std::shared_ptr<Connection> c) {
+  toWrite_.push_back(std::move(c));
+  // Frames sent outside a connection's read (timers, a closing peer) go out after that handler.
+  if (writePosted_) return;
+  writePosted_ = true;
+  asio::post(io_, [this] {
+    writePosted_ = false;
+    flushWrites();
+  });
+}
+
+void NetServer::flushWrites() {
+  // A write may close a connection and send to others meanwhile: take the list first.
+  while (!toWrite_.empty()) {
+    std::vector<std::shared_ptr<Connection>> now;
+    now.swap(toWrite_);
+    for (auto& c : now) c->flush(false);
+  }
+}
+
+void NetServer::postBackground() {
+  asio::post(io_, [this] {
+    size_t n = std::min(background_.size(), kBackgroundWritesPerTurn);
+    // Taken from the list first: a write may close a connection, which queues others.
+    std::vector<std::shared_ptr<Connection>> now(background_.begin(), background_.begin() + static_cast<long>(n));
+    background_.erase(background_.begin(), background_.begin() + static_cast<long>(n));
+    for (auto& c : now) c->flush(true);
+    flushWrites();
+    if (!background_.empty()) postBackground();
+  });
+}
+
 void NetServer::forget(Connection* c) {
   // Deferred: the connection may be in the middle of its own handler.
   asio::post(io_, [this, c] {
@@ -430,18 +516,22 @@ std::string NetServer::gateLine(const tcp::socket& via) const {
 }
 
 void NetServer::scheduleTick() {
+  lobby_.takeNewDeadline();  // nextDeadline sees those too
   double at = std::min(now() + 0.1, lobby_.nextDeadline());
   tickAt_ = at;
   tick_.expires_after(std::chrono::microseconds(std::max<long>(0, static_cast<long>((at - now()) * 1e6))));
   tick_.async_wait([this](const asio::error_code& ec) {
     if (ec == asio::error::operation_aborted || stopping_) return;
+    inTick_ = true;
     lobby_.tick(now());
+    inTick_ = false;
+    flushWrites();
     scheduleTick();
   });
 }
 
 void NetServer::rearm() {
-  if (stopping_ || lobby_.nextDeadline() >= tickAt_) return;
+  if (stopping_ || lobby_.takeNewDeadline() >= tickAt_) return;
   tick_.cancel();
   scheduleTick();
 }

@@ -3,6 +3,7 @@
 // hall and gate (game list and server list), and the game server in front of the Lobby.
 #include <asio.hpp>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <set>
@@ -16,6 +17,7 @@
 namespace srv {
 
 inline constexpr size_t kMaxPendingOutput = 1 << 20;  // a client that stops reading is dropped
+inline constexpr size_t kBackgroundWritesPerTurn = 32;
 // A game server refreshes its row in the store this often; the gate lists rows younger
 // than kServerFreshSeconds, so a server that died without removing its row drops out.
 inline constexpr int kHeartbeatSeconds = 3;
@@ -42,6 +44,13 @@ class NetServer {
   bool admit(const std::string& address);
   void release(const std::string& address);
   void forget(Connection* c);
+  // A connection with something to send; it writes when flushWrites runs, at the end of the
+  // event that sent it, so that one event's frames to a connection go out in one write.
+  void queueWrite(std::shared_ptr<Connection> c);
+  // What timers send (broadcasts, time-outs) instead goes out a slice a loop turn.
+  void queueLater(std::shared_ptr<Connection> c);
+  bool inTick() const { return inTick_; }
+  void flushWrites();
   std::string gateLine(const asio::ip::tcp::socket& via) const;
   std::string gameAddress(const asio::ip::tcp::socket& via) const;
   // The game servers the gate lists: this process's own (when it is one) and the live ones in the store.
@@ -80,6 +89,11 @@ class NetServer {
   asio::steady_timer heartbeat_;
   asio::signal_set signals_;
   std::chrono::steady_clock::time_point start_;
+  void postBackground();
+  std::vector<std::shared_ptr<Connection>> toWrite_;
+  std::deque<std::shared_ptr<Connection>> background_;  // written kBackgroundWritesPerTurn a turn
+  bool inTick_ = false;
+  bool writePosted_ = false;
   double tickAt_ = 0;
   bool stopping_ = false;
 };

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <asio.hpp>
 #include <atomic>
 #include <chrono>
@@ -42,6 +43,7 @@ struct Options {
   int tables = 300;
   double seconds = 60;
   int thinkMs = 0;  // before each move; 0 plays at full speed
+  int threads = 0;  // client event loops; 0: half the cores, at most 8
   std::string db = "/tmp/sternhalma-load.db";
 };
 
@@ -49,8 +51,10 @@ double since(Clock::time_point t0) { return std::chrono::duration<double>(Clock:
 
 struct TableLog {
   std::vector<std::array<uint8_t, 3>> moves;  // seat, from, to of the current game, as sent
-  Clock::time_point sentAt;
-  int arrivals = 0;  // members that have the last move
+  // Per move of the current game: when it reached the socket, and how many members have it.
+  // Kept per move, as the next mover may send before the other member has read the last one.
+  std::vector<Clock::time_point> sentAt;
+  std::vector<uint8_t> arrivals;
   std::atomic<bool> playing{false};
   int games = 0;
 };
@@ -174,7 +178,8 @@ class Bot : public std::enable_shared_from_this<Bot> {
     if (from >= kHoleCount) return;  // blocked: the server's clock will pass the turn
     TableLog& l = log();
     l.moves.push_back({uint8_t(seat_), from, to});
-    l.arrivals = 0;
+    l.arrivals.push_back(0);
+    l.sentAt.emplace_back();
     __GeneralGameTrace2Head t;
     t.tableId = uint8_t(table_);
     t.traceType = kTraceMove;
@@ -183,7 +188,7 @@ class Bot : public std::enable_shared_from_this<Bot> {
     send(MakeGameData(kSternhalmaGameId, 0, kSubGameTrace, t.encode()));
     // Out now rather than after the loop's other handlers: the clock starts when the trace
     // reaches the socket, so the bots' own queue is not counted as the server's relay time.
-    l.sentAt = Clock::now();
+    l.sentAt.back() = Clock::now();
     write();
   }
 
@@ -215,6 +220,8 @@ class Bot : public std::enable_shared_from_this<Bot> {
         seen_ = 0;
         if (seat_ == 1) {
           log().moves.clear();
+          log().sentAt.clear();
+          log().arrivals.clear();
           log().playing = true;
         }
         break;
@@ -229,7 +236,8 @@ class Bot : public std::enable_shared_from_this<Bot> {
         ++seen_;
         board_[t->data[1]] = board_[t->data[0]];
         board_[t->data[0]] = 0;
-        if (++l.arrivals == 2) shard_.stats.latencies.push_back(std::chrono::duration<double>(Clock::now() - l.sentAt).count());
+        if (seen_ <= l.moves.size() && ++l.arrivals[seen_ - 1] == 2)
+          shard_.stats.latencies.push_back(std::chrono::duration<double>(Clock::now() - l.sentAt[seen_ - 1]).count());
         break;
       }
       case kSubGameWait: {
@@ -354,23 +362,51 @@ pid_t startServer(const Options& o, uint16_t& gamePort) {
 
 }  // namespace
 
+constexpr const char* kUsage =
+    "usage: sternhalma-load --server PATH [--users N] [--tables N] [--seconds S] [--think-ms N] "
+    "[--threads N] [--db PATH]\n";
+
+// A whole number at least `least`, or false.
+bool number(const std::string& text, int least, int& out) {
+  int v = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (ec != std::errc() || end != text.data() + text.size() || v < least) return false;
+  out = v;
+  return true;
+}
+
 int main(int argc, char** argv) {
   Options o;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    std::string k = argv[i], v = argv[i + 1];
-    if (k == "--server") o.server = v;
-    else if (k == "--users") o.users = std::max(2, std::stoi(v));
-    else if (k == "--tables") o.tables = std::max(1, std::stoi(v));
-    else if (k == "--seconds") o.seconds = std::max(1.0, std::stod(v));
-    else if (k == "--db") o.db = v;
-    else if (k == "--think-ms") o.thinkMs = std::max(0, std::stoi(v));
-    else {
-      std::fprintf(stderr, "usage: sternhalma-load --server PATH [--users N] [--tables N] [--seconds S] [--think-ms N] [--db PATH]\n");
+  for (int i = 1; i < argc; i += 2) {
+    std::string k = argv[i], v = i + 1 < argc ? argv[i + 1] : "";
+    int seconds = 0;
+    bool ok = i + 1 < argc;
+    if (!ok) {
+    } else if (k == "--server") {
+      o.server = v;
+    } else if (k == "--users") {
+      ok = number(v, 2, o.users);
+    } else if (k == "--tables") {
+      ok = number(v, 1, o.tables);
+    } else if (k == "--seconds") {
+      ok = number(v, 1, seconds);
+      o.seconds = seconds;
+    } else if (k == "--db") {
+      o.db = v;
+    } else if (k == "--think-ms") {
+      ok = number(v, 0, o.thinkMs);
+    } else if (k == "--threads") {
+      ok = number(v, 1, o.threads);
+    } else {
+      ok = false;
+    }
+    if (!ok) {
+      std::fprintf(stderr, "sternhalma-load: bad or missing value for %s\n%s", k.c_str(), kUsage);
       return 2;
     }
   }
   if (o.server.empty()) {
-    std::fprintf(stderr, "usage: sternhalma-load --server PATH [--users N] [--tables N] [--seconds S] [--think-ms N] [--db PATH]\n");
+    std::fputs(kUsage, stderr);
     return 2;
   }
   rlimit lim{};
@@ -380,7 +416,7 @@ int main(int argc, char** argv) {
   unlink(o.db.c_str());
   World w;
   w.opt = o;
-  unsigned threads = std::max(1u, std::min(8u, std::thread::hardware_concurrency() / 2));
+  unsigned threads = o.threads > 0 ? unsigned(o.threads) : std::max(1u, std::min(8u, std::thread::hardware_concurrency() / 2));
   for (unsigned i = 0; i < threads; ++i) w.shards.push_back(std::make_unique<Shard>());
   pid_t server = startServer(o, w.port);
   if (server <= 0 || w.port == 0) {
