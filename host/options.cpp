@@ -5,14 +5,11 @@
 #include <cstdlib>
 
 #include "host/online.h"
+#include "protocol/printable.h"
 
 namespace host {
 
-std::string shown(std::string text) {
-  for (char& c : text)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-  return text;
-}
+std::string shown(std::string text) { return proto::printable(std::move(text)); }
 
 void deviceFrame(Device device, int* width, int* height) {
   switch (device) {

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "protocol/printable.h"
+
 namespace srv {
 namespace {
 LogLevel gLevel = LogLevel::kInfo;
@@ -30,9 +32,7 @@ void logLine(LogLevel level, const std::string& text) {
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &tm);
   // Control characters from outside never split or forge a line.
-  std::string clean;
-  clean.reserve(text.size());
-  for (unsigned char c : text) clean += (c < 0x20 || c == 0x7f) ? '?' : static_cast<char>(c);
+  std::string clean = proto::printable(text);
   std::fprintf(stderr, "%s %s %s\n", stamp, kNames[static_cast<int>(level)], clean.c_str());
 }
 

@@ -6,6 +6,8 @@
 #include <functional>
 #include <utility>
 
+#include "protocol/printable.h"
+
 namespace srv {
 namespace {
 
@@ -21,9 +23,9 @@ bool parseInt(const std::string& text, long lo, long hi, long& out) {
 
 // Shown in an error, kept to one short line.
 std::string quoted(const std::string& v) {
-  std::string s;
-  for (char c : v.substr(0, 40)) s += (static_cast<unsigned char>(c) < 0x20) ? '?' : c;
-  return "'" + s + "'";
+  std::string s = "'";
+  s += proto::printable(v.substr(0, 40));
+  return s + "'";
 }
 
 }  // namespace

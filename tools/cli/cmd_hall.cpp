@@ -16,11 +16,13 @@
 #include "net/discovery.h"
 #include "net/socket.h"
 #include "protocol/frame.h"
+#include "protocol/printable.h"
 #include "shell/settings.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using proto::printable;
 
 struct HostPort {
   std::string host;
@@ -41,14 +43,6 @@ HostPort parseHostPort(const std::string& text, const std::string& what) {
   }
   hp.port = uint16_t(cli::parseInt(text.substr(colon + 1), 1, 65535, what + " port"));
   return hp;
-}
-
-// Names come from the server: control characters (a terminal's escapes among them) are shown
-// as '?', never passed to the terminal.
-std::string printable(std::string text) {
-  for (char& c : text)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-  return text;
 }
 
 // What every hall command shares: in-memory preferences, the build's defaults unless

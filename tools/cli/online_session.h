@@ -7,6 +7,7 @@
 #include <string>
 
 #include "cli.h"
+#include "protocol/printable.h"
 
 class CNCheckersController;
 class TQGamePanel;
@@ -41,7 +42,6 @@ void drainQueue(Clock::time_point& next);
 void reportPanels(std::set<const TQGamePanel*>& seen);
 // Asks to quit and gives the server two seconds to see it.
 void quit(Clock::time_point& next);
-// Control characters of a server's text shown as '?'.
-std::string printable(std::string text);
+using proto::printable;
 
 }  // namespace cli::online
