@@ -200,6 +200,7 @@ void Director::mainLoop(float dt) {
     scheduler_->update(dt);
   }
   if (needsDraw_) drawScene();
+  if (renderer_ && renderer_->tick(dt)) needsDraw_ = true;
   ++totalFrames_;
   AutoreleasePool::base().drain();
 }

@@ -94,6 +94,9 @@ class Renderer {
   // The running scene changed: what only the scenes gone drew may be let go
   // once the new one has drawn.
   virtual void sceneChanged() {}
+  // Time passed, every frame whether it drew or not: a backend may tidy what it
+  // holds. True when it changed what it draws with, so the next frame draws.
+  virtual bool tick(float /*dt*/) { return false; }
 
   // The transform stack nodes are visited with.
   void pushTransform(const AffineTransform& nodeToParent);

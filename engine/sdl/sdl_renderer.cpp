@@ -13,26 +13,34 @@
 
 namespace eng::sdl {
 
-namespace {
-
 // What an engine texture carries for this backend.
-struct TextureData {
+struct SdlRenderer::Picture {
   SDL_Texture* texture = nullptr;
   std::weak_ptr<int> owner;                  // the renderer that made it
   std::function<void(SDL_Texture*)> forget;  // drops the renderer's copies of it
   unsigned long lastFrame = 0;               // drawn last in this frame
   bool released = false;                     // let go; read again when drawn
-  void release() {
+  bool half = false;                         // `texture` is the half-size copy
+  bool settled = false;                      // the scene's draws have decided its size
+  bool keepFull = false;                     // drawn large: full until the next scene
+  double since = 0;                          // renderer clock when its draws began to count
+  float largest = 0;                         // most window pixels per picture pixel since
+  void drop() {
     // Once the renderer is gone SDL has freed its textures already.
     if (texture && !owner.expired()) {
       if (forget) forget(texture);
       SDL_DestroyTexture(texture);
     }
     texture = nullptr;
+  }
+  void release() {
+    drop();
     released = true;
   }
-  ~TextureData() { release(); }
+  ~Picture() { release(); }
 };
+
+namespace {
 
 SDL_Surface* discSurface(int w, int h) {
   SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
@@ -61,6 +69,17 @@ SDL_Color colourOf(const DrawCommon& cmd) {
 constexpr unsigned long kLabelKeepFrames = 90;
 constexpr std::size_t kLabelCacheSoftLimit = 256;
 
+// Pictures drawn at most this small are halved, and brought back whole when drawn
+// larger than kFullAbove (the gap keeps a picture near the edge from flipping).
+constexpr float kHalfAtMost = 0.5f;
+constexpr float kFullAbove = 0.6f;
+// Seconds a picture's draws are watched before it may be halved.
+constexpr double kSettleSeconds = 1;
+// Smaller pictures are not worth the copy (1 MB).
+constexpr int kHalveFromPixels = 512 * 512;
+
+bool whole(float v) { return std::fabs(v - std::round(v)) < 1e-3f; }
+
 }  // namespace
 
 SdlRenderer::SdlRenderer(SDL_Renderer* renderer, FontLibrary& fonts)
@@ -74,14 +93,8 @@ SdlRenderer::SdlRenderer(SDL_Renderer* renderer, FontLibrary& fonts)
     const bool known = SDL_GetRendererInfo(renderer_, &info) == 0;
     software_ = known && (info.flags & SDL_RENDERER_SOFTWARE) && (info.flags & SDL_RENDERER_TARGETTEXTURE);
     gl_ = known && std::string(info.name) == "opengl";
+    halving_ = known && !(info.flags & SDL_RENDERER_SOFTWARE) && (info.flags & SDL_RENDERER_TARGETTEXTURE);
   }
-}
-
-void SdlRenderer::resync(SDL_Texture* texture) {
-  if (!gl_ || !texture) return;
-  // Binding through SDL marks its cached texture state unknown.
-  SDL_GL_BindTexture(texture, nullptr, nullptr);
-  SDL_GL_UnbindTexture(texture);
 }
 
 SdlRenderer::~SdlRenderer() {
@@ -114,58 +127,151 @@ SDL_Texture* SdlRenderer::prescaled(SDL_Texture* tex, const SDL_Rect& src, int w
   }
   SDL_Texture* out = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
   resync(out);
-  if (out) {
-    SDL_Texture* previous = SDL_GetRenderTarget(renderer_);
-    SDL_BlendMode mode = SDL_BLENDMODE_BLEND;
-    SDL_GetTextureBlendMode(tex, &mode);
-    Uint8 r = 255, g = 255, b = 255, a = 255;
-    SDL_GetTextureColorMod(tex, &r, &g, &b);
-    SDL_GetTextureAlphaMod(tex, &a);
-    SDL_SetRenderTarget(renderer_, out);
-    SDL_RenderSetClipRect(renderer_, nullptr);
-    // A straight copy, alpha and all, stretched once.
-    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_NONE);
-    SDL_SetTextureColorMod(tex, 255, 255, 255);
-    SDL_SetTextureAlphaMod(tex, 255);
-    bool ok = SDL_RenderCopy(renderer_, tex, &src, nullptr) == 0;
-    SDL_SetTextureBlendMode(tex, mode);
-    SDL_SetTextureColorMod(tex, r, g, b);
-    SDL_SetTextureAlphaMod(tex, a);
-    SDL_SetRenderTarget(renderer_, previous);
-    applyClip();
-    if (!ok) {
-      SDL_DestroyTexture(out);
-      out = nullptr;
-    } else {
-      SDL_SetTextureBlendMode(out, SDL_BLENDMODE_BLEND);
-    }
+  // Stretched once.
+  if (out && !copyInto(out, tex, &src)) {
+    SDL_DestroyTexture(out);
+    out = nullptr;
   }
   scaled_->entries[key] = ScaledCache::Entry{out, frameNumber_};
   return out;
 }
 
-SDL_Texture* SdlRenderer::textureFor(Texture2D* texture) {
+bool SdlRenderer::copyInto(SDL_Texture* target, SDL_Texture* source, const SDL_Rect* src) {
+  SDL_Texture* previous = SDL_GetRenderTarget(renderer_);
+  SDL_BlendMode mode = SDL_BLENDMODE_BLEND;
+  SDL_GetTextureBlendMode(source, &mode);
+  Uint8 r = 255, g = 255, b = 255, a = 255;
+  SDL_GetTextureColorMod(source, &r, &g, &b);
+  SDL_GetTextureAlphaMod(source, &a);
+  SDL_SetRenderTarget(renderer_, target);
+  SDL_RenderSetClipRect(renderer_, nullptr);
+  // A straight copy, alpha and all.
+  SDL_SetTextureBlendMode(source, SDL_BLENDMODE_NONE);
+  SDL_SetTextureColorMod(source, 255, 255, 255);
+  SDL_SetTextureAlphaMod(source, 255);
+  const bool ok = SDL_RenderCopy(renderer_, source, src, nullptr) == 0;
+  SDL_SetTextureBlendMode(source, mode);
+  SDL_SetTextureColorMod(source, r, g, b);
+  SDL_SetTextureAlphaMod(source, a);
+  SDL_SetRenderTarget(renderer_, previous);
+  applyClip();
+  if (ok) SDL_SetTextureBlendMode(target, SDL_BLENDMODE_BLEND);
+  return ok;
+}
+
+void SdlRenderer::resync(SDL_Texture* texture) {
+  if (!gl_ || !texture) return;
+  // Binding through SDL marks its cached texture state unknown.
+  SDL_GL_BindTexture(texture, nullptr, nullptr);
+  SDL_GL_UnbindTexture(texture);
+}
+
+bool SdlRenderer::halve(Picture& p) {
+  int w = 0, h = 0;
+  if (!p.texture || SDL_QueryTexture(p.texture, nullptr, nullptr, &w, &h) != 0) return false;
+  // Odd sizes have no exact half; small pictures are not worth it.
+  if (w % 2 || h % 2 || w * h < kHalveFromPixels) return false;
+  SDL_Texture* out =
+      SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w / 2, h / 2);
+  if (!out) return false;
+  // Linear sampling at the middle of each half pixel weighs its four pixels alike.
+  SDL_ScaleMode scale = SDL_ScaleModeLinear;
+  SDL_GetTextureScaleMode(p.texture, &scale);
+  SDL_SetTextureScaleMode(p.texture, SDL_ScaleModeLinear);
+  SDL_SetTextureScaleMode(out, scale);
+  resync(out);
+  resync(p.texture);
+  if (!copyInto(out, p.texture, nullptr)) {
+    SDL_DestroyTexture(out);
+    SDL_SetTextureScaleMode(p.texture, scale);
+    resync(p.texture);
+    return false;
+  }
+  if (SDL_GetTextureUserData(p.texture) == &kOpaqueMark) SDL_SetTextureUserData(out, &kOpaqueMark);
+  p.drop();
+  p.texture = out;
+  p.half = true;
+  return true;
+}
+
+SdlRenderer::Picture* SdlRenderer::pictureFor(Texture2D* texture) {
   if (!texture || !renderer_) return nullptr;
-  if (auto* data = static_cast<TextureData*>(texture->getBackendData().get())) {
+  if (auto* data = static_cast<Picture*>(texture->getBackendData().get())) {
     if (!data->released && !data->owner.expired() && data->owner.lock() == alive_) {
       data->lastFrame = frameNumber_;
-      return data->texture;
+      return data;
     }
   }
+  auto data = std::make_shared<Picture>();
+  data->owner = alive_;
+  data->lastFrame = frameNumber_;
+  data->since = clock_;
+  settling_ = true;
+  loaded_.push_back(data);
+  std::weak_ptr<ScaledCache> cache = scaled_;
+  data->forget = [cache](SDL_Texture* t) {
+    if (auto c = cache.lock()) c->dropSource(t);
+  };
+  data->texture = upload(texture);
+  // A picture that cannot be read is remembered as empty, not reread each frame.
+  Picture* result = data.get();
+  texture->setBackendData(std::move(data));
+  return result;
+}
+
+SDL_Texture* SdlRenderer::serve(Texture2D* texture, float density, float* texScale) {
+  Picture* p = pictureFor(texture);
+  if (!p || !p->texture) return nullptr;
+  if (!p->settled) p->largest = std::max(p->largest, density);
+  if (p->half && density > kFullAbove) {
+    // Read whole again, and kept so for the rest of the scene.
+    if (SDL_Texture* full = upload(texture)) {
+      p->drop();
+      p->texture = full;
+      p->half = false;
+    }
+    p->keepFull = true;
+    p->settled = true;
+  }
+  *texScale = p->half ? 0.5f : 1;
+  return p->texture;
+}
+
+bool SdlRenderer::tick(float dt) {
+  clock_ += dt;
+  if (!settling_) return false;
+  settling_ = false;
+  bool changed = false;
+  for (const auto& weak : loaded_) {
+    auto p = std::static_pointer_cast<Picture>(weak.lock());
+    if (!p || !p->texture || p->settled) continue;
+    if (clock_ - p->since < kSettleSeconds) {
+      settling_ = true;
+      continue;
+    }
+    p->settled = true;
+    // Drawn with at once: the GL driver lets go of the full picture only once
+    // no frame holds it.
+    if (halving_ && !p->half && !p->keepFull && p->largest > 0 && p->largest <= kHalfAtMost)
+      changed = halve(*p) || changed;
+  }
+  return changed;
+}
+
+float SdlRenderer::density(const AffineTransform& t, const Rect& quad, const Rect& src) const {
+  if (src.size.width <= 0 || src.size.height <= 0) return 0;
+  const float s = frame_.scale;
+  return std::max(std::hypot(t.a, t.b) * s * quad.size.width / src.size.width,
+                  std::hypot(t.c, t.d) * s * quad.size.height / src.size.height);
+}
+
+SDL_Texture* SdlRenderer::upload(Texture2D* texture) {
   SDL_Surface* surface = nullptr;
   if (!texture->getPath().empty()) {
     surface = IMG_Load(texture->getPath().c_str());
   } else if (texture->getKey().rfind(kCircleTextureKey, 0) == 0) {
     surface = discSurface(texture->getPixelsWide(), texture->getPixelsHigh());
   }
-  auto data = std::make_shared<TextureData>();
-  data->owner = alive_;
-  data->lastFrame = frameNumber_;
-  loaded_.push_back(data);
-  std::weak_ptr<ScaledCache> cache = scaled_;
-  data->forget = [cache](SDL_Texture* t) {
-    if (auto c = cache.lock()) c->dropSource(t);
-  };
   if (surface && surface->format->format != SDL_PIXELFORMAT_ARGB8888) {
     // One pixel format for every picture: blits between equal formats are the fast ones.
     SDL_Surface* converted = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0);
@@ -186,18 +292,16 @@ SDL_Texture* SdlRenderer::textureFor(Texture2D* texture) {
       }
     }
     SDL_UnlockSurface(surface);
-    data->texture = SDL_CreateTextureFromSurface(renderer_, surface);
+    SDL_Texture* out = SDL_CreateTextureFromSurface(renderer_, surface);
     SDL_FreeSurface(surface);
-    resync(data->texture);
-    if (data->texture) {
-      SDL_SetTextureBlendMode(data->texture, SDL_BLENDMODE_BLEND);
-      if (opaque) SDL_SetTextureUserData(data->texture, &kOpaqueMark);
+    if (out) {
+      resync(out);
+      SDL_SetTextureBlendMode(out, SDL_BLENDMODE_BLEND);
+      if (opaque) SDL_SetTextureUserData(out, &kOpaqueMark);
     }
+    return out;
   }
-  // A picture that cannot be read is remembered as empty, not reread each frame.
-  SDL_Texture* result = data->texture;
-  texture->setBackendData(std::move(data));
-  return result;
+  return nullptr;
 }
 
 void SdlRenderer::beginFrame(const FrameInfo& info) {
@@ -223,19 +327,30 @@ void SdlRenderer::beginOverlay(const FrameInfo& info) {
   applyClip();
 }
 
-void SdlRenderer::sceneChanged() { sweepPending_ = true; }
+void SdlRenderer::sceneChanged() {
+  sweepPending_ = true;
+  // The new scene's draws decide each picture's size afresh.
+  for (const auto& weak : loaded_) {
+    if (auto p = std::static_pointer_cast<Picture>(weak.lock())) {
+      p->settled = p->keepFull = false;
+      p->largest = 0;
+      p->since = clock_;
+      settling_ = true;
+    }
+  }
+}
 
-std::size_t SdlRenderer::heldPictures() const {
+std::size_t SdlRenderer::countPictures(bool onlyHalf) const {
   return static_cast<std::size_t>(
-      std::count_if(loaded_.begin(), loaded_.end(), [](const std::weak_ptr<void>& w) {
-        auto data = std::static_pointer_cast<TextureData>(w.lock());
-        return data && data->texture;
+      std::count_if(loaded_.begin(), loaded_.end(), [onlyHalf](const std::weak_ptr<void>& w) {
+        auto data = std::static_pointer_cast<Picture>(w.lock());
+        return data && data->texture && (data->half || !onlyHalf);
       }));
 }
 
 void SdlRenderer::sweepUndrawn() {
   std::erase_if(loaded_, [this](const std::weak_ptr<void>& weak) {
-    auto data = std::static_pointer_cast<TextureData>(weak.lock());
+    auto data = std::static_pointer_cast<Picture>(weak.lock());
     if (!data) return true;
     if (data->lastFrame == frameNumber_) return false;
     data->release();
@@ -286,8 +401,9 @@ void SdlRenderer::drawQuad(SDL_Texture* tex, const AffineTransform& t, const Rec
   if (SDL_RenderGeometry(renderer_, tex, v, 4, kIndices, 6) != 0) ++errors_;
 }
 
-void SdlRenderer::copyQuad(SDL_Texture* tex, int texW, int texH, const Rect& r, bool turned, bool flipX,
-                           bool flipY, const AffineTransform& t, const Rect& quad, SDL_Color colour) {
+void SdlRenderer::copyQuad(SDL_Texture* tex, int texW, int texH, float texScale, const Rect& r, bool turned,
+                           bool flipX, bool flipY, const AffineTransform& t, const Rect& quad,
+                           SDL_Color colour) {
   if (colour.a == 0 || texW <= 0 || texH <= 0) return;
   SDL_SetTextureColorMod(tex, colour.r, colour.g, colour.b);
   SDL_SetTextureAlphaMod(tex, colour.a);
@@ -306,7 +422,13 @@ void SdlRenderer::copyQuad(SDL_Texture* tex, int texW, int texH, const Rect& r, 
   const float limit = 4 * std::max(frame_.frameSize.width, frame_.frameSize.height) + 64;
   const bool huge = lx * quad.size.width > limit || ly * quad.size.height > limit;
   if (huge && !orthogonal) return;  // skewed and many frames wide: nothing sensible to show
-  if (orthogonal) {
+  // The rectangle in the texture's own pixels; SDL's copies take whole ones, so
+  // a half-size copy's odd frames go as triangles.
+  const Rect rs(r.origin.x * texScale, r.origin.y * texScale, r.size.width * texScale,
+                r.size.height * texScale);
+  const bool exact =
+      whole(rs.origin.x) && whole(rs.origin.y) && whole(rs.size.width) && whole(rs.size.height);
+  if (orthogonal && (exact || texScale == 1)) {
     // Screen directions of the picture's right and down.
     float rx = uxx / lx, ry = uxy / lx, dx = -uyx / ly, dy = -uyy / ly;
     if (flipX) rx = -rx, ry = -ry;
@@ -315,8 +437,8 @@ void SdlRenderer::copyQuad(SDL_Texture* tex, int texW, int texH, const Rect& r, 
     // stored turned clockwise, its up and right.
     float sx = rx, sy = ry, tx = dx, ty = dy;
     float w = lx * quad.size.width, h = ly * quad.size.height;
-    SDL_Rect src{static_cast<int>(std::lround(r.origin.x)), static_cast<int>(std::lround(r.origin.y)),
-                 static_cast<int>(std::lround(r.size.width)), static_cast<int>(std::lround(r.size.height))};
+    SDL_Rect src{static_cast<int>(std::lround(rs.origin.x)), static_cast<int>(std::lround(rs.origin.y)),
+                 static_cast<int>(std::lround(rs.size.width)), static_cast<int>(std::lround(rs.size.height))};
     if (turned) {
       sx = -dx, sy = -dy, tx = rx, ty = ry;
       std::swap(w, h);
@@ -418,10 +540,12 @@ void SdlRenderer::copyQuad(SDL_Texture* tex, int texW, int texH, const Rect& r, 
 }
 
 void SdlRenderer::drawSprite(const SpriteCommand& cmd) {
-  SDL_Texture* tex = textureFor(cmd.texture);
+  // Read and counted as drawn even while faded out: a fade-in keeps its picture.
+  float texScale = 1;
+  SDL_Texture* tex = serve(cmd.texture, density(cmd.transform, cmd.quad, cmd.textureRect), &texScale);
   if (!tex || cmd.opacity == 0) return;
-  copyQuad(tex, cmd.texture->getPixelsWide(), cmd.texture->getPixelsHigh(), cmd.textureRect, cmd.rotated,
-           cmd.flipX, cmd.flipY, cmd.transform, cmd.quad, colourOf(cmd));
+  copyQuad(tex, cmd.texture->getPixelsWide(), cmd.texture->getPixelsHigh(), texScale, cmd.textureRect,
+           cmd.rotated, cmd.flipX, cmd.flipY, cmd.transform, cmd.quad, colourOf(cmd));
 }
 
 void SdlRenderer::drawLabel(const LabelCommand& cmd) {
@@ -465,17 +589,19 @@ void SdlRenderer::drawLabel(const LabelCommand& cmd) {
   const float top = cmd.contentSize.height + static_cast<float>(e.padTop) / e.scale;
   const Rect quad(-static_cast<float>(e.padLeft) / e.scale, top - static_cast<float>(e.height) / e.scale,
                   static_cast<float>(e.width) / e.scale, static_cast<float>(e.height) / e.scale);
-  copyQuad(e.texture, e.width, e.height,
+  copyQuad(e.texture, e.width, e.height, 1,
            Rect(0, 0, static_cast<float>(e.width), static_cast<float>(e.height)), false, false, false, t,
            quad, colourOf(cmd));
 }
 
 void SdlRenderer::drawAtlas(const AtlasCommand& cmd) {
-  SDL_Texture* tex = textureFor(cmd.texture);
+  float largest = 0, texScale = 1;
+  for (const auto& q : cmd.quads) largest = std::max(largest, density(cmd.transform, q.dest, q.source));
+  SDL_Texture* tex = serve(cmd.texture, largest, &texScale);
   if (!tex || cmd.opacity == 0) return;
   for (const auto& q : cmd.quads) {
-    copyQuad(tex, cmd.texture->getPixelsWide(), cmd.texture->getPixelsHigh(), q.source, false, false, false,
-             cmd.transform, q.dest, colourOf(cmd));
+    copyQuad(tex, cmd.texture->getPixelsWide(), cmd.texture->getPixelsHigh(), texScale, q.source, false,
+             false, false, cmd.transform, q.dest, colourOf(cmd));
   }
 }
 

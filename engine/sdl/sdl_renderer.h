@@ -10,6 +10,12 @@
 // the screens gone take their sheets with them. Generated textures without a
 // file whose key starts with kCircleTextureKey are drawn as a white disc (page
 // dots).
+//
+// A large picture drawn at no more than half a window pixel per picture pixel
+// over its first second in a scene is replaced by a half-size copy (each pixel
+// the mean of four): a quarter of the memory, and better looking than sampling
+// the full one that small. A draw that needs more than 0.6 reads the full one
+// again, which then stays for the rest of the scene.
 #include <SDL.h>
 
 #include <functional>
@@ -45,21 +51,39 @@ class SdlRenderer : public Renderer {
   void pushClip(const Rect& rect) override;
   void popClip() override;
   void sceneChanged() override;
+  bool tick(float dt) override;
 
   SDL_Renderer* sdl() const { return renderer_; }
   const FrameInfo& frame() const { return frame_; }
   std::size_t cachedLabels() const { return labels_.size(); }
   std::size_t stretchedCopies() const { return scaled_->entries.size(); }
-  // Pictures read and held for engine textures.
-  std::size_t heldPictures() const;
+  // Pictures read and held for engine textures, and how many of them at half size.
+  std::size_t heldPictures() const { return countPictures(false); }
+  std::size_t halfPictures() const { return countPictures(true); }
+  // Half-size copies are made on every renderer but the software one, whose
+  // stretched copies already draw a picture drawn small from a copy of its size.
+  void setHalving(bool on) { halving_ = on; }
   // Draw calls that failed (a missing picture is not a failure: it draws nothing).
   int errors() const { return errors_; }
 
-  // The SDL texture of an engine texture, loaded on first use; null when the
-  // picture cannot be read.
-  SDL_Texture* textureFor(Texture2D* texture);
-
  private:
+  struct Picture;
+  std::size_t countPictures(bool onlyHalf) const;
+  // The picture of an engine texture, read on first use; its texture is null
+  // when the file cannot be read.
+  Picture* pictureFor(Texture2D* texture);
+  // The SDL texture to draw an engine texture with at `density` window pixels
+  // per picture pixel, and its size relative to the picture (1 or 0.5).
+  SDL_Texture* serve(Texture2D* texture, float density, float* texScale);
+  SDL_Texture* upload(Texture2D* texture);
+  bool halve(Picture& picture);
+  // Window pixels per texture pixel of `src` drawn into `quad` through `t`.
+  float density(const AffineTransform& t, const Rect& quad, const Rect& src) const;
+  // SDL's fixed-function GL renderer changes GL's texturing behind its state
+  // cache when it makes or sets up a texture: afterwards it is told to set it again.
+  void resync(SDL_Texture* texture);
+  // Copies all of `source` into `target` (alpha and all) through the renderer.
+  bool copyInto(SDL_Texture* target, SDL_Texture* source, const SDL_Rect* src);
   struct LabelEntry {
     SDL_Texture* texture = nullptr;
     int width = 0, height = 0, padLeft = 0, padTop = 0;
@@ -72,9 +96,10 @@ class SdlRenderer : public Renderer {
   // A picture rectangle (texture pixels) into a content quad. Transforms without
   // skew go through SDL_RenderCopyEx (fast on every renderer, and exact in the
   // software one); the rest through drawQuad. `turned`: the sheet holds the
-  // picture a quarter turn clockwise.
-  void copyQuad(SDL_Texture* tex, int texW, int texH, const Rect& src, bool turned, bool flipX, bool flipY,
-                const AffineTransform& t, const Rect& quad, SDL_Color colour);
+  // picture a quarter turn clockwise. `texScale`: the texture's size relative to
+  // texW x texH, which `src` is in.
+  void copyQuad(SDL_Texture* tex, int texW, int texH, float texScale, const Rect& src, bool turned,
+                bool flipX, bool flipY, const AffineTransform& t, const Rect& quad, SDL_Color colour);
   SDL_FPoint toFrame(const AffineTransform& t, float x, float y) const;
   void applyClip();
   void trimLabelCache();
@@ -85,9 +110,6 @@ class SdlRenderer : public Renderer {
   // frame after frame is stretched once into a texture of that size. Null when
   // not worth it or not possible.
   SDL_Texture* prescaled(SDL_Texture* tex, const SDL_Rect& src, int w, int h);
-  // SDL's fixed-function GL renderer changes GL's texturing behind its state
-  // cache when it makes a texture: afterwards it is told to set it again.
-  void resync(SDL_Texture* texture);
 
   SDL_Renderer* renderer_;
   FontLibrary& fonts_;
@@ -111,6 +133,9 @@ class SdlRenderer : public Renderer {
   std::shared_ptr<ScaledCache> scaled_;
   bool software_ = false;
   bool gl_ = false;  // SDL's GL renderer
+  bool halving_ = true;
+  bool settling_ = false;  // some picture is still watched
+  double clock_ = 0;       // seconds of ticks
   bool sweepPending_ = false;
   bool overlay_ = false;  // drawing over a frame: not a frame of its own
   // Every picture read for an engine texture (the textures own them).

@@ -26,32 +26,37 @@ constexpr Rgba kRed{255, 0, 0, 255}, kGreen{0, 255, 0, 255}, kBlue{0, 0, 255, 25
                                        << want.r << "," << want.g << "," << want.b << ")";
 }
 
-// A picture of four coloured quadrants (red top left, green top right, blue
-// bottom left, white bottom right), or the same stored turned a quarter
-// clockwise as a sprite sheet keeps a rotated frame.
+void fillRect(SDL_Surface* s, int x, int y, int w, int h, Rgba c) {
+  SDL_Rect r{x, y, w, h};
+  SDL_FillRect(
+      s, &r,
+      SDL_MapRGBA(s->format, static_cast<Uint8>(c.r), static_cast<Uint8>(c.g), static_cast<Uint8>(c.b), 255));
+}
+
+// Red top left, green top right, blue bottom left, white bottom right.
+void fillQuadrants(SDL_Surface* s, int x, int y, int w, int h) {
+  fillRect(s, x, y, w / 2, h / 2, kRed);
+  fillRect(s, x + w / 2, y, w / 2, h / 2, kGreen);
+  fillRect(s, x, y + h / 2, w / 2, h / 2, kBlue);
+  fillRect(s, x + w / 2, y + h / 2, w / 2, h / 2, kWhite);
+}
+
+// A picture of four coloured quadrants (fillQuadrants), or the same stored
+// turned a quarter clockwise as a sprite sheet keeps a rotated frame.
 std::string quadrantPicture(bool storedTurned) {
   static int serial = 0;
   std::string path =
       ::testing::TempDir() + "quad" + std::to_string(::getpid()) + "_" + std::to_string(serial++) + ".png";
   const int w = storedTurned ? 20 : 40, h = storedTurned ? 40 : 20;
   SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
-  auto fill = [&](int x, int y, int fw, int fh, Rgba c) {
-    SDL_Rect r{x, y, fw, fh};
-    SDL_FillRect(s, &r,
-                 SDL_MapRGBA(s->format, static_cast<Uint8>(c.r), static_cast<Uint8>(c.g),
-                             static_cast<Uint8>(c.b), 255));
-  };
   if (!storedTurned) {
-    fill(0, 0, 20, 10, kRed);
-    fill(20, 0, 20, 10, kGreen);
-    fill(0, 10, 20, 10, kBlue);
-    fill(20, 10, 20, 10, kWhite);
+    fillQuadrants(s, 0, 0, 40, 20);
   } else {
     // Turned clockwise: the picture's left column becomes the top row.
-    fill(0, 0, 10, 20, kBlue);
-    fill(10, 0, 10, 20, kRed);
-    fill(0, 20, 10, 20, kWhite);
-    fill(10, 20, 10, 20, kGreen);
+    fillRect(s, 0, 0, 10, 20, kBlue);
+    fillRect(s, 10, 0, 10, 20, kRed);
+    fillRect(s, 0, 20, 10, 20, kWhite);
+    fillRect(s, 10, 20, 10, 20, kGreen);
   }
   IMG_SavePNG(s, path.c_str());
   SDL_FreeSurface(s);
@@ -544,6 +549,81 @@ TEST(FontLabels, ScaledTextHintedWiderThanItsBoxIsDrawnWhole) {
   }
   // The fault needs hinting to overflow somewhere in the table.
   EXPECT_GT(overflowing, 0);
+}
+
+}  // namespace
+}  // namespace host_test
+
+namespace host_test {
+namespace {
+
+// A sheet drawn small for a second is served from a half-size copy, frames at odd
+// places included; drawn large it is whole again, and stays so for the scene.
+TEST_F(RenderTest, SheetsDrawnSmallGoHalfSizeAndComeBackWholeWhenDrawnLarge) {
+  renderer->setHalving(true);
+  std::string path = ::testing::TempDir() + "sheet" + std::to_string(::getpid()) + ".png";
+  SDL_Surface* pic = SDL_CreateRGBSurfaceWithFormat(0, 1024, 512, 32, SDL_PIXELFORMAT_ARGB8888);
+  // Frame A (0, 0, 512, 512): quadrants. Frame B (513, 101, 301, 201): green
+  // left, blue right, on red.
+  fillQuadrants(pic, 0, 0, 512, 512);
+  fillRect(pic, 512, 0, 512, 512, kRed);
+  fillRect(pic, 513, 101, 150, 201, kGreen);
+  fillRect(pic, 663, 101, 151, 201, kBlue);
+  IMG_SavePNG(pic, path.c_str());
+  SDL_FreeSurface(pic);
+
+  auto place = [](eng::Node* parent, const std::string& file, const eng::Rect& rect, float x) {
+    eng::Sprite* s = eng::Sprite::create(file, rect);
+    s->setScale(0.4f);
+    s->setPosition(x, 300);
+    parent->addChild(s);
+    return s;
+  };
+  eng::Sprite* a = place(layer, path, eng::Rect(0, 0, 512, 512), 300);
+  place(layer, path, eng::Rect(513, 101, 301, 201), 520);
+  auto shows = [&](const char* when) {
+    SCOPED_TRACE(when);
+    const float d = 256 * a->getScale() - 4;  // just inside each quadrant's outer corner
+    EXPECT_TRUE(near(at(eng::Point(300 - d, 300 + d)), kRed));
+    EXPECT_TRUE(near(at(eng::Point(300 + d, 300 + d)), kGreen));
+    EXPECT_TRUE(near(at(eng::Point(300 - d, 300 - d)), kBlue));
+    EXPECT_TRUE(near(at(eng::Point(300 + 4, 300 - 4)), kWhite));
+    EXPECT_TRUE(near(at(eng::Point(520 - 56, 300 + 36)), kGreen));
+    EXPECT_TRUE(near(at(eng::Point(520 + 56, 300 - 36)), kBlue));
+  };
+  auto redraw = [&] {
+    harness->director()->setNeedsDraw();
+    draw();
+  };
+  draw();
+  harness->advance(0.5f);
+  EXPECT_EQ(renderer->halfPictures(), 0u);  // still watched
+  harness->advance(0.6f);
+  EXPECT_EQ(renderer->halfPictures(), 1u);
+  draw();  // asked for by the change of picture
+  shows("half size");
+
+  a->setScale(1);
+  draw();
+  EXPECT_EQ(renderer->halfPictures(), 0u);
+  shows("drawn large");
+  a->setScale(0.4f);
+  draw();
+  harness->advance(2);
+  EXPECT_EQ(renderer->halfPictures(), 0u);  // not halved again in this scene
+  redraw();
+  shows("small again in the same scene");
+
+  eng::Scene* next = eng::Scene::create();
+  a = place(next, path, eng::Rect(0, 0, 512, 512), 300);
+  place(next, path, eng::Rect(513, 101, 301, 201), 520);
+  harness->director()->replaceScene(next);
+  draw();
+  harness->advance(1.1f);
+  EXPECT_EQ(renderer->halfPictures(), 1u);
+  draw();
+  shows("small in the next scene");
+  ::unlink(path.c_str());
 }
 
 }  // namespace
