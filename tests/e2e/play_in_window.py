@@ -176,10 +176,11 @@ class Session:
 
     def start_display(self):
         # Xvfb picks a free display number itself and writes it to the pipe: several
-        # test runs on one machine never meet.
+        # test runs on one machine never meet. No key repeat: on a loaded machine a typed
+        # key can stay down past the repeat delay and type itself twice.
         r, w = os.pipe()
         self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(w), "-screen", "0", "1400x1400x24", "-nolisten", "tcp"],
+            ["Xvfb", "-displayfd", str(w), "-screen", "0", "1400x1400x24", "-nolisten", "tcp", "-r"],
             pass_fds=(w,),
             stdout=subprocess.DEVNULL,
             stderr=subprocess.DEVNULL,
