@@ -1,7 +1,8 @@
-// sternhalma-load: starts a game server, connects N protocol bots on loopback, seats them two
-// to a table and plays games at full speed for a bounded time; then prints the figures: users
-// and tables at once, move relay latency (move sent until the last table member has it), lost
-// or reordered traces, the server's memory and its CPU time per relayed move.
+// sternhalma-load: starts a game server (or several on one store), connects N protocol bots on
+// loopback, seats them two to a table and plays games at full speed for a bounded time; then
+// prints the figures: users and tables at once, move relay latency (move sent until the last
+// table member has it), lost or reordered traces, the servers' memory and CPU time per relayed
+// move.
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -23,6 +24,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "board/byte_rules.h"
@@ -44,8 +46,12 @@ struct Options {
   double seconds = 60;
   int thinkMs = 0;  // before each move; 0 plays at full speed
   int threads = 0;  // client event loops; 0: half the cores, at most 8
+  int servers = 1;  // game servers sharing one store; the bots spread over them
   std::string db = "/tmp/sternhalma-load.db";
 };
+
+constexpr int kStartAgainMs = 200;
+constexpr int kLoginSeconds = 120;
 
 double since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
 
@@ -63,6 +69,7 @@ struct Stats {
   std::vector<double> latencies;  // seconds; one vector per event loop
   uint64_t disorder = 0;          // traces that did not match what was sent, in order
   uint64_t refused = 0;           // failure replies
+  uint64_t startsAgain = 0;       // of them, start presses over the server's action rate, pressed again
   uint64_t games = 0;
   int connected = 0;
 };
@@ -85,10 +92,10 @@ class Bot;
 
 struct World {
   Options opt;
-  uint16_t port = 0;
+  std::vector<uint16_t> ports;  // one a game server
   std::vector<std::unique_ptr<Shard>> shards;
-  // Filled before the first game starts, then only read as a whole: (room, table).
-  std::map<std::pair<int, int>, TableLog> tables;
+  // Filled before the first game starts, then only read as a whole: (server, room, table).
+  std::map<std::tuple<int, int, int>, TableLog> tables;
   std::vector<std::shared_ptr<Bot>> bots;
   Clock::time_point start = Clock::now();
   std::atomic<bool> ending{false};
@@ -99,12 +106,15 @@ struct World {
 
 class Bot : public std::enable_shared_from_this<Bot> {
  public:
-  Bot(World& w, Shard& shard, int index) : w_(w), shard_(shard), sock_(shard.io), think_(shard.io), index_(index) {}
+  Bot(World& w, Shard& shard, int index)
+      : w_(w), shard_(shard), sock_(shard.io), think_(shard.io), retry_(shard.io), index_(index),
+        server_(index % static_cast<int>(w.ports.size())) {}
   Shard& shard() { return shard_; }
+  int server() const { return server_; }
 
   void start() {
     auto self = shared_from_this();
-    sock_.async_connect(tcp::endpoint(asio::ip::address_v4::loopback(), w_.port), [self](const asio::error_code& ec) {
+    sock_.async_connect(tcp::endpoint(asio::ip::address_v4::loopback(), w_.ports[server_]), [self](const asio::error_code& ec) {
       if (ec) {
         std::fprintf(stderr, "load: connect failed: %s\n", ec.message().c_str());
         return;
@@ -170,7 +180,7 @@ class Bot : public std::enable_shared_from_this<Bot> {
     });
   }
 
-  TableLog& log() { return w_.tables[{room_, table_}]; }
+  TableLog& log() { return w_.tables[{server_, room_, table_}]; }
 
   void move() {
     uint8_t from = 255, to = 255;
@@ -199,7 +209,18 @@ class Bot : public std::enable_shared_from_this<Bot> {
       return;
     }
     if (type == kFrameReply) {
-      if (proto::replyCode(f) >= kResultFailure) ++shard_.stats.refused;
+      if (proto::replyCode(f) >= kResultFailure) {
+        ++shard_.stats.refused;
+        // Games at full speed end faster than the server lets a player press start: press
+        // again shortly, as a person would, so that the table plays on.
+        if (starting_ && !w_.ending) {
+          ++shard_.stats.startsAgain;
+          retry_.expires_after(std::chrono::milliseconds(kStartAgainMs));
+          retry_.async_wait([self = shared_from_this()](const asio::error_code& ec) {
+            if (!ec && self->starting_ && !self->w_.ending) self->send(MakeGameData(kSternhalmaGameId, 0, kSubStart, {}));
+          });
+        }
+      }
       return;
     }
     if (type != kFrameGameData) return;
@@ -215,6 +236,7 @@ class Bot : public std::enable_shared_from_this<Bot> {
         break;
       }
       case kSubGameInfo: {
+        starting_ = false;
         auto info = __tagCNCheckersGameInfo::decode(p);
         InitCNCheckersBoard(board_, info.seatList.data(), info.count);
         seen_ = 0;
@@ -258,7 +280,10 @@ class Bot : public std::enable_shared_from_this<Bot> {
           log().playing = false;
           ++shard_.stats.games;
         }
-        if (!w_.ending) send(MakeGameData(kSternhalmaGameId, 0, kSubStart, {}));
+        if (!w_.ending) {
+          send(MakeGameData(kSternhalmaGameId, 0, kSubStart, {}));
+          starting_ = true;
+        }
         break;
       default:
         break;
@@ -269,7 +294,10 @@ class Bot : public std::enable_shared_from_this<Bot> {
   Shard& shard_;
   tcp::socket sock_;
   asio::steady_timer think_;
+  asio::steady_timer retry_;
+  bool starting_ = false;  // start pressed after a game, the next one not begun
   int index_;
+  int server_;
   uint32_t id_ = 0;
   int room_ = 0;
   int table_ = 0;
@@ -284,22 +312,34 @@ class Bot : public std::enable_shared_from_this<Bot> {
 };
 
 void World::seatEveryone() {
-  // Two to a table, room by room and loop by loop, until the wanted number of tables is reached.
+  // Two to a table, room by room and loop by loop, each game server in turn, until the wanted
+  // number of tables is reached.
   std::lock_guard<std::mutex> lock(seatMutex);
-  std::map<std::pair<int, Shard*>, std::vector<Bot*>> groups;
-  for (auto& b : bots) groups[{b->room(), &b->shard()}].push_back(b.get());
-  std::map<int, int> nextTable;
+  std::map<std::tuple<int, int, Shard*>, std::vector<Bot*>> groups;
+  for (auto& b : bots) groups[{b->server(), b->room(), &b->shard()}].push_back(b.get());
+  // The tables each server could take, in order: (server, room, first bot).
+  std::vector<std::vector<std::tuple<int, Bot*, Bot*>>> pairs(ports.size());
+  for (auto& [key, list] : groups) {
+    auto [server, room, shard] = key;
+    for (size_t i = 0; i + 1 < list.size(); i += 2) pairs[size_t(server)].push_back({room, list[i], list[i + 1]});
+  }
+  std::map<std::pair<int, int>, int> nextTable;
   std::vector<std::pair<Bot*, std::pair<int, int>>> seats;
   int tablesUsed = 0;
-  for (auto& [key, list] : groups) {
-    for (size_t i = 0; i + 1 < list.size() && tablesUsed < opt.tables; i += 2) {
-      int table = ++nextTable[key.first];
-      if (table > 60) break;
-      tables[{key.first, table}];
-      seats.push_back({list[i], {table, 1}});
-      seats.push_back({list[i + 1], {table, 2}});
+  for (size_t k = 0; tablesUsed < opt.tables; ++k) {
+    bool any = false;
+    for (size_t server = 0; server < pairs.size() && tablesUsed < opt.tables; ++server) {
+      if (k >= pairs[server].size()) continue;
+      any = true;
+      auto [room, first, second] = pairs[server][k];
+      int table = ++nextTable[{int(server), room}];
+      if (table > 60) continue;  // the room is full
+      tables[{int(server), room, table}];
+      seats.push_back({first, {table, 1}});
+      seats.push_back({second, {table, 2}});
       ++tablesUsed;
     }
+    if (!any) break;
   }
   for (auto& [bot, ts] : seats) {
     auto self = bot->shared_from_this();
@@ -337,26 +377,41 @@ ProcStat readProc(pid_t pid) {
   return s;
 }
 
-pid_t startServer(const Options& o, uint16_t& gamePort) {
+// Game server `index` of o.servers; with more than one, each is a game server of its own id
+// on the one store, as behind a gate.
+pid_t startServer(const Options& o, int index, uint16_t& gamePort) {
   int out[2];
   if (pipe(out) != 0) return -1;
+  std::vector<std::string> args{o.server, "--http-port", "0", "--hall-port", "0", "--gate-port", "0",
+                                "--game-port", "0", "--db", o.db, "--rooms", "10", "--tables", "60",
+                                "--seats", "2", "--bots-after", "0", "--max-per-address", "100000",
+                                "--max-frames-per-second", "1000000", "--log-level", "warn"};
+  if (o.servers > 1) {
+    for (const char* a : {"--role", "game", "--server-id"}) args.push_back(a);
+    args.push_back(std::to_string(index + 1));
+  }
   pid_t pid = fork();
   if (pid == 0) {
     dup2(out[1], 1);
     ::close(out[0]);
-    execl(o.server.c_str(), o.server.c_str(), "--http-port", "0", "--hall-port", "0", "--gate-port", "0",
-          "--game-port", "0", "--db", o.db.c_str(), "--rooms", "10", "--tables", "60", "--seats", "2",
-          "--bots-after", "0", "--max-per-address", "100000", "--max-frames-per-second", "1000000", "--log-level", "warn", static_cast<char*>(nullptr));
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(o.server.c_str(), argv.data());
     _exit(127);
   }
   ::close(out[1]);
   FILE* in = fdopen(out[0], "r");
   char line[256];
+  // The game listener is the first one a server opens.
   while (fgets(line, sizeof line, in)) {
     unsigned a, b, c, d, port;
-    if (sscanf(line, "listening game %u.%u.%u.%u:%u", &a, &b, &c, &d, &port) == 5) gamePort = uint16_t(port);
-    if (strncmp(line, "listening list", 14) == 0) break;
+    if (sscanf(line, "listening game %u.%u.%u.%u:%u", &a, &b, &c, &d, &port) == 5) {
+      gamePort = uint16_t(port);
+      break;
+    }
   }
+  fclose(in);
   return pid;
 }
 
@@ -364,7 +419,7 @@ pid_t startServer(const Options& o, uint16_t& gamePort) {
 
 constexpr const char* kUsage =
     "usage: sternhalma-load --server PATH [--users N] [--tables N] [--seconds S] [--think-ms N] "
-    "[--threads N] [--db PATH]\n";
+    "[--threads N] [--servers N] [--db PATH]\n";
 
 // A whole number at least `least`, or false.
 bool number(const std::string& text, int least, int& out) {
@@ -397,6 +452,8 @@ int main(int argc, char** argv) {
       ok = number(v, 0, o.thinkMs);
     } else if (k == "--threads") {
       ok = number(v, 1, o.threads);
+    } else if (k == "--servers") {
+      ok = number(v, 1, o.servers) && o.servers <= 8;
     } else {
       ok = false;
     }
@@ -418,12 +475,19 @@ int main(int argc, char** argv) {
   w.opt = o;
   unsigned threads = o.threads > 0 ? unsigned(o.threads) : std::max(1u, std::min(8u, std::thread::hardware_concurrency() / 2));
   for (unsigned i = 0; i < threads; ++i) w.shards.push_back(std::make_unique<Shard>());
-  pid_t server = startServer(o, w.port);
-  if (server <= 0 || w.port == 0) {
-    std::fprintf(stderr, "load: the server did not start\n");
-    return 1;
+  std::vector<pid_t> servers;
+  for (int i = 0; i < o.servers; ++i) {
+    // One after the other: the first makes the store's tables.
+    uint16_t port = 0;
+    pid_t pid = startServer(o, i, port);
+    if (pid > 0) servers.push_back(pid);
+    if (pid <= 0 || port == 0) {
+      std::fprintf(stderr, "load: game server %d did not start\n", i + 1);
+      for (pid_t p : servers) kill(p, SIGTERM);
+      return 1;
+    }
+    w.ports.push_back(port);
   }
-  ProcStat before = readProc(server);
   for (int i = 0; i < o.users; ++i) w.bots.push_back(std::make_shared<Bot>(w, *w.shards[i % threads], i));
   for (auto& b : w.bots) b->start();
   std::vector<std::thread> loops;
@@ -434,11 +498,19 @@ int main(int argc, char** argv) {
       s.io.run();
       s.cpu = threadCpu();
     });
+  // The play is timed from the last login, which seats everyone; a loaded machine may take a
+  // while to log them all in.
+  while (w.loggedIn < int(w.bots.size()) && since(w.start) < kLoginSeconds)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  const bool allIn = w.loggedIn == int(w.bots.size());
+  if (!allIn) std::fprintf(stderr, "load: %d of %d users logged in within %d s\n", w.loggedIn.load(), o.users, kLoginSeconds);
+  const Clock::time_point playStart = Clock::now();
+  std::vector<ProcStat> before;
+  for (pid_t p : servers) before.push_back(readProc(p));
   // The tables that play at once, sampled.
   int maxTablesPlaying = 0;
-  while (since(w.start) < o.seconds) {
+  while (allIn && since(playStart) < o.seconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(250));
-    if (w.loggedIn < int(w.bots.size())) continue;
     int playing = 0;
     for (auto& [key, t] : w.tables) playing += t.playing.load();
     maxTablesPlaying = std::max(maxTablesPlaying, playing);
@@ -454,10 +526,19 @@ int main(int argc, char** argv) {
     total.latencies.insert(total.latencies.end(), sh->stats.latencies.begin(), sh->stats.latencies.end());
     total.disorder += sh->stats.disorder;
     total.refused += sh->stats.refused;
+    total.startsAgain += sh->stats.startsAgain;
     total.games += sh->stats.games;
     total.connected += sh->stats.connected;
   }
-  ProcStat after = readProc(server);
+  // Server figures are summed over the game servers: CPU, memory now and at most.
+  ProcStat after;
+  double cpu = 0;
+  for (size_t i = 0; i < servers.size(); ++i) {
+    ProcStat a = readProc(servers[i]);
+    cpu += a.cpu - before[i].cpu;
+    after.rssKb += a.rssKb;
+    after.peakKb += a.peakKb;
+  }
   size_t moves = total.latencies.size();
   std::sort(total.latencies.begin(), total.latencies.end());
   auto pct = [&](double p) {
@@ -469,20 +550,25 @@ int main(int argc, char** argv) {
   std::printf("moves relayed %zu in %.0f s (%.0f a second)\n", moves, o.seconds, double(moves) / o.seconds);
   std::printf("relay latency ms: p50 %.3f p90 %.3f p99 %.3f max %.3f\n", pct(0.5), pct(0.9), pct(0.99),
               moves ? total.latencies.back() * 1000 : 0.0);
-  std::printf("lost or reordered traces %llu, refused requests %llu\n",
-              static_cast<unsigned long long>(total.disorder), static_cast<unsigned long long>(total.refused));
-  std::printf("server memory: %.1f MB now, %.1f MB at most\n", double(after.rssKb) / 1024, double(after.peakKb) / 1024);
-  std::printf("server CPU: %.2f s, %.1f us per relayed move\n", after.cpu - before.cpu,
-              moves ? (after.cpu - before.cpu) / double(moves) * 1e6 : 0.0);
+  std::printf("lost or reordered traces %llu, refused requests %llu (start pressed too soon %llu)\n",
+              static_cast<unsigned long long>(total.disorder), static_cast<unsigned long long>(total.refused),
+              static_cast<unsigned long long>(total.startsAgain));
+  const char* of = servers.size() > 1 ? " (game servers together)" : "";
+  std::printf("game servers %zu\n", servers.size());
+  std::printf("server memory: %.1f MB now, %.1f MB at most%s\n", double(after.rssKb) / 1024,
+              double(after.peakKb) / 1024, of);
+  std::printf("server CPU: %.2f s, %.1f us per relayed move%s\n", cpu, moves ? cpu / double(moves) * 1e6 : 0.0, of);
   // A saturated bot thread would queue what it receives and inflate the latency above.
   std::printf("load tool CPU: %.2f s on %u threads, the busiest %.0f%% of its time\n", toolCpu, threads,
               100 * busiest / o.seconds);
   std::fflush(stdout);
-  kill(server, SIGTERM);
-  int status = 0;
-  waitpid(server, &status, 0);
+  for (pid_t p : servers) kill(p, SIGTERM);
+  for (pid_t p : servers) {
+    int status = 0;
+    waitpid(p, &status, 0);
+  }
   unlink(o.db.c_str());
-  bool ok = total.disorder == 0 && w.loggedIn == o.users;
+  bool ok = total.disorder == 0 && w.loggedIn == o.users && moves > 0;
   // The bots' sockets and handlers go with the process.
   _exit(ok ? 0 : 1);
 }
