@@ -4,7 +4,7 @@
 #include "chat/chat_box.h"
 #include "chat/chat_lists.h"
 #include "lobby/room_scene.h"
-#include "online_shot.h"
+#include "recorded_table.h"
 #include "shell/layout.h"
 #include "sternhalma/checkers_desktop.h"
 #include "sternhalma/table_recording.h"
@@ -28,9 +28,9 @@ Bytes groupLine(uint32_t sender, const std::string& text, uint8_t room = 1, uint
   return f;
 }
 
-class ChatScreenshotTest : public OnlineShotTest {
+class ChatScreenshotTest : public RecordedTableShotTest {
  protected:
-  ChatScreenshotTest() : OnlineShotTest("chat") {}
+  ChatScreenshotTest() : RecordedTableShotTest("chat") {}
   void beforeTearDown() override { ChatPopup::purgeInstance(); }
 };
 
@@ -105,13 +105,8 @@ TEST_P(ChatScreenshotTest, OpenBoxShowsTheCannedLines) {
 }
 
 TEST_P(ChatScreenshotTest, OpenBoxAtATableInPlay) {
-  login();
-  serve(join(table_recording::conversation()));
-  TQCell* cell = controller()->cell(table_recording::kTable);
-  ASSERT_NE(cell, nullptr);
-  ASSERT_NE(cell->getGamePanel(), nullptr);
-  auto* desktop = dynamic_cast<CNCheckersDesktop*>(cell->getGamePanel()->getGameDesktop());
-  ASSERT_NE(desktop, nullptr);
+  CNCheckersDesktop* desktop = nullptr;
+  ASSERT_NO_FATAL_FAILURE(joinRecordedTable(desktop));
   h().step(1.0);
   const uint8_t room = controller()->selfRoomId(), table = table_recording::kTable;
   serve(join({groupLine(table_recording::kSelfId + 1, "nice jump!", room, table),

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "board/geometry.h"
-#include "online_shot.h"
+#include "recorded_table.h"
 #include "sternhalma/checkers_desktop.h"
 #include "sternhalma/table_recording.h"
 #include "table/board_layout.h"
@@ -18,9 +18,9 @@ namespace {
 using namespace onlinetest;
 using shot::Rgb;
 
-class TableScreenshotTest : public OnlineShotTest {
+class TableScreenshotTest : public RecordedTableShotTest {
  protected:
-  TableScreenshotTest() : OnlineShotTest("table") {}
+  TableScreenshotTest() : RecordedTableShotTest("table") {}
   // Bright pixels in a box of the board picture around a point.
   int whiteNear(eng::Node* board, eng::Point p, float w, float hgt) const {
     int white = 0;
@@ -32,13 +32,9 @@ class TableScreenshotTest : public OnlineShotTest {
 };
 
 TEST_P(TableScreenshotTest, ATableInPlayOnTheUsersTurn) {
-  login();
-  serve(join(table_recording::conversation()));
+  CNCheckersDesktop* desktop = nullptr;
+  ASSERT_NO_FATAL_FAILURE(joinRecordedTable(desktop));
   TQCell* cell = controller()->cell(table_recording::kTable);
-  ASSERT_NE(cell, nullptr);
-  ASSERT_NE(cell->getGamePanel(), nullptr);
-  auto* desktop = dynamic_cast<CNCheckersDesktop*>(cell->getGamePanel()->getGameDesktop());
-  ASSERT_NE(desktop, nullptr);
   CommonLayer* board = desktop->getBoardLayer();
   h().step(2.0);
   shoot("turn");
