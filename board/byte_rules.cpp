@@ -10,7 +10,7 @@ namespace {
 constexpr float kNoMove = -100000.0f;
 }
 
-void InitCNCheckersBoard(__tagCNCheckersBoard& board, const uint8_t* seats, uint8_t count) {
+void InitCNCheckersBoard(proto::CheckersBoard& board, const uint8_t* seats, uint8_t count) {
   std::memset(board.cells, 0, sizeof board.cells);
   for (int i = 1; i <= count; ++i) {
     int seat = seats[i];
@@ -19,36 +19,36 @@ void InitCNCheckersBoard(__tagCNCheckersBoard& board, const uint8_t* seats, uint
   }
 }
 
-void rotateBoard(int k, const __tagCNCheckersBoard& board, __tagCNCheckersBoard& rotated) {
+void rotateBoard(int k, const proto::CheckersBoard& board, proto::CheckersBoard& rotated) {
   if (k < 0 || k >= 6) return;
   for (int i = 0; i < kHoleCount; ++i) rotated[i] = board[rMat[k][i]];
 }
 
-int findJumpMarble(const __tagCNCheckersBoard& board, int from, int dir, bool allowEmpty) {
+int findJumpMarble(const proto::CheckersBoard& board, int from, int dir, bool allowEmpty) {
   if (!isHole(from) || dir < 0 || dir > 5) return -1;
   return board_detail::jumpLanding(board.cells, from, dir, allowEmpty, -1);
 }
 
-bool canMove(int from, const __tagCNCheckersBoard& board) {
+bool canMove(int from, const proto::CheckersBoard& board) {
   return board_detail::canMoveFrom(from, board.cells);
 }
 
-void findAllSlides(int from, int* marks, const __tagCNCheckersBoard& board, int* parents) {
+void findAllSlides(int from, int* marks, const proto::CheckersBoard& board, int* parents) {
   board_detail::markSlides(from, marks, board.cells, parents);
 }
 
-void findAllJumps(int from, int* marks, const __tagCNCheckersBoard& board, int* parents, int emptyJump) {
+void findAllJumps(int from, int* marks, const proto::CheckersBoard& board, int* parents, int emptyJump) {
   board_detail::markJumps(from, marks, board.cells, parents, emptyJump == 1);
 }
 
-void findjump(const __tagCNCheckersBoard& board, int* path, int dest, bool allowEmpty) {
+void findjump(const proto::CheckersBoard& board, int* path, int dest, bool allowEmpty) {
   int marks[kHoleCount] = {};
   int parents[kHoleCount] = {};
   if (board_detail::markJumps(path[0], marks, board.cells, parents, allowEmpty, dest))
     generateMoves(dest, parents, path);
 }
 
-uint8_t CNCheckersRule_Move(const __tagCNCheckersBoard& board, uint8_t from, uint8_t to, uint8_t emptyJump) {
+uint8_t CNCheckersRule_Move(const proto::CheckersBoard& board, uint8_t from, uint8_t to, uint8_t emptyJump) {
   int path[kHoleCount] = {};
   path[0] = from;
   path[1] = -1;
@@ -71,7 +71,7 @@ float calcWeight(int rowTo, int colTo, int rowFrom, int colFrom, Rand48& random)
   return advance + leaveSide + depth + start + noise;
 }
 
-float autoTraceBestForMarble(const __tagCNCheckersBoard& board, int from, int* path, int emptyJump,
+float autoTraceBestForMarble(const proto::CheckersBoard& board, int from, int* path, int emptyJump,
                              Rand48& random) {
   path[0] = from;
   path[1] = -1;
@@ -98,7 +98,7 @@ float autoTraceBestForMarble(const __tagCNCheckersBoard& board, int from, int* p
   return best;
 }
 
-void autoTraceMove(int seat, const __tagCNCheckersBoard& board, int* path, int emptyJump, Rand48& random) {
+void autoTraceMove(int seat, const proto::CheckersBoard& board, int* path, int emptyJump, Rand48& random) {
   // Only the seat's own marbles are searched: a board with fewer than ten of
   // them must not make the unfilled entries stand for hole 0.
   int marbles[10];
@@ -117,14 +117,14 @@ void autoTraceMove(int seat, const __tagCNCheckersBoard& board, int* path, int e
   }
 }
 
-void CNCheckersRule_GetAutoTrace(const __tagCNCheckersBoard& board, uint8_t seat, uint8_t* fromOut,
+void CNCheckersRule_GetAutoTrace(const proto::CheckersBoard& board, uint8_t seat, uint8_t* fromOut,
                                  uint8_t* toOut, int emptyJump, Rand48& random) {
   *fromOut = 0xFF;
   *toOut = 0xFF;
   if (!isValidSeat(seat)) return;
   int path[kHoleCount] = {};
   path[0] = -1;
-  __tagCNCheckersBoard rotated;
+  proto::CheckersBoard rotated;
   rotateBoard(seat - 1, board, rotated);
   autoTraceMove(seat, rotated, path, emptyJump, random);
   rotateMove(seat - 1, path);

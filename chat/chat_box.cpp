@@ -90,8 +90,8 @@ std::optional<std::string> ChatSend::sendChat(uint32_t sender, uint32_t group, u
   // 0xFFFF for a group and names no connection.
   for (auto& socket : hall->getGameSockets()) {
     if (!socket || !socket->containsGame(controller_->getGameId())) continue;
-    __tagChatContent chat{sender, group, game, text};
-    chat.text.resize(proto::fitUtf8(text, __tagChatContent::kMaxText));
+    proto::ChatContent chat{sender, group, game, text};
+    chat.text.resize(proto::fitUtf8(text, proto::ChatContent::kMaxText));
     CocoaData* frame = toCocoaData(chat.frame(controller_->getHeaderByte()));
     socket->sendRequest(TQClientRequest::request(frame, nullptr, nullptr), false);
     return chat.text;

@@ -123,7 +123,7 @@ void ChatHistory::receiveChat(CocoaData* packet) {
   receiveChat(proto::generalPayload(frame), proto::frameParam(frame));
 }
 
-std::string ChatHistory::prefixFor(const __tagChatContent& chat, uint8_t code) const {
+std::string ChatHistory::prefixFor(const proto::ChatContent& chat, uint8_t code) const {
   auto userPrefix = [&](std::string fallback) {
     TQGameUser* user = controller_->gameUser(chat.sender);
     if (!user) return fallback;
@@ -154,7 +154,7 @@ void ChatHistory::file(Type type, const std::string& line) {
 
 void ChatHistory::receiveChat(ByteSpan content, uint8_t code) {
   if (!controller_) return;
-  std::optional<__tagChatContent> chat = __tagChatContent::decode(content);
+  std::optional<proto::ChatContent> chat = proto::ChatContent::decode(content);
   if (!chat || chat->text.empty()) return;
   lastReceivedType_ = kAll;
   const std::string line = chatPlainText(prefixFor(*chat, code) + chat->text);

@@ -63,7 +63,7 @@ class ChatHistory : public eng::Node, public eng::TableViewDataSource, public en
  private:
   bool init() override;
   void file(Type type, const std::string& line);
-  std::string prefixFor(const __tagChatContent& chat, uint8_t code) const;
+  std::string prefixFor(const proto::ChatContent& chat, uint8_t code) const;
 
   std::deque<std::string> lists_[4];
   int shownType_ = kAll, lastShownType_ = kAll, lastReceivedType_ = kAll;

@@ -3,10 +3,10 @@
 #include "net/cocoa_data.h"
 
 TQGameRoom* TQGameRoom::create(const uint8_t* payload, size_t size) {
-  return create(__tagNormalRoomDes::decode(payload, size));
+  return create(proto::NormalRoomDes::decode(payload, size));
 }
 
-TQGameRoom* TQGameRoom::create(const __tagNormalRoomDes& des) {
+TQGameRoom* TQGameRoom::create(const proto::NormalRoomDes& des) {
   auto* room = new TQGameRoom();
   room->adoptDes(des);
   room->autorelease();
@@ -29,7 +29,7 @@ TQGameRoom::TQGameRoom(const TQGameRoom& other)
   if (other.privateRoom_) setPrivateRoom(CocoaData::createWithData(other.privateRoom_.get()));
 }
 
-void TQGameRoom::adoptDes(const __tagNormalRoomDes& des) {
+void TQGameRoom::adoptDes(const proto::NormalRoomDes& des) {
   roomId = des.roomId;
   tableCount = des.tableCount;
   seatCount = des.seatCount;

@@ -11,7 +11,7 @@ class TQGameRoom : public eng::Ref {
  public:
   // From the room message's payload (`size` bytes received, i.e. frame length - 6).
   static TQGameRoom* create(const uint8_t* payload, size_t size);
-  static TQGameRoom* create(const __tagNormalRoomDes& des);
+  static TQGameRoom* create(const proto::NormalRoomDes& des);
   TQGameRoom();
   TQGameRoom(const TQGameRoom& other);  // copies the private data too
   TQGameRoom& operator=(const TQGameRoom&) = delete;
@@ -19,12 +19,12 @@ class TQGameRoom : public eng::Ref {
   virtual CocoaData* getPrivateRoom() const { return privateRoom_.get(); }
   virtual void setPrivateRoom(CocoaData* data) { privateRoom_ = data; }
 
-  void adoptDes(const __tagNormalRoomDes& des);
+  void adoptDes(const proto::NormalRoomDes& des);
 
   uint8_t roomId = 0;
   uint8_t tableCount = 0;
   uint8_t seatCount = 0;
-  uint8_t roomFlags = 0;  // __tagNormalRoomDes::kFlag* bits
+  uint8_t roomFlags = 0;  // proto::NormalRoomDes::kFlag* bits
   uint16_t userLimit = 0;
   uint16_t userCount = 0;
   int32_t roomValue1 = 0;

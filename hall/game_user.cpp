@@ -7,7 +7,7 @@ TQGameSetup::TQGameSetup(const std::string& gameName) {
 }
 
 void TQGameSetup::adoptUserDes(const uint8_t* des, size_t size) {
-  adopt(__tagNormalUserDes::decodeSetup(des, size));
+  adopt(proto::NormalUserDes::decodeSetup(des, size));
 }
 
 TQGameUser::TQGameUser(TQUserOwner* owner) : controller(owner) {
@@ -31,10 +31,10 @@ TQGameUser* TQGameUser::create(const uint8_t* des, size_t size, TQUserOwner* con
 }
 
 void TQGameUser::updateWithUserDesc(const uint8_t* des, size_t size) {
-  updateWithUserDesc(__tagNormalUserDes::decode(des, size));
+  updateWithUserDesc(proto::NormalUserDes::decode(des, size));
 }
 
-void TQGameUser::updateWithUserDesc(const __tagNormalUserDes& d) {
+void TQGameUser::updateWithUserDesc(const proto::NormalUserDes& d) {
   userId = d.userId;
   userName = d.userName;
   nickName = d.nickName;
@@ -108,11 +108,11 @@ bool TQGameUser::isSelf() const { return controller && controller->selfUserId() 
 
 uint8_t TQGameUser::gameStatusFromServer(uint8_t code) {
   switch (code) {
-    case __tagNormalUserDes::kStatusSeated:
+    case proto::NormalUserDes::kStatusSeated:
       return TQUserStatusSeated;
-    case __tagNormalUserDes::kStatusReady:
+    case proto::NormalUserDes::kStatusReady:
       return TQUserStatusReady;
-    case __tagNormalUserDes::kStatusPlaying:
+    case proto::NormalUserDes::kStatusPlaying:
       return TQUserStatusPlaying;
     default:
       return TQUserStatusIdle;

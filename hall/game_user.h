@@ -31,7 +31,7 @@ class TQUserOwner {
 };
 
 // A user's table set-up: the wire record's six values, as a value class.
-class TQGameSetup : public __tagGameNormalSetup {
+class TQGameSetup : public proto::GameNormalSetup {
  public:
   TQGameSetup() = default;
   explicit TQGameSetup(const std::string& gameName);  // values from GetSettingGameSetup
@@ -41,8 +41,8 @@ class TQGameSetup : public __tagGameNormalSetup {
 
   // From the set-up block of a user description of `size` received bytes.
   void adoptUserDes(const uint8_t* des, size_t size);
-  void adopt(const __tagGameNormalSetup& s) { __tagGameNormalSetup::operator=(s); }
-  __tagGameNormalSetup toWire() const { return *this; }
+  void adopt(const proto::GameNormalSetup& s) { proto::GameNormalSetup::operator=(s); }
+  proto::GameNormalSetup toWire() const { return *this; }
 };
 
 // User status bits.
@@ -61,7 +61,7 @@ class TQGameUser : public eng::Ref {
   static TQGameUser* create(const uint8_t* des, size_t size, TQUserOwner* controller);
 
   void updateWithUserDesc(const uint8_t* des, size_t size);
-  void updateWithUserDesc(const __tagNormalUserDes& d);
+  void updateWithUserDesc(const proto::NormalUserDes& d);
   void reload(const uint8_t* des, size_t size);
   void setTrinity(uint8_t table, uint8_t seat, uint8_t status);
   void orTrinity(uint8_t table, uint8_t seat, uint8_t status);

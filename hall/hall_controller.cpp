@@ -250,7 +250,7 @@ void TQHallController::itemDoubleClicked(TQGameItem* item) {
 
 std::vector<uint8_t> TQHallController::loginRecord(const std::string& userName, const std::string& nickName,
                                                    uint16_t gameId, uint8_t deviceKind) {
-  __tagTQLogin login;
+  proto::Login login;
   login.userName = userName;
   login.nickName = nickName;
   login.gameId = gameId;
@@ -329,7 +329,7 @@ void TQHallController::clearBanned(float) { banned_ = false; }
 void TQHallController::sendChat(uint32_t speakerId, uint32_t targetId, uint16_t gameId,
                                 const std::string& text) {
   // The record cuts the text so that the whole frame stays within what the socket writes.
-  __tagChatContent chat{speakerId, targetId, gameId, text};
+  proto::ChatContent chat{speakerId, targetId, gameId, text};
   for (auto& s : gameSockets_) {
     if (!s->containsGame(gameId)) continue;
     s->sendRequest(TQClientRequest::request(toCocoaData(chat.frame(headerByte_)), nullptr, nullptr), false);

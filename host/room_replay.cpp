@@ -36,7 +36,7 @@ Frame gameData(uint8_t subtype, const Frame& payload) {
 }
 
 Frame room(uint8_t id, uint8_t tables, uint16_t users, uint8_t flags, bool fast) {
-  __tagNormalRoomDes d;
+  proto::NormalRoomDes d;
   d.roomId = id;
   d.tableCount = tables;
   d.seatCount = 6;
@@ -69,7 +69,7 @@ const Person kPeople[] = {
 
 Frame user(uint32_t id, const std::string& nick, uint8_t gender, uint8_t table, uint8_t seat,
            uint8_t status) {
-  __tagNormalUserDes d;
+  proto::NormalUserDes d;
   d.userId = id;
   d.userName = "player" + std::to_string(id % 1000);
   d.nickName = nick;
@@ -88,7 +88,7 @@ std::vector<Frame> filledRoomConversation() {
   std::vector<Frame> frames = {room(1, 20, 13, 0, true), room(2, 20, 8, 0, false),
                                room(3, 12, 21, 0x04, true)};
   frames.push_back(user(kSelf, "Me", 0, 0, 0, kIdle));
-  std::vector<__tagTableMap::Table> tables;
+  std::vector<proto::TableMap::Table> tables;
   for (const Person& p : kPeople) {
     frames.push_back(user(p.id, p.nick, p.gender, p.table, p.seat, p.status));
     if (p.table == 0) continue;
@@ -96,7 +96,7 @@ std::vector<Frame> filledRoomConversation() {
       tables.push_back({p.table, p.status == kPlaying, std::vector<uint32_t>(6, 0)});
     tables.back().userIds[p.seat - 1u] = p.id;
   }
-  __tagTableMap map;
+  proto::TableMap map;
   map.roomId = 1;
   map.seats = 6;
   map.tables = tables;

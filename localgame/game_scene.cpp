@@ -82,7 +82,7 @@ void GameScene::newTurns() {
 
 void GameScene::setUpPosition(const std::array<int, kHoleCount>& position) {
   turns_->setBoard(position);
-  __tagCNCheckersBoard shown{};
+  proto::CheckersBoard shown{};
   for (int hole = 0; hole < kHoleCount; ++hole) shown[hole] = static_cast<uint8_t>(position[hole]);
   layer_->showBoard(shown);
 }
@@ -173,7 +173,7 @@ void GameScene::OneStep() {
 void GameScene::finishMoveMarbleEvent() { turnDone(nullptr); }
 
 void GameScene::gameOver() {
-  __tagTQGameOver record;
+  proto::GameOver record;
   std::array<FinishRecord, 6> order{};
   const int n = turns_->gameOverOrder(order);
   for (int k = 0; k < n; ++k) record.entries.push_back({uint8_t(order[k].seat), order[k].round});

@@ -291,10 +291,10 @@ void TQSocket::do_handleReadStream(eng::Ref*, CocoaData* frame) {
       aclHandler(frame);
       break;
     case kFrameGameList:
-      if (auto entry = __tagGameListEntry::decode(bytes)) host().gameListEntry(entry->gameId, entry->name);
+      if (auto entry = proto::GameListEntry::decode(bytes)) host().gameListEntry(entry->gameId, entry->name);
       break;
     case kFrameServerList:
-      if (auto e = __tagServerListEntry::decode(bytes))
+      if (auto e = proto::ServerListEntry::decode(bytes))
         host().serverListEntry(e->gameId, e->serverId, e->addressText(), e->port, e->name, e->users);
       break;
     case kFrameGameData:
@@ -304,7 +304,7 @@ void TQSocket::do_handleReadStream(eng::Ref*, CocoaData* frame) {
       if (n >= kGameHeaderSize) dispatchToGame(proto::frameGameId(bytes), frame);
       break;
     case kFrameChat: {
-      auto chat = __tagChatContent::decodeFrame(bytes);
+      auto chat = proto::ChatContent::decodeFrame(bytes);
       if (!chat) break;
       if (auto gameId = chat->routeGame()) {
         dispatchToGame(*gameId, frame);

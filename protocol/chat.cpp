@@ -24,7 +24,7 @@ bool GroupIsAdmin(uint32_t group) {
   return g.b3 && g.b2 && g.b1 == 0 && g.b0 == kAdminGroupTable;
 }
 
-Bytes __tagChatContent::encode() const {
+Bytes proto::ChatContent::encode() const {
   size_t n = proto::fitUtf8(text, kMaxText);
   proto::ByteWriter w(n + 12);
   w.le4(sender).le4(group).be2(game);
@@ -32,22 +32,22 @@ Bytes __tagChatContent::encode() const {
   return w.take();
 }
 
-Bytes __tagChatContent::frame(uint8_t headerByte) const {
+Bytes proto::ChatContent::frame(uint8_t headerByte) const {
   Bytes record = encode();
   return MakeGeneralData(kFrameChat, uint8_t(record.size() - 12), headerByte, record);
 }
 
-std::optional<__tagChatContent> __tagChatContent::decode(ByteSpan record) {
+std::optional<proto::ChatContent> proto::ChatContent::decode(ByteSpan record) {
   proto::ByteReader v(record);
   if (!v.has(0, kFixedSize)) return std::nullopt;
-  return __tagChatContent{v.le4(0), v.le4(4), v.be2(8), v.cstr(kFixedSize)};
+  return proto::ChatContent{v.le4(0), v.le4(4), v.be2(8), v.cstr(kFixedSize)};
 }
 
-std::optional<__tagChatContent> __tagChatContent::decodeFrame(ByteSpan frame) {
+std::optional<proto::ChatContent> proto::ChatContent::decodeFrame(ByteSpan frame) {
   return decode(proto::generalPayload(frame));
 }
 
-std::optional<uint16_t> __tagChatContent::routeGame() const {
+std::optional<uint16_t> proto::ChatContent::routeGame() const {
   if (game == kChatGroupGame) return chatGroupGame(group);
   if (sender > kServerSourceMaxId && group > kServerSourceMaxId) return std::nullopt;
   return game;

@@ -32,7 +32,8 @@ inline uint8_t chatGroupTable(uint32_t group) { return uint8_t(group); }
 
 // sender (4, little-endian), group (4, little-endian), game (2, big-endian), text, two zeros:
 // text length + 12 bytes. On the wire it is the payload of a general frame of type 6.
-struct __tagChatContent {
+namespace proto {
+struct ChatContent {
   static constexpr size_t kFixedSize = 10;
   // The longest text whose frame the connection writes whole (240 bytes) and whose length
   // byte does not wrap.
@@ -48,11 +49,12 @@ struct __tagChatContent {
   // Type 6, b2 the length of the text as sent (mod 256), b3 the sender's header byte.
   Bytes frame(uint8_t headerByte = 0) const;
   // The text runs to its NUL or the end of the bytes; nothing when the fixed part is cut.
-  static std::optional<__tagChatContent> decode(ByteSpan record);
+  static std::optional<ChatContent> decode(ByteSpan record);
   // From a whole type-6 frame (the record from byte 4).
-  static std::optional<__tagChatContent> decodeFrame(ByteSpan frame);
+  static std::optional<ChatContent> decodeFrame(ByteSpan frame);
   // The game a received chat frame goes to: the group's game for a group record. Nothing when
   // both ends are ids above the server's sources (hall chat).
   std::optional<uint16_t> routeGame() const;
-  bool operator==(const __tagChatContent&) const = default;
+  bool operator==(const ChatContent&) const = default;
 };
+}  // namespace proto

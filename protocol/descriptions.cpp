@@ -5,7 +5,7 @@
 using proto::ByteReader;
 using proto::ByteWriter;
 
-std::array<uint8_t, __tagGameNormalSetup::kSize> __tagGameNormalSetup::toBytes() const {
+std::array<uint8_t, proto::GameNormalSetup::kSize> proto::GameNormalSetup::toBytes() const {
   std::array<uint8_t, kSize> out{};
   out[0] = byteA;
   out[1] = flagB ? 1 : 0;
@@ -16,14 +16,14 @@ std::array<uint8_t, __tagGameNormalSetup::kSize> __tagGameNormalSetup::toBytes()
   return out;
 }
 
-Bytes __tagGameNormalSetup::encode() const {
+Bytes proto::GameNormalSetup::encode() const {
   auto b = toBytes();
   return Bytes(b.begin(), b.end());
 }
 
-__tagGameNormalSetup __tagGameNormalSetup::decode(ByteSpan block, size_t blockSize) {
+proto::GameNormalSetup proto::GameNormalSetup::decode(ByteSpan block, size_t blockSize) {
   ByteReader v(block);
-  __tagGameNormalSetup s;
+  proto::GameNormalSetup s;
   s.byteA = v.u8(0);
   s.flagB = v.u8(1) != 0;
   s.byteC = v.u8(2);
@@ -58,21 +58,21 @@ Layout layoutOf(const ByteReader& v) {
   return l;
 }
 
-__tagGameNormalSetup readSetup(const ByteReader& v, const Layout& l) {
-  return __tagGameNormalSetup::decode(v.from(l.setupAt), l.setupSize);
+proto::GameNormalSetup readSetup(const ByteReader& v, const Layout& l) {
+  return proto::GameNormalSetup::decode(v.from(l.setupAt), l.setupSize);
 }
 
 }  // namespace
 
-__tagGameNormalSetup __tagNormalUserDes::decodeSetup(ByteSpan des) {
+proto::GameNormalSetup proto::NormalUserDes::decodeSetup(ByteSpan des) {
   ByteReader v(des);
   return readSetup(v, layoutOf(v));
 }
 
-__tagNormalUserDes __tagNormalUserDes::decode(ByteSpan des) {
+proto::NormalUserDes proto::NormalUserDes::decode(ByteSpan des) {
   ByteReader v(des);
   Layout l = layoutOf(v);
-  __tagNormalUserDes d;
+  proto::NormalUserDes d;
   d.baseSize = v.u8(0);
   d.stateSize = v.u8(1);
   d.setupSize = v.u8(2);
@@ -119,7 +119,7 @@ __tagNormalUserDes __tagNormalUserDes::decode(ByteSpan des) {
   return d;
 }
 
-Bytes __tagNormalUserDes::encode() const {
+Bytes proto::NormalUserDes::encode() const {
   ByteWriter base(kNickOffset + kNickField);
   base.u8(baseSize).u8(stateSize).u8(setupSize).u8(0);
   base.le4(userId).text(userName, kUserNameField);
@@ -148,9 +148,9 @@ Bytes __tagNormalUserDes::encode() const {
   return out;
 }
 
-__tagNormalRoomDes __tagNormalRoomDes::decode(ByteSpan payload) {
+proto::NormalRoomDes proto::NormalRoomDes::decode(ByteSpan payload) {
   ByteReader v(payload);
-  __tagNormalRoomDes r;
+  proto::NormalRoomDes r;
   r.complete = v.size() >= kFixedSize;
   r.roomId = v.u8(0);
   r.tableCount = v.u8(1);
@@ -167,7 +167,7 @@ __tagNormalRoomDes __tagNormalRoomDes::decode(ByteSpan payload) {
   return r;
 }
 
-Bytes __tagNormalRoomDes::encode() const {
+Bytes proto::NormalRoomDes::encode() const {
   ByteWriter w(kFixedSize + privateData.size());
   w.u8(roomId).u8(tableCount).u8(seatCount).u8(roomFlags).u8(userLimit).u8(privateOffset);
   w.le2(userCount).le4(uint32_t(roomValue1)).le4(uint32_t(roomValue2)).u8(chipsMultiplier);

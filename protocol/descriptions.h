@@ -9,7 +9,8 @@
 #include "protocol/bytes.h"
 
 // Table set-up (16 bytes, little-endian): byteA, flagB (0 or 1), byteC, 0, intD, intE, shortF, 0, 0.
-struct __tagGameNormalSetup {
+namespace proto {
+struct GameNormalSetup {
   static constexpr size_t kSize = 16;
   uint8_t byteA = 0;
   bool flagB = false;
@@ -21,9 +22,10 @@ struct __tagGameNormalSetup {
   std::array<uint8_t, kSize> toBytes() const;
   Bytes encode() const;
   // A set-up block of `blockSize` bytes: shortF only when the block is 16 bytes.
-  static __tagGameNormalSetup decode(ByteSpan block, size_t blockSize = kSize);
-  bool operator==(const __tagGameNormalSetup&) const = default;
+  static GameNormalSetup decode(ByteSpan block, size_t blockSize = kSize);
+  bool operator==(const GameNormalSetup&) const = default;
 };
+}  // namespace proto
 
 // The six set-up values for a game; this client has no per-game set-up and gives zeros.
 void GetSettingGameSetup(const std::string& name, uint8_t& a, bool& b, uint8_t& c, int& d, int& e,
@@ -31,7 +33,8 @@ void GetSettingGameSetup(const std::string& name, uint8_t& a, bool& b, uint8_t& 
 
 // A user's description: a 4-byte head of block sizes, the base part (id, names, counters; the
 // nick name runs from offset 88 to the state block), the state block, the set-up block.
-struct __tagNormalUserDes {
+namespace proto {
+struct NormalUserDes {
   static constexpr size_t kNickOffset = 88;
   static constexpr size_t kUserNameField = 28;
   static constexpr size_t kNickField = 34;
@@ -48,7 +51,7 @@ struct __tagNormalUserDes {
   // Block sizes as they travel; the defaults are what encode() writes.
   uint8_t baseSize = uint8_t(kNickOffset - 4 + kNickField);
   uint8_t stateSize = kLongStateSize;
-  uint8_t setupSize = __tagGameNormalSetup::kSize;
+  uint8_t setupSize = GameNormalSetup::kSize;
 
   uint32_t userId = 0;
   std::string userName;
@@ -67,24 +70,26 @@ struct __tagNormalUserDes {
   int32_t draws = 0;
   uint8_t extraByte7 = 0, extraByte8 = 0;
   // set-up block
-  __tagGameNormalSetup setup;
+  GameNormalSetup setup;
   // False when the sizes point past the bytes that arrived.
   bool complete = true;
 
   // Names longer than their fields are cut at a character boundary.
   Bytes encode() const;
-  static __tagNormalUserDes decode(ByteSpan des);
-  static __tagNormalUserDes decode(const uint8_t* des, size_t size) { return decode(proto::ByteReader(des, size).span()); }
+  static NormalUserDes decode(ByteSpan des);
+  static NormalUserDes decode(const uint8_t* des, size_t size) { return decode(ByteReader(des, size).span()); }
   // Only the set-up block of a description.
-  static __tagGameNormalSetup decodeSetup(ByteSpan des);
-  static __tagGameNormalSetup decodeSetup(const uint8_t* des, size_t size) {
-    return decodeSetup(proto::ByteReader(des, size).span());
+  static GameNormalSetup decodeSetup(ByteSpan des);
+  static GameNormalSetup decodeSetup(const uint8_t* des, size_t size) {
+    return decodeSetup(ByteReader(des, size).span());
   }
-  bool operator==(const __tagNormalUserDes&) const = default;
+  bool operator==(const NormalUserDes&) const = default;
 };
+}  // namespace proto
 
 // A room's description (payload of game data subtype 2).
-struct __tagNormalRoomDes {
+namespace proto {
+struct NormalRoomDes {
   static constexpr size_t kFixedSize = 17;
   static constexpr size_t kDefaultPrivateOffset = 8;
   // roomFlags bits.
@@ -112,9 +117,10 @@ struct __tagNormalRoomDes {
   // fixed part; the data then follows it at 17). With a start of 8 the first 9 bytes of the
   // private data are the fixed fields and only what follows them is written.
   Bytes encode() const;
-  static __tagNormalRoomDes decode(ByteSpan payload);
-  static __tagNormalRoomDes decode(const uint8_t* payload, size_t size) {
-    return decode(proto::ByteReader(payload, size).span());
+  static NormalRoomDes decode(ByteSpan payload);
+  static NormalRoomDes decode(const uint8_t* payload, size_t size) {
+    return decode(ByteReader(payload, size).span());
   }
-  bool operator==(const __tagNormalRoomDes&) const = default;
+  bool operator==(const NormalRoomDes&) const = default;
 };
+}  // namespace proto

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-std::optional<__tagTQGameProtocol> __tagTQGameProtocol::decode(ByteSpan frame) {
+std::optional<proto::FrameHeader> proto::FrameHeader::decode(ByteSpan frame) {
   if (frame.size() < kHeaderSize) return std::nullopt;
-  return __tagTQGameProtocol{frame[0], frame[1], frame[2], frame[3]};
+  return proto::FrameHeader{frame[0], frame[1], frame[2], frame[3]};
 }
 
 Bytes MakeGeneralData(uint8_t type, uint8_t b2, uint8_t b3, ByteSpan payload) {

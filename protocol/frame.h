@@ -81,16 +81,18 @@ inline constexpr size_t kMaxWrittenFrame = 240;
 inline constexpr size_t kMinFrame = 5;
 
 // The header every frame starts with.
-struct __tagTQGameProtocol {
+namespace proto {
+struct FrameHeader {
   uint8_t length = 0;  // whole frame, this byte included
   uint8_t type = 0;
   uint8_t subtype = 0;  // game frames: the request or message subtype
   uint8_t param = 0;    // 0 in frames the client builds; often a table id from the server
 
   // Nothing when fewer than 4 bytes are given.
-  static std::optional<__tagTQGameProtocol> decode(ByteSpan frame);
+  static std::optional<FrameHeader> decode(ByteSpan frame);
   std::array<uint8_t, kHeaderSize> encode() const { return {length, type, subtype, param}; }
 };
+}  // namespace proto
 
 // Header, payload, one trailing zero; byte 0 = payload length + 5 (low 8 bits).
 Bytes MakeGeneralData(uint8_t type, uint8_t b2, uint8_t b3, ByteSpan payload);

@@ -59,7 +59,7 @@ std::optional<BuyChip> BuyChip::decodeFrame(ByteSpan frame) {
 
 }  // namespace proto
 
-Bytes __tagTableMap::encode() const {
+Bytes proto::TableMap::encode() const {
   ByteWriter w(2 + tables.size() * recordSize());
   w.u8(roomId).u8(seats);
   for (const Table& t : tables) {
@@ -69,10 +69,10 @@ Bytes __tagTableMap::encode() const {
   return w.take();
 }
 
-std::optional<__tagTableMap> __tagTableMap::decode(ByteSpan payload) {
+std::optional<proto::TableMap> proto::TableMap::decode(ByteSpan payload) {
   ByteReader v(payload);
   if (!v.has(0, 2)) return std::nullopt;
-  __tagTableMap m;
+  proto::TableMap m;
   m.roomId = v.u8(0);
   m.seats = v.u8(1);
   const size_t record = m.recordSize();
@@ -89,19 +89,19 @@ std::optional<__tagTableMap> __tagTableMap::decode(ByteSpan payload) {
   return m;
 }
 
-__tagBroadcastEntry __tagBroadcastEntry::withValue(uint32_t userId, uint8_t kind, uint8_t subtype, uint32_t value) {
-  __tagBroadcastEntry e{userId, kind, subtype, {}};
+proto::BroadcastEntry proto::BroadcastEntry::withValue(uint32_t userId, uint8_t kind, uint8_t subtype, uint32_t value) {
+  proto::BroadcastEntry e{userId, kind, subtype, {}};
   setle4(e.data.data(), value);
   return e;
 }
 
-__tagBroadcastEntry __tagBroadcastEntry::withSeat(uint32_t userId, uint8_t subtype, uint8_t table, uint8_t seat) {
-  return __tagBroadcastEntry{userId, kBroadcastUser, subtype, {table, seat, 0, 0}};
+proto::BroadcastEntry proto::BroadcastEntry::withSeat(uint32_t userId, uint8_t subtype, uint8_t table, uint8_t seat) {
+  return proto::BroadcastEntry{userId, kBroadcastUser, subtype, {table, seat, 0, 0}};
 }
 
-Bytes __tagBroadcast::frame() const {
+Bytes proto::Broadcast::frame() const {
   size_t n = std::min(entries.size(), kMaxEntries);
-  ByteWriter w(kHeadSize + n * __tagBroadcastEntry::kSize);
+  ByteWriter w(kHeadSize + n * proto::BroadcastEntry::kSize);
   w.u8(0).u8(kFrameBroadcast).u8(0).u8(0).be2(gameId).u8(roomId).u8(uint8_t(n));
   for (size_t i = 0; i < n; ++i) {
     const auto& e = entries[i];
@@ -112,18 +112,18 @@ Bytes __tagBroadcast::frame() const {
   return out;
 }
 
-std::optional<__tagBroadcast> __tagBroadcast::decodeFrame(ByteSpan frame) {
+std::optional<proto::Broadcast> proto::Broadcast::decodeFrame(ByteSpan frame) {
   ByteReader v(frame);
   if (!v.has(0, kHeadSize)) return std::nullopt;
-  __tagBroadcast b;
+  proto::Broadcast b;
   b.gameId = v.be2(4);
   b.roomId = v.u8(6);
   const size_t count = v.u8(7);
-  const size_t whole = (v.size() - kHeadSize) / __tagBroadcastEntry::kSize;
+  const size_t whole = (v.size() - kHeadSize) / proto::BroadcastEntry::kSize;
   b.complete = count <= whole;
   for (size_t i = 0; i < std::min(count, whole); ++i) {
-    size_t at = kHeadSize + i * __tagBroadcastEntry::kSize;
-    __tagBroadcastEntry e;
+    size_t at = kHeadSize + i * proto::BroadcastEntry::kSize;
+    proto::BroadcastEntry e;
     e.userId = v.le4(at);
     e.kind = v.u8(at + 4);
     e.subtype = v.u8(at + 5);
@@ -133,25 +133,25 @@ std::optional<__tagBroadcast> __tagBroadcast::decodeFrame(ByteSpan frame) {
   return b;
 }
 
-Bytes __tagGameWait::encode() const { return ByteWriter(kSize).u8(table).u8(status).le2(seconds).le2(mask).take(); }
+Bytes proto::GameWait::encode() const { return ByteWriter(kSize).u8(table).u8(status).le2(seconds).le2(mask).take(); }
 
-std::optional<__tagGameWait> __tagGameWait::decode(ByteSpan payload) {
+std::optional<proto::GameWait> proto::GameWait::decode(ByteSpan payload) {
   ByteReader v(payload);
   if (!v.has(0, kSize)) return std::nullopt;
-  return __tagGameWait{v.u8(0), v.u8(1), v.le2(2), v.le2(4)};
+  return proto::GameWait{v.u8(0), v.u8(1), v.le2(2), v.le2(4)};
 }
 
-Bytes __GeneralGameTrace2Head::encode() const {
+Bytes proto::TraceHead::encode() const {
   size_t n = std::min<size_t>(data.size(), 255);
   ByteWriter w(kHeadSize + n + 1);
   w.u8(tableId).u8(traceType).u8(seat).u8(uint8_t(n)).bytes(ByteSpan(data).first(n)).u8(0);
   return w.take();
 }
 
-std::optional<__GeneralGameTrace2Head> __GeneralGameTrace2Head::decode(ByteSpan payload) {
+std::optional<proto::TraceHead> proto::TraceHead::decode(ByteSpan payload) {
   ByteReader v(payload);
   if (!v.has(0, kHeadSize)) return std::nullopt;
-  __GeneralGameTrace2Head h;
+  proto::TraceHead h;
   h.tableId = v.u8(0);
   h.traceType = v.u8(1);
   h.seat = v.u8(2);
@@ -161,12 +161,12 @@ std::optional<__GeneralGameTrace2Head> __GeneralGameTrace2Head::decode(ByteSpan 
   return h;
 }
 
-std::vector<uint8_t> __tagCNCheckersGameInfo::seats() const {
+std::vector<uint8_t> proto::CheckersGameInfo::seats() const {
   size_t n = std::min<size_t>(count, kMaxSeats);
   return std::vector<uint8_t>(seatList.begin() + 1, seatList.begin() + 1 + long(n));
 }
 
-std::array<uint8_t, __tagCNCheckersGameInfo::kSize> __tagCNCheckersGameInfo::toBytes() const {
+std::array<uint8_t, proto::CheckersGameInfo::kSize> proto::CheckersGameInfo::toBytes() const {
   std::array<uint8_t, kSize> out{};
   setle2(&out[0], value0);
   for (size_t i = 0; i < values.size(); ++i) setle4(&out[4 + 4 * i], values[i]);
@@ -175,17 +175,17 @@ std::array<uint8_t, __tagCNCheckersGameInfo::kSize> __tagCNCheckersGameInfo::toB
   return out;
 }
 
-Bytes __tagCNCheckersGameInfo::encode() const {
+Bytes proto::CheckersGameInfo::encode() const {
   auto b = toBytes();
   return Bytes(b.begin(), b.end());
 }
 
-__tagCNCheckersGameInfo __tagCNCheckersGameInfo::decode(ByteSpan payload) {
+proto::CheckersGameInfo proto::CheckersGameInfo::decode(ByteSpan payload) {
   // Copied as far as it goes, the rest zero.
   std::array<uint8_t, kSize> b{};
   size_t n = std::min(payload.size(), kSize);
   std::copy_n(payload.begin(), n, b.begin());
-  __tagCNCheckersGameInfo g;
+  proto::CheckersGameInfo g;
   g.value0 = letoh2(&b[0]);
   for (size_t i = 0; i < g.values.size(); ++i) g.values[i] = letoh4(&b[4 + 4 * i]);
   std::copy_n(b.begin() + kSeatListAt, g.seatList.size(), g.seatList.begin());
@@ -194,14 +194,14 @@ __tagCNCheckersGameInfo __tagCNCheckersGameInfo::decode(ByteSpan payload) {
   return g;
 }
 
-__tagCNCheckersGameInfo __tagCNCheckersGameInfo::withSeats(const std::vector<uint8_t>& seats) {
-  __tagCNCheckersGameInfo g;
+proto::CheckersGameInfo proto::CheckersGameInfo::withSeats(const std::vector<uint8_t>& seats) {
+  proto::CheckersGameInfo g;
   g.count = uint8_t(std::min<size_t>(seats.size(), kMaxSeats));
   std::copy_n(seats.begin(), g.count, g.seatList.begin() + 1);
   return g;
 }
 
-Bytes __tagTQGameOver::encode() const {
+Bytes proto::GameOver::encode() const {
   size_t n = std::min<size_t>(entries.size(), 255);
   ByteWriter w(kHeadSize + n * kEntrySize);
   w.u8(uint8_t(n)).zeros(3);
@@ -209,9 +209,9 @@ Bytes __tagTQGameOver::encode() const {
   return w.take();
 }
 
-__tagTQGameOver __tagTQGameOver::decode(ByteSpan payload) {
+proto::GameOver proto::GameOver::decode(ByteSpan payload) {
   ByteReader v(payload);
-  __tagTQGameOver r;
+  proto::GameOver r;
   const size_t count = v.u8(0);
   const size_t whole = v.size() >= kHeadSize ? (v.size() - kHeadSize) / kEntrySize : 0;
   r.complete = count <= whole && !v.shortRead();

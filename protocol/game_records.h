@@ -73,7 +73,8 @@ inline constexpr std::array<uint8_t, 15> kFeatureFrame = {0x0F, kFrameFeature, 0
 
 // Table map (game data subtype 3): room id, seats per table n, then records of 2 + 4n bytes
 // until the payload ends: table id, playing flag, n user ids (seat 1 first, 0 for empty).
-struct __tagTableMap {
+namespace proto {
+struct TableMap {
   struct Table {
     uint8_t tableId = 0;
     bool playing = false;
@@ -90,9 +91,10 @@ struct __tagTableMap {
   // Each table's user ids are padded or cut to `seats`.
   Bytes encode() const;
   // Nothing when the room id and seat count are missing.
-  static std::optional<__tagTableMap> decode(ByteSpan payload);
-  bool operator==(const __tagTableMap&) const = default;
+  static std::optional<TableMap> decode(ByteSpan payload);
+  bool operator==(const TableMap&) const = default;
 };
+}  // namespace proto
 
 // Broadcast kinds and the user subtypes of kind 1.
 enum TQBroadcastKind : uint8_t {
@@ -119,7 +121,8 @@ enum TQBroadcastUser : uint8_t {
 
 // One change of a broadcast (10 bytes): user id, kind, subtype, four data bytes (table and
 // seat, or a 32-bit little-endian value).
-struct __tagBroadcastEntry {
+namespace proto {
+struct BroadcastEntry {
   static constexpr size_t kSize = 10;
   uint32_t userId = 0;
   uint8_t kind = 0;
@@ -129,28 +132,31 @@ struct __tagBroadcastEntry {
   uint8_t table() const { return data[0]; }
   uint8_t seat() const { return data[1]; }
   uint32_t value() const { return letoh4(data.data()); }
-  static __tagBroadcastEntry withValue(uint32_t userId, uint8_t kind, uint8_t subtype, uint32_t value);
-  static __tagBroadcastEntry withSeat(uint32_t userId, uint8_t subtype, uint8_t table, uint8_t seat);
-  bool operator==(const __tagBroadcastEntry&) const = default;
+  static BroadcastEntry withValue(uint32_t userId, uint8_t kind, uint8_t subtype, uint32_t value);
+  static BroadcastEntry withSeat(uint32_t userId, uint8_t subtype, uint8_t table, uint8_t seat);
+  bool operator==(const BroadcastEntry&) const = default;
 };
+}  // namespace proto
 
 // Broadcast frame (type 0x81): game id big-endian at 4-5, room id at 6, entry count at 7, then
 // the entries.
-struct __tagBroadcast {
+namespace proto {
+struct Broadcast {
   static constexpr size_t kHeadSize = 8;
-  static constexpr size_t kMaxEntries = (kMaxFrame - kHeadSize) / __tagBroadcastEntry::kSize;
+  static constexpr size_t kMaxEntries = (kMaxFrame - kHeadSize) / BroadcastEntry::kSize;
   uint16_t gameId = 0;
   uint8_t roomId = 0;
-  std::vector<__tagBroadcastEntry> entries;
+  std::vector<BroadcastEntry> entries;
   // False when the count promised more entries than the bytes hold (only the whole ones are kept).
   bool complete = true;
 
   // At most kMaxEntries entries go into one frame; split longer lists.
   Bytes frame() const;
   // Nothing when the frame does not reach the entry count.
-  static std::optional<__tagBroadcast> decodeFrame(ByteSpan frame);
-  bool operator==(const __tagBroadcast&) const = default;
+  static std::optional<Broadcast> decodeFrame(ByteSpan frame);
+  bool operator==(const Broadcast&) const = default;
 };
+}  // namespace proto
 
 // Game wait (subtype 88): table, status, time-out in seconds, seat mask (bit s-1 for seat s).
 enum TQWaitStatus : uint8_t {
@@ -159,7 +165,8 @@ enum TQWaitStatus : uint8_t {
   kWaitMove = 4,      // for the seat in the mask to move
   kWaitNoMove = 5,    // for the seat in the mask, nobody moving
 };
-struct __tagGameWait {
+namespace proto {
+struct GameWait {
   static constexpr size_t kSize = 6;
   uint8_t table = 0;
   uint8_t status = 0;
@@ -167,13 +174,15 @@ struct __tagGameWait {
   uint16_t mask = 0;
 
   Bytes encode() const;
-  static std::optional<__tagGameWait> decode(ByteSpan payload);
-  bool operator==(const __tagGameWait&) const = default;
+  static std::optional<GameWait> decode(ByteSpan payload);
+  bool operator==(const GameWait&) const = default;
 };
+}  // namespace proto
 
 // The head of a game trace (subtype 254), both ways: table, trace type, seat, data length, data.
 // A trace a client sends carries one more byte, 0, after the data.
-struct __GeneralGameTrace2Head {
+namespace proto {
+struct TraceHead {
   static constexpr size_t kHeadSize = 4;
   uint8_t tableId = 0;
   uint8_t traceType = 0;
@@ -185,9 +194,10 @@ struct __GeneralGameTrace2Head {
   // Head, data, and the trailing zero.
   Bytes encode() const;
   // Nothing when the head is cut.
-  static std::optional<__GeneralGameTrace2Head> decode(ByteSpan payload);
-  bool operator==(const __GeneralGameTrace2Head&) const = default;
+  static std::optional<TraceHead> decode(ByteSpan payload);
+  bool operator==(const TraceHead&) const = default;
 };
+}  // namespace proto
 
 // Sternhalma trace types.
 enum CNTraceType : uint8_t {
@@ -202,7 +212,8 @@ enum CNTraceType : uint8_t {
 // Sternhalma game information (subtype 23, 44 bytes): a 16-bit value, 2 reserved bytes, seven
 // 32-bit values, then the seat list at 32 (entry 0 reserved, entries 1..count the seats of the
 // game) with the count at 39, and 4 reserved bytes.
-struct __tagCNCheckersGameInfo {
+namespace proto {
+struct CheckersGameInfo {
   static constexpr size_t kSize = 44;
   static constexpr size_t kSeatListAt = 32;
   static constexpr size_t kCountAt = 39;
@@ -219,14 +230,16 @@ struct __tagCNCheckersGameInfo {
   std::vector<uint8_t> seats() const;
   std::array<uint8_t, kSize> toBytes() const;
   Bytes encode() const;
-  static __tagCNCheckersGameInfo decode(ByteSpan payload);
-  static __tagCNCheckersGameInfo withSeats(const std::vector<uint8_t>& seats);
-  bool operator==(const __tagCNCheckersGameInfo&) const = default;
+  static CheckersGameInfo decode(ByteSpan payload);
+  static CheckersGameInfo withSeats(const std::vector<uint8_t>& seats);
+  bool operator==(const CheckersGameInfo&) const = default;
 };
+}  // namespace proto
 
 // Game-over record (subtype 86): entry count at 0, 3 reserved bytes, then 8-byte entries: seat,
 // 3 reserved bytes, the signed 32-bit change of the seat's score (or chips).
-struct __tagTQGameOver {
+namespace proto {
+struct GameOver {
   static constexpr size_t kHeadSize = 4;
   static constexpr size_t kEntrySize = 8;
   struct Entry {
@@ -239,6 +252,7 @@ struct __tagTQGameOver {
   bool complete = true;
 
   Bytes encode() const;
-  static __tagTQGameOver decode(ByteSpan payload);
-  bool operator==(const __tagTQGameOver&) const = default;
+  static GameOver decode(ByteSpan payload);
+  bool operator==(const GameOver&) const = default;
 };
+}  // namespace proto

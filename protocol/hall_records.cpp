@@ -14,20 +14,20 @@ std::string_view fitName(const std::string& name, size_t fixed) {
 }
 }  // namespace
 
-Bytes __tagTQLogin::encode() const {
+Bytes proto::Login::encode() const {
   ByteWriter w(kSize);
   w.le4(version).text(userName, kUserNameField).text(nickName, kNickNameField).be2(gameId).u8(deviceKind);
   return w.take();
 }
 
-Bytes __tagTQLogin::frame(uint8_t headerByte) const {
+Bytes proto::Login::frame(uint8_t headerByte) const {
   return MakeGeneralData(kFrameLogin, 0, headerByte, encode());
 }
 
-std::optional<__tagTQLogin> __tagTQLogin::decode(ByteSpan payload) {
+std::optional<proto::Login> proto::Login::decode(ByteSpan payload) {
   ByteReader v(payload);
   if (!v.has(0, kSize)) return std::nullopt;
-  __tagTQLogin r;
+  proto::Login r;
   r.version = v.le4(0);
   r.userName = v.cstr(4, kUserNameField);
   r.nickName = v.cstr(4 + kUserNameField, kNickNameField);
@@ -36,26 +36,26 @@ std::optional<__tagTQLogin> __tagTQLogin::decode(ByteSpan payload) {
   return r;
 }
 
-Bytes __tagGameListEntry::frame() const {
+Bytes proto::GameListEntry::frame() const {
   ByteWriter w;
   std::string_view n = fitName(name, 5 + 3);
   w.u8(0).be2(gameId).bytes(ByteSpan(reinterpret_cast<const uint8_t*>(n.data()), n.size()));
   return MakeGeneralData(kFrameGameList, 0, 0, w.bytes());
 }
 
-std::optional<__tagGameListEntry> __tagGameListEntry::decode(ByteSpan frame) {
+std::optional<proto::GameListEntry> proto::GameListEntry::decode(ByteSpan frame) {
   ByteReader v(frame);
   if (!v.has(0, 7)) return std::nullopt;
-  return __tagGameListEntry{v.be2(5), v.cstr(7)};
+  return proto::GameListEntry{v.be2(5), v.cstr(7)};
 }
 
-std::string __tagServerListEntry::addressText() const {
+std::string proto::ServerListEntry::addressText() const {
   char text[16];
   std::snprintf(text, sizeof text, "%u.%u.%u.%u", address[0], address[1], address[2], address[3]);
   return text;
 }
 
-Bytes __tagServerListEntry::frame() const {
+Bytes proto::ServerListEntry::frame() const {
   ByteWriter w;
   std::string_view n = fitName(name, 20);
   w.u8(0).be2(gameId).u8(0).le4(users).le2(serverId).bytes(address).le2(port);
@@ -63,10 +63,10 @@ Bytes __tagServerListEntry::frame() const {
   return MakeGeneralData(kFrameServerList, 0, 0, w.bytes());
 }
 
-std::optional<__tagServerListEntry> __tagServerListEntry::decode(ByteSpan frame) {
+std::optional<proto::ServerListEntry> proto::ServerListEntry::decode(ByteSpan frame) {
   ByteReader v(frame);
   if (!v.has(0, 20)) return std::nullopt;
-  __tagServerListEntry e;
+  proto::ServerListEntry e;
   e.gameId = v.be2(5);
   e.users = v.le4(8);
   e.serverId = v.le2(12);

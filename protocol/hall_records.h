@@ -12,7 +12,8 @@ enum TQDeviceKind : uint8_t { kDeviceMac = 3, kDeviceOther = 5, kDeviceTablet = 
 
 // The login record (payload of a type-3 frame), 68 bytes zero-filled: 1 (4 bytes), user name
 // (27-byte field), nick name (34-byte field), game id big-endian at 65, device kind at 67.
-struct __tagTQLogin {
+namespace proto {
+struct Login {
   static constexpr size_t kSize = 68;
   static constexpr size_t kUserNameField = 27;
   static constexpr size_t kNickNameField = 34;
@@ -26,25 +27,29 @@ struct __tagTQLogin {
   Bytes encode() const;
   Bytes frame(uint8_t headerByte = 0) const;
   // Nothing when fewer than 68 bytes arrived.
-  static std::optional<__tagTQLogin> decode(ByteSpan payload);
-  bool operator==(const __tagTQLogin&) const = default;
+  static std::optional<Login> decode(ByteSpan payload);
+  bool operator==(const Login&) const = default;
 };
+}  // namespace proto
 
 // One game of the hall's list (type 0x01 frame): game id big-endian at bytes 5-6, the name from
 // byte 7 up to its NUL or the frame's end.
-struct __tagGameListEntry {
+namespace proto {
+struct GameListEntry {
   uint16_t gameId = 0;
   std::string name;
 
   Bytes frame() const;
   // Nothing unless the frame reaches the game id.
-  static std::optional<__tagGameListEntry> decode(ByteSpan frame);
-  bool operator==(const __tagGameListEntry&) const = default;
+  static std::optional<GameListEntry> decode(ByteSpan frame);
+  bool operator==(const GameListEntry&) const = default;
 };
+}  // namespace proto
 
 // One server of a game (type 0x12 frame): game id big-endian at 5-6, users at 8-11, server id
 // at 12-13, IPv4 address one byte per part at 14-17, port at 18-19, the name from byte 20.
-struct __tagServerListEntry {
+namespace proto {
+struct ServerListEntry {
   uint16_t gameId = 0;
   uint32_t users = 0;
   uint16_t serverId = 0;
@@ -55,11 +60,10 @@ struct __tagServerListEntry {
   std::string addressText() const;  // "%u.%u.%u.%u"
   Bytes frame() const;
   // Nothing unless the frame reaches the name.
-  static std::optional<__tagServerListEntry> decode(ByteSpan frame);
-  bool operator==(const __tagServerListEntry&) const = default;
+  static std::optional<ServerListEntry> decode(ByteSpan frame);
+  bool operator==(const ServerListEntry&) const = default;
 };
 
-namespace proto {
 
 // The requests of a hall connection.
 Bytes gameListRequest(uint8_t headerByte = 0);                    // 05 01 00 00 00

@@ -10,7 +10,7 @@ void chooseBotMove(const LocalTurns& turns, int& from, int& to) {
   to = m.valid() ? m.to : -1;
 }
 
-void chooseAutoMove(const __tagCNCheckersBoard& board, int seat, bool emptyJump, Rand48& random, int& from,
+void chooseAutoMove(const proto::CheckersBoard& board, int seat, bool emptyJump, Rand48& random, int& from,
                     int& to) {
   uint8_t f = 255, t = 255;
   CNCheckersRule_GetAutoTrace(board, static_cast<uint8_t>(seat), &f, &t, emptyJump ? 1 : 0, random);

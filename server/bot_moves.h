@@ -10,7 +10,7 @@ namespace srv {
 // The current seat's computer player; from and to stay -1 when it finds no move.
 // The game's turns carry the room's empty-jump choice.
 void chooseBotMove(const LocalTurns& turns, int& from, int& to);
-void chooseAutoMove(const __tagCNCheckersBoard& board, int seat, bool emptyJump, Rand48& random, int& from,
+void chooseAutoMove(const proto::CheckersBoard& board, int seat, bool emptyJump, Rand48& random, int& from,
                     int& to);
 
 }  // namespace srv

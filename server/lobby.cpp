@@ -62,7 +62,7 @@ struct Lobby::User {
 struct Lobby::Game {
   Game(const std::array<int, 6>& kinds, bool emptyJump) : turns(kinds, emptyJump) {}
   LocalTurns turns;
-  __tagCNCheckersBoard board{};
+  proto::CheckersBoard board{};
   std::vector<uint8_t> seats;      // seats that play, in seat order
   std::array<uint32_t, 7> players{};  // user id per seat at the start
   std::array<bool, 7> bot{};
@@ -89,7 +89,7 @@ struct Lobby::Room {
   bool fast = false;
   std::vector<std::unique_ptr<Table>> tables;
   std::vector<uint32_t> users;
-  std::vector<__tagBroadcastEntry> unsent;
+  std::vector<proto::BroadcastEntry> unsent;
   double sendAt = 0;
   bool countsDue = false;  // the rooms' user counts go out with the next broadcast
 };
@@ -179,7 +179,7 @@ void Lobby::frame(int session, ByteSpan f, double now) {
 }
 
 void Lobby::handleLogin(Session& s, ByteSpan f, double now) {
-  auto login = __tagTQLogin::decode(proto::generalPayload(f));
+  auto login = proto::Login::decode(proto::generalPayload(f));
   if (!login || login->gameId != kGame || login->userName.empty()) {
     reply(s, kResultFailure);
     s.closing = true;
@@ -234,13 +234,13 @@ void Lobby::handleLogin(Session& s, ByteSpan f, double now) {
   logInfo("user " + str(ref.id) + " logged in");
   reply(s, kResultOk);
   for (auto& r : rooms_) {
-    __tagNormalRoomDes des;
+    proto::NormalRoomDes des;
     des.roomId = r->id;
     des.tableCount = static_cast<uint8_t>(r->tables.size());
     des.seatCount = static_cast<uint8_t>(config_.seats);
     des.userLimit = static_cast<uint8_t>(config_.userLimit);
     des.userCount = static_cast<uint16_t>(r->users.size());
-    des.privateOffset = __tagNormalRoomDes::kFixedSize;
+    des.privateOffset = proto::NormalRoomDes::kFixedSize;
     des.privateData = {static_cast<uint8_t>(r->fast ? kFastRoom : 0)};
     sendTo(ref, proto::gameMessage(kGame, 0, kSubRoom, des.encode()));
   }
@@ -378,7 +378,7 @@ bool Lobby::requestSitDown(User& u, ByteSpan payload, double now) {
   u.state = User::kSeated;
   logDebug("user " + str(u.id) + " sat at table " + str(t.id) + " seat " + str(u.seat));
   sendUserInfo(u, u);
-  broadcast(*room, {__tagBroadcastEntry::withSeat(u.id, kUserSat, t.id, u.seat)});
+  broadcast(*room, {proto::BroadcastEntry::withSeat(u.id, kUserSat, t.id, u.seat)});
   return true;
 }
 
@@ -401,7 +401,7 @@ bool Lobby::requestReady(User& u, double now) {
     sendUserInfo(u, *m);
     if (m->state == User::kInSession) sendUserInfo(*m, u);
   }
-  broadcast(room, {__tagBroadcastEntry::withSeat(u.id, kUserReady, t->id, u.seat)});
+  broadcast(room, {proto::BroadcastEntry::withSeat(u.id, kUserReady, t->id, u.seat)});
   sendStartWait(*t);
   (void)now;
   return true;
@@ -455,16 +455,16 @@ bool Lobby::requestLookOn(User& u, ByteSpan payload) {
   sendTo(u, proto::gameMessage(kGame, 0, kSubLookOn, proto::tablePayload(t.id)));
   // The board as it stands: the game's start and every move since.
   Game& g = *t.game;
-  sendTo(u, proto::gameMessage(kGame, t.id, kSubGameInfo, __tagCNCheckersGameInfo::withSeats(g.seats).encode()));
+  sendTo(u, proto::gameMessage(kGame, t.id, kSubGameInfo, proto::CheckersGameInfo::withSeats(g.seats).encode()));
   for (const auto& m : g.moves) {
-    __GeneralGameTrace2Head trace;
+    proto::TraceHead trace;
     trace.tableId = t.id;
     trace.traceType = kTraceMove;
     trace.seat = m[0];
     trace.data = {m[1], m[2]};
     sendTo(u, proto::gameMessage(kGame, 0, kSubGameTrace, trace.encode()));
   }
-  __GeneralGameTrace2Head round;
+  proto::TraceHead round;
   round.tableId = t.id;
   round.traceType = kTraceRound;
   round.data = {static_cast<uint8_t>(g.turns.roundCount())};
@@ -479,7 +479,7 @@ bool Lobby::requestLookOnEnd(User& u) {
 }
 
 bool Lobby::requestTrace(User& u, ByteSpan payload, double now) {
-  auto trace = __GeneralGameTrace2Head::decode(payload);
+  auto trace = proto::TraceHead::decode(payload);
   Table* t = tableOf(u);
   if (!trace || !trace->complete || !t || trace->tableId != t->id) return false;
   Game* g = t->game.get();
@@ -494,7 +494,7 @@ bool Lobby::requestTrace(User& u, ByteSpan payload, double now) {
           CNCheckersRule_Move(g->board, from, to, t->room->fast ? 1 : 0) != 0) {
         logDebug("user " + str(u.id) + " move " + str(from) + "-" + str(to) + " refused");
         // Refused: the same wait again, with the time that is left.
-        __tagGameWait wait{t->id, kWaitMove, static_cast<uint16_t>(config_.moveSeconds),
+        proto::GameWait wait{t->id, kWaitMove, static_cast<uint16_t>(config_.moveSeconds),
                            static_cast<uint16_t>(1u << (u.seat - 1))};
         sendTo(u, proto::gameMessage(kGame, 0, kSubGameWait, wait.encode()));
         return false;
@@ -516,7 +516,7 @@ bool Lobby::requestTrace(User& u, ByteSpan payload, double now) {
 
 void Lobby::handleChat(Session& s, ByteSpan f, double now) {
   User* u = userById(s.userId);
-  auto chat = __tagChatContent::decodeFrame(f);
+  auto chat = proto::ChatContent::decodeFrame(f);
   if (!u || !chat || chat->text.empty() || chat->game != kChatGroupGame) {
     reply(s, kResultFailure);
     return;
@@ -550,7 +550,7 @@ void Lobby::handleChat(Session& s, ByteSpan f, double now) {
   u->chatTokens -= 1;
   // Its size only: what people say is not the log's business.
   logDebug("user " + str(u->id) + " chat to group " + str(group) + ", " + str(chat->text.size()) + " bytes");
-  __tagChatContent out;
+  proto::ChatContent out;
   out.sender = u->id;  // whatever the record said
   out.group = group;
   out.game = kChatGroupGame;
@@ -573,7 +573,7 @@ bool Lobby::joinRoom(User& u, Room& r) {
       if (User* o = userById(id); o && o != &u) sendUserInfo(*o, u);
     sendTableMap(u, r, 1, static_cast<int>(r.tables.size()));
   }
-  broadcast(r, {__tagBroadcastEntry::withValue(u.id, kBroadcastUser, kUserPresent, 0)});
+  broadcast(r, {proto::BroadcastEntry::withValue(u.id, kBroadcastUser, kUserPresent, 0)});
   roomCountsChanged();
   return true;
 }
@@ -596,7 +596,7 @@ void Lobby::leaveRoom(User& u, double) {
   if (!r) return;
   r->users.erase(std::remove(r->users.begin(), r->users.end(), u.id), r->users.end());
   u.room = 0;
-  broadcast(*r, {__tagBroadcastEntry::withValue(u.id, kBroadcastUser, kUserLeft, 0)});
+  broadcast(*r, {proto::BroadcastEntry::withValue(u.id, kBroadcastUser, kUserLeft, 0)});
   roomCountsChanged();
 }
 
@@ -621,7 +621,7 @@ void Lobby::leaveTable(User& u, double now) {
     sendTableMap(u, *t->room, t->id, t->id);
   }
   Room& room = *t->room;
-  broadcast(room, {__tagBroadcastEntry::withValue(u.id, kBroadcastUser, kUserStoodUp, 0)});
+  broadcast(room, {proto::BroadcastEntry::withValue(u.id, kBroadcastUser, kUserStoodUp, 0)});
   if (t->game) {
     // Every person gone from a running game: it ends as it stands.
     bool person = false;
@@ -668,7 +668,7 @@ void Lobby::sendStartWait(Table& t) {
     if (m->bot) t.started[s] = true;
     if (!t.started[s]) mask |= static_cast<uint16_t>(1u << (s - 1));
   }
-  __tagGameWait wait{t.id, kWaitStart, static_cast<uint16_t>(config_.startSeconds), mask};
+  proto::GameWait wait{t.id, kWaitStart, static_cast<uint16_t>(config_.startSeconds), mask};
   Bytes frame = proto::gameMessage(kGame, 0, kSubGameWait, wait.encode());
   for (User* m : tableMembers(t))
     if (m->state == User::kInSession) sendTo(*m, frame);
@@ -712,8 +712,8 @@ void Lobby::startGame(Table& t, double now) {
   running_.insert(&t);
   logInfo("game starts at room " + str(t.room->id) + " table " + str(t.id) + " with " + str(seats.size()) +
           " players");
-  sendToTable(t, proto::gameMessage(kGame, t.id, kSubGameInfo, __tagCNCheckersGameInfo::withSeats(seats).encode()));
-  broadcast(*t.room, {__tagBroadcastEntry::withSeat(t.game->players[seats[0]], kUserTableChanged, t.id, 0)});
+  sendToTable(t, proto::gameMessage(kGame, t.id, kSubGameInfo, proto::CheckersGameInfo::withSeats(seats).encode()));
+  broadcast(*t.room, {proto::BroadcastEntry::withSeat(t.game->players[seats[0]], kUserTableChanged, t.id, 0)});
   beginTurn(t, now);
 }
 
@@ -730,7 +730,7 @@ void Lobby::beginTurn(Table& t, double now) {
   }
   if (g.turns.roundCount() != g.roundSent) {
     g.roundSent = g.turns.roundCount();
-    __GeneralGameTrace2Head round;
+    proto::TraceHead round;
     round.tableId = t.id;
     round.traceType = kTraceRound;
     round.seat = static_cast<uint8_t>(seat);
@@ -742,7 +742,7 @@ void Lobby::beginTurn(Table& t, double now) {
   bool person = !g.bot[seat] && !g.trust[seat];
   g.deadline = now + (person ? config_.moveSeconds : config_.botDelay);
   noteDeadline(g.deadline);
-  __tagGameWait wait{t.id, static_cast<uint8_t>(g.trust[seat] ? kWaitNoMove : kWaitMove),
+  proto::GameWait wait{t.id, static_cast<uint8_t>(g.trust[seat] ? kWaitNoMove : kWaitMove),
                      static_cast<uint16_t>(config_.moveSeconds), static_cast<uint16_t>(1u << (seat - 1))};
   sendToTable(t, proto::gameMessage(kGame, 0, kSubGameWait, wait.encode()));
 }
@@ -758,7 +758,7 @@ void Lobby::playMove(Table& t, int seat, int from, int to, double now) {
   if (logEnabled(LogLevel::kDebug))  // not even the text on the relay path otherwise
     logDebug("room " + str(t.room->id) + " table " + str(t.id) + " seat " + str(seat) + " moved " +
              str(from) + "-" + str(to));
-  __GeneralGameTrace2Head trace;
+  proto::TraceHead trace;
   trace.tableId = t.id;
   trace.traceType = kTraceMove;
   trace.seat = static_cast<uint8_t>(seat);
@@ -793,7 +793,7 @@ void Lobby::autoMove(Table& t, int seat, double now) {
 void Lobby::setTrust(Table& t, int seat, bool on, double now) {
   Game& g = *t.game;
   g.trust[seat] = on;
-  __GeneralGameTrace2Head trace;
+  proto::TraceHead trace;
   trace.tableId = t.id;
   trace.traceType = on ? kTraceTrustOn : kTraceTrustOff;
   trace.seat = static_cast<uint8_t>(seat);
@@ -803,7 +803,7 @@ void Lobby::setTrust(Table& t, int seat, bool on, double now) {
     // The turn goes on under the new hand.
     g.deadline = now + (on || g.bot[seat] ? config_.botDelay : config_.moveSeconds);
     noteDeadline(g.deadline);
-    __tagGameWait wait{t.id, static_cast<uint8_t>(on ? kWaitNoMove : kWaitMove),
+    proto::GameWait wait{t.id, static_cast<uint8_t>(on ? kWaitNoMove : kWaitMove),
                        static_cast<uint16_t>(config_.moveSeconds), static_cast<uint16_t>(1u << (seat - 1))};
     sendToTable(t, proto::gameMessage(kGame, 0, kSubGameWait, wait.encode()));
   }
@@ -816,9 +816,9 @@ void Lobby::endGame(Table& t, bool counted, double now) {
   int n = static_cast<int>(g->seats.size());
   std::array<int, 7> place{};
   for (uint8_t s : g->seats) place[s] = g->turns.hasFinished(s) ? g->turns.placeOf(s) : n;
-  __tagTQGameOver over;
+  proto::GameOver over;
   std::vector<GameResult> results;
-  std::vector<__tagBroadcastEntry> news;  // for the room, in one broadcast
+  std::vector<proto::BroadcastEntry> news;  // for the room, in one broadcast
   for (uint8_t s : g->seats) {
     int change = 0;
     for (uint8_t q : g->seats) change += (place[q] > place[s]) - (place[q] < place[s]);
@@ -840,7 +840,7 @@ void Lobby::endGame(Table& t, bool counted, double now) {
       Account fresh;
       if (!store_.load(r.userId, fresh)) continue;
       if (m) m->account = fresh;
-      news.push_back(__tagBroadcastEntry::withValue(r.userId, kBroadcastUser, kUserScore,
+      news.push_back(proto::BroadcastEntry::withValue(r.userId, kBroadcastUser, kUserScore,
                                                     static_cast<uint32_t>(fresh.score)));
     }
   } else {
@@ -849,7 +849,7 @@ void Lobby::endGame(Table& t, bool counted, double now) {
   t.started.fill(false);
   uint32_t someone = 0;
   for (int s = 1; s <= config_.seats; ++s) someone = someone ? someone : t.seats[s];
-  if (someone) news.push_back(__tagBroadcastEntry::withSeat(someone, kUserTableChanged, t.id, 0));
+  if (someone) news.push_back(proto::BroadcastEntry::withSeat(someone, kUserTableChanged, t.id, 0));
   broadcast(*t.room, news);
   if (!counted) {
     // An aborted game closes the table for the people at it; their seats stay.
@@ -899,8 +899,8 @@ void Lobby::addBots(Table& t, double now) {
     bot->table = t.id;
     bot->seat = static_cast<uint8_t>(s);
     bot->state = User::kInSession;
-    broadcast(*t.room, {__tagBroadcastEntry::withSeat(bot->id, kUserSat, t.id, bot->seat),
-                        __tagBroadcastEntry::withSeat(bot->id, kUserReady, t.id, bot->seat)});
+    broadcast(*t.room, {proto::BroadcastEntry::withSeat(bot->id, kUserSat, t.id, bot->seat),
+                        proto::BroadcastEntry::withSeat(bot->id, kUserReady, t.id, bot->seat)});
     for (User* m : tableMembers(t))
       if (!m->bot) sendUserInfo(*bot, *m);
     kind = kind % 5 + 1;
@@ -918,7 +918,7 @@ void Lobby::removeBots(Table& t, double now) {
     m->table = 0;
     m->seat = 0;
     m->state = User::kIdle;
-    broadcast(*t.room, {__tagBroadcastEntry::withValue(m->id, kBroadcastUser, kUserStoodUp, 0)});
+    broadcast(*t.room, {proto::BroadcastEntry::withValue(m->id, kBroadcastUser, kUserStoodUp, 0)});
     leaveRoom(*m, now);
   }
   if (t.game) endGame(t, false, now);
@@ -1007,7 +1007,7 @@ void Lobby::sendToTable(const Table& t, const Bytes& frame) {
     if (User* m = self->userById(id)) sendTo(*m, frame);
 }
 
-void Lobby::broadcast(Room& r, const std::vector<__tagBroadcastEntry>& entries) {
+void Lobby::broadcast(Room& r, const std::vector<proto::BroadcastEntry>& entries) {
   if (entries.empty()) return;
   if (r.unsent.empty()) {
     r.sendAt = now_ + config_.broadcastDelay;
@@ -1027,17 +1027,17 @@ void Lobby::flushBroadcasts(Room& r) {
     // Counts of every room for the room list, under a user all of this room know: the one
     // who has been here longest.
     for (auto& q : rooms_)
-      r.unsent.push_back(__tagBroadcastEntry::withValue(r.users.front(), kBroadcastRoomUsers, q->id,
+      r.unsent.push_back(proto::BroadcastEntry::withValue(r.users.front(), kBroadcastRoomUsers, q->id,
                                                         static_cast<uint32_t>(q->users.size())));
   }
   r.countsDue = false;
   if (r.unsent.empty()) return;
   std::vector<Bytes> frames;
-  for (size_t i = 0; i < r.unsent.size(); i += __tagBroadcast::kMaxEntries) {
-    __tagBroadcast b;
+  for (size_t i = 0; i < r.unsent.size(); i += proto::Broadcast::kMaxEntries) {
+    proto::Broadcast b;
     b.gameId = kGame;
     b.roomId = r.id;
-    size_t end = std::min(r.unsent.size(), i + __tagBroadcast::kMaxEntries);
+    size_t end = std::min(r.unsent.size(), i + proto::Broadcast::kMaxEntries);
     b.entries.assign(r.unsent.begin() + static_cast<long>(i), r.unsent.begin() + static_cast<long>(end));
     frames.push_back(b.frame());
   }
@@ -1052,13 +1052,13 @@ bool Lobby::tableSeen(const Table& t, const User& to) const {
 }
 
 Bytes Lobby::userDescription(const User& about, const User& to) const {
-  __tagNormalUserDes d;
+  proto::NormalUserDes d;
   d.userId = about.id;
   d.userName = about.nick;  // a public name; the login name never leaves the server
   d.nickName = about.nick;
   d.breaks = about.account.breaks;
   d.breakBase = about.account.games;
-  d.presence = __tagNormalUserDes::kPresent;
+  d.presence = proto::NormalUserDes::kPresent;
   d.chips = about.account.chips;
   d.score = about.account.score;
   d.wins = about.account.wins;
@@ -1067,13 +1067,13 @@ Bytes Lobby::userDescription(const User& about, const User& to) const {
   d.roomId = about.room;
   d.tableId = about.table;
   d.seatId = about.seat;
-  uint8_t code = __tagNormalUserDes::kStatusIdle;
-  if (about.state == User::kSeated) code = __tagNormalUserDes::kStatusSeated;
+  uint8_t code = proto::NormalUserDes::kStatusIdle;
+  if (about.state == User::kSeated) code = proto::NormalUserDes::kStatusSeated;
   if (about.state == User::kInSession) {
     const Room* room = about.room ? rooms_[about.room - 1].get() : nullptr;
     const Table* t = room && about.table ? room->tables[about.table - 1].get() : nullptr;
     // At its own table a session is already play; the rest of the room sees a ready player.
-    code = t && tableSeen(*t, to) ? __tagNormalUserDes::kStatusPlaying : __tagNormalUserDes::kStatusReady;
+    code = t && tableSeen(*t, to) ? proto::NormalUserDes::kStatusPlaying : proto::NormalUserDes::kStatusReady;
   }
   d.serverStatus = code;
   return d.encode();
@@ -1084,7 +1084,7 @@ void Lobby::sendUserInfo(const User& about, const User& to) {
 }
 
 void Lobby::sendTableMap(const User& to, const Room& r, int first, int last) {
-  __tagTableMap map;
+  proto::TableMap map;
   map.roomId = r.id;
   map.seats = static_cast<uint8_t>(config_.seats);
   const size_t perFrame = (kMaxFrame - kGameHeaderSize - 2) / map.recordSize();
@@ -1095,7 +1095,7 @@ void Lobby::sendTableMap(const User& to, const Room& r, int first, int last) {
   };
   for (int i = first; i <= last; ++i) {
     const Table& t = *r.tables[i - 1];
-    __tagTableMap::Table rec;
+    proto::TableMap::Table rec;
     rec.tableId = t.id;
     rec.playing = tableSeen(t, to);
     for (int s = 1; s <= config_.seats; ++s) rec.userIds.push_back(t.seats[s]);

@@ -133,7 +133,7 @@ class Lobby {
   void reply(Session& s, uint8_t code);
   void sendTo(const User& u, const Bytes& frame);
   void sendToTable(const Table& t, const Bytes& frame);
-  void broadcast(Room& r, const std::vector<__tagBroadcastEntry>& entries);
+  void broadcast(Room& r, const std::vector<proto::BroadcastEntry>& entries);
   void flushBroadcasts(Room& r);
   // A room's number of users changed: every room hears all counts with its next broadcast.
   void roomCountsChanged();

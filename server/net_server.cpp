@@ -174,7 +174,7 @@ class Connection : public std::enable_shared_from_this<Connection>, public Peer 
     uint8_t type = proto::frameType(frame);
     if (type == kFrameReply || type == kFramePing) return;
     if (type == kFrameGameList) {
-      send(__tagGameListEntry{kSternhalmaGameId, kGameName}.frame());
+      send(proto::GameListEntry{kSternhalmaGameId, kGameName}.frame());
       send(proto::Reply{kResultOk}.encode());
       return;
     }
@@ -185,7 +185,7 @@ class Connection : public std::enable_shared_from_this<Connection>, public Peer 
         return;
       }
       for (const LiveServer& sv : server_.listedServers(socket_)) {
-        __tagServerListEntry e;
+        proto::ServerListEntry e;
         e.gameId = kSternhalmaGameId;
         e.users = sv.users;
         e.serverId = sv.id;

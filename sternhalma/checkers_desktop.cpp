@@ -219,7 +219,7 @@ void CNCheckersDesktop::setTrustEnabled() { trustToggle_->setEnabled(true); }
 // ---- game information and waits ----
 
 void CNCheckersDesktop::gameInfo(const std::vector<uint8_t>& data) {
-  info_ = __tagCNCheckersGameInfo::decode(ByteSpan(data.data(), data.size()));
+  info_ = proto::CheckersGameInfo::decode(ByteSpan(data.data(), data.size()));
   board_->gameStarted = 1;
   StaticInitDesktop();
   if (watcher_) watcher_->gameStarted(seats_);
@@ -269,21 +269,21 @@ void aclMoveProc(CocoaData* reply, eng::Ref* target) {
 
 void CNCheckersDesktop::finishDropMarbleEvent() { SendGameTrace(panel_, kTraceBoardReady, nullptr, 0, nullptr, nullptr); }
 
-bool CNCheckersDesktop::followsBoard(const __GeneralGameTrace2Head& trace) const {
+bool CNCheckersDesktop::followsBoard(const proto::TraceHead& trace) const {
   if (trace.data.size() < 2 || !isValidSeat(trace.seat)) return false;
   const int from = trace.data[0], to = trace.data[1];
   return isHole(from) && isHole(to) && board_->board[from] == trace.seat;
 }
 
 void CNCheckersDesktop::StaticGameTrace(const uint8_t* head, size_t size) {
-  auto trace = __GeneralGameTrace2Head::decode(ByteSpan(head, size));
+  auto trace = proto::TraceHead::decode(ByteSpan(head, size));
   if (!trace || trace->traceType != kTraceMove || !followsBoard(*trace)) return;
   board_->findTheShortestPath(trace->data[0], trace->data[1]);
 }
 
 void CNCheckersDesktop::gameTrace(const uint8_t* head, size_t size) {
   if (!head) return;
-  auto trace = __GeneralGameTrace2Head::decode(ByteSpan(head, size));
+  auto trace = proto::TraceHead::decode(ByteSpan(head, size));
   if (!trace) return;
   // The bytes each type reads must have come.
   size_t needs = 0;
@@ -349,7 +349,7 @@ void CNCheckersDesktop::gameTrace(const uint8_t* head, size_t size) {
 }
 
 void CNCheckersDesktop::adjustBoard() {
-  const __tagCNCheckersBoard position = board_->board;
+  const proto::CheckersBoard position = board_->board;
   board_->showBoard(position);
   for (int seat : seats_)
     if (board_->finishes.placeOf(seat) == 0) board_->isDone(seat, gameSeatCount());
@@ -386,7 +386,7 @@ bool CNCheckersDesktop::addWinEvent(int seat) {
 
 void CNCheckersDesktop::gameOver(const uint8_t* bytes, size_t size) {
   if (overPanelShown(board_)) return;
-  const __tagTQGameOver record = __tagTQGameOver::decode(bytes ? ByteSpan(bytes, size) : ByteSpan());
+  const proto::GameOver record = proto::GameOver::decode(bytes ? ByteSpan(bytes, size) : ByteSpan());
   info_ = {};
   showTrust(kTrustUnavailable, false);
   TQGameController* controller = panel_ ? panel_->getGameController() : nullptr;

@@ -25,7 +25,7 @@ class CNCheckersWatcher {
   virtual void moved(int /*seat*/, int /*from*/, int /*to*/) {}
   virtual void roundChanged(int /*round*/) {}
   virtual void trustChanged(int /*seat*/, bool /*on*/) {}
-  virtual void gameEnded(const __tagTQGameOver& /*record*/) {}
+  virtual void gameEnded(const proto::GameOver& /*record*/) {}
 
  protected:
   ~CNCheckersWatcher() = default;
@@ -89,7 +89,7 @@ class CNCheckersDesktop : public TQGameDesktop, public CommonDelegate {
   // Not owned; null for none.
   void setWatcher(CNCheckersWatcher* watcher) { watcher_ = watcher; }
   CommonLayer* getBoardLayer() const { return board_; }
-  const __tagCNCheckersGameInfo& getGameInformation() const { return info_; }
+  const proto::CheckersGameInfo& getGameInformation() const { return info_; }
   bool isNotInGame() const { return notInGame_; }
   uint8_t getTrustState() const { return trustState_; }
   eng::MenuItemToggle* getTrustToggle() const { return trustToggle_; }
@@ -107,9 +107,9 @@ class CNCheckersDesktop : public TQGameDesktop, public CommonDelegate {
   bool seatPlays(int seat) const;
   int gameSeatCount() const { return int(seats_.size()); }
   // A move trace the board can follow: the origin holds a marble of the seat, the target is a hole.
-  bool followsBoard(const __GeneralGameTrace2Head& trace) const;
+  bool followsBoard(const proto::TraceHead& trace) const;
 
-  __tagCNCheckersGameInfo info_{};
+  proto::CheckersGameInfo info_{};
   std::vector<int> seats_;
   CommonLayer* board_ = nullptr;  // a child
   float W_ = 0, H_ = 0;

@@ -33,7 +33,7 @@ Bytes message(uint8_t subtype, const Bytes& payload, uint8_t b3 = 0) {
 }
 
 Bytes room(uint8_t id, uint8_t fast) {
-  __tagNormalRoomDes d;
+  proto::NormalRoomDes d;
   d.roomId = id;
   d.tableCount = 20;
   d.seatCount = 6;
@@ -45,7 +45,7 @@ Bytes room(uint8_t id, uint8_t fast) {
 }
 
 Bytes user(uint32_t id, const std::string& nick, uint8_t table, uint8_t seat, uint8_t status, int32_t score) {
-  __tagNormalUserDes d;
+  proto::NormalUserDes d;
   d.userId = id;
   d.userName = "u" + std::to_string(id);
   d.nickName = nick;
@@ -60,7 +60,7 @@ Bytes user(uint32_t id, const std::string& nick, uint8_t table, uint8_t seat, ui
 }
 
 Bytes trace(uint8_t type, uint8_t seat, const Bytes& data) {
-  __GeneralGameTrace2Head t;
+  proto::TraceHead t;
   t.tableId = kTable;
   t.traceType = type;
   t.seat = seat;
@@ -69,14 +69,14 @@ Bytes trace(uint8_t type, uint8_t seat, const Bytes& data) {
 }
 
 Bytes wait(uint8_t status, uint16_t mask) {
-  return message(kSubGameWait, __tagGameWait{kTable, status, 30, mask}.encode());
+  return message(kSubGameWait, proto::GameWait{kTable, status, 30, mask}.encode());
 }
 
 }  // namespace
 
 std::vector<Bytes> conversation() {
   std::vector<Bytes> out = {room(1, 1), room(2, 0), user(kSelfId, "Me", 0, 0, 0, kPlayers[0].score)};
-  __tagTableMap map;
+  proto::TableMap map;
   map.roomId = kRoom;
   map.seats = 6;
   map.tables = {{1, false, {kSelfId + 10, 0, 0, kSelfId + 11, 0, 0}},
@@ -97,7 +97,7 @@ std::vector<Bytes> conversation() {
     seats.push_back(p.seat);
     kinds[p.seat - 1] = kindByName("Jumper");
   }
-  out.push_back(message(kSubGameInfo, __tagCNCheckersGameInfo::withSeats(seats).encode(), kTable));
+  out.push_back(message(kSubGameInfo, proto::CheckersGameInfo::withSeats(seats).encode(), kTable));
   out.push_back(trace(kTraceBoardReady, kSelfSeat, {}));
 
   LocalTurns turns(kinds, true);

@@ -335,7 +335,7 @@ void CommonLayer::showFinisher(const FinishOrder& order, int seat) {
   addWinner(seat);
 }
 
-void CommonLayer::showBoard(const __tagCNCheckersBoard& position) {
+void CommonLayer::showBoard(const proto::CheckersBoard& position) {
   board = position;
   for (int hole = kHoleCount - 1; hole >= 0; --hole) {
     eng::Sprite*& sprite = marbleSprites[hole];
@@ -463,7 +463,7 @@ void CommonLayer::touchedAt(const eng::Point& boardPoint) {
         movePath[0] = -1;
       } else {
         movePath[0] = t;
-        __tagCNCheckersBoard copy = board;
+        proto::CheckersBoard copy = board;
         findAllSlides(t, hintMarks, copy, parents);
         findAllJumps(t, hintMarks, copy, parents, emptyJump);
         outlineMoves(true);
@@ -475,7 +475,7 @@ void CommonLayer::touchedAt(const eng::Point& boardPoint) {
     if (!target) movePath[1] = -1;
   }
   if (isHole(movePath[0]) && isHole(movePath[1])) {
-    __tagCNCheckersBoard copy = board;
+    proto::CheckersBoard copy = board;
     uint8_t result = CNCheckersRule_Move(copy, static_cast<uint8_t>(movePath[0]),
                                          static_cast<uint8_t>(movePath[1]), emptyJump);
     if (result & kMoveIllegal) return;

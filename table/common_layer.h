@@ -61,7 +61,7 @@ class CommonLayer : public eng::Layer {
   void showFinisher(const FinishOrder& order, int seat);
   void addWinner(int seat);
   // The board and the marbles on screen become `position`.
-  void showBoard(const __tagCNCheckersBoard& position);
+  void showBoard(const proto::CheckersBoard& position);
   void finishMoveMarble(eng::Node* sender);
   void finishDropMarble();
   void playEffectSound(eng::Node* sender, const char* name);
@@ -89,7 +89,7 @@ class CommonLayer : public eng::Layer {
   void toggleMusic(eng::Ref* sender);
   void toggleSound(eng::Ref* sender);
   // scoreKey: message key of the score column's title.
-  void showOverPanel(const __tagTQGameOver& record, const std::string& scoreKey);
+  void showOverPanel(const proto::GameOver& record, const std::string& scoreKey);
   void closeOverPanel();
   void clickStart(eng::Ref* sender);
   void showPlayerInfo(eng::Ref* sender);
@@ -124,7 +124,7 @@ class CommonLayer : public eng::Layer {
   eng::Point holeToWorld(int hole) const;
 
   // ---- public state, written by the owner too ----
-  __tagCNCheckersBoard board{};
+  proto::CheckersBoard board{};
   uint8_t canTouch = 0;
   uint8_t emptyJump = 0;
   // Rounds are kept as int: a long game must not wrap the counter.

@@ -136,7 +136,7 @@ void CommonLayer::toggleSound(eng::Ref*) {
 
 // ---- game-over panel ----
 
-void CommonLayer::showOverPanel(const __tagTQGameOver& record, const std::string& scoreKey) {
+void CommonLayer::showOverPanel(const proto::GameOver& record, const std::string& scoreKey) {
   if (getChildByTag(kTagOverPanel)) return;
   roundEnd();
   eng::Menu* menu = nullptr;

@@ -492,7 +492,7 @@ std::string TQGameController::baseRoomName(TQGameRoom* room) {
   char text[256];
   std::snprintf(text, sizeof text, "%s%d", roomTitle().c_str(), int(room->roomId));
   std::string name = text;
-  if (room->roomFlags & __tagNormalRoomDes::kFlagChips) {
+  if (room->roomFlags & proto::NormalRoomDes::kFlagChips) {
     if (room->chipsMultiplier <= 1)
       std::snprintf(text, sizeof text, "%s(%s)", name.c_str(), baseSectionName(13).c_str());
     else
@@ -621,7 +621,7 @@ void TQGameController::handle_gamedata(ByteSpan frame) {
       handle_userinfo(frame);
       break;
     case kSubRoom: {
-      __tagNormalRoomDes des = __tagNormalRoomDes::decode(payload);
+      proto::NormalRoomDes des = proto::NormalRoomDes::decode(payload);
       if (des.roomId != 0) rooms_.set(des.roomId, TQGameRoom::create(des));
       break;
     }
@@ -686,7 +686,7 @@ void TQGameController::handle_gamedata(ByteSpan frame) {
       if (TQGamePanel* panel = panelOf(h3)) panel->gameOver(payload.data(), payload.size());
       break;
     case kSubGameWait:
-      if (auto wait = __tagGameWait::decode(payload)) {
+      if (auto wait = proto::GameWait::decode(payload)) {
         if (TQGamePanel* panel = panelOf(wait->table))
           panel->gameWait(wait->mask, wait->status, wait->seconds);
       }
@@ -760,11 +760,11 @@ void TQGameController::handleAsUser(TQGameUser* parsed, ByteSpan des, bool asOwn
 }
 
 void TQGameController::handle_tableMap(ByteSpan frame) {
-  std::optional<__tagTableMap> map = __tagTableMap::decode(proto::gamePayload(frame));
+  std::optional<proto::TableMap> map = proto::TableMap::decode(proto::gamePayload(frame));
   if (!map || map->roomId == 0 || map->roomId != selfRoomId()) return;
   ++tableMapsHandled_;
   // A cut last record is not in the map; a table the room lacks has no cell.
-  for (const __tagTableMap::Table& t : map->tables) {
+  for (const proto::TableMap::Table& t : map->tables) {
     TQCell* c = cell(t.tableId);
     if (!c) continue;
     eng::RefPtr<TQCell> keepCell(c);
@@ -802,11 +802,11 @@ void TQGameController::handle_tableMap(ByteSpan frame) {
 
 void TQGameController::handle_broadcast(ByteSpan frame) {
   // Only the whole entries that arrived are read, whatever the count says.
-  std::optional<__tagBroadcast> b = __tagBroadcast::decodeFrame(frame);
+  std::optional<proto::Broadcast> b = proto::Broadcast::decodeFrame(frame);
   if (!b || b->gameId != gameId_ || b->roomId != selfRoomId()) return;
   std::set<uint32_t> requested;
   std::set<uint8_t> mapsRequested;
-  for (const __tagBroadcastEntry& e : b->entries) {
+  for (const proto::BroadcastEntry& e : b->entries) {
     const uint8_t kind = e.kind, sub = e.subtype;
     TQGameUser* user = users_.get(e.userId);
     if (!user) {
@@ -831,11 +831,11 @@ void TQGameController::handle_broadcast(ByteSpan frame) {
             removeUser(user);
             break;
           case kUserAbsent:
-            user->presence = __tagNormalUserDes::kAbsent;
+            user->presence = proto::NormalUserDes::kAbsent;
             notifyPresence(e.userId, false);
             break;
           case kUserPresent:
-            user->presence = __tagNormalUserDes::kPresent;
+            user->presence = proto::NormalUserDes::kPresent;
             notifyPresence(e.userId, true);
             break;
           case kUserSat:

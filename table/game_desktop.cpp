@@ -69,7 +69,7 @@ unsigned TQGameDesktop::numberOfSeatUsers() {
 
 static bool seatsFollowPlayers(TQGamePanel* panel) {
   TQGameRoom* room = panel ? panel->getGameRoom() : nullptr;
-  return room && (room->roomFlags & __tagNormalRoomDes::kFlagSeatsFollowPlayers);
+  return room && (room->roomFlags & proto::NormalRoomDes::kFlagSeatsFollowPlayers);
 }
 
 unsigned TQGameDesktop::numberOfPlayers() {
@@ -240,7 +240,7 @@ void TQGameDesktop::ShowAutoDisappearText(const std::string& text, float seconds
 void SendGameTrace(TQGamePanel* panel, uint8_t type, const uint8_t* data, uint8_t length, TQAclProc callback,
                    eng::Ref* target) {
   if (!panel) return;
-  __GeneralGameTrace2Head trace;
+  proto::TraceHead trace;
   trace.tableId = panel->getTableId();
   trace.traceType = type;
   trace.seat = panel->getSelfSeatId();

@@ -84,7 +84,7 @@ void TQGamePanel::gameInfo(CocoaData* data) {
     std::vector<uint8_t> bytes;
     if (data) bytes.assign(data->bytes(), data->bytes() + data->length());
     desktop_->gameInfo(bytes);
-    if (room_ && (room_->roomFlags & __tagNormalRoomDes::kFlagSeatsFollowPlayers)) desktop_->relocateAndRepaintAll();
+    if (room_ && (room_->roomFlags & proto::NormalRoomDes::kFlagSeatsFollowPlayers)) desktop_->relocateAndRepaintAll();
   }
   repaintAllPlayerItems();
 }
@@ -163,7 +163,7 @@ void TQGamePanel::resetPlayers(const std::vector<uint32_t>& newIds) {
 
 void TQGamePanel::deltaUserData(TQGameUser* user, int change) {
   if (!user) return;
-  if (room_ && (room_->roomFlags & __tagNormalRoomDes::kFlagChips)) {
+  if (room_ && (room_->roomFlags & proto::NormalRoomDes::kFlagChips)) {
     user->deltaChips(change);
     return;
   }

@@ -29,7 +29,7 @@ std::atomic<long> g_allocations{0};
 namespace {
 
 struct Position {
-  __tagCNCheckersBoard bytes;
+  proto::CheckersBoard bytes;
   int cells[kHoleCount];
   int from;
 };
@@ -39,7 +39,7 @@ struct Position {
 const std::vector<Position>& midgame() {
   static const std::vector<Position> positions = [] {
     const uint8_t seats[] = {0, 1, 2, 3, 4, 5, 6};
-    __tagCNCheckersBoard b;
+    proto::CheckersBoard b;
     InitCNCheckersBoard(b, seats, 6);
     Rand48 random(2024);
     std::vector<Position> out;

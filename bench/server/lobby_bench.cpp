@@ -39,12 +39,12 @@ void BM_RelayMove(benchmark::State& state) {
   const int tables = config.tablesPerRoom;
   std::vector<std::unique_ptr<CountingPeer>> peers;
   std::vector<int> sessions;
-  std::vector<__tagCNCheckersBoard> boards(tables);
+  std::vector<proto::CheckersBoard> boards(tables);
   double now = 1;
   for (int i = 0; i < 2 * tables; ++i) {
     peers.push_back(std::make_unique<CountingPeer>());
     sessions.push_back(lobby.connect(peers.back().get(), now));
-    __tagTQLogin l;
+    proto::Login l;
     l.userName = "bench-" + std::to_string(i);
     l.gameId = kSternhalmaGameId;
     lobby.frame(sessions.back(), l.frame(), now);
@@ -67,7 +67,7 @@ void BM_RelayMove(benchmark::State& state) {
   for (auto _ : state) {
     // The seat the last wait of this table names moves.
     CountingPeer& p0 = *peers[2 * t];
-    auto wait = __tagGameWait::decode(proto::gamePayload(p0.last));
+    auto wait = proto::GameWait::decode(proto::gamePayload(p0.last));
     if (!wait || wait->status != kWaitMove) {
       state.PauseTiming();
       now += 1;  // players press start at a human pace, within their allowance of actions
@@ -89,7 +89,7 @@ void BM_RelayMove(benchmark::State& state) {
       state.ResumeTiming();
       continue;
     }
-    __GeneralGameTrace2Head trace;
+    proto::TraceHead trace;
     trace.tableId = uint8_t(t + 1);
     trace.traceType = kTraceMove;
     trace.seat = uint8_t(seat);

@@ -16,8 +16,8 @@ using board_test::boardWith;
 using board_test::hole;
 using board_test::startBoard;
 
-__tagCNCheckersBoard bytes(const Board& b) {
-  __tagCNCheckersBoard out;
+proto::CheckersBoard bytes(const Board& b) {
+  proto::CheckersBoard out;
   for (int i = 0; i < kHoleCount; ++i) out[i] = static_cast<uint8_t>(b[i]);
   return out;
 }
@@ -44,7 +44,7 @@ TEST(Rand48, YieldsTheLrand48SequenceOfTheSameSeed) {
 
 TEST_F(ByteRules, InitBoard) {
   const uint8_t seats[] = {9, 1, 4};
-  __tagCNCheckersBoard b;
+  proto::CheckersBoard b;
   InitCNCheckersBoard(b, seats, 2);
   int empty = 0;
   for (int h = 0; h < kHoleCount; ++h) {
@@ -67,11 +67,11 @@ TEST_F(ByteRules, InitBoard) {
 TEST_F(ByteRules, RotationMatchesBoardArrays) {
   std::mt19937 rng(3);
   Board b = board_test::randomBoard(rng, 6);
-  __tagCNCheckersBoard bb = bytes(b);
+  proto::CheckersBoard bb = bytes(b);
   for (int k = 0; k < 6; ++k) {
     Board r{};
     rotateBoard(k, b.data(), r.data());
-    __tagCNCheckersBoard rb;
+    proto::CheckersBoard rb;
     rotateBoard(k, bb, rb);
     for (int i = 0; i < kHoleCount; ++i) EXPECT_EQ(rb[i], r[i]);
   }
@@ -112,7 +112,7 @@ TEST_F(ByteRules, MoveCheckCases) {
 }
 
 TEST_F(ByteRules, FindjumpWritesShortestChain) {
-  __tagCNCheckersBoard b = bytes(boardWith({60, 61, hole(10, 16)}));
+  proto::CheckersBoard b = bytes(boardWith({60, 61, hole(10, 16)}));
   int path[kPathSize];
   std::fill(path, path + kPathSize, -1);
   path[0] = 60;
@@ -126,7 +126,7 @@ TEST_F(ByteRules, FindjumpWritesShortestChain) {
   EXPECT_EQ(path[1], 99) << "untouched when unreachable";
 
   // Long jumps only with a true boolean; flags are not involved here.
-  __tagCNCheckersBoard line = bytes(boardWith({10, 13}));
+  proto::CheckersBoard line = bytes(boardWith({10, 13}));
   std::fill(path, path + kPathSize, -1);
   path[0] = 10;
   findjump(line, path, 16, true);
@@ -137,7 +137,7 @@ TEST_F(ByteRules, FindjumpWritesShortestChain) {
 }
 
 TEST_F(ByteRules, FlagTwoMeansShortJumpsOnly) {
-  __tagCNCheckersBoard b = bytes(boardWith({10, 13}));
+  proto::CheckersBoard b = bytes(boardWith({10, 13}));
   for (int flag : {0, 1, 2, 255}) {
     int marks[kHoleCount] = {}, parents[kHoleCount] = {};
     findAllJumps(10, marks, b, parents, flag);
@@ -153,7 +153,7 @@ TEST_F(ByteRules, AgreesWithBoardArrayRulesOnRandomBoards) {
   int checked = 0;
   for (int round = 0; round < 200; ++round) {
     Board b = board_test::randomBoard(rng, 2 + round % 5);
-    __tagCNCheckersBoard bb = bytes(b);
+    proto::CheckersBoard bb = bytes(b);
     for (int flag : {0, 1, 2}) {
       for (int from = 0; from < kHoleCount; ++from) {
         if (!b[from]) continue;
@@ -215,7 +215,7 @@ TEST_F(ByteRules, CalcWeight) {
 
 TEST_F(ByteRules, BestMoveNeverKeepsACorner) {
   // Alone on the tip 22 the marble's only destinations are 21 and 34, both corners.
-  __tagCNCheckersBoard tip = bytes(boardWith({22}));
+  proto::CheckersBoard tip = bytes(boardWith({22}));
   int path[kPathSize];
   Rand48 random(4);
   EXPECT_EQ(autoTraceBestForMarble(tip, 22, path, 1, random), -100000.0f);
@@ -224,7 +224,7 @@ TEST_F(ByteRules, BestMoveNeverKeepsACorner) {
 
   std::mt19937 rng(9);
   for (int round = 0; round < 200; ++round) {
-    __tagCNCheckersBoard b = bytes(board_test::randomBoard(rng, 3));
+    proto::CheckersBoard b = bytes(board_test::randomBoard(rng, 3));
     for (int from = 0; from < kHoleCount; ++from) {
       if (!b[from]) continue;
       float s = autoTraceBestForMarble(b, from, path, round % 2, random);
@@ -243,7 +243,7 @@ TEST_F(ByteRules, BestMoveNeverKeepsACorner) {
 
 TEST_F(ByteRules, AutoTraceForSeatsOneAndFour) {
   const uint8_t seats[] = {0, 1, 4};
-  __tagCNCheckersBoard b;
+  proto::CheckersBoard b;
   InitCNCheckersBoard(b, seats, 2);
   for (long seed : {0L, 1L, 42L}) {
     // Seat 1 plays the board as it stands.
@@ -259,7 +259,7 @@ TEST_F(ByteRules, AutoTraceForSeatsOneAndFour) {
     EXPECT_EQ(CNCheckersRule_Move(b, from, to, 0), 0);
 
     // Seat 4 plays rotated by three steps; the answer is in real holes.
-    __tagCNCheckersBoard r;
+    proto::CheckersBoard r;
     rotateBoard(3, b, r);
     direct.reseed(seed);
     traced.reseed(seed);

@@ -207,7 +207,7 @@ TEST_F(KeysTest, EscapeOpensThePausePanelInAGameAndClosesItAgain) {
   EXPECT_NE(std::vector<uint8_t>(board->board.cells, board->board.cells + kHoleCount), held) << "and goes on";
 
   // Over the game-over panel the key does nothing.
-  board->showOverPanel(__tagTQGameOver{}, "msgMoves");
+  board->showOverPanel(proto::GameOver{}, "msgMoves");
   EXPECT_FALSE(press(SDLK_ESCAPE));
   EXPECT_EQ(board->getChildByTag(kTagPausePanel), nullptr);
 }

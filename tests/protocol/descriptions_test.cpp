@@ -73,7 +73,7 @@ UserDesBuilder fullUser(uint8_t state = 28, uint8_t setup = 16) {
 
 TEST(UserDescription, DecodesEveryFieldOfAWholeRecord) {
   auto b = fullUser();
-  auto d = __tagNormalUserDes::decode(b.bytes.data(), b.bytes.size());
+  auto d = proto::NormalUserDes::decode(b.bytes.data(), b.bytes.size());
   EXPECT_EQ(d.userId, 4711u);
   EXPECT_EQ(d.userName, "alice");
   EXPECT_EQ(d.counterA, 11);
@@ -117,7 +117,7 @@ TEST(UserDescription, OptionalTailsDependOnBlockSizes) {
   };
   for (const auto& c : cases) {
     auto b = fullUser(c.state, c.setup);
-    auto d = __tagNormalUserDes::decode(b.bytes.data(), b.bytes.size());
+    auto d = proto::NormalUserDes::decode(b.bytes.data(), b.bytes.size());
     SCOPED_TRACE(testing::Message() << "state " << int(c.state) << " setup " << int(c.setup));
     EXPECT_EQ(d.draws, c.draws);
     EXPECT_EQ(d.extraByte7, c.b7);
@@ -131,7 +131,7 @@ TEST(UserDescription, StringsStayInsideTheirFields) {
   std::memset(&b.bytes[8], 'u', 28);   // user name without its NUL
   std::memset(&b.bytes[88], 'n', 16);  // nick name running into the state block
   b.bytes[b.stateAt] = 'S';
-  auto d = __tagNormalUserDes::decode(b.bytes.data(), b.bytes.size());
+  auto d = proto::NormalUserDes::decode(b.bytes.data(), b.bytes.size());
   EXPECT_EQ(d.userName, std::string(28, 'u'));
   EXPECT_EQ(d.nickName, std::string(16, 'n'));
 }
@@ -158,7 +158,7 @@ TEST(UserDescription, LyingSizesNeverReadPastTheFrame) {
     // An exact-size heap copy, so that a read past it is caught by the sanitizer.
     std::vector<uint8_t> cut(full.bytes.begin(), full.bytes.begin() + std::min(c.keep, full.bytes.size()));
     cut.shrink_to_fit();
-    auto d = __tagNormalUserDes::decode(cut.data(), cut.size());
+    auto d = proto::NormalUserDes::decode(cut.data(), cut.size());
     if (c.keep == 12) {
       EXPECT_EQ(d.userName, "alic");
     }
@@ -175,7 +175,7 @@ TEST(UserDescription, LyingSizesNeverReadPastTheFrame) {
 }
 
 TEST(SetupRecord, WireLayout) {
-  __tagGameNormalSetup s;
+  proto::GameNormalSetup s;
   s.byteA = 1;
   s.flagB = 1;
   s.byteC = 3;
@@ -210,7 +210,7 @@ TEST(RoomDescription, PrivateDataStartAndFixedPart) {
     for (size_t i = 0; i < p.size(); ++i) p[i] = uint8_t(i + 1);
     if (p.size() > 5) p[5] = c.offset;
     p.shrink_to_fit();
-    auto r = __tagNormalRoomDes::decode(p.data(), p.size());
+    auto r = proto::NormalRoomDes::decode(p.data(), p.size());
     EXPECT_EQ(r.complete, c.complete);
     std::vector<uint8_t> want(p.begin() + std::min(c.privStart, p.size()), p.end());
     EXPECT_EQ(r.privateData, want);
@@ -219,7 +219,7 @@ TEST(RoomDescription, PrivateDataStartAndFixedPart) {
 
 TEST(RoomDescription, FixedFields) {
   std::vector<uint8_t> p = {7, 20, 6, 0x84, 200, 0, 0x34, 0x12, 1, 0, 0, 0, 0xFE, 0xFF, 0xFF, 0xFF, 3, 0xAA};
-  auto r = __tagNormalRoomDes::decode(p.data(), p.size());
+  auto r = proto::NormalRoomDes::decode(p.data(), p.size());
   EXPECT_EQ(r.roomId, 7);
   EXPECT_EQ(r.tableCount, 20);
   EXPECT_EQ(r.seatCount, 6);
@@ -233,15 +233,15 @@ TEST(RoomDescription, FixedFields) {
 }
 
 TEST(UserDescription, RoundTrip) {
-  __tagNormalUserDes full = __tagNormalUserDes::decode(fullUser().bytes.data(), fullUser().bytes.size());
+  proto::NormalUserDes full = proto::NormalUserDes::decode(fullUser().bytes.data(), fullUser().bytes.size());
   ASSERT_TRUE(full.complete);
-  __tagNormalUserDes shortBlocks = full;
+  proto::NormalUserDes shortBlocks = full;
   shortBlocks.stateSize = 24;
   shortBlocks.setupSize = 12;
   shortBlocks.draws = 0;
   shortBlocks.extraByte7 = shortBlocks.extraByte8 = 0;
   shortBlocks.setup.shortF = 0;
-  __tagNormalUserDes fresh;
+  proto::NormalUserDes fresh;
   fresh.userId = 9;
   fresh.userName = "bob";
   fresh.nickName = "Bobby";
@@ -251,44 +251,44 @@ TEST(UserDescription, RoundTrip) {
     SCOPED_TRACE(d.userName);
     Bytes b = d.encode();
     EXPECT_EQ(b.size(), 4u + d.baseSize + d.stateSize + d.setupSize);
-    EXPECT_EQ(__tagNormalUserDes::decode(b), d);
+    EXPECT_EQ(proto::NormalUserDes::decode(b), d);
   }
   // A whole description still fits a game frame.
   EXPECT_LE(fresh.encode().size() + 8, kMaxFrame);
 }
 
 TEST(UserDescription, CutShortIsIncomplete) {
-  __tagNormalUserDes d;
+  proto::NormalUserDes d;
   d.userName = "carol";
   Bytes b = d.encode();
   for (size_t n : {size_t(0), size_t(3), size_t(50), b.size() - 1}) {
     Bytes part(b.begin(), b.begin() + long(n));
-    EXPECT_FALSE(__tagNormalUserDes::decode(part).complete) << n;
+    EXPECT_FALSE(proto::NormalUserDes::decode(part).complete) << n;
   }
-  EXPECT_TRUE(__tagNormalUserDes::decode(b).complete);
+  EXPECT_TRUE(proto::NormalUserDes::decode(b).complete);
 }
 
 TEST(SetupRecord, RoundTripBothBlockSizes) {
-  __tagGameNormalSetup s{1, true, 3, -7, 9, 0xABCD};
-  EXPECT_EQ(__tagGameNormalSetup::decode(s.encode()), s);
-  __tagGameNormalSetup noShortF = s;
+  proto::GameNormalSetup s{1, true, 3, -7, 9, 0xABCD};
+  EXPECT_EQ(proto::GameNormalSetup::decode(s.encode()), s);
+  proto::GameNormalSetup noShortF = s;
   noShortF.shortF = 0;
-  EXPECT_EQ(__tagGameNormalSetup::decode(s.encode(), 12), noShortF);
+  EXPECT_EQ(proto::GameNormalSetup::decode(s.encode(), 12), noShortF);
 }
 
 TEST(RoomDescription, RoundTrip) {
-  __tagNormalRoomDes late{3, 10, 6, 0x04, 200, 20, 17, 1, 2, 3, {1, 9, 9}, true};
-  __tagNormalRoomDes atEight{4, 12, 2, 0, 50, 5, 3, -1, 7, 1, {}, true};
+  proto::NormalRoomDes late{3, 10, 6, 0x04, 200, 20, 17, 1, 2, 3, {1, 9, 9}, true};
+  proto::NormalRoomDes atEight{4, 12, 2, 0, 50, 5, 3, -1, 7, 1, {}, true};
   // From offset 8 the private data holds the fixed fields first.
   Bytes fixed = atEight.encode();
   atEight.privateData.assign(fixed.begin() + 8, fixed.end());
   atEight.privateData.push_back(0x5A);
-  __tagNormalRoomDes bare{1, 1, 2, 0, 10, 0, 0, 0, 0, 0, {}, true};
+  proto::NormalRoomDes bare{1, 1, 2, 0, 10, 0, 0, 0, 0, 0, {}, true};
   fixed = bare.encode();
   bare.privateData.assign(fixed.begin() + 8, fixed.end());
   for (const auto& r : {late, atEight, bare}) {
     SCOPED_TRACE(int(r.roomId));
-    EXPECT_EQ(__tagNormalRoomDes::decode(r.encode()), r);
+    EXPECT_EQ(proto::NormalRoomDes::decode(r.encode()), r);
   }
   EXPECT_EQ(late.encode().size(), 23u);
 }

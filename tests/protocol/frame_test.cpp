@@ -39,7 +39,7 @@ TEST(Frame, BuildersByteForByte) {
 
 TEST(Frame, HeaderAndPartsOfReceivedFrames) {
   const Bytes game = MakeGameData(kSternhalmaGameId, 4, kSubGameTrace, Bytes{1, 2});
-  auto head = __tagTQGameProtocol::decode(game);
+  auto head = proto::FrameHeader::decode(game);
   ASSERT_TRUE(head);
   EXPECT_EQ(head->length, game.size());
   EXPECT_EQ(head->type, kFrameGameData);
@@ -52,7 +52,7 @@ TEST(Frame, HeaderAndPartsOfReceivedFrames) {
 
   // Short frames: nothing is read past their end.
   const Bytes three = {3, kFrameGameData, 1};
-  EXPECT_FALSE(__tagTQGameProtocol::decode(three));
+  EXPECT_FALSE(proto::FrameHeader::decode(three));
   EXPECT_EQ(proto::frameParam(three), 0);
   EXPECT_EQ(proto::frameGameId(three), 0);
   EXPECT_TRUE(proto::gamePayload(three).empty());

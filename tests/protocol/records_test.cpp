@@ -21,50 +21,50 @@ Bytes cut(const Bytes& b, size_t n) {
 }
 
 TEST(LoginRecord, LayoutAndRoundTrip) {
-  __tagTQLogin login{1, "alice", "Alice W.", kSternhalmaGameId, kDeviceAndroid};
+  proto::Login login{1, "alice", "Alice W.", kSternhalmaGameId, kDeviceAndroid};
   Bytes b = login.encode();
-  ASSERT_EQ(b.size(), __tagTQLogin::kSize);
+  ASSERT_EQ(b.size(), proto::Login::kSize);
   EXPECT_EQ(b[0], 1);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(&b[4])), "alice");
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(&b[31])), "Alice W.");
   EXPECT_EQ(b[65], 0x01);
   EXPECT_EQ(b[66], 0x07);
   EXPECT_EQ(b[67], kDeviceAndroid);
-  EXPECT_EQ(__tagTQLogin::decode(b), login);
+  EXPECT_EQ(proto::Login::decode(b), login);
   EXPECT_EQ(login.frame().size(), 73u);
 
   // Names longer than their fields: 26 and 33 bytes travel, each with its NUL.
-  __tagTQLogin longNames{1, std::string(30, 'u'), std::string(40, 'n'), kSternhalmaGameId, kDeviceOther};
-  auto back = __tagTQLogin::decode(longNames.encode());
+  proto::Login longNames{1, std::string(30, 'u'), std::string(40, 'n'), kSternhalmaGameId, kDeviceOther};
+  auto back = proto::Login::decode(longNames.encode());
   ASSERT_TRUE(back);
   EXPECT_EQ(back->userName, std::string(26, 'u'));
   EXPECT_EQ(back->nickName, std::string(33, 'n'));
   EXPECT_EQ(back->gameId, kSternhalmaGameId);
 
-  EXPECT_FALSE(__tagTQLogin::decode(cut(b, 67)));
+  EXPECT_FALSE(proto::Login::decode(cut(b, 67)));
 }
 
 TEST(HallLists, EntriesRoundTrip) {
-  for (const __tagGameListEntry& e : {__tagGameListEntry{263, "Tornavel"}, __tagGameListEntry{0xFFFF, ""}}) {
+  for (const proto::GameListEntry& e : {proto::GameListEntry{263, "Tornavel"}, proto::GameListEntry{0xFFFF, ""}}) {
     Bytes f = e.frame();
     EXPECT_EQ(f[1], kFrameGameList);
-    EXPECT_EQ(__tagGameListEntry::decode(f), e) << e.name;
+    EXPECT_EQ(proto::GameListEntry::decode(f), e) << e.name;
   }
-  __tagServerListEntry s{263, 999, 13, {10, 0, 0, 7}, 5000, "Vantrell"};
+  proto::ServerListEntry s{263, 999, 13, {10, 0, 0, 7}, 5000, "Vantrell"};
   Bytes f = s.frame();
   EXPECT_EQ(f[1], kFrameServerList);
   EXPECT_EQ(f[5], 0x01);
   EXPECT_EQ(f[6], 0x07);
   EXPECT_EQ(f[14], 10);
-  EXPECT_EQ(__tagServerListEntry::decode(f), s);
+  EXPECT_EQ(proto::ServerListEntry::decode(f), s);
   EXPECT_EQ(s.addressText(), "10.0.0.7");
 
   // A name without its NUL ends with the frame; frames cut before the fixed part give nothing.
   Bytes noNul = cut(f, f.size() - 2);
-  EXPECT_EQ(__tagServerListEntry::decode(noNul)->name, "Vantrel");
-  EXPECT_FALSE(__tagServerListEntry::decode(cut(f, 19)));
-  EXPECT_EQ(__tagServerListEntry::decode(cut(f, 20))->name, "");
-  EXPECT_FALSE(__tagGameListEntry::decode(cut(__tagGameListEntry{263, "x"}.frame(), 6)));
+  EXPECT_EQ(proto::ServerListEntry::decode(noNul)->name, "Vantrel");
+  EXPECT_FALSE(proto::ServerListEntry::decode(cut(f, 19)));
+  EXPECT_EQ(proto::ServerListEntry::decode(cut(f, 20))->name, "");
+  EXPECT_FALSE(proto::GameListEntry::decode(cut(proto::GameListEntry{263, "x"}.frame(), 6)));
 }
 
 TEST(HallLists, Requests) {
@@ -81,7 +81,7 @@ TEST(HallLists, Requests) {
 
 TEST(ChatRecord, RoundTripAndFrame) {
   struct Case {
-    __tagChatContent chat;
+    proto::ChatContent chat;
   } cases[] = {
       {{10000001, makeChatGroup(263, 5, 0), kChatGroupGame, "hello"}},
       {{10000001, makeChatGroup(263, 5, 3), kChatGroupGame, ""}},
@@ -93,27 +93,27 @@ TEST(ChatRecord, RoundTripAndFrame) {
     const size_t n = c.chat.text.size();
     EXPECT_EQ(record.size(), n + 12);
     EXPECT_EQ(record[8], c.chat.game >> 8);
-    EXPECT_EQ(__tagChatContent::decode(record), c.chat);
+    EXPECT_EQ(proto::ChatContent::decode(record), c.chat);
     Bytes frame = c.chat.frame();
     EXPECT_EQ(frame.size(), n + 17);
     EXPECT_EQ(frame[1], kFrameChat);
     EXPECT_EQ(frame[2], uint8_t(n));
-    EXPECT_EQ(__tagChatContent::decodeFrame(frame), c.chat);
+    EXPECT_EQ(proto::ChatContent::decodeFrame(frame), c.chat);
   }
   // Too long a text is cut at a character boundary so the frame stays within 240 bytes.
-  std::string longText = std::string(__tagChatContent::kMaxText - 1, 'x') + "\xc3\xa9";
-  __tagChatContent longChat{1, 2, 263, longText};
+  std::string longText = std::string(proto::ChatContent::kMaxText - 1, 'x') + "\xc3\xa9";
+  proto::ChatContent longChat{1, 2, 263, longText};
   EXPECT_EQ(longChat.frame().size(), 240u - 1);
-  EXPECT_EQ(__tagChatContent::decodeFrame(longChat.frame())->text, longText.substr(0, longText.size() - 2));
+  EXPECT_EQ(proto::ChatContent::decodeFrame(longChat.frame())->text, longText.substr(0, longText.size() - 2));
 }
 
 TEST(ChatRecord, TextEndsWithTheBytesAndShortRecordsAreDropped) {
-  Bytes record = __tagChatContent{1, 2, 263, "hey"}.encode();
-  EXPECT_EQ(__tagChatContent::decode(cut(record, 13))->text, "hey");  // no NUL at all
-  EXPECT_EQ(__tagChatContent::decode(cut(record, 12))->text, "he");
-  EXPECT_EQ(__tagChatContent::decode(cut(record, 10))->text, "");
-  EXPECT_FALSE(__tagChatContent::decode(cut(record, 9)));
-  EXPECT_FALSE(__tagChatContent::decodeFrame(Bytes{5, kFrameChat, 0, 0, 0}));
+  Bytes record = proto::ChatContent{1, 2, 263, "hey"}.encode();
+  EXPECT_EQ(proto::ChatContent::decode(cut(record, 13))->text, "hey");  // no NUL at all
+  EXPECT_EQ(proto::ChatContent::decode(cut(record, 12))->text, "he");
+  EXPECT_EQ(proto::ChatContent::decode(cut(record, 10))->text, "");
+  EXPECT_FALSE(proto::ChatContent::decode(cut(record, 9)));
+  EXPECT_FALSE(proto::ChatContent::decodeFrame(Bytes{5, kFrameChat, 0, 0, 0}));
 }
 
 TEST(ChatRecord, Routing) {
@@ -127,27 +127,27 @@ TEST(ChatRecord, Routing) {
       {9999999, 10000002, 263, 263},
       {10000001, 9999999, 300, 300},
   };
-  for (auto& c : cases) EXPECT_EQ((__tagChatContent{c.sender, c.group, c.game, ""}.routeGame()), c.route);
+  for (auto& c : cases) EXPECT_EQ((proto::ChatContent{c.sender, c.group, c.game, ""}.routeGame()), c.route);
 }
 
 TEST(TableMap, RoundTrip) {
-  __tagTableMap twoSeats{2, 2, {{1, true, {11, 12}}, {5, false, {0, 13}}}, true};
-  __tagTableMap sixSeats{7, 6, {{30, true, {1, 2, 3, 4, 5, 6}}}, true};
-  __tagTableMap empty{3, 4, {}, true};
+  proto::TableMap twoSeats{2, 2, {{1, true, {11, 12}}, {5, false, {0, 13}}}, true};
+  proto::TableMap sixSeats{7, 6, {{30, true, {1, 2, 3, 4, 5, 6}}}, true};
+  proto::TableMap empty{3, 4, {}, true};
   for (const auto& m : {twoSeats, sixSeats, empty}) {
     Bytes b = m.encode();
     EXPECT_EQ(b.size(), 2 + m.tables.size() * m.recordSize());
-    EXPECT_EQ(__tagTableMap::decode(b), m);
+    EXPECT_EQ(proto::TableMap::decode(b), m);
   }
   // Seat 1 first, little-endian ids.
   EXPECT_EQ(twoSeats.encode(), (Bytes{2, 2, 1, 1, 11, 0, 0, 0, 12, 0, 0, 0, 5, 0, 0, 0, 0, 0, 13, 0, 0, 0}));
 }
 
 TEST(TableMap, CutLastRecordIsLeftOut) {
-  __tagTableMap m{2, 2, {{1, true, {11, 12}}, {5, false, {0, 13}}}, true};
+  proto::TableMap m{2, 2, {{1, true, {11, 12}}, {5, false, {0, 13}}}, true};
   Bytes b = m.encode();
   for (size_t n = 0; n < b.size(); ++n) {
-    auto d = __tagTableMap::decode(cut(b, n));
+    auto d = proto::TableMap::decode(cut(b, n));
     if (n < 2) {
       EXPECT_FALSE(d) << n;
       continue;
@@ -159,10 +159,10 @@ TEST(TableMap, CutLastRecordIsLeftOut) {
 }
 
 TEST(Broadcast, RoundTrip) {
-  __tagBroadcast b{263, 5,
-                   {__tagBroadcastEntry::withSeat(11, kUserSat, 3, 2),
-                    __tagBroadcastEntry::withValue(12, kBroadcastUser, kUserChips, uint32_t(-40)),
-                    __tagBroadcastEntry::withValue(0, kBroadcastRoomUsers, 5, 77)},
+  proto::Broadcast b{263, 5,
+                   {proto::BroadcastEntry::withSeat(11, kUserSat, 3, 2),
+                    proto::BroadcastEntry::withValue(12, kBroadcastUser, kUserChips, uint32_t(-40)),
+                    proto::BroadcastEntry::withValue(0, kBroadcastRoomUsers, 5, 77)},
                    true};
   Bytes f = b.frame();
   EXPECT_EQ(f.size(), 8u + 30);
@@ -170,7 +170,7 @@ TEST(Broadcast, RoundTrip) {
   EXPECT_EQ(f[1], kFrameBroadcast);
   EXPECT_EQ(proto::frameGameId(f), 263);
   EXPECT_EQ(f[7], 3);
-  auto back = __tagBroadcast::decodeFrame(f);
+  auto back = proto::Broadcast::decodeFrame(f);
   ASSERT_TRUE(back);
   EXPECT_EQ(*back, b);
   EXPECT_EQ(back->entries[0].table(), 3);
@@ -178,17 +178,17 @@ TEST(Broadcast, RoundTrip) {
   EXPECT_EQ(int32_t(back->entries[1].value()), -40);
 
   // More entries than a frame holds: the frame carries the first kMaxEntries.
-  __tagBroadcast many{263, 1, std::vector<__tagBroadcastEntry>(40), true};
+  proto::Broadcast many{263, 1, std::vector<proto::BroadcastEntry>(40), true};
   Bytes full = many.frame();
   EXPECT_LE(full.size(), kMaxFrame);
-  EXPECT_EQ(__tagBroadcast::decodeFrame(full)->entries.size(), __tagBroadcast::kMaxEntries);
+  EXPECT_EQ(proto::Broadcast::decodeFrame(full)->entries.size(), proto::Broadcast::kMaxEntries);
 }
 
 TEST(Broadcast, CountBeyondTheBytesReadsOnlyWholeEntries) {
-  __tagBroadcast b{263, 5, std::vector<__tagBroadcastEntry>(3, __tagBroadcastEntry::withSeat(9, kUserSat, 1, 1)), true};
+  proto::Broadcast b{263, 5, std::vector<proto::BroadcastEntry>(3, proto::BroadcastEntry::withSeat(9, kUserSat, 1, 1)), true};
   Bytes f = b.frame();
   for (size_t n = 0; n < f.size(); ++n) {
-    auto d = __tagBroadcast::decodeFrame(cut(f, n));
+    auto d = proto::Broadcast::decodeFrame(cut(f, n));
     if (n < 8) {
       EXPECT_FALSE(d) << n;
       continue;
@@ -198,16 +198,16 @@ TEST(Broadcast, CountBeyondTheBytesReadsOnlyWholeEntries) {
     EXPECT_FALSE(d->complete) << n;
   }
   f[7] = 200;  // a count far beyond the frame
-  auto d = __tagBroadcast::decodeFrame(f);
+  auto d = proto::Broadcast::decodeFrame(f);
   EXPECT_EQ(d->entries.size(), 3u);
   EXPECT_FALSE(d->complete);
 }
 
 TEST(GameData, SmallPayloadsRoundTrip) {
-  __tagGameWait wait{4, kWaitMove, 30, 0x0009};
+  proto::GameWait wait{4, kWaitMove, 30, 0x0009};
   EXPECT_EQ(wait.encode(), (Bytes{4, 4, 30, 0, 9, 0}));
-  EXPECT_EQ(__tagGameWait::decode(wait.encode()), wait);
-  EXPECT_FALSE(__tagGameWait::decode(cut(wait.encode(), 5)));
+  EXPECT_EQ(proto::GameWait::decode(wait.encode()), wait);
+  EXPECT_FALSE(proto::GameWait::decode(cut(wait.encode(), 5)));
 
   proto::TableSeat ts{3, 2};
   EXPECT_EQ(proto::TableSeat::decode(ts.encode()), ts);
@@ -232,59 +232,59 @@ TEST(GameData, SmallPayloadsRoundTrip) {
   EXPECT_EQ(msg.size(), 12u);
   EXPECT_EQ(msg[0], 12);
   EXPECT_EQ(proto::frameParam(msg), 4);
-  EXPECT_EQ(__tagGameWait::decode(proto::gamePayload(msg)), wait);
+  EXPECT_EQ(proto::GameWait::decode(proto::gamePayload(msg)), wait);
 }
 
 TEST(Trace, RoundTripAndTruncation) {
-  __GeneralGameTrace2Head move{4, kTraceMove, 2, {10, 30}, true};
+  proto::TraceHead move{4, kTraceMove, 2, {10, 30}, true};
   Bytes b = move.encode();
   EXPECT_EQ(b, (Bytes{4, kTraceMove, 2, 2, 10, 30, 0}));  // one trailing zero
-  EXPECT_EQ(__GeneralGameTrace2Head::decode(b), move);
-  EXPECT_EQ((__GeneralGameTrace2Head{1, kTraceBoardReady, 3, {}, true}.encode()), (Bytes{1, 1, 3, 0, 0}));
+  EXPECT_EQ(proto::TraceHead::decode(b), move);
+  EXPECT_EQ((proto::TraceHead{1, kTraceBoardReady, 3, {}, true}.encode()), (Bytes{1, 1, 3, 0, 0}));
 
-  auto shortData = __GeneralGameTrace2Head::decode(cut(b, 5));
+  auto shortData = proto::TraceHead::decode(cut(b, 5));
   ASSERT_TRUE(shortData);
   EXPECT_EQ(shortData->data, Bytes{10});
   EXPECT_FALSE(shortData->complete);
-  EXPECT_FALSE(__GeneralGameTrace2Head::decode(cut(b, 3)));
+  EXPECT_FALSE(proto::TraceHead::decode(cut(b, 3)));
 }
 
 TEST(GameInfo, RoundTripAndShortCopies) {
-  __tagCNCheckersGameInfo info = __tagCNCheckersGameInfo::withSeats({1, 4});
+  proto::CheckersGameInfo info = proto::CheckersGameInfo::withSeats({1, 4});
   info.value0 = 0x1234;
   info.values = {1, 2, 3, 4, 5, 6, 0xFFFFFFFF};
   Bytes b = info.encode();
-  ASSERT_EQ(b.size(), __tagCNCheckersGameInfo::kSize);
+  ASSERT_EQ(b.size(), proto::CheckersGameInfo::kSize);
   EXPECT_EQ(b[33], 1);
   EXPECT_EQ(b[34], 4);
   EXPECT_EQ(b[39], 2);
-  EXPECT_EQ(__tagCNCheckersGameInfo::decode(b), info);
+  EXPECT_EQ(proto::CheckersGameInfo::decode(b), info);
   EXPECT_EQ(info.seats(), (std::vector<uint8_t>{1, 4}));
 
   // Short information is copied as far as it goes, the rest zero.
-  auto shortInfo = __tagCNCheckersGameInfo::decode(cut(b, 35));
+  auto shortInfo = proto::CheckersGameInfo::decode(cut(b, 35));
   EXPECT_FALSE(shortInfo.complete);
   EXPECT_EQ(shortInfo.values[6], 0xFFFFFFFFu);
   EXPECT_EQ(shortInfo.seatList[2], 4);
   EXPECT_EQ(shortInfo.count, 0);
   EXPECT_TRUE(shortInfo.seats().empty());
-  EXPECT_EQ(__tagCNCheckersGameInfo::decode({}), __tagCNCheckersGameInfo{.complete = false});
+  EXPECT_EQ(proto::CheckersGameInfo::decode({}), proto::CheckersGameInfo{.complete = false});
 
   // A count above 6 never yields more than the six list entries.
   b[39] = 200;
-  EXPECT_EQ(__tagCNCheckersGameInfo::decode(b).seats().size(), 6u);
+  EXPECT_EQ(proto::CheckersGameInfo::decode(b).seats().size(), 6u);
 }
 
 TEST(GameOver, RoundTripAndCountBeyondTheBytes) {
-  __tagTQGameOver over{{{1, 30}, {4, -30}, {2, 0}}, true};
+  proto::GameOver over{{{1, 30}, {4, -30}, {2, 0}}, true};
   Bytes b = over.encode();
   EXPECT_EQ(b.size(), 4u + 3 * 8);
   EXPECT_EQ(b[0], 3);
   EXPECT_EQ(b[4 + 8], 4);
   EXPECT_EQ(b[8 + 8], 0xE2);  // -30, little-endian
-  EXPECT_EQ(__tagTQGameOver::decode(b), over);
+  EXPECT_EQ(proto::GameOver::decode(b), over);
   for (size_t n = 0; n < b.size(); ++n) {
-    auto d = __tagTQGameOver::decode(cut(b, n));
+    auto d = proto::GameOver::decode(cut(b, n));
     EXPECT_EQ(d.entries.size(), n < 4 ? 0 : (n - 4) / 8) << n;
     EXPECT_FALSE(d.complete) << n;
   }

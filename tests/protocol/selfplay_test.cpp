@@ -28,8 +28,8 @@ TEST(SelfPlay, AGameTravelsAsTracesAndEndsWithItsGameOverRecord) {
   std::vector<uint8_t> seats;
   for (uint8_t s = 1; s <= 6; ++s)
     if (server.inGame(s)) seats.push_back(s);
-  Bytes infoFrame = overTheWire(kSubGameInfo, __tagCNCheckersGameInfo::withSeats(seats).encode());
-  auto info = __tagCNCheckersGameInfo::decode(proto::gamePayload(infoFrame));
+  Bytes infoFrame = overTheWire(kSubGameInfo, proto::CheckersGameInfo::withSeats(seats).encode());
+  auto info = proto::CheckersGameInfo::decode(proto::gamePayload(infoFrame));
   ASSERT_TRUE(info.complete);
   EXPECT_EQ(info.seats(), seats);
 
@@ -38,11 +38,11 @@ TEST(SelfPlay, AGameTravelsAsTracesAndEndsWithItsGameOverRecord) {
     LocalTurns::Turn turn = server.playComputerTurn();
     ASSERT_FALSE(turn.rejected);
     if (!turn.move.valid()) continue;
-    __GeneralGameTrace2Head sent{kTable, kTraceMove, uint8_t(turn.seat),
+    proto::TraceHead sent{kTable, kTraceMove, uint8_t(turn.seat),
                                  {uint8_t(turn.move.from), uint8_t(turn.move.to)}, true};
     Bytes frame = overTheWire(kSubGameTrace, sent.encode());
     ASSERT_EQ(proto::frameSubtype(frame), kSubGameTrace);
-    auto trace = __GeneralGameTrace2Head::decode(proto::gamePayload(frame));
+    auto trace = proto::TraceHead::decode(proto::gamePayload(frame));
     ASSERT_TRUE(trace && trace->complete);
     ASSERT_EQ(trace->data.size(), 2u);
 
@@ -60,10 +60,10 @@ TEST(SelfPlay, AGameTravelsAsTracesAndEndsWithItsGameOverRecord) {
 
   std::array<FinishRecord, 6> order{};
   int n = server.gameOverOrder(order);
-  __tagTQGameOver over;
+  proto::GameOver over;
   for (int k = 0; k < n; ++k) over.entries.push_back({uint8_t(order[k].seat), order[k].round});
   Bytes overFrame = overTheWire(kSubGameOver, over.encode());
-  auto back = __tagTQGameOver::decode(proto::gamePayload(overFrame));
+  auto back = proto::GameOver::decode(proto::gamePayload(overFrame));
   EXPECT_EQ(back, over);
   std::array<FinishRecord, 6> replicaOrder{};
   ASSERT_EQ(replica.gameOverOrder(replicaOrder), n);

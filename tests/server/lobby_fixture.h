@@ -41,18 +41,18 @@ struct Client {
       if (proto::frameType(f) == kFrameGameData && proto::frameSubtype(f) == subtype) out.push_back(f);
     return out;
   }
-  std::vector<__GeneralGameTrace2Head> traces(uint8_t type) const {
-    std::vector<__GeneralGameTrace2Head> out;
+  std::vector<proto::TraceHead> traces(uint8_t type) const {
+    std::vector<proto::TraceHead> out;
     for (ByteSpan f : game(kSubGameTrace)) {
-      auto t = __GeneralGameTrace2Head::decode(proto::gamePayload(f));
+      auto t = proto::TraceHead::decode(proto::gamePayload(f));
       if (t && t->traceType == type) out.push_back(*t);
     }
     return out;
   }
-  std::optional<__tagGameWait> lastWait() const {
+  std::optional<proto::GameWait> lastWait() const {
     auto w = game(kSubGameWait);
     if (w.empty()) return std::nullopt;
-    return __tagGameWait::decode(proto::gamePayload(w.back()));
+    return proto::GameWait::decode(proto::gamePayload(w.back()));
   }
   // Reply codes in order.
   std::vector<uint8_t> replies() const {
@@ -65,19 +65,19 @@ struct Client {
     auto r = replies();
     return r.empty() ? 0xEE : r.back();
   }
-  std::optional<__tagNormalUserDes> lastInfoAbout(uint32_t id) const {
-    std::optional<__tagNormalUserDes> out;
+  std::optional<proto::NormalUserDes> lastInfoAbout(uint32_t id) const {
+    std::optional<proto::NormalUserDes> out;
     for (ByteSpan f : game(kSubUserInfo)) {
-      auto d = __tagNormalUserDes::decode(proto::gamePayload(f));
+      auto d = proto::NormalUserDes::decode(proto::gamePayload(f));
       if (d.userId == id) out = d;
     }
     return out;
   }
-  std::vector<__tagBroadcastEntry> broadcasts() const {
-    std::vector<__tagBroadcastEntry> out;
+  std::vector<proto::BroadcastEntry> broadcasts() const {
+    std::vector<proto::BroadcastEntry> out;
     for (const Bytes& f : peer.frames) {
       if (proto::frameType(f) != kFrameBroadcast) continue;
-      auto b = __tagBroadcast::decodeFrame(f);
+      auto b = proto::Broadcast::decodeFrame(f);
       if (b) out.insert(out.end(), b->entries.begin(), b->entries.end());
     }
     return out;
@@ -113,13 +113,13 @@ class LobbyTest : public ::testing::Test {
 
   Client& login(const std::string& name, const std::string& nick = "") {
     Client& c = connect();
-    __tagTQLogin l;
+    proto::Login l;
     l.userName = name;
     l.nickName = nick.empty() ? "nick-" + name : nick;
     l.gameId = kSternhalmaGameId;
     lobby->frame(c.session, l.frame(), now);
     auto info = c.game(kSubUserInfo);
-    if (!info.empty()) c.userId = __tagNormalUserDes::decode(proto::gamePayload(info.front())).userId;
+    if (!info.empty()) c.userId = proto::NormalUserDes::decode(proto::gamePayload(info.front())).userId;
     return c;
   }
 
@@ -146,7 +146,7 @@ class LobbyTest : public ::testing::Test {
   }
 
   void trace(Client& c, uint8_t table, uint8_t type, uint8_t seat, Bytes data) {
-    __GeneralGameTrace2Head t;
+    proto::TraceHead t;
     t.tableId = table;
     t.traceType = type;
     t.seat = seat;

@@ -8,18 +8,18 @@ namespace srvtest {
 namespace {
 
 // The board as a client at the table sees it: the last game information and the moves since.
-__tagCNCheckersBoard boardSeenBy(const Client& c) {
-  __tagCNCheckersBoard board{};
+proto::CheckersBoard boardSeenBy(const Client& c) {
+  proto::CheckersBoard board{};
   auto infos = c.game(kSubGameInfo);
   if (infos.empty()) return board;
   const uint8_t* lastInfo = infos.back().data();
-  auto info = __tagCNCheckersGameInfo::decode(proto::gamePayload(infos.back()));
+  auto info = proto::CheckersGameInfo::decode(proto::gamePayload(infos.back()));
   InitCNCheckersBoard(board, info.seatList.data(), info.count);
   bool after = false;
   for (const Bytes& f : c.peer.frames) {
     if (f.data() == lastInfo) after = true;
     if (!after || proto::frameSubtype(f) != kSubGameTrace || proto::frameType(f) != kFrameGameData) continue;
-    auto t = __GeneralGameTrace2Head::decode(proto::gamePayload(f));
+    auto t = proto::TraceHead::decode(proto::gamePayload(f));
     if (t && t->traceType == kTraceMove && t->data.size() >= 2) {
       board[t->data[1]] = board[t->data[0]];
       board[t->data[0]] = 0;
@@ -42,7 +42,7 @@ TEST_F(LobbyTest, LoginGivesRoomsAndOwnUserButNeverTheLoginName) {
   auto rooms = c.game(kSubRoom);
   ASSERT_EQ(rooms.size(), 2u);
   for (size_t i = 0; i < rooms.size(); ++i) {
-    auto des = __tagNormalRoomDes::decode(proto::gamePayload(rooms[i]));
+    auto des = proto::NormalRoomDes::decode(proto::gamePayload(rooms[i]));
     EXPECT_EQ(des.roomId, i + 1);
     EXPECT_EQ(des.tableCount, 12);
     EXPECT_EQ(des.seatCount, 6);
@@ -60,7 +60,7 @@ TEST_F(LobbyTest, LoginGivesRoomsAndOwnUserButNeverTheLoginName) {
   EXPECT_TRUE(other.lastInfoAbout(c.userId)) << "the room's users come with the room";
   // The room list's counts, under the user the whole room knows.
   auto entries = c.broadcasts();
-  auto count = std::find_if(entries.rbegin(), entries.rend(), [](const __tagBroadcastEntry& e) {
+  auto count = std::find_if(entries.rbegin(), entries.rend(), [](const proto::BroadcastEntry& e) {
     return e.kind == kBroadcastRoomUsers && e.subtype == 1;
   });
   ASSERT_NE(count, entries.rend());
@@ -86,7 +86,7 @@ TEST_F(LobbyTest, FramesThatMakeNoSenseAreRefused) {
   Client& early = connect();
   lobby->frame(early.session, MakeGameData(kSternhalmaGameId, 0, kSubSitDown, Bytes{1, 1}), now);
   EXPECT_EQ(early.lastReply(), kResultFailure) << "before login";
-  __tagTQLogin wrongGame;
+  proto::Login wrongGame;
   wrongGame.userName = "x";
   wrongGame.gameId = 300;
   Client& bad = connect();
@@ -149,7 +149,7 @@ TEST_F(LobbyTest, TwoPeoplePlayAWholeGameAndScoresAreStored) {
   auto info = a.game(kSubGameInfo);
   ASSERT_EQ(info.size(), 1u);
   EXPECT_EQ(proto::frameParam(info[0]), 3);
-  EXPECT_EQ(__tagCNCheckersGameInfo::decode(proto::gamePayload(info[0])).seats(), (std::vector<uint8_t>{1, 4}));
+  EXPECT_EQ(proto::CheckersGameInfo::decode(proto::gamePayload(info[0])).seats(), (std::vector<uint8_t>{1, 4}));
 
   std::map<uint8_t, Client*> bySeat = {{1, &a}, {4, &b}};
   int moves = 0;
@@ -171,7 +171,7 @@ TEST_F(LobbyTest, TwoPeoplePlayAWholeGameAndScoresAreStored) {
   EXPECT_EQ(a.traces(kTraceMove).size(), size_t(moves));
   EXPECT_EQ(b.traces(kTraceMove).size(), size_t(moves)) << "every move reached both";
   EXPECT_EQ(a.traces(kTraceRound).back().data[0], a.traces(kTraceRound).size()) << "one round trace a round";
-  auto over = __tagTQGameOver::decode(proto::gamePayload(a.game(kSubGameOver)[0]));
+  auto over = proto::GameOver::decode(proto::gamePayload(a.game(kSubGameOver)[0]));
   ASSERT_EQ(over.entries.size(), 2u);
   EXPECT_EQ(over.entries[0].change, 5);
   EXPECT_EQ(over.entries[1].change, -5);
@@ -195,7 +195,7 @@ TEST_F(LobbyTest, MovesAreTakenOnlyFromTheSeatToMoveAndOnlyWhenLegal) {
   auto [a, b] = startGameOfTwo();
   uint8_t mover = seatOfMask(a.lastWait()->mask);
   ASSERT_EQ(mover, 1);
-  __tagCNCheckersBoard board = boardSeenBy(a);
+  proto::CheckersBoard board = boardSeenBy(a);
   int from, to;
   Rand48 autoRandom(1);
   srv::chooseAutoMove(board, 1, true, autoRandom, from, to);
@@ -266,7 +266,7 @@ TEST_F(LobbyTest, LonePlayerGetsComputerPlayersWhoPlayToTheEnd) {
   // The computer player is a user like anyone: the room hears of it and may ask about it.
   auto entries = watcher.broadcasts();
   auto sat = std::find_if(entries.begin(), entries.end(),
-                          [&](const __tagBroadcastEntry& e) {
+                          [&](const proto::BroadcastEntry& e) {
                             return e.kind == kBroadcastUser && e.subtype == kUserSat && e.userId != a.userId;
                           });
   ASSERT_NE(sat, entries.end());
@@ -298,7 +298,7 @@ TEST_F(LobbyTest, LonePlayerGetsComputerPlayersWhoPlayToTheEnd) {
   ASSERT_EQ(a.game(kSubGameOver).size(), 1u);
   EXPECT_EQ(watcher.game(kSubGameOver).size(), 1u);
   // The looker's board, rebuilt from what it was sent, is the player's board.
-  __tagCNCheckersBoard pb = boardSeenBy(a), wb = boardSeenBy(watcher);
+  proto::CheckersBoard pb = boardSeenBy(a), wb = boardSeenBy(watcher);
   EXPECT_TRUE(std::equal(pb.cells, pb.cells + kHoleCount, wb.cells));
   srv::Account bot;
   ASSERT_TRUE(store->load(sat->userId, bot));
@@ -345,7 +345,7 @@ TEST_F(LobbyTest, ChatReachesOnlyItsGroupUnderTheSendersOwnId) {
   sitReady(b, 4, 4);
   Client& lone = login("lone");
   auto say = [&](Client& c, uint32_t group, const std::string& text, uint32_t claimedSender) {
-    __tagChatContent chat;
+    proto::ChatContent chat;
     chat.sender = claimedSender;
     chat.group = group;
     chat.text = text;
@@ -358,7 +358,7 @@ TEST_F(LobbyTest, ChatReachesOnlyItsGroupUnderTheSendersOwnId) {
   EXPECT_FALSE(other.received("hello room")) << "another room";
   for (const Bytes& f : lone.peer.frames) {
     if (proto::frameType(f) != kFrameChat) continue;
-    EXPECT_EQ(__tagChatContent::decodeFrame(f)->sender, a.userId) << "the sender is the connection's user";
+    EXPECT_EQ(proto::ChatContent::decodeFrame(f)->sender, a.userId) << "the sender is the connection's user";
   }
   say(a, makeChatGroup(kSternhalmaGameId, 1, 4), "hello table", a.userId);
   EXPECT_TRUE(b.received("hello table"));
@@ -384,7 +384,7 @@ TEST_F(LobbyTest, ChatLinesBeyondTheRateAreRefused) {
   uint32_t room = makeChatGroup(kSternhalmaGameId, 1, 0);
   int accepted = 0;
   for (int i = 0; i < 20; ++i) {
-    __tagChatContent chat;
+    proto::ChatContent chat;
     chat.group = room;
     chat.text = "line";
     lobby->frame(a.session, chat.frame(), now);
@@ -392,7 +392,7 @@ TEST_F(LobbyTest, ChatLinesBeyondTheRateAreRefused) {
   }
   EXPECT_EQ(accepted, int(config.chatBurst));
   advance(1);
-  __tagChatContent chat;
+  proto::ChatContent chat;
   chat.group = room;
   chat.text = "later";
   lobby->frame(a.session, chat.frame(), now);
@@ -443,9 +443,9 @@ TEST_F(LobbyTest, TableMapAndSeatsFollowSittingAndStandingUp) {
   b.peer.frames.clear();
   request(b, kSubTableMap, {1, 1, 12});
   EXPECT_EQ(b.lastReply(), kResultOk);
-  std::vector<__tagTableMap::Table> tables;
+  std::vector<proto::TableMap::Table> tables;
   for (ByteSpan f : b.game(kSubTableMap)) {
-    auto m = __tagTableMap::decode(proto::gamePayload(f));
+    auto m = proto::TableMap::decode(proto::gamePayload(f));
     ASSERT_TRUE(m);
     EXPECT_LE(f.size(), kMaxFrame);
     tables.insert(tables.end(), m->tables.begin(), m->tables.end());
@@ -469,9 +469,9 @@ TEST_F(LobbyTest, PlayerWhoLeavesAWaitingTableSeesItIdleAgain) {
   a.peer.frames.clear();
   request(a, kSubStandUp);
   EXPECT_EQ(a.lastReply(), kResultOk);
-  std::optional<__tagTableMap::Table> seen;
+  std::optional<proto::TableMap::Table> seen;
   for (ByteSpan f : a.game(kSubTableMap)) {
-    auto m = __tagTableMap::decode(proto::gamePayload(f));
+    auto m = proto::TableMap::decode(proto::gamePayload(f));
     ASSERT_TRUE(m);
     for (const auto& t : m->tables)
       if (t.tableId == 4) seen = t;

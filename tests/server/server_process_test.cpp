@@ -23,7 +23,7 @@ class ServerProcessTest : public TempDirTest {
   uint32_t login(FrameClient& c, const std::string& name, const std::string& nick) {
     auto greeting = c.waitReply();
     if (!greeting || proto::replyCode(*greeting) != kResultOk) return 0;
-    __tagTQLogin l;
+    proto::Login l;
     l.userName = name;
     l.nickName = nick;
     l.gameId = kSternhalmaGameId;
@@ -35,7 +35,7 @@ class ServerProcessTest : public TempDirTest {
       return proto::frameType(f) == kFrameGameData && proto::frameSubtype(f) == kSubUserInfo;
     });
     if (!self) return 0;
-    return __tagNormalUserDes::decode(proto::gamePayload(*self)).userId;
+    return proto::NormalUserDes::decode(proto::gamePayload(*self)).userId;
   }
 
   static Bytes game(uint8_t subtype, Bytes payload = {}) {
@@ -76,7 +76,7 @@ TEST_F(ServerProcessTest, ListHostGateAndHallNameThePortsTaken) {
   gate.send(proto::serverListRequest(kSternhalmaGameId));
   auto entry = gate.next();
   ASSERT_TRUE(entry);
-  auto server0 = __tagServerListEntry::decode(*entry);
+  auto server0 = proto::ServerListEntry::decode(*entry);
   ASSERT_TRUE(server0);
   EXPECT_EQ(server0->addressText(), "127.0.0.1");
   EXPECT_EQ(server0->port, server.port("game"));
@@ -90,7 +90,7 @@ TEST_F(ServerProcessTest, ListHostGateAndHallNameThePortsTaken) {
   hall.send(proto::gameListRequest());
   auto listed = hall.next();
   ASSERT_TRUE(listed);
-  auto g = __tagGameListEntry::decode(*listed);
+  auto g = proto::GameListEntry::decode(*listed);
   ASSERT_TRUE(g);
   EXPECT_EQ(g->gameId, kSternhalmaGameId);
   EXPECT_EQ(g->name, "Tornavel");
@@ -116,30 +116,30 @@ TEST_F(ServerProcessTest, GameAgainstAComputerPlayerIsStoredAndKeptAcrossARestar
     c.send(game(kSubStart));
     ASSERT_EQ(proto::replyCode(*c.waitReply()), kResultOk);
     // The board as the traces draw it; our seat moves with the automatic choice.
-    __tagCNCheckersBoard board{};
+    proto::CheckersBoard board{};
     std::optional<Bytes> over;
     int moves = 0;
     while (!over) {
       auto f = c.next();
       ASSERT_TRUE(f) << "no frame after " << moves << " moves";
       if (isGame(*f, kSubGameInfo)) {
-        auto info = __tagCNCheckersGameInfo::decode(proto::gamePayload(*f));
+        auto info = proto::CheckersGameInfo::decode(proto::gamePayload(*f));
         ASSERT_EQ(info.seats(), (std::vector<uint8_t>{1, 2}));
         InitCNCheckersBoard(board, info.seatList.data(), info.count);
       } else if (isGame(*f, kSubGameTrace)) {
-        auto t = __GeneralGameTrace2Head::decode(proto::gamePayload(*f));
+        auto t = proto::TraceHead::decode(proto::gamePayload(*f));
         if (t && t->traceType == kTraceMove) {
           board[t->data[1]] = board[t->data[0]];
           board[t->data[0]] = 0;
           ++moves;
         }
       } else if (isGame(*f, kSubGameWait)) {
-        auto w = __tagGameWait::decode(proto::gamePayload(*f));
+        auto w = proto::GameWait::decode(proto::gamePayload(*f));
         if (w && w->status == kWaitMove && w->mask == 0x01) {
           int from, to;
           Rand48 autoRandom(1);
           srv::chooseAutoMove(board, 1, true, autoRandom, from, to);
-          __GeneralGameTrace2Head t;
+          proto::TraceHead t;
           t.tableId = 1;
           t.traceType = kTraceMove;
           t.seat = 1;
@@ -152,7 +152,7 @@ TEST_F(ServerProcessTest, GameAgainstAComputerPlayerIsStoredAndKeptAcrossARestar
         over = f;
       }
     }
-    auto record = __tagTQGameOver::decode(proto::gamePayload(*over));
+    auto record = proto::GameOver::decode(proto::gamePayload(*over));
     ASSERT_EQ(record.entries.size(), 2u);
     for (auto& e : record.entries)
       if (e.seat == 1) change = e.change;
@@ -166,10 +166,10 @@ TEST_F(ServerProcessTest, GameAgainstAComputerPlayerIsStoredAndKeptAcrossARestar
   EXPECT_EQ(login(c, "e2e-device", "Tester"), id) << "the same account after a restart";
   c.send(game(kSubUserInfo, proto::userIdPayload(id)));
   auto info = c.waitFor([&](const Bytes& f) {
-    return isGame(f, kSubUserInfo) && __tagNormalUserDes::decode(proto::gamePayload(f)).userId == id;
+    return isGame(f, kSubUserInfo) && proto::NormalUserDes::decode(proto::gamePayload(f)).userId == id;
   });
   ASSERT_TRUE(info);
-  auto des = __tagNormalUserDes::decode(proto::gamePayload(*info));
+  auto des = proto::NormalUserDes::decode(proto::gamePayload(*info));
   EXPECT_EQ(des.score, change);
   EXPECT_EQ(des.wins + des.loses + des.draws, 1);
 }
@@ -354,10 +354,10 @@ TEST_F(ServerProcessTest, TwoPlayClientsPlayAWholeGameAndFindTheirScoresStored) 
     ASSERT_NE(id, 0u);
     c.send(game(kSubUserInfo, proto::userIdPayload(id)));
     auto info = c.waitFor([&](const Bytes& f) {
-      return isGame(f, kSubUserInfo) && __tagNormalUserDes::decode(proto::gamePayload(f)).userId == id;
+      return isGame(f, kSubUserInfo) && proto::NormalUserDes::decode(proto::gamePayload(f)).userId == id;
     });
     ASSERT_TRUE(info);
-    auto d = __tagNormalUserDes::decode(proto::gamePayload(*info));
+    auto d = proto::NormalUserDes::decode(proto::gamePayload(*info));
     EXPECT_EQ(d.score, change) << "player " << i;
     EXPECT_EQ(d.wins, change > 0 ? 1 : 0);
     EXPECT_EQ(d.loses, change < 0 ? 1 : 0);
@@ -430,7 +430,7 @@ std::vector<std::pair<uint16_t, uint16_t>> listedServers(uint16_t gatePort) {
   gate.send(proto::serverListRequest(kSternhalmaGameId));
   while (auto f = gate.next()) {
     if (proto::frameType(*f) == kFrameReply) break;
-    auto e = __tagServerListEntry::decode(*f);
+    auto e = proto::ServerListEntry::decode(*f);
     if (e && e->addressText() == "127.0.0.1") out.emplace_back(e->serverId, e->port);
   }
   return out;
@@ -473,10 +473,10 @@ TEST_F(ServerProcessTest, TwoGameServersBehindOneGateShareAccountsAndLeaveTheLis
     ASSERT_EQ(login(c, "shared-device", "Sharer"), id);
     c.send(game(kSubUserInfo, proto::userIdPayload(id)));
     auto info = c.waitFor([&](const Bytes& f) {
-      return isGame(f, kSubUserInfo) && __tagNormalUserDes::decode(proto::gamePayload(f)).userId == id;
+      return isGame(f, kSubUserInfo) && proto::NormalUserDes::decode(proto::gamePayload(f)).userId == id;
     });
     ASSERT_TRUE(info);
-    auto d = __tagNormalUserDes::decode(proto::gamePayload(*info));
+    auto d = proto::NormalUserDes::decode(proto::gamePayload(*info));
     EXPECT_EQ(d.score, 15);
     EXPECT_EQ(d.wins, 1);
   }

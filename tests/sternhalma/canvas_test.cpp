@@ -192,9 +192,9 @@ TEST_F(CanvasTest, AutoSeatSkipsPlayingAndFullTablesAndWaitsWhileTheUserPlays) {
 
   // Tables on a later page are found too: the view turns to that page.
   for (uint8_t first = 1; first <= 12; first += 4) {  // a frame holds a few tables
-    std::vector<__tagTableMap::Table> full;
+    std::vector<proto::TableMap::Table> full;
     for (uint8_t t = first; t < first + 4; ++t) {
-      __tagTableMap::Table table{t, false, {}};
+      proto::TableMap::Table table{t, false, {}};
       for (uint32_t s = 0; s < 6; ++s) table.userIds.push_back(kSelf + 100 + 6u * t + s);
       full.push_back(table);
     }

@@ -76,7 +76,7 @@ TEST_F(ControllerTest, EverythingButRoomsAndUsersWaitsForTheFirstUserInformation
   serve(roomMessage(1, 20, 6));
   // A room but no user yet: the table map and a broadcast are still dropped.
   serve(join({tableMap(1, 6, {{1, false, {kSelf + 1, 0, 0, 0, 0, 0}}}),
-              broadcast(1, {__tagBroadcastEntry::withValue(kSelf + 5, kBroadcastUser, kUserChips, 5)})}));
+              broadcast(1, {proto::BroadcastEntry::withValue(kSelf + 5, kBroadcastUser, kUserChips, 5)})}));
   EXPECT_TRUE(controller()->getUsers().empty());
   EXPECT_TRUE(takeSent().size() <= 4);  // the login's own frames only
   serve(userMessage(kSelf, "Me", 1));
@@ -116,17 +116,17 @@ TEST_F(ControllerTest, BroadcastsChangeUsersAndRoomsAndAskOnceForUnknownUsers) {
   serve(join({userMessage(kSelf + 1, "Ann", 1), userMessage(kSelf + 2, "Bob", 1, 4, 2, 4)}));
   takeSent();
   const uint32_t unknown = kSelf + 9;
-  serve(broadcast(1, {__tagBroadcastEntry::withSeat(kSelf + 1, kUserSat, 5, 3),
-                      __tagBroadcastEntry::withValue(kSelf + 1, kBroadcastUser, kUserScore, 1234),
-                      __tagBroadcastEntry::withValue(kSelf, kBroadcastUser, kUserChips, 77),
-                      __tagBroadcastEntry::withSeat(kSelf, kUserSat, 9, 1),
-                      __tagBroadcastEntry::withValue(kSelf, kBroadcastUser, kUserLeft, 0),
-                      __tagBroadcastEntry::withValue(unknown, kBroadcastUser, kUserScore, 1),
-                      __tagBroadcastEntry::withValue(unknown, kBroadcastUser, kUserChips, 1),
-                      __tagBroadcastEntry::withValue(kSelf + 8, kBroadcastUser, kUserLeft, 0),
-                      __tagBroadcastEntry::withValue(kSelf + 2, kBroadcastUser, kUserStoodUp, 0),
-                      __tagBroadcastEntry::withValue(kSelf + 1, kBroadcastExtraByte, 42, 0),
-                      __tagBroadcastEntry::withValue(kSelf, kBroadcastRoomUsers, 2, 17)}));
+  serve(broadcast(1, {proto::BroadcastEntry::withSeat(kSelf + 1, kUserSat, 5, 3),
+                      proto::BroadcastEntry::withValue(kSelf + 1, kBroadcastUser, kUserScore, 1234),
+                      proto::BroadcastEntry::withValue(kSelf, kBroadcastUser, kUserChips, 77),
+                      proto::BroadcastEntry::withSeat(kSelf, kUserSat, 9, 1),
+                      proto::BroadcastEntry::withValue(kSelf, kBroadcastUser, kUserLeft, 0),
+                      proto::BroadcastEntry::withValue(unknown, kBroadcastUser, kUserScore, 1),
+                      proto::BroadcastEntry::withValue(unknown, kBroadcastUser, kUserChips, 1),
+                      proto::BroadcastEntry::withValue(kSelf + 8, kBroadcastUser, kUserLeft, 0),
+                      proto::BroadcastEntry::withValue(kSelf + 2, kBroadcastUser, kUserStoodUp, 0),
+                      proto::BroadcastEntry::withValue(kSelf + 1, kBroadcastExtraByte, 42, 0),
+                      proto::BroadcastEntry::withValue(kSelf, kBroadcastRoomUsers, 2, 17)}));
   EXPECT_EQ(user(kSelf + 1)->tableId, 5);
   EXPECT_EQ(user(kSelf + 1)->seatId, 3);
   EXPECT_EQ(user(kSelf + 1)->status, TQUserStatusSeated);
@@ -143,10 +143,10 @@ TEST_F(ControllerTest, BroadcastsChangeUsersAndRoomsAndAskOnceForUnknownUsers) {
   EXPECT_TRUE(contains(sent, request(kSubTableMap, {1, 4, 4})));
   EXPECT_EQ(controller()->gameRoom(2)->userCount, 17);
   // Another user leaving is removed.
-  serve(broadcast(1, {__tagBroadcastEntry::withValue(kSelf + 1, kBroadcastUser, kUserLeft, 0)}));
+  serve(broadcast(1, {proto::BroadcastEntry::withValue(kSelf + 1, kBroadcastUser, kUserLeft, 0)}));
   EXPECT_EQ(user(kSelf + 1), nullptr);
   // A broadcast for another room changes nothing.
-  serve(broadcast(2, {__tagBroadcastEntry::withValue(kSelf + 2, kBroadcastUser, kUserScore, 5)}));
+  serve(broadcast(2, {proto::BroadcastEntry::withValue(kSelf + 2, kBroadcastUser, kUserScore, 5)}));
   EXPECT_EQ(user(kSelf + 2)->score, 100);
 }
 
@@ -312,7 +312,7 @@ TEST_F(ControllerTest, ShortAndOddFramesAreReadWithinTheirBytes) {
   ASSERT_NE(cell(3)->getGamePanel(), nullptr);
   takeSent();
   // A broadcast promising three entries with one in its bytes.
-  Bytes b = broadcast(1, {__tagBroadcastEntry::withValue(kSelf, kBroadcastUser, kUserChips, 9)});
+  Bytes b = broadcast(1, {proto::BroadcastEntry::withValue(kSelf, kBroadcastUser, kUserChips, 9)});
   b[7] = 3;
   serve(b);
   EXPECT_EQ(controller()->getSelfUser()->chips, 9);

@@ -26,7 +26,7 @@ constexpr uint8_t kPlaying = 4;  // the server's status of a user at a table in 
 Bytes request(uint8_t subtype, const Bytes& payload) { return MakeGameData(kGame, 0, subtype, payload); }
 
 Bytes trace(uint8_t type, uint8_t seat, const Bytes& data) {
-  __GeneralGameTrace2Head t;
+  proto::TraceHead t;
   t.tableId = kTable;
   t.traceType = type;
   t.seat = seat;
@@ -35,11 +35,11 @@ Bytes trace(uint8_t type, uint8_t seat, const Bytes& data) {
 }
 
 // A legal single move of the seat on the board: the first slide or jump found.
-std::pair<int, int> legalMove(const __tagCNCheckersBoard& board, int seat) {
+std::pair<int, int> legalMove(const proto::CheckersBoard& board, int seat) {
   for (int from = 0; from < kHoleCount; ++from) {
     if (board[from] != seat) continue;
     for (int to = 0; to < kHoleCount; ++to) {
-      __tagCNCheckersBoard copy = board;
+      proto::CheckersBoard copy = board;
       if (board[to] == 0 && CNCheckersRule_Move(copy, uint8_t(from), uint8_t(to), 0) == 0) return {from, to};
     }
   }
@@ -65,10 +65,10 @@ class DesktopTest : public OnlineTest {
     takeSent();
   }
   void wait(uint16_t mask, uint8_t status, uint16_t seconds = 20) {
-    serve(gameData(kSubGameWait, __tagGameWait{kTable, status, seconds, mask}.encode()));
+    serve(gameData(kSubGameWait, proto::GameWait{kTable, status, seconds, mask}.encode()));
   }
   void info(const std::vector<uint8_t>& seats) {
-    serve(gameData(kSubGameInfo, __tagCNCheckersGameInfo::withSeats(seats).encode(), kTable));
+    serve(gameData(kSubGameInfo, proto::CheckersGameInfo::withSeats(seats).encode(), kTable));
   }
   void serverTrace(uint8_t type, uint8_t seat, const Bytes& data) {
     serve(gameData(kSubGameTrace, trace(type, seat, data)));
@@ -231,7 +231,7 @@ TEST_F(DesktopTest, AWholeGameFromStartToGameOverAndTheNextStart) {
   TQGameUser* me = controller()->gameUser(kSelf);
   TQGameUser* rival = controller()->gameUser(kRival);
   const int myScore = me->score, rivalScore = rival->score;
-  __tagTQGameOver over;
+  proto::GameOver over;
   over.entries = {{1, 10}, {4, -10}, {2, 50}};
   serve(gameData(kSubGameOver, over.encode(), kTable));
   EXPECT_EQ(me->score, myScore + 10);
@@ -358,12 +358,12 @@ TEST_F(DesktopTest, CutAndOutOfStepRecordsAreReadWithinTheirBytes) {
   ASSERT_NO_FATAL_FAILURE(sitDown());
   // Game information cut at 36 bytes: what came is taken (seats 1 and 4 at 33 and 34), the
   // rest (the count) is zero.
-  Bytes cut = __tagCNCheckersGameInfo::withSeats({1, 4}).encode();
+  Bytes cut = proto::CheckersGameInfo::withSeats({1, 4}).encode();
   cut.resize(36);
   serve(gameData(kSubGameInfo, cut, kTable));
   EXPECT_TRUE(desktop->gameSeats().empty());
   // A count above 6 and seat numbers outside 1..6 index nothing.
-  Bytes odd = __tagCNCheckersGameInfo::withSeats({1, 4}).encode();
+  Bytes odd = proto::CheckersGameInfo::withSeats({1, 4}).encode();
   odd[33] = 9;
   odd[34] = 1;
   odd[35] = 0;
@@ -397,7 +397,7 @@ TEST_F(DesktopTest, CutAndOutOfStepRecordsAreReadWithinTheirBytes) {
   EXPECT_EQ(board->board[to], 1);
 
   // A game-over record promising more entries than it holds is read as far as it goes.
-  __tagTQGameOver over;
+  proto::GameOver over;
   over.entries = {{1, 10}};
   Bytes record = over.encode();
   record[0] = 5;

@@ -26,7 +26,7 @@ TEST_F(LoginFlowTest, TheRoomSceneReplacesTheLoginSceneAfterALogin) {
   Bytes request = gate.readFrame(30000);
   ASSERT_EQ(request.size(), 9u);
   EXPECT_EQ(request[1], kFrameServerList);
-  __tagServerListEntry entry;
+  proto::ServerListEntry entry;
   entry.gameId = kGame;
   entry.users = 12;
   entry.serverId = 5;

@@ -45,11 +45,11 @@ TEST_F(ModuleTest, SeatsPicturesAndRoomNames) {
                {5, {P(0, -80), P(0, 0), P(0, 0), P(0, 0), P(0, 0)}},
                {6, {P(0, -80), P(70, -40), P(70, 40), P(0, 80), P(-70, 40), P(-70, -40)}}};
   for (const Case& k : cases) EXPECT_EQ(c->seatOffsets(k.seats), k.offsets) << k.seats;
-  __tagNormalRoomDes fast;
+  proto::NormalRoomDes fast;
   fast.roomId = 4;
   fast.privateOffset = 20;
   fast.privateData = {1};
-  __tagNormalRoomDes slow = fast;
+  proto::NormalRoomDes slow = fast;
   slow.privateData = {0};
   EXPECT_EQ(c->roomName(TQGameRoom::create(fast)), Settings::getUTF8LocaleString("msg, Fast Paced"));
   EXPECT_EQ(c->roomName(TQGameRoom::create(slow)), Settings::getUTF8LocaleString("msg, Slow Paced"));

@@ -29,7 +29,7 @@ Bytes gameData(uint8_t subtype, const Bytes& payload, uint8_t b3) {
 }
 
 Bytes roomMessage(uint8_t room, uint8_t tables, uint8_t seats, uint8_t flags, uint8_t fast) {
-  __tagNormalRoomDes d;
+  proto::NormalRoomDes d;
   d.roomId = room;
   d.tableCount = tables;
   d.seatCount = seats;
@@ -42,7 +42,7 @@ Bytes roomMessage(uint8_t room, uint8_t tables, uint8_t seats, uint8_t flags, ui
 
 Bytes userMessage(uint32_t id, const std::string& nick, uint8_t room, uint8_t table, uint8_t seat,
                   uint8_t serverStatus) {
-  __tagNormalUserDes d;
+  proto::NormalUserDes d;
   d.userId = id;
   char name[16];  // printed, not summed: GCC 12 warns falsely on "u" + std::to_string(id)
   std::snprintf(name, sizeof name, "u%u", unsigned(id));
@@ -56,16 +56,16 @@ Bytes userMessage(uint32_t id, const std::string& nick, uint8_t room, uint8_t ta
   return gameData(kSubUserInfo, d.encode());
 }
 
-Bytes tableMap(uint8_t room, uint8_t seats, const std::vector<__tagTableMap::Table>& tables) {
-  __tagTableMap m;
+Bytes tableMap(uint8_t room, uint8_t seats, const std::vector<proto::TableMap::Table>& tables) {
+  proto::TableMap m;
   m.roomId = room;
   m.seats = seats;
   m.tables = tables;
   return gameData(kSubTableMap, m.encode());
 }
 
-Bytes broadcast(uint8_t room, const std::vector<__tagBroadcastEntry>& entries) {
-  __tagBroadcast b;
+Bytes broadcast(uint8_t room, const std::vector<proto::BroadcastEntry>& entries) {
+  proto::Broadcast b;
   b.gameId = kGame;
   b.roomId = room;
   b.entries = entries;

@@ -32,8 +32,8 @@ Bytes reply(uint8_t code = 0);
 Bytes roomMessage(uint8_t room, uint8_t tables, uint8_t seats, uint8_t flags = 0, uint8_t fast = 1);
 Bytes userMessage(uint32_t id, const std::string& nick, uint8_t room, uint8_t table = 0, uint8_t seat = 0,
                   uint8_t serverStatus = 3);
-Bytes tableMap(uint8_t room, uint8_t seats, const std::vector<__tagTableMap::Table>& tables);
-Bytes broadcast(uint8_t room, const std::vector<__tagBroadcastEntry>& entries);
+Bytes tableMap(uint8_t room, uint8_t seats, const std::vector<proto::TableMap::Table>& tables);
+Bytes broadcast(uint8_t room, const std::vector<proto::BroadcastEntry>& entries);
 Bytes gameData(uint8_t subtype, const Bytes& payload, uint8_t b3 = 0);
 
 class OnlineTest : public ScreenTest {

@@ -33,7 +33,7 @@ class GameDesktopTest : public ScreenTest {
  protected:
   // A room of `seats` seats; ids[0] is the user's own id.
   ClockDesktop* open(uint8_t seats, const std::vector<uint32_t>& ids, uint8_t selfSeat, uint8_t flags = 0) {
-    __tagNormalRoomDes des;
+    proto::NormalRoomDes des;
     des.roomId = 1;
     des.tableCount = 10;
     des.seatCount = seats;

@@ -35,8 +35,8 @@ BoardArray parseBoard(const std::string& text) {
   return board;
 }
 
-__tagCNCheckersBoard toByteBoard(const BoardArray& board) {
-  __tagCNCheckersBoard bytes;
+proto::CheckersBoard toByteBoard(const BoardArray& board) {
+  proto::CheckersBoard bytes;
   for (int i = 0; i < kHoleCount; ++i) bytes[i] = static_cast<uint8_t>(board[i]);
   return bytes;
 }

@@ -13,7 +13,7 @@ using BoardArray = std::array<int, kHoleCount>;
 // "121 digits 0..6 in hole order" or "start:S1,S2,..." (seats 1..6, no
 // repeats) for those seats' marbles in their homes. Throws UsageError.
 BoardArray parseBoard(const std::string& text);
-__tagCNCheckersBoard toByteBoard(const BoardArray& board);
+proto::CheckersBoard toByteBoard(const BoardArray& board);
 
 // A hole 0..120 / a seat 1..6 from a decimal option value; `what` names the
 // option in the error. Throw UsageError.

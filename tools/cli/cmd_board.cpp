@@ -68,7 +68,7 @@ int hole(const cli::Args& args) {
 }
 
 int check(const cli::Args& args) {
-  __tagCNCheckersBoard board = cli::toByteBoard(cli::parseBoard(args.get("board")));
+  proto::CheckersBoard board = cli::toByteBoard(cli::parseBoard(args.get("board")));
   int from = cli::parseHole(args.get("from"), "--from");
   int to = cli::parseHole(args.get("to"), "--to");
   int flag = static_cast<int>(args.getIntOr("empty-jump-flag", 0, 255, 0));
@@ -93,7 +93,7 @@ int check(const cli::Args& args) {
 
 int autotrace(const cli::Args& args) {
   int seat = cli::parseSeat(args.get("seat"), "--seat");
-  __tagCNCheckersBoard board = cli::toByteBoard(cli::parseBoard(args.get("board")));
+  proto::CheckersBoard board = cli::toByteBoard(cli::parseBoard(args.get("board")));
   int flag = static_cast<int>(args.getIntOr("empty-jump-flag", 0, 255, 0));
   long seed = args.getIntOr("seed", LONG_MIN, LONG_MAX, 0);
   Rand48 random(seed);

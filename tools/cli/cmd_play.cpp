@@ -34,7 +34,7 @@ class Printer : public CNCheckersWatcher {
   void moved(int seat, int from, int to) override { line("move %d %d %d\n", seat, from, to); }
   void roundChanged(int round) override { line("round %d\n", round); }
   void trustChanged(int seat, bool on) override { line("trust %d %s\n", seat, on ? "on" : "off"); }
-  void gameEnded(const __tagTQGameOver& record) override {
+  void gameEnded(const proto::GameOver& record) override {
     for (const auto& e : record.entries) std::printf("result %u %d\n", unsigned(e.seat), int(e.change));
     std::fflush(stdout);
     ++ended;

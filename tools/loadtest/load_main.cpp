@@ -122,7 +122,7 @@ class Bot : public std::enable_shared_from_this<Bot> {
       ++self->shard_.stats.connected;
       asio::error_code e;
       self->sock_.set_option(tcp::no_delay(true), e);
-      __tagTQLogin l;
+      proto::Login l;
       l.userName = "load-" + std::to_string(self->index_);
       l.nickName = "load " + std::to_string(self->index_);
       l.gameId = kSternhalmaGameId;
@@ -190,7 +190,7 @@ class Bot : public std::enable_shared_from_this<Bot> {
     l.moves.push_back({uint8_t(seat_), from, to});
     l.arrivals.push_back(0);
     l.sentAt.emplace_back();
-    __GeneralGameTrace2Head t;
+    proto::TraceHead t;
     t.tableId = uint8_t(table_);
     t.traceType = kTraceMove;
     t.seat = uint8_t(seat_);
@@ -227,7 +227,7 @@ class Bot : public std::enable_shared_from_this<Bot> {
     ByteSpan p = proto::gamePayload(f);
     switch (proto::frameSubtype(f)) {
       case kSubUserInfo: {
-        auto d = __tagNormalUserDes::decode(p);
+        auto d = proto::NormalUserDes::decode(p);
         if (room_ == 0 && d.complete) {
           room_ = d.roomId;
           id_ = d.userId;
@@ -237,7 +237,7 @@ class Bot : public std::enable_shared_from_this<Bot> {
       }
       case kSubGameInfo: {
         starting_ = false;
-        auto info = __tagCNCheckersGameInfo::decode(p);
+        auto info = proto::CheckersGameInfo::decode(p);
         InitCNCheckersBoard(board_, info.seatList.data(), info.count);
         seen_ = 0;
         if (seat_ == 1) {
@@ -249,7 +249,7 @@ class Bot : public std::enable_shared_from_this<Bot> {
         break;
       }
       case kSubGameTrace: {
-        auto t = __GeneralGameTrace2Head::decode(p);
+        auto t = proto::TraceHead::decode(p);
         if (!t || t->traceType != kTraceMove || t->data.size() < 2) break;
         TableLog& l = log();
         if (seen_ >= l.moves.size() || l.moves[seen_] != std::array<uint8_t, 3>{t->seat, t->data[0], t->data[1]}) {
@@ -263,7 +263,7 @@ class Bot : public std::enable_shared_from_this<Bot> {
         break;
       }
       case kSubGameWait: {
-        auto wait = __tagGameWait::decode(p);
+        auto wait = proto::GameWait::decode(p);
         if (!wait || wait->status != kWaitMove || wait->mask != (1u << (seat_ - 1))) break;
         if (w_.opt.thinkMs <= 0) {
           move();
@@ -306,7 +306,7 @@ class Bot : public std::enable_shared_from_this<Bot> {
   std::vector<uint8_t> in_;
   Bytes pending_, writing_;
   bool posted_ = false;
-  __tagCNCheckersBoard board_{};
+  proto::CheckersBoard board_{};
   size_t seen_ = 0;
   Rand48 random_{index_};
 };

@@ -33,54 +33,54 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   switch (data[0] % 12) {
     case 0:
       // Names cut to their fields and blocks that overlap do not come back the same: only read.
-      (void)__tagNormalUserDes::decode(__tagNormalUserDes::decode(in).encode());
-      (void)__tagNormalUserDes::decodeSetup(in);
+      (void)proto::NormalUserDes::decode(proto::NormalUserDes::decode(in).encode());
+      (void)proto::NormalUserDes::decodeSetup(in);
       break;
     case 1:
-      (void)__tagNormalRoomDes::decode(in).encode();
+      (void)proto::NormalRoomDes::decode(in).encode();
       break;
     case 2:
-      if (auto m = __tagTableMap::decode(in)) {
-        if (m->complete) check(__tagTableMap::decode(m->encode()) == *m);
+      if (auto m = proto::TableMap::decode(in)) {
+        if (m->complete) check(proto::TableMap::decode(m->encode()) == *m);
       }
       break;
     case 3:
-      if (auto b = __tagBroadcast::decodeFrame(in)) {
+      if (auto b = proto::Broadcast::decodeFrame(in)) {
         // One frame carries the first kMaxEntries of them.
-        auto again = __tagBroadcast::decodeFrame(b->frame());
-        size_t n = std::min(b->entries.size(), __tagBroadcast::kMaxEntries);
+        auto again = proto::Broadcast::decodeFrame(b->frame());
+        size_t n = std::min(b->entries.size(), proto::Broadcast::kMaxEntries);
         check(again && std::equal(b->entries.begin(), b->entries.begin() + long(n), again->entries.begin(),
                                   again->entries.end()));
       }
       break;
     case 4:
-      if (auto t = __GeneralGameTrace2Head::decode(in)) {
-        if (t->complete) check(__GeneralGameTrace2Head::decode(t->encode()) == *t);
+      if (auto t = proto::TraceHead::decode(in)) {
+        if (t->complete) check(proto::TraceHead::decode(t->encode()) == *t);
       }
       break;
     case 5:
-      roundTrip(__tagCNCheckersGameInfo::decode(in), &__tagCNCheckersGameInfo::decode);
-      (void)__tagCNCheckersGameInfo::decode(in).seats();
+      roundTrip(proto::CheckersGameInfo::decode(in), &proto::CheckersGameInfo::decode);
+      (void)proto::CheckersGameInfo::decode(in).seats();
       break;
     case 6:
-      roundTrip(__tagTQGameOver::decode(in), &__tagTQGameOver::decode);
+      roundTrip(proto::GameOver::decode(in), &proto::GameOver::decode);
       break;
     case 7:
-      if (auto c = __tagChatContent::decodeFrame(in)) {
+      if (auto c = proto::ChatContent::decodeFrame(in)) {
         (void)c->routeGame();
         (void)c->frame();
       }
-      (void)__tagChatContent::decode(in);
+      (void)proto::ChatContent::decode(in);
       break;
     case 8:
-      if (auto l = __tagTQLogin::decode(in)) (void)l->encode();
+      if (auto l = proto::Login::decode(in)) (void)l->encode();
       break;
     case 9:
-      if (auto e = __tagGameListEntry::decode(in)) (void)e->frame();
-      if (auto e = __tagServerListEntry::decode(in)) (void)e->frame();
+      if (auto e = proto::GameListEntry::decode(in)) (void)e->frame();
+      if (auto e = proto::ServerListEntry::decode(in)) (void)e->frame();
       break;
     case 10:
-      (void)__tagTQGameProtocol::decode(in);
+      (void)proto::FrameHeader::decode(in);
       (void)proto::Reply::decode(in);
       (void)proto::BuyChip::decodeFrame(in);
       (void)proto::serverListRequestGame(in);
@@ -89,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       break;
     default: {
       ByteSpan p = proto::gamePayload(in);
-      (void)__tagGameWait::decode(p);
+      (void)proto::GameWait::decode(p);
       (void)proto::TableSeat::decode(p);
       (void)proto::TableMapRequest::decode(p);
       (void)proto::InviteRequest::decode(p);

@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   double now = 0;
   for (int i = 0; i < 3; ++i) sessions[i] = lobby.connect(&peers[i], now);
   for (int i = 0; i < 2; ++i) {
-    __tagTQLogin login;
+    proto::Login login;
     login.userName = "fuzz-" + std::to_string(i);
     login.gameId = kSternhalmaGameId;
     lobby.frame(sessions[i], login.frame(), now);

@@ -34,7 +34,7 @@ void feed(TQGameController* c, const Bytes& frame) {
 }
 
 Bytes userMessage(uint32_t id, uint8_t room, uint8_t table, uint8_t seat, uint8_t status) {
-  __tagNormalUserDes d;
+  proto::NormalUserDes d;
   d.userId = id;
   d.nickName = "n";
   d.roomId = room;
@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   eng::RefPtr<TQHallInterface> hi(TQHallInterface::create(&hallCommand, {game, nullptr, nullptr}));
   auto* c = new CNCheckersController(hi.get());
   {
-    __tagNormalRoomDes room;
+    proto::NormalRoomDes room;
     room.roomId = 1;
     room.tableCount = 12;
     room.seatCount = 6;
@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     feed(c, proto::gameMessage(kGame, 0, kSubRoom, room.encode()));
     feed(c, userMessage(kSelf, 1, 0, 0, 3));
     feed(c, userMessage(kSelf + 1, 1, 2, 1, 1));
-    __tagTableMap map;
+    proto::TableMap map;
     map.roomId = 1;
     map.seats = 6;
     map.tables = {{3, true, {kSelf, kSelf + 2, 0, 0, 0, 0}}, {2, false, {kSelf + 1, 0, 0, 0, 0, 0}}};
