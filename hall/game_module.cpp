@@ -2,7 +2,7 @@
 
 #include "engine/containers.h"
 
-GameModuleEntry gameModules[kGameModuleCount] = {{kSternhalmaGameId, nullptr}, {0, nullptr}};
+GameModuleEntry gameModules[kGameModuleCount] = {{kGameId, nullptr}, {0, nullptr}};
 
 GameInterfaceDelegate* findGameModule(uint32_t gameId, eng::Dictionary** gameInfo) {
   for (const auto& entry : gameModules) {

@@ -184,7 +184,7 @@ void TQHallController::runDeferredHallRequest() {
 }
 
 void TQHallController::addGameItem(uint32_t gameId, const std::string& name) {
-  if (gameId != kBuiltInGameId) return;
+  if (gameId != kGameId) return;
   TQGameGameItem* item = gameItems_.get(gameId);
   if (!item) {
     item = TQGameGameItem::create();

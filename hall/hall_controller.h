@@ -47,7 +47,6 @@ class TQHallController : public eng::Ref {
   using GameItems = hall::RefMap<uint32_t, TQGameGameItem>;
 
   static constexpr uint16_t kHallPort = ::kHallPort;
-  static constexpr uint32_t kBuiltInGameId = kSternhalmaGameId;
 
   // The instance, created under the global lock when there is none.
   static TQHallController* sharedHallController();

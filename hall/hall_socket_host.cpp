@@ -19,7 +19,7 @@ class HallSocketHost : public TQSocketHost {
 
   void returnToSplash() override {
     shell_link::popToRootScene();
-    if (TQHallController* h = hall()) h->removeGameController(kSternhalmaGameId);
+    if (TQHallController* h = hall()) h->removeGameController(kGameId);
     TQHallController::purgeHallController();
     shell_link::replaceWithSplashScene();
   }

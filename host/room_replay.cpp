@@ -27,12 +27,12 @@ namespace host {
 
 namespace {
 
-constexpr uint16_t kGame = TQHallController::kBuiltInGameId;
+
 constexpr uint32_t kSelf = 20240001;
 const char* const kPollKey = "room.replay";
 
 Frame gameData(uint8_t subtype, const Frame& payload) {
-  return proto::gameMessage(kGame, 0, subtype, payload);
+  return proto::gameMessage(kGameId, 0, subtype, payload);
 }
 
 Frame room(uint8_t id, uint8_t tables, uint16_t users, uint8_t flags, bool fast) {
@@ -191,12 +191,12 @@ eng::Scene* replayedScene(std::vector<Frame> conversation) {
   // The game item as a server list would have left it, without asking for one.
   TQGameGameItem* game = TQGameGameItem::create();
   game->setType(TQGameItemTypeGame);
-  game->setItemId(kGame);
+  game->setItemId(kGameId);
   eng::Dictionary* info = nullptr;
-  game->setModule(findGameModule(kGame, &info));
+  game->setModule(findGameModule(kGameId, &info));
   if (auto* icon = info ? info->get<eng::String>("iconName") : nullptr) game->setIconName(icon->getString());
-  hall->getGameItems().set(kGame, game);
-  TQGameServerItem* item = hall->addServerItem(kGame, 1, "127.0.0.1", server->port(), "Replay", 0);
+  hall->getGameItems().set(kGameId, game);
+  TQGameServerItem* item = hall->addServerItem(kGameId, 1, "127.0.0.1", server->port(), "Replay", 0);
   if (!game || !item) return nullptr;
   hall->requestLogin(game, item);
   // The server lives as long as its poll is scheduled: the poll holds it.

@@ -79,7 +79,7 @@ void LoginScene::onExit() {
 void LoginScene::requestServerList() {
   TQHallController* hall = TQHallController::sharedHallController();
   hall->removeGameController(kGameId);
-  hall->addGameItem(kGameId, "Tornavel");
+  hall->addGameItem(kGameId, kGameName);
 }
 
 void LoginScene::tickFrame(float) {

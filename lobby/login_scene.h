@@ -12,7 +12,6 @@
 
 class LoginScene : public eng::Layer {
  public:
-  static constexpr uint32_t kGameId = kSternhalmaGameId;
   static constexpr int kStatusTag = 0;
   static constexpr float kTickInterval = 1.0f / 3;
   static constexpr float kLimit = 12.0f;

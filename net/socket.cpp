@@ -15,6 +15,7 @@
 #include "net/timer_link.h"
 #include "net/wire.h"
 #include "protocol/chat.h"
+#include "protocol/frame_cut.h"
 #include "protocol/hall_records.h"
 
 namespace {
@@ -87,7 +88,7 @@ int TQSocket::connectToHost() {
   // A connection still open is dropped, but the host, the queue and the timers stay: the new
   // connection needs them. Nothing read from an earlier connection may reach this one.
   if (descriptor_ >= 0) close();
-  received_ = expected_ = 0;
+  received_ = 0;
   inputPos_ = inputEnd_ = 0;
   if (buf_) buf_->setLength(0);
   state_ = TQSocketStateNone;
@@ -124,7 +125,7 @@ void TQSocket::clear() {
   host_.clear();
   port_ = 0;
   if (buf_) buf_->clear();
-  received_ = expected_ = 0;
+  received_ = 0;
   inputPos_ = inputEnd_ = 0;
   emptyQueue();
   while (!gameItems_.empty()) removeGame(gameItems_.rbegin()->first);
@@ -180,32 +181,22 @@ void TQSocket::timerEvent(float) {
 // ---- frames -----------------------------------------------------------------------------------
 
 int TQSocket::handleReadStream() {
-  if (expected_ == 0) {
+  if (received_ == 0) {
     if (readBlock(frame_, 1) <= 0) return -1;
     received_ = 1;
-    expected_ = frame_[0];
   }
-  if (expected_ < 2) {
-    received_ = expected_ = 0;
-    return 0;
+  // Once its length byte is in, the rest of a frame is waited for (up to the stall limit).
+  proto::FrameCut cut = proto::cutFrame(ByteSpan(frame_, size_t(received_)));
+  if (cut.cut != proto::Cut::kFrame && int(cut.length) > received_) {
+    int got = readBlock(frame_ + received_, int(cut.length) - received_);
+    if (got <= 0) return -1;
+    received_ += got;
+    if (received_ < int(cut.length)) return 0;
+    cut = proto::cutFrame(ByteSpan(frame_, size_t(received_)));
   }
-  int got = readBlock(frame_ + received_, expected_ - received_);
-  if (got <= 0) return -1;
-  received_ += got;
-  if (received_ < expected_) return 0;
-
-  if (!buf_) setBuf(CocoaData::createWithCapacity(9));
-  buf_->appendBytes(frame_, expected_);
-  received_ = expected_ = 0;
-  if (buf_->length() <= 4) {
-    buf_->setLength(0);
-    return 0;
-  }
-  if (buf_->length() >= buf_->bytes()[0]) {
-    CocoaData* frame = CocoaData::createWithData(buf_.get());
-    buf_->setLength(0);
-    do_handleReadStream(nullptr, frame);
-  }
+  received_ = 0;
+  if (cut.cut != proto::Cut::kFrame) return 0;  // too short: passed over, the stream stays in step
+  do_handleReadStream(nullptr, CocoaData::createWithBytes(frame_, uint32_t(cut.length)));
   return 0;
 }
 
@@ -258,7 +249,7 @@ void TQSocket::handleEndStream() {
   }
   stopTimers();
   if (buf_) buf_->clear();
-  received_ = expected_ = 0;
+  received_ = 0;
   emptyQueue();
   allGamesCommand(kGameCommandDisconnected, eng::String::create(""));
 }
@@ -272,7 +263,7 @@ void TQSocket::handleErrorStream() {
   } else {
     close();
     setBuf(CocoaData::createWithCapacity(9));
-    received_ = expected_ = 0;
+    received_ = 0;
     inputPos_ = inputEnd_ = 0;
     emptyQueue();
   }

@@ -129,7 +129,6 @@ class TQSocket : public eng::Ref {
   std::string host_;
   int descriptor_ = -1;
   int received_ = 0;
-  int expected_ = 0;
   uint8_t frame_[kFrameBufferSize] = {};
   bool timersRunning_ = false;
   // Bytes read from the descriptor and not yet taken by readBlock: one recv per burst instead

@@ -10,8 +10,10 @@
 
 #include "protocol/bytes.h"
 
-// The game this client and its servers speak, and the port of the hall server.
-inline constexpr uint16_t kSternhalmaGameId = 263;
+// The game this client and its servers speak, the name a game list shows it under, and the port
+// of the hall server.
+inline constexpr uint16_t kGameId = 263;
+inline constexpr const char* kGameName = "Tornavel";
 inline constexpr uint16_t kHallPort = 888;
 
 // Frame types (header byte 1).

@@ -209,6 +209,22 @@ enum CNTraceType : uint8_t {
   kTraceTrustOff = 6,  // the seat
 };
 
+// One builder per trace type.
+namespace proto {
+inline TraceHead moveTrace(uint8_t table, uint8_t seat, uint8_t from, uint8_t to) {
+  return {table, kTraceMove, seat, {from, to}};
+}
+inline TraceHead roundTrace(uint8_t table, uint8_t seat, uint8_t round) { return {table, kTraceRound, seat, {round}}; }
+// The data names the seat again.
+inline TraceHead trustTrace(uint8_t table, uint8_t seat, bool on) {
+  return {table, on ? kTraceTrustOn : kTraceTrustOff, seat, {seat}};
+}
+// Any trace type with its data as the client's desktop sends it.
+inline TraceHead trace(uint8_t table, uint8_t type, uint8_t seat, ByteSpan data) {
+  return {table, type, seat, Bytes(data.begin(), data.end())};
+}
+}  // namespace proto
+
 // Sternhalma game information (subtype 23, 44 bytes): a 16-bit value, 2 reserved bytes, seven
 // 32-bit values, then the seat list at 32 (entry 0 reserved, entries 1..count the seats of the
 // game) with the count at 39, and 4 reserved bytes.

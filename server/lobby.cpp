@@ -17,7 +17,6 @@ namespace srv {
 
 namespace {
 
-constexpr uint16_t kGame = kSternhalmaGameId;
 constexpr int kScoreStep = 5;
 // Room private data byte 0: 1 for the fast-paced rooms that play with the empty-jump rule.
 constexpr uint8_t kFastRoom = 1;
@@ -180,7 +179,7 @@ void Lobby::frame(int session, ByteSpan f, double now) {
 
 void Lobby::handleLogin(Session& s, ByteSpan f, double now) {
   auto login = proto::Login::decode(proto::generalPayload(f));
-  if (!login || login->gameId != kGame || login->userName.empty()) {
+  if (!login || login->gameId != kGameId || login->userName.empty()) {
     reply(s, kResultFailure);
     s.closing = true;
     if (s.peer) s.peer->close();
@@ -242,14 +241,14 @@ void Lobby::handleLogin(Session& s, ByteSpan f, double now) {
     des.userCount = static_cast<uint16_t>(r->users.size());
     des.privateOffset = proto::NormalRoomDes::kFixedSize;
     des.privateData = {static_cast<uint8_t>(r->fast ? kFastRoom : 0)};
-    sendTo(ref, proto::gameMessage(kGame, 0, kSubRoom, des.encode()));
+    sendTo(ref, proto::gameMessage(kGameId, 0, kSubRoom, des.encode()));
   }
   joinRoom(ref, *room);
 }
 
 void Lobby::handleQuit(Session& s, ByteSpan f, double now) {
   auto game = proto::quitRequestGame(f);
-  if (!game || *game != kGame) {
+  if (!game || *game != kGameId) {
     reply(s, kResultFailure);
     return;
   }
@@ -267,7 +266,7 @@ void Lobby::handleQuit(Session& s, ByteSpan f, double now) {
 
 void Lobby::handleGameData(Session& s, ByteSpan f, double now) {
   User* u = userById(s.userId);
-  if (!u || proto::frameGameId(f) != kGame || f.size() < kGameHeaderSize) {
+  if (!u || proto::frameGameId(f) != kGameId || f.size() < kGameHeaderSize) {
     reply(s, kResultFailure);
     return;
   }
@@ -449,26 +448,18 @@ bool Lobby::requestLookOn(User& u, ByteSpan payload) {
   Table& t = *room->tables[ts->table - 1];
   if (!t.game) return false;
   stopLooking(u);
-  for (User* m : tableMembers(t)) sendTo(*m, proto::gameMessage(kGame, t.id, kSubLookerIn, proto::userIdPayload(u.id)));
+  for (User* m : tableMembers(t)) sendTo(*m, proto::gameMessage(kGameId, t.id, kSubLookerIn, proto::userIdPayload(u.id)));
   t.lookers.push_back(u.id);
   u.lookTable = t.id;
-  sendTo(u, proto::gameMessage(kGame, 0, kSubLookOn, proto::tablePayload(t.id)));
+  sendTo(u, proto::gameMessage(kGameId, 0, kSubLookOn, proto::tablePayload(t.id)));
   // The board as it stands: the game's start and every move since.
   Game& g = *t.game;
-  sendTo(u, proto::gameMessage(kGame, t.id, kSubGameInfo, proto::CheckersGameInfo::withSeats(g.seats).encode()));
+  sendTo(u, proto::gameMessage(kGameId, t.id, kSubGameInfo, proto::CheckersGameInfo::withSeats(g.seats).encode()));
   for (const auto& m : g.moves) {
-    proto::TraceHead trace;
-    trace.tableId = t.id;
-    trace.traceType = kTraceMove;
-    trace.seat = m[0];
-    trace.data = {m[1], m[2]};
-    sendTo(u, proto::gameMessage(kGame, 0, kSubGameTrace, trace.encode()));
+    sendTo(u, proto::gameMessage(kGameId, 0, kSubGameTrace, proto::moveTrace(t.id, m[0], m[1], m[2]).encode()));
   }
-  proto::TraceHead round;
-  round.tableId = t.id;
-  round.traceType = kTraceRound;
-  round.data = {static_cast<uint8_t>(g.turns.roundCount())};
-  sendTo(u, proto::gameMessage(kGame, 0, kSubGameTrace, round.encode()));
+  const proto::TraceHead round = proto::roundTrace(t.id, 0, static_cast<uint8_t>(g.turns.roundCount()));
+  sendTo(u, proto::gameMessage(kGameId, 0, kSubGameTrace, round.encode()));
   return true;
 }
 
@@ -496,7 +487,7 @@ bool Lobby::requestTrace(User& u, ByteSpan payload, double now) {
         // Refused: the same wait again, with the time that is left.
         proto::GameWait wait{t->id, kWaitMove, static_cast<uint16_t>(config_.moveSeconds),
                            static_cast<uint16_t>(1u << (u.seat - 1))};
-        sendTo(u, proto::gameMessage(kGame, 0, kSubGameWait, wait.encode()));
+        sendTo(u, proto::gameMessage(kGameId, 0, kSubGameWait, wait.encode()));
         return false;
       }
       playMove(*t, u.seat, from, to, now);
@@ -529,7 +520,7 @@ void Lobby::handleChat(Session& s, ByteSpan f, double now) {
   }
   Room* room = roomOf(*u);
   uint32_t group = chat->group;
-  bool sameGame = chatGroupGame(group) == kGame && chatGroupRoom(group) == u->room;
+  bool sameGame = chatGroupGame(group) == kGameId && chatGroupRoom(group) == u->room;
   std::vector<User*> to;
   if (room && sameGame && GroupIsRoom(group)) {
     for (uint32_t id : room->users)
@@ -615,7 +606,7 @@ void Lobby::leaveTable(User& u, double now) {
   u.seat = 0;
   u.state = User::kIdle;
   if (u.session) {
-    sendTo(u, proto::gameMessage(kGame, 0, kSubStandUp, proto::tablePayload(t->id)));
+    sendTo(u, proto::gameMessage(kGameId, 0, kSubStandUp, proto::tablePayload(t->id)));
     sendUserInfo(u, u);
     // He was shown this table as playing while ready at it; now he sees what the room sees.
     sendTableMap(u, *t->room, t->id, t->id);
@@ -648,8 +639,8 @@ void Lobby::stopLooking(User& u) {
   if (!room || table > room->tables.size()) return;
   Table& t = *room->tables[table - 1];
   t.lookers.erase(std::remove(t.lookers.begin(), t.lookers.end(), u.id), t.lookers.end());
-  if (u.session) sendTo(u, proto::gameMessage(kGame, 0, kSubLookOnEnd, proto::tablePayload(table)));
-  for (User* m : tableMembers(t)) sendTo(*m, proto::gameMessage(kGame, t.id, kSubLookerOut, proto::userIdPayload(u.id)));
+  if (u.session) sendTo(u, proto::gameMessage(kGameId, 0, kSubLookOnEnd, proto::tablePayload(table)));
+  for (User* m : tableMembers(t)) sendTo(*m, proto::gameMessage(kGameId, t.id, kSubLookerOut, proto::userIdPayload(u.id)));
 }
 
 void Lobby::logout(User& u, double now) {
@@ -669,7 +660,7 @@ void Lobby::sendStartWait(Table& t) {
     if (!t.started[s]) mask |= static_cast<uint16_t>(1u << (s - 1));
   }
   proto::GameWait wait{t.id, kWaitStart, static_cast<uint16_t>(config_.startSeconds), mask};
-  Bytes frame = proto::gameMessage(kGame, 0, kSubGameWait, wait.encode());
+  Bytes frame = proto::gameMessage(kGameId, 0, kSubGameWait, wait.encode());
   for (User* m : tableMembers(t))
     if (m->state == User::kInSession) sendTo(*m, frame);
 }
@@ -712,7 +703,7 @@ void Lobby::startGame(Table& t, double now) {
   running_.insert(&t);
   logInfo("game starts at room " + str(t.room->id) + " table " + str(t.id) + " with " + str(seats.size()) +
           " players");
-  sendToTable(t, proto::gameMessage(kGame, t.id, kSubGameInfo, proto::CheckersGameInfo::withSeats(seats).encode()));
+  sendToTable(t, proto::gameMessage(kGameId, t.id, kSubGameInfo, proto::CheckersGameInfo::withSeats(seats).encode()));
   broadcast(*t.room, {proto::BroadcastEntry::withSeat(t.game->players[seats[0]], kUserTableChanged, t.id, 0)});
   beginTurn(t, now);
 }
@@ -730,12 +721,9 @@ void Lobby::beginTurn(Table& t, double now) {
   }
   if (g.turns.roundCount() != g.roundSent) {
     g.roundSent = g.turns.roundCount();
-    proto::TraceHead round;
-    round.tableId = t.id;
-    round.traceType = kTraceRound;
-    round.seat = static_cast<uint8_t>(seat);
-    round.data = {static_cast<uint8_t>(std::min(g.roundSent, 255))};
-    sendToTable(t, proto::gameMessage(kGame, 0, kSubGameTrace, round.encode()));
+    const proto::TraceHead round =
+        proto::roundTrace(t.id, static_cast<uint8_t>(seat), static_cast<uint8_t>(std::min(g.roundSent, 255)));
+    sendToTable(t, proto::gameMessage(kGameId, 0, kSubGameTrace, round.encode()));
   }
   g.seat = seat;
   logDebug("room " + str(t.room->id) + " table " + str(t.id) + " waits for seat " + str(seat));
@@ -744,7 +732,7 @@ void Lobby::beginTurn(Table& t, double now) {
   noteDeadline(g.deadline);
   proto::GameWait wait{t.id, static_cast<uint8_t>(g.trust[seat] ? kWaitNoMove : kWaitMove),
                      static_cast<uint16_t>(config_.moveSeconds), static_cast<uint16_t>(1u << (seat - 1))};
-  sendToTable(t, proto::gameMessage(kGame, 0, kSubGameWait, wait.encode()));
+  sendToTable(t, proto::gameMessage(kGameId, 0, kSubGameWait, wait.encode()));
 }
 
 void Lobby::playMove(Table& t, int seat, int from, int to, double now) {
@@ -758,12 +746,9 @@ void Lobby::playMove(Table& t, int seat, int from, int to, double now) {
   if (logEnabled(LogLevel::kDebug))  // not even the text on the relay path otherwise
     logDebug("room " + str(t.room->id) + " table " + str(t.id) + " seat " + str(seat) + " moved " +
              str(from) + "-" + str(to));
-  proto::TraceHead trace;
-  trace.tableId = t.id;
-  trace.traceType = kTraceMove;
-  trace.seat = static_cast<uint8_t>(seat);
-  trace.data = {static_cast<uint8_t>(from), static_cast<uint8_t>(to)};
-  sendToTable(t, proto::gameMessage(kGame, 0, kSubGameTrace, trace.encode()));
+  const proto::TraceHead trace = proto::moveTrace(t.id, static_cast<uint8_t>(seat), static_cast<uint8_t>(from),
+                                                  static_cast<uint8_t>(to));
+  sendToTable(t, proto::gameMessage(kGameId, 0, kSubGameTrace, trace.encode()));
   ++movesRelayed_;
   g.turns.checkFinished(seat);
   if (g.turns.isGameOver()) {
@@ -793,19 +778,15 @@ void Lobby::autoMove(Table& t, int seat, double now) {
 void Lobby::setTrust(Table& t, int seat, bool on, double now) {
   Game& g = *t.game;
   g.trust[seat] = on;
-  proto::TraceHead trace;
-  trace.tableId = t.id;
-  trace.traceType = on ? kTraceTrustOn : kTraceTrustOff;
-  trace.seat = static_cast<uint8_t>(seat);
-  trace.data = {static_cast<uint8_t>(seat)};
-  sendToTable(t, proto::gameMessage(kGame, 0, kSubGameTrace, trace.encode()));
+  const proto::TraceHead trace = proto::trustTrace(t.id, static_cast<uint8_t>(seat), on);
+  sendToTable(t, proto::gameMessage(kGameId, 0, kSubGameTrace, trace.encode()));
   if (g.seat == seat) {
     // The turn goes on under the new hand.
     g.deadline = now + (on || g.bot[seat] ? config_.botDelay : config_.moveSeconds);
     noteDeadline(g.deadline);
     proto::GameWait wait{t.id, static_cast<uint8_t>(on ? kWaitNoMove : kWaitMove),
                        static_cast<uint16_t>(config_.moveSeconds), static_cast<uint16_t>(1u << (seat - 1))};
-    sendToTable(t, proto::gameMessage(kGame, 0, kSubGameWait, wait.encode()));
+    sendToTable(t, proto::gameMessage(kGameId, 0, kSubGameWait, wait.encode()));
   }
 }
 
@@ -834,7 +815,7 @@ void Lobby::endGame(Table& t, bool counted, double now) {
   ++gamesFinished_;
   logInfo("game over at room " + str(t.room->id) + " table " + str(t.id) + (counted ? "" : " (not counted)"));
   if (counted) {
-    sendToTable(t, proto::gameMessage(kGame, t.id, kSubGameOver, over.encode()));
+    sendToTable(t, proto::gameMessage(kGameId, t.id, kSubGameOver, over.encode()));
     for (const GameResult& r : results) {
       User* m = userById(r.userId);
       Account fresh;
@@ -844,7 +825,7 @@ void Lobby::endGame(Table& t, bool counted, double now) {
                                                     static_cast<uint32_t>(fresh.score)));
     }
   } else {
-    sendToTable(t, proto::gameMessage(kGame, 0, kSubPlayerQuit, proto::tablePayload(t.id)));
+    sendToTable(t, proto::gameMessage(kGameId, 0, kSubPlayerQuit, proto::tablePayload(t.id)));
   }
   t.started.fill(false);
   uint32_t someone = 0;
@@ -1035,7 +1016,7 @@ void Lobby::flushBroadcasts(Room& r) {
   std::vector<Bytes> frames;
   for (size_t i = 0; i < r.unsent.size(); i += proto::Broadcast::kMaxEntries) {
     proto::Broadcast b;
-    b.gameId = kGame;
+    b.gameId = kGameId;
     b.roomId = r.id;
     size_t end = std::min(r.unsent.size(), i + proto::Broadcast::kMaxEntries);
     b.entries.assign(r.unsent.begin() + static_cast<long>(i), r.unsent.begin() + static_cast<long>(end));
@@ -1080,7 +1061,7 @@ Bytes Lobby::userDescription(const User& about, const User& to) const {
 }
 
 void Lobby::sendUserInfo(const User& about, const User& to) {
-  sendTo(to, proto::gameMessage(kGame, 0, kSubUserInfo, userDescription(about, to)));
+  sendTo(to, proto::gameMessage(kGameId, 0, kSubUserInfo, userDescription(about, to)));
 }
 
 void Lobby::sendTableMap(const User& to, const Room& r, int first, int last) {
@@ -1090,7 +1071,7 @@ void Lobby::sendTableMap(const User& to, const Room& r, int first, int last) {
   const size_t perFrame = (kMaxFrame - kGameHeaderSize - 2) / map.recordSize();
   auto flush = [&] {
     if (map.tables.empty()) return;
-    sendTo(to, proto::gameMessage(kGame, 0, kSubTableMap, map.encode()));
+    sendTo(to, proto::gameMessage(kGameId, 0, kSubTableMap, map.encode()));
     map.tables.clear();
   };
   for (int i = first; i <= last; ++i) {

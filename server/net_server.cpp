@@ -6,7 +6,7 @@
 
 #include "protocol/frame.h"
 #include "protocol/hall_records.h"
-#include "server/frame_cut.h"
+#include "protocol/frame_cut.h"
 #include "server/http_list.h"
 #include "server/log.h"
 
@@ -15,7 +15,6 @@ namespace srv {
 using asio::ip::tcp;
 
 namespace {
-constexpr const char* kGameName = "Tornavel";
 constexpr const char* kServerName = "Sternhalma";
 constexpr double kHttpSeconds = kHttpDeadlineSeconds;
 constexpr double kCloseGraceSeconds = 5;
@@ -133,11 +132,10 @@ class Connection : public std::enable_shared_from_this<Connection>, public Peer 
       return;
     }
     size_t at = 0;
-    size_t len = 0;
     while (!closing_ && !closed_) {
-      Cut cut = cutFrame(ByteSpan(in_).subspan(at), len);
-      if (cut == Cut::kNeedMore) break;
-      if (cut == Cut::kMalformed) {
+      const proto::FrameCut cut = proto::cutFrame(ByteSpan(in_).subspan(at));
+      if (cut.cut == proto::Cut::kNeedMore) break;
+      if (cut.cut == proto::Cut::kTooShort) {
         logInfo("closing a connection that sent a malformed frame");
         shut();
         return;
@@ -147,8 +145,8 @@ class Connection : public std::enable_shared_from_this<Connection>, public Peer 
         shut();
         return;
       }
-      ByteSpan frame(in_.data() + at, len);
-      at += len;
+      ByteSpan frame(in_.data() + at, cut.length);
+      at += cut.length;
       armTimer(server_.idleSeconds());
       if (role_ == kGame) {
         server_.lobby().frame(session_, frame, server_.now());
@@ -174,19 +172,19 @@ class Connection : public std::enable_shared_from_this<Connection>, public Peer 
     uint8_t type = proto::frameType(frame);
     if (type == kFrameReply || type == kFramePing) return;
     if (type == kFrameGameList) {
-      send(proto::GameListEntry{kSternhalmaGameId, kGameName}.frame());
+      send(proto::GameListEntry{kGameId, kGameName}.frame());
       send(proto::Reply{kResultOk}.encode());
       return;
     }
     if (type == kFrameServerList) {
       auto game = proto::serverListRequestGame(frame);
-      if (!game || *game != kSternhalmaGameId) {
+      if (!game || *game != kGameId) {
         send(proto::Reply{kResultFailure}.encode());
         return;
       }
       for (const LiveServer& sv : server_.listedServers(socket_)) {
         proto::ServerListEntry e;
-        e.gameId = kSternhalmaGameId;
+        e.gameId = kGameId;
         e.users = sv.users;
         e.serverId = sv.id;
         asio::error_code ec;

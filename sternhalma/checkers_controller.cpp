@@ -79,7 +79,7 @@ bool CNCheckersPanel::closeEvent() {
 
 eng::Dictionary* CNCheckersMain::GetGameInfo() {
   eng::Dictionary* info = eng::Dictionary::create();
-  info->setObject(eng::Integer::create(CNCheckersController::kGameId), "gameId");
+  info->setObject(eng::Integer::create(kGameId), "gameId");
   info->setObject(eng::String::create("CNCheckers.png"), "iconName");
   return info;
 }
@@ -110,6 +110,6 @@ CNCheckersMain& CNCheckersMain::shared() {
 
 void CNCheckersMain::install() {
   for (GameModuleEntry& entry : gameModules) {
-    if (entry.gameId == CNCheckersController::kGameId) entry.module = &shared();
+    if (entry.gameId == kGameId) entry.module = &shared();
   }
 }

@@ -11,7 +11,6 @@
 
 class CNCheckersController : public TQGameController {
  public:
-  static constexpr uint16_t kGameId = kSternhalmaGameId;
   static constexpr const char* kName = "CNCheckers";
 
   explicit CNCheckersController(TQHallInterface* hallInterface);

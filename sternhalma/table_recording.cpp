@@ -13,7 +13,7 @@
 namespace table_recording {
 namespace {
 
-constexpr uint16_t kGame = kSternhalmaGameId;
+
 constexpr uint8_t kPlaying = 4;  // the server's status of a user at a table in play
 constexpr int kRounds = 4;
 
@@ -29,7 +29,7 @@ constexpr std::array<Player, 4> kPlayers = {{{kSelfId, "Me", kSelfSeat, 120},
                                              {kSelfId + 3, "Evelyn", kTrustSeat, 1800}}};
 
 Bytes message(uint8_t subtype, const Bytes& payload, uint8_t b3 = 0) {
-  return proto::gameMessage(kGame, b3, subtype, payload);
+  return proto::gameMessage(kGameId, b3, subtype, payload);
 }
 
 Bytes room(uint8_t id, uint8_t fast) {
@@ -60,12 +60,7 @@ Bytes user(uint32_t id, const std::string& nick, uint8_t table, uint8_t seat, ui
 }
 
 Bytes trace(uint8_t type, uint8_t seat, const Bytes& data) {
-  proto::TraceHead t;
-  t.tableId = kTable;
-  t.traceType = type;
-  t.seat = seat;
-  t.data = data;
-  return message(kSubGameTrace, t.encode());
+  return message(kSubGameTrace, proto::trace(kTable, type, seat, data).encode());
 }
 
 Bytes wait(uint8_t status, uint16_t mask) {

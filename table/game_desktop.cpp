@@ -240,11 +240,7 @@ void TQGameDesktop::ShowAutoDisappearText(const std::string& text, float seconds
 void SendGameTrace(TQGamePanel* panel, uint8_t type, const uint8_t* data, uint8_t length, TQAclProc callback,
                    eng::Ref* target) {
   if (!panel) return;
-  proto::TraceHead trace;
-  trace.tableId = panel->getTableId();
-  trace.traceType = type;
-  trace.seat = panel->getSelfSeatId();
-  if (data) trace.data.assign(data, data + length);
-  CocoaData* payload = toCocoaData(trace.encode());
+  const ByteSpan bytes = data ? ByteSpan(data, length) : ByteSpan();
+  CocoaData* payload = toCocoaData(proto::trace(panel->getTableId(), type, panel->getSelfSeatId(), bytes).encode());
   panel->sendRequest(TQClientRequest::request(panel->makeGameData(kSubGameTrace, payload), callback, target));
 }

@@ -114,7 +114,7 @@ void BM_BurstOf100kFrames(benchmark::State& state) {
   setsockopt(socket->getDescriptor(), SOL_SOCKET, SO_RCVBUF, &big, sizeof big);
   setsockopt(peer, SOL_SOCKET, SO_SNDBUF, &big, sizeof big);
 
-  CountingGame sternhalma(kSternhalmaGameId), other(300);
+  CountingGame sternhalma(kGameId), other(300);
   for (CountingGame* game : {&sternhalma, &other}) socket->insertGame(game, 7);
 
   long expected = 0;

@@ -46,16 +46,16 @@ void BM_RelayMove(benchmark::State& state) {
     sessions.push_back(lobby.connect(peers.back().get(), now));
     proto::Login l;
     l.userName = "bench-" + std::to_string(i);
-    l.gameId = kSternhalmaGameId;
+    l.gameId = kGameId;
     lobby.frame(sessions.back(), l.frame(), now);
     Bytes ts = {uint8_t(i / 2 + 1), uint8_t(i % 2 + 1)};
-    lobby.frame(sessions.back(), MakeGameData(kSternhalmaGameId, 0, kSubSitDown, ts), now);
-    lobby.frame(sessions.back(), MakeGameData(kSternhalmaGameId, 0, kSubReady, {}), now);
+    lobby.frame(sessions.back(), MakeGameData(kGameId, 0, kSubSitDown, ts), now);
+    lobby.frame(sessions.back(), MakeGameData(kGameId, 0, kSubReady, {}), now);
   }
   auto startAll = [&] {
     for (int t = 0; t < tables; ++t) {
       for (int k = 0; k < 2; ++k)
-        lobby.frame(sessions[2 * t + k], MakeGameData(kSternhalmaGameId, 0, kSubStart, {}), now);
+        lobby.frame(sessions[2 * t + k], MakeGameData(kGameId, 0, kSubStart, {}), now);
       const uint8_t seats[] = {0, 1, 2};
       InitCNCheckersBoard(boards[t], seats, 2);
     }
@@ -72,7 +72,7 @@ void BM_RelayMove(benchmark::State& state) {
       state.PauseTiming();
       now += 1;  // players press start at a human pace, within their allowance of actions
       for (int k = 0; k < 2; ++k)
-        lobby.frame(sessions[2 * t + k], MakeGameData(kSternhalmaGameId, 0, kSubStart, {}), now);
+        lobby.frame(sessions[2 * t + k], MakeGameData(kGameId, 0, kSubStart, {}), now);
       const uint8_t seats[] = {0, 1, 2};
       InitCNCheckersBoard(boards[t], seats, 2);
       state.ResumeTiming();
@@ -89,12 +89,8 @@ void BM_RelayMove(benchmark::State& state) {
       state.ResumeTiming();
       continue;
     }
-    proto::TraceHead trace;
-    trace.tableId = uint8_t(t + 1);
-    trace.traceType = kTraceMove;
-    trace.seat = uint8_t(seat);
-    trace.data = {uint8_t(from), uint8_t(to)};
-    Bytes frame = MakeGameData(kSternhalmaGameId, 0, kSubGameTrace, trace.encode());
+    const proto::TraceHead trace = proto::moveTrace(uint8_t(t + 1), uint8_t(seat), uint8_t(from), uint8_t(to));
+    Bytes frame = MakeGameData(kGameId, 0, kSubGameTrace, trace.encode());
     boards[t][to] = boards[t][from];
     boards[t][from] = 0;
     state.ResumeTiming();

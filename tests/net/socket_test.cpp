@@ -17,7 +17,7 @@
 namespace nettest {
 namespace {
 
-constexpr uint32_t kGame = 263;
+constexpr uint32_t kGame = kGameId;
 constexpr uint32_t kOtherGame = 300;
 
 Bytes gameFrame(uint32_t gameId, uint8_t subtype, const Bytes& payload = {}) {

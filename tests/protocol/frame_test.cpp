@@ -6,8 +6,34 @@
 
 #include "protocol/chat.h"
 #include "protocol/descriptions.h"
+#include "protocol/frame_cut.h"
 
 namespace {
+
+TEST(Frame, CutterTakesWholeFramesAndNamesShortOnes) {
+  struct Case {
+    const char* name;
+    Bytes in;
+    proto::Cut cut;
+    size_t length;
+  } cases[] = {
+      {"nothing yet", {}, proto::Cut::kNeedMore, 0},
+      {"length byte only", {0x06}, proto::Cut::kNeedMore, 6},
+      {"one byte missing", {0x06, 1, 2, 3, 4}, proto::Cut::kNeedMore, 6},
+      {"exactly one frame", {0x05, 0x80, 0, 0, 0}, proto::Cut::kFrame, 5},
+      {"a frame and more", {0x05, 0x80, 0, 0, 0, 0x09}, proto::Cut::kFrame, 5},
+      {"longest frame, not all in", {0xff, 0x20}, proto::Cut::kNeedMore, 255},
+      {"length 0 passes over one byte", {0x00, 0x05}, proto::Cut::kTooShort, 1},
+      {"length 1", {0x01}, proto::Cut::kTooShort, 1},
+      {"length 4, before its bytes", {0x04}, proto::Cut::kTooShort, 4},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const proto::FrameCut got = proto::cutFrame(c.in);
+    EXPECT_EQ(got.cut, c.cut);
+    EXPECT_EQ(got.length, c.length);
+  }
+}
 
 TEST(Frame, BuildersByteForByte) {
   const Bytes payload = {0xaa, 0xbb, 0xcc};
@@ -19,7 +45,7 @@ TEST(Frame, BuildersByteForByte) {
       {"general, empty", MakeGeneralData(1, 0, 0, {}), {0x05, 0x01, 0, 0, 0}},
       {"general, parameters", MakeGeneralData(0x33, 7, 9, {}), {0x05, 0x33, 7, 9, 0}},
       {"general, payload", MakeGeneralData(6, 2, 0, payload), {0x08, 0x06, 2, 0, 0xaa, 0xbb, 0xcc, 0}},
-      {"game, empty", MakeGameData(kSternhalmaGameId, 0, 6, {}, kFrameGameData), {0x08, 0x20, 6, 0, 0x01, 0x07, 0, 0}},
+      {"game, empty", MakeGameData(kGameId, 0, 6, {}, kFrameGameData), {0x08, 0x20, 6, 0, 0x01, 0x07, 0, 0}},
       {"game, payload, default type",
        MakeGameData(0xabcd, 0, 3, payload),
        {0x0b, 0x20, 3, 0, 0xab, 0xcd, 0xaa, 0xbb, 0xcc, 0, 0}},
@@ -38,7 +64,7 @@ TEST(Frame, BuildersByteForByte) {
 }
 
 TEST(Frame, HeaderAndPartsOfReceivedFrames) {
-  const Bytes game = MakeGameData(kSternhalmaGameId, 4, kSubGameTrace, Bytes{1, 2});
+  const Bytes game = MakeGameData(kGameId, 4, kSubGameTrace, Bytes{1, 2});
   auto head = proto::FrameHeader::decode(game);
   ASSERT_TRUE(head);
   EXPECT_EQ(head->length, game.size());
@@ -47,7 +73,7 @@ TEST(Frame, HeaderAndPartsOfReceivedFrames) {
   EXPECT_EQ(head->param, 4);
   auto encoded = head->encode();
   EXPECT_EQ(Bytes(encoded.begin(), encoded.end()), Bytes(game.begin(), game.begin() + 4));
-  EXPECT_EQ(proto::frameGameId(game), kSternhalmaGameId);
+  EXPECT_EQ(proto::frameGameId(game), kGameId);
   EXPECT_EQ(Bytes(proto::gamePayload(game).begin(), proto::gamePayload(game).end()), (Bytes{1, 2, 0, 0}));
 
   // Short frames: nothing is read past their end.

@@ -21,7 +21,7 @@ Bytes cut(const Bytes& b, size_t n) {
 }
 
 TEST(LoginRecord, LayoutAndRoundTrip) {
-  proto::Login login{1, "alice", "Alice W.", kSternhalmaGameId, kDeviceAndroid};
+  proto::Login login{1, "alice", "Alice W.", kGameId, kDeviceAndroid};
   Bytes b = login.encode();
   ASSERT_EQ(b.size(), proto::Login::kSize);
   EXPECT_EQ(b[0], 1);
@@ -34,12 +34,12 @@ TEST(LoginRecord, LayoutAndRoundTrip) {
   EXPECT_EQ(login.frame().size(), 73u);
 
   // Names longer than their fields: 26 and 33 bytes travel, each with its NUL.
-  proto::Login longNames{1, std::string(30, 'u'), std::string(40, 'n'), kSternhalmaGameId, kDeviceOther};
+  proto::Login longNames{1, std::string(30, 'u'), std::string(40, 'n'), kGameId, kDeviceOther};
   auto back = proto::Login::decode(longNames.encode());
   ASSERT_TRUE(back);
   EXPECT_EQ(back->userName, std::string(26, 'u'));
   EXPECT_EQ(back->nickName, std::string(33, 'n'));
-  EXPECT_EQ(back->gameId, kSternhalmaGameId);
+  EXPECT_EQ(back->gameId, kGameId);
 
   EXPECT_FALSE(proto::Login::decode(cut(b, 67)));
 }

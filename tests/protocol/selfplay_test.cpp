@@ -15,7 +15,7 @@ constexpr uint8_t kTable = 7;
 
 // A frame as the client's reader hands it on: exactly its bytes.
 Bytes overTheWire(uint8_t subtype, const Bytes& payload) {
-  Bytes frame = proto::gameMessage(kSternhalmaGameId, kTable, subtype, payload);
+  Bytes frame = proto::gameMessage(kGameId, kTable, subtype, payload);
   EXPECT_EQ(frame[0], frame.size());
   return frame;
 }

@@ -116,7 +116,7 @@ class LobbyTest : public ::testing::Test {
     proto::Login l;
     l.userName = name;
     l.nickName = nick.empty() ? "nick-" + name : nick;
-    l.gameId = kSternhalmaGameId;
+    l.gameId = kGameId;
     lobby->frame(c.session, l.frame(), now);
     auto info = c.game(kSubUserInfo);
     if (!info.empty()) c.userId = proto::NormalUserDes::decode(proto::gamePayload(info.front())).userId;
@@ -124,7 +124,7 @@ class LobbyTest : public ::testing::Test {
   }
 
   void request(Client& c, uint8_t subtype, Bytes payload = {}) {
-    lobby->frame(c.session, MakeGameData(kSternhalmaGameId, 0, subtype, payload), now);
+    lobby->frame(c.session, MakeGameData(kGameId, 0, subtype, payload), now);
   }
 
   void sitReady(Client& c, uint8_t table, uint8_t seat) {

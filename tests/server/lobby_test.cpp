@@ -84,7 +84,7 @@ TEST_F(LobbyTest, AccountKeepsIdAcrossLoginsAndTakesOverOldConnection) {
 
 TEST_F(LobbyTest, FramesThatMakeNoSenseAreRefused) {
   Client& early = connect();
-  lobby->frame(early.session, MakeGameData(kSternhalmaGameId, 0, kSubSitDown, Bytes{1, 1}), now);
+  lobby->frame(early.session, MakeGameData(kGameId, 0, kSubSitDown, Bytes{1, 1}), now);
   EXPECT_EQ(early.lastReply(), kResultFailure) << "before login";
   proto::Login wrongGame;
   wrongGame.userName = "x";
@@ -351,7 +351,7 @@ TEST_F(LobbyTest, ChatReachesOnlyItsGroupUnderTheSendersOwnId) {
     chat.text = text;
     lobby->frame(c.session, chat.frame(), now);
   };
-  say(a, makeChatGroup(kSternhalmaGameId, 1, 0), "hello room", 12345);
+  say(a, makeChatGroup(kGameId, 1, 0), "hello room", 12345);
   EXPECT_EQ(a.lastReply(), kResultOk);
   EXPECT_TRUE(lone.received("hello room"));
   EXPECT_TRUE(a.received("hello room"));
@@ -360,17 +360,17 @@ TEST_F(LobbyTest, ChatReachesOnlyItsGroupUnderTheSendersOwnId) {
     if (proto::frameType(f) != kFrameChat) continue;
     EXPECT_EQ(proto::ChatContent::decodeFrame(f)->sender, a.userId) << "the sender is the connection's user";
   }
-  say(a, makeChatGroup(kSternhalmaGameId, 1, 4), "hello table", a.userId);
+  say(a, makeChatGroup(kGameId, 1, 4), "hello table", a.userId);
   EXPECT_TRUE(b.received("hello table"));
   EXPECT_FALSE(lone.received("hello table"));
   struct Case {
     const char* what;
     uint32_t group;
   } refused[] = {
-      {"a room the user is not in", makeChatGroup(kSternhalmaGameId, 2, 0)},
-      {"a table the user does not sit at", makeChatGroup(kSternhalmaGameId, 1, 5)},
+      {"a room the user is not in", makeChatGroup(kGameId, 2, 0)},
+      {"a table the user does not sit at", makeChatGroup(kGameId, 1, 5)},
       {"another game", makeChatGroup(300, 1, 0)},
-      {"the administrators", makeChatGroup(kSternhalmaGameId, 0, kAdminGroupTable)},
+      {"the administrators", makeChatGroup(kGameId, 0, kAdminGroupTable)},
   };
   for (const Case& c : refused) {
     say(a, c.group, std::string("leak ") + c.what, a.userId);
@@ -381,7 +381,7 @@ TEST_F(LobbyTest, ChatReachesOnlyItsGroupUnderTheSendersOwnId) {
 
 TEST_F(LobbyTest, ChatLinesBeyondTheRateAreRefused) {
   Client& a = login("alice");
-  uint32_t room = makeChatGroup(kSternhalmaGameId, 1, 0);
+  uint32_t room = makeChatGroup(kGameId, 1, 0);
   int accepted = 0;
   for (int i = 0; i < 20; ++i) {
     proto::ChatContent chat;

@@ -26,7 +26,7 @@ class ServerProcessTest : public TempDirTest {
     proto::Login l;
     l.userName = name;
     l.nickName = nick;
-    l.gameId = kSternhalmaGameId;
+    l.gameId = kGameId;
     c.send(l.frame());
     auto r = c.waitReply();
     if (!r || proto::replyCode(*r) != kResultOk) return 0;
@@ -39,7 +39,7 @@ class ServerProcessTest : public TempDirTest {
   }
 
   static Bytes game(uint8_t subtype, Bytes payload = {}) {
-    return MakeGameData(kSternhalmaGameId, 0, subtype, payload);
+    return MakeGameData(kGameId, 0, subtype, payload);
   }
   static bool isGame(const Bytes& f, uint8_t subtype) {
     return proto::frameType(f) == kFrameGameData && proto::frameSubtype(f) == subtype;
@@ -73,7 +73,7 @@ TEST_F(ServerProcessTest, ListHostGateAndHallNameThePortsTaken) {
   FrameClient gate;
   ASSERT_TRUE(gate.connect(server.port("gate")));
   ASSERT_TRUE(gate.waitReply());
-  gate.send(proto::serverListRequest(kSternhalmaGameId));
+  gate.send(proto::serverListRequest(kGameId));
   auto entry = gate.next();
   ASSERT_TRUE(entry);
   auto server0 = proto::ServerListEntry::decode(*entry);
@@ -92,7 +92,7 @@ TEST_F(ServerProcessTest, ListHostGateAndHallNameThePortsTaken) {
   ASSERT_TRUE(listed);
   auto g = proto::GameListEntry::decode(*listed);
   ASSERT_TRUE(g);
-  EXPECT_EQ(g->gameId, kSternhalmaGameId);
+  EXPECT_EQ(g->gameId, kGameId);
   EXPECT_EQ(g->name, "Tornavel");
   EXPECT_EQ(server.stop(), 0);
 }
@@ -427,7 +427,7 @@ std::vector<std::pair<uint16_t, uint16_t>> listedServers(uint16_t gatePort) {
   std::vector<std::pair<uint16_t, uint16_t>> out;
   FrameClient gate;
   if (!gate.connect(gatePort) || !gate.waitReply()) return out;
-  gate.send(proto::serverListRequest(kSternhalmaGameId));
+  gate.send(proto::serverListRequest(kGameId));
   while (auto f = gate.next()) {
     if (proto::frameType(*f) == kFrameReply) break;
     auto e = proto::ServerListEntry::decode(*f);

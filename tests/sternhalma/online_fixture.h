@@ -20,7 +20,7 @@
 namespace onlinetest {
 
 using nettest::Bytes;
-constexpr uint16_t kGame = 263;
+constexpr uint16_t kGame = kGameId;
 constexpr uint32_t kSelf = 10000001;
 
 // The frames one after another.

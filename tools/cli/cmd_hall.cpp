@@ -76,7 +76,7 @@ bool run(double timeout, const std::function<bool()>& done) {
 
 // Ends the hall the way the program does, so its connections close before exit.
 int finish(int status) {
-  if (TQHallController* hall = TQHallController::existingHallController()) hall->removeGameController(kSternhalmaGameId);
+  if (TQHallController* hall = TQHallController::existingHallController()) hall->removeGameController(kGameId);
   TQHallController::purgeHallController();
   eng::Director::getInstance()->mainLoop(1.0f / 30);
   return status;
@@ -143,11 +143,11 @@ int games(const cli::Args& args) {
 int servers(const cli::Args& args) {
   double timeout = setUp(args);
   HostPort gate = parseHostPort(args.get("gate"), "--gate");
-  uint32_t gameId = uint32_t(args.getIntOr("game", 1, 65535, kSternhalmaGameId));
+  uint32_t gameId = uint32_t(args.getIntOr("game", 1, 65535, kGameId));
   LineSettings::setLastGateIp(gate.host);
   LineSettings::setLastServerPort(gate.port);
   TQHallController* controller = TQHallController::sharedHallController();
-  controller->addGameItem(gameId, "Tornavel");
+  controller->addGameItem(gameId, kGameName);
   // A game the hall does not keep asks for no servers by itself.
   if (!controller->getGameItems().get(gameId))
     controller->requestServerList(gate.host, gate.port, uint16_t(gameId));

@@ -20,7 +20,6 @@
 namespace cli::online {
 namespace {
 
-constexpr uint32_t kGameId = kSternhalmaGameId;
 constexpr uint32_t kServerId = 1;
 constexpr float kFrame = 1.0f / 30;
 
@@ -95,7 +94,7 @@ void startLogin(const std::string& host, uint16_t port, const Args& args) {
   // The game item is made here rather than through addGameItem, which would ask a gate for servers.
   TQGameGameItem* game = TQGameGameItem::create();
   game->setItemId(kGameId);
-  game->setName("Tornavel");
+  game->setName(kGameName);
   eng::Dictionary* info = nullptr;
   if (GameInterfaceDelegate* module = findGameModule(kGameId, &info)) {
     if (auto* icon = info->get<eng::String>("iconName")) game->setIconName(icon->getString());

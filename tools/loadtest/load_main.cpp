@@ -31,6 +31,7 @@
 #include "board/rand48.h"
 #include "protocol/descriptions.h"
 #include "protocol/frame.h"
+#include "protocol/frame_cut.h"
 #include "protocol/game_records.h"
 #include "protocol/hall_records.h"
 
@@ -125,7 +126,7 @@ class Bot : public std::enable_shared_from_this<Bot> {
       proto::Login l;
       l.userName = "load-" + std::to_string(self->index_);
       l.nickName = "load " + std::to_string(self->index_);
-      l.gameId = kSternhalmaGameId;
+      l.gameId = kGameId;
       self->send(l.frame());
       self->send(proto::afterLoginFrame());
       self->read();
@@ -135,9 +136,9 @@ class Bot : public std::enable_shared_from_this<Bot> {
   void sit(int table, int seat) {
     table_ = table;
     seat_ = seat;
-    send(MakeGameData(kSternhalmaGameId, 0, kSubSitDown, Bytes{uint8_t(table), uint8_t(seat)}));
-    send(MakeGameData(kSternhalmaGameId, 0, kSubReady, {}));
-    send(MakeGameData(kSternhalmaGameId, 0, kSubStart, {}));
+    send(MakeGameData(kGameId, 0, kSubSitDown, Bytes{uint8_t(table), uint8_t(seat)}));
+    send(MakeGameData(kGameId, 0, kSubReady, {}));
+    send(MakeGameData(kGameId, 0, kSubStart, {}));
   }
   int room() const { return room_; }
   void stop() {
@@ -171,9 +172,12 @@ class Bot : public std::enable_shared_from_this<Bot> {
       if (ec) return;
       self->in_.insert(self->in_.end(), self->buf_.begin(), self->buf_.begin() + long(n));
       size_t at = 0;
-      while (self->in_.size() - at >= 1 && self->in_[at] > 0 && self->in_.size() - at >= self->in_[at]) {
-        self->frame(ByteSpan(self->in_.data() + at, self->in_[at]));
-        at += self->in_[at];
+      for (;;) {
+        const proto::FrameCut cut = proto::cutFrame(ByteSpan(self->in_).subspan(at));
+        if (cut.cut == proto::Cut::kNeedMore) break;
+        if (cut.cut == proto::Cut::kTooShort) return;  // the server broke the stream: this bot stops reading
+        self->frame(ByteSpan(self->in_.data() + at, cut.length));
+        at += cut.length;
       }
       self->in_.erase(self->in_.begin(), self->in_.begin() + long(at));
       self->read();
@@ -190,12 +194,7 @@ class Bot : public std::enable_shared_from_this<Bot> {
     l.moves.push_back({uint8_t(seat_), from, to});
     l.arrivals.push_back(0);
     l.sentAt.emplace_back();
-    proto::TraceHead t;
-    t.tableId = uint8_t(table_);
-    t.traceType = kTraceMove;
-    t.seat = uint8_t(seat_);
-    t.data = {from, to};
-    send(MakeGameData(kSternhalmaGameId, 0, kSubGameTrace, t.encode()));
+    send(MakeGameData(kGameId, 0, kSubGameTrace, proto::moveTrace(uint8_t(table_), uint8_t(seat_), from, to).encode()));
     // Out now rather than after the loop's other handlers: the clock starts when the trace
     // reaches the socket, so the bots' own queue is not counted as the server's relay time.
     l.sentAt.back() = Clock::now();
@@ -217,7 +216,7 @@ class Bot : public std::enable_shared_from_this<Bot> {
           ++shard_.stats.startsAgain;
           retry_.expires_after(std::chrono::milliseconds(kStartAgainMs));
           retry_.async_wait([self = shared_from_this()](const asio::error_code& ec) {
-            if (!ec && self->starting_ && !self->w_.ending) self->send(MakeGameData(kSternhalmaGameId, 0, kSubStart, {}));
+            if (!ec && self->starting_ && !self->w_.ending) self->send(MakeGameData(kGameId, 0, kSubStart, {}));
           });
         }
       }
@@ -281,7 +280,7 @@ class Bot : public std::enable_shared_from_this<Bot> {
           ++shard_.stats.games;
         }
         if (!w_.ending) {
-          send(MakeGameData(kSternhalmaGameId, 0, kSubStart, {}));
+          send(MakeGameData(kGameId, 0, kSubStart, {}));
           starting_ = true;
         }
         break;

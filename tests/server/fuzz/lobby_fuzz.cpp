@@ -9,7 +9,7 @@
 #include "protocol/game_records.h"
 #include "protocol/hall_records.h"
 #include "server/account_store.h"
-#include "server/frame_cut.h"
+#include "protocol/frame_cut.h"
 #include "server/lobby.h"
 #include "server/log.h"
 
@@ -23,7 +23,7 @@ struct CheckedPeer : srv::Peer {
 };
 
 Bytes gameFrame(uint8_t subtype, Bytes payload) {
-  return MakeGameData(kSternhalmaGameId, 0, subtype, payload);
+  return MakeGameData(kGameId, 0, subtype, payload);
 }
 
 }  // namespace
@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int i = 0; i < 2; ++i) {
     proto::Login login;
     login.userName = "fuzz-" + std::to_string(i);
-    login.gameId = kSternhalmaGameId;
+    login.gameId = kGameId;
     lobby.frame(sessions[i], login.frame(), now);
     lobby.frame(sessions[i], gameFrame(kSubSitDown, {1, uint8_t(1 + 3 * i)}), now);
     lobby.frame(sessions[i], gameFrame(kSubReady, {}), now);
@@ -59,8 +59,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   while (in.size() >= 2) {
     uint8_t pick = in[0];
     in = in.subspan(1);
-    size_t len = 0;
-    if (srv::cutFrame(in, len) != srv::Cut::kFrame) break;
+    const proto::FrameCut cut = proto::cutFrame(in);
+    if (cut.cut != proto::Cut::kFrame) break;
+    const size_t len = cut.length;
     int who = pick % 3;
     now += (pick >> 2) * 0.25;
     lobby.tick(now);

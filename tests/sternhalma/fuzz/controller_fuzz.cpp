@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr uint16_t kGame = 263;
+constexpr uint16_t kGame = kGameId;
 constexpr uint32_t kSelf = 10000001;
 
 // Stands in for the hall: every request is taken, nothing goes anywhere.
