@@ -1,7 +1,5 @@
 #include "board/geometry.h"
 
-#include <cmath>
-
 const int32_t g_lookup[kHoleCount][2] = {
     {1, 13},  {2, 12},  {2, 14},  {3, 11},  {3, 13},  {3, 15},  {4, 10},  {4, 12},  {4, 14},  {4, 16},
     {5, 1},   {5, 3},   {5, 5},   {5, 7},   {5, 9},   {5, 11},  {5, 13},  {5, 15},  {5, 17},  {5, 19},
@@ -40,52 +38,4 @@ int torc(int hole, int* row, int* col) {
 int neighbourHole(int hole, int dir) {
   if (!isHole(hole) || dir < 0 || dir > 5) return -1;
   return fromrc(g_lookup[hole][0] + hexaOffSet[dir][0], g_lookup[hole][1] + hexaOffSet[dir][1]);
-}
-
-// The picture was laid out with these float products truncated; keep the
-// arithmetic in float so every hole lands on the same pixel.
-int CtoX(int col) {
-  float x = std::trunc(static_cast<float>(col) * kGridDiff.x) + kGridOffSet.x + kGridDiff.x * 0.5f;
-  return static_cast<int>(std::trunc(x));
-}
-
-int RtoY(int row) {
-  float y = std::trunc(static_cast<float>(row) * kGridDiff.y) + kGridOffSet.y + kGridDiff.y * 0.5f;
-  return static_cast<int>(std::trunc(y));
-}
-
-int XtoC(int x) { return static_cast<int>((static_cast<float>(x) - kGridOffSet.x) / kGridDiff.x); }
-
-int YtoR(int y) { return static_cast<int>((static_cast<float>(y) - kGridOffSet.y) / kGridDiff.y); }
-
-int toPoint(int hole, BoardPoint* point) {
-  if (!isHole(hole)) return -1;
-  point->x = static_cast<float>(CtoX(g_lookup[hole][1]));
-  point->y = static_cast<float>(RtoY(g_lookup[hole][0]));
-  return 0;
-}
-
-int fromPoint(BoardPoint point) {
-  // Far from the picture no hole is near; this also keeps the float to int
-  // conversions below in range for any input (NaN fails the test too).
-  constexpr float kFar = 100000.0f;
-  if (!(std::fabs(point.x) < kFar && std::fabs(point.y) < kFar)) return -1;
-  int r = YtoR(static_cast<int>(point.y));
-  int c = XtoC(static_cast<int>(point.x));
-  float best = 2.1f * kGridDiff.y;
-  int result = -1;
-  for (int i = r - 2; i <= r + 2; ++i) {
-    for (int j = c - 5; j <= c + 5; ++j) {
-      int hole = fromrc(i, j);
-      if (hole < 0) continue;
-      float dx = point.x - static_cast<float>(CtoX(j));
-      float dy = point.y - static_cast<float>(RtoY(i));
-      float d = std::sqrt(dx * dx + dy * dy);
-      if (d < best) {
-        best = d;
-        result = hole;
-      }
-    }
-  }
-  return result;
 }

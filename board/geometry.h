@@ -1,6 +1,6 @@
 #pragma once
-// Star board of 121 holes: numbering, lattice, seats, and the mapping between
-// holes and points of the board picture. Plain data and pure functions.
+// Star board of 121 holes: numbering, lattice and seats. Plain data and pure
+// functions.
 #include <cstdint>
 
 inline constexpr int kHoleCount = 121;
@@ -65,23 +65,3 @@ int fromrc(int row, int col);
 int torc(int hole, int* row, int* col);
 // The neighbour of `hole` in direction `dir`, or -1 (table lookup).
 int neighbourHole(int hole, int dir);
-
-// Point of the board picture: origin lower left, y up.
-struct BoardPoint {
-  float x = 0;
-  float y = 0;
-};
-
-inline constexpr BoardPoint kGridOffSet{93.0f, -27.0f};
-inline constexpr BoardPoint kGridDiff{40.58f, 70.25f};  // column spacing, row spacing
-
-// Lattice <-> picture, in single precision with truncation toward zero.
-int CtoX(int col);
-int RtoY(int row);
-int XtoC(int x);
-int YtoR(int y);
-
-// Writes the hole's centre and returns 0; -1 (point untouched) for a non-hole.
-int toPoint(int hole, BoardPoint* point);
-// The nearest hole within a little over two row spacings, or -1.
-int fromPoint(BoardPoint point);

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "board/turns.h"
+#include "boardview/common_delegate.h"
+#include "boardview/common_layer.h"
 #include "engine/layer.h"
 #include "engine/scene.h"
-#include "table/common_delegate.h"
-#include "table/common_layer.h"
 
 class GameScene : public eng::Layer, public CommonDelegate {
  public:

@@ -11,8 +11,8 @@
 #include "engine/menu.h"
 #include "engine/sprite.h"
 #include "protocol/game_records.h"
-#include "table/common_delegate.h"
-#include "table/common_layer.h"
+#include "boardview/common_delegate.h"
+#include "boardview/common_layer.h"
 #include "table/game_desktop.h"
 
 class CocoaData;

@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "board/geometry.h"
+#include "boardview/common_layer.h"
 #include "engine/file_utils.h"
 #include "engine/preferences.h"
 #include "engine/sprite_frame_cache.h"
@@ -12,7 +13,6 @@
 #include "shell/layout.h"
 #include "shell/settings.h"
 #include "shell/testing/fake_host.h"
-#include "table/common_layer.h"
 
 namespace {
 

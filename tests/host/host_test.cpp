@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "board/geometry.h"
+#include "boardview/picture.h"
 #include "engine/file_utils.h"
 #include "engine/label.h"
 #include "engine/sdl/mixer_audio.h"

@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "boardview/common_layer.h"
 #include "engine/edit_box.h"
 #include "engine/file_utils.h"
 #include "engine/menu.h"
@@ -19,7 +20,6 @@
 #include "shell/help_layer.h"
 #include "shell/line_scene.h"
 #include "shell/settings.h"
-#include "table/common_layer.h"
 
 namespace host_test {
 namespace {

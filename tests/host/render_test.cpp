@@ -6,6 +6,7 @@
 #include <string>
 
 #include "board/geometry.h"
+#include "boardview/picture.h"
 #include "engine/layer.h"
 #include "engine/sprite.h"
 #include "engine/sprite_frame_cache.h"

@@ -3,6 +3,7 @@
 
 #include "board/kinds.h"
 #include "board/move_path.h"
+#include "boardview/picture.h"
 #include "localgame_fixture.h"
 #include "shell/splash_scene.h"
 

@@ -5,10 +5,10 @@
 
 #include "../table/table_fixture.h"
 #include "board/geometry.h"
+#include "boardview/common_layer.h"
 #include "engine/message_box.h"
 #include "localgame/game_scene.h"
 #include "localgame/menu_scene.h"
-#include "table/common_layer.h"
 
 class LocalGameTest : public ScreenTest {
  protected:

@@ -5,6 +5,9 @@
 
 #include "board/byte_rules.h"
 #include "board/geometry.h"
+#include "boardview/common_layer.h"
+#include "boardview/data_handler.h"
+#include "boardview/picture.h"
 #include "engine/label.h"
 #include "hall/game_user.h"
 #include "hall/hall_text.h"
@@ -12,8 +15,6 @@
 #include "sternhalma/checkers_desktop.h"
 #include "table/canvas_timer.h"
 #include "table/canvas_view.h"
-#include "table/common_layer.h"
-#include "table/data_handler.h"
 #include "table/online_views.h"
 
 namespace onlinetest {

@@ -10,7 +10,7 @@
 namespace restest {
 
 void forEachProgramSource(const std::function<void(const std::string& text)>& visit) {
-  for (const char* area : {"shell", "board", "localgame", "net", "hall", "table", "sternhalma", "chat"}) {
+  for (const char* area : {"shell", "board", "boardview", "localgame", "net", "hall", "table", "sternhalma", "chat"}) {
     const std::filesystem::path dir = sourceRoot() / area;
     if (!std::filesystem::is_directory(dir)) continue;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {

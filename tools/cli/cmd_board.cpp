@@ -10,6 +10,7 @@
 #include "board/move_path.h"
 #include "board/rules.h"
 #include "board_arg.h"
+#include "boardview/picture.h"
 #include "cli.h"
 
 namespace {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "boardview/picture.h"
 #include "tests/engine/sdl_shot.h"
 #include "tests/localgame/localgame_fixture.h"
 

@@ -5,13 +5,14 @@
 #include <cmath>
 
 #include "board/geometry.h"
+#include "boardview/board_layout.h"
+#include "boardview/common_layer.h"
+#include "boardview/picture.h"
 #include "recorded_table.h"
 #include "sternhalma/checkers_desktop.h"
 #include "sternhalma/table_recording.h"
-#include "table/board_layout.h"
 #include "table/canvas_timer.h"
 #include "table/canvas_view.h"
-#include "table/common_layer.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "table/data_handler.h"
+#include "boardview/data_handler.h"
 
+#include "boardview/board_layout.h"
 #include "shell/screen_parts.h"
 #include "shell/settings.h"
-#include "table/board_layout.h"
 
 int DataHandler::findLevelRank(int score) {
   int level = 0;

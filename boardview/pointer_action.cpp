@@ -1,4 +1,4 @@
-#include "table/pointer_action.h"
+#include "boardview/pointer_action.h"
 
 #include <vector>
 

@@ -14,13 +14,13 @@
 #include "board/geometry.h"
 #include "board/move_path.h"
 #include "board/turns.h"
+#include "boardview/common_delegate.h"
 #include "engine/containers.h"
 #include "engine/label.h"
 #include "engine/layer.h"
 #include "engine/menu.h"
 #include "engine/sprite.h"
 #include "protocol/game_records.h"
-#include "table/common_delegate.h"
 
 // Node tags of the panels and avatar buttons.
 inline constexpr int kTagPausePanel = 8704;

@@ -1,8 +1,11 @@
-#include "table/common_layer.h"
+#include "boardview/common_layer.h"
 
 #include <cstring>
 
 #include "board/rules.h"
+#include "boardview/board_layout.h"
+#include "boardview/picture.h"
+#include "boardview/pointer_action.h"
 #include "engine/action.h"
 #include "engine/action_manager.h"
 #include "engine/director.h"
@@ -12,8 +15,6 @@
 #include "shell/screen_parts.h"
 #include "shell/settings.h"
 #include "shell/sound_app.h"
-#include "table/board_layout.h"
-#include "table/pointer_action.h"
 
 namespace {
 

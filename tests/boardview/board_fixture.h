@@ -4,10 +4,11 @@
 #include <set>
 
 #include "board/geometry.h"
+#include "boardview/board_layout.h"
+#include "boardview/common_layer.h"
+#include "boardview/picture.h"
 #include "engine/action.h"
-#include "table/board_layout.h"
-#include "table/common_layer.h"
-#include "table_fixture.h"
+#include "../table/table_fixture.h"
 
 // Plays the owner's side: records what the layer reports.
 struct BoardOwner : CommonDelegate {

@@ -1,6 +1,6 @@
 // The pause, game-over and player-information panels, and the level names.
 #include "board_fixture.h"
-#include "table/data_handler.h"
+#include "boardview/data_handler.h"
 
 namespace {
 

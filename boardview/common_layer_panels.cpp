@@ -1,13 +1,13 @@
 // The pause, game-over and player-information panels of the board layer.
 #include <algorithm>
 
+#include "boardview/board_layout.h"
+#include "boardview/common_layer.h"
 #include "engine/action.h"
 #include "shell/layout.h"
 #include "shell/screen_parts.h"
 #include "shell/settings.h"
 #include "shell/sound_app.h"
-#include "table/board_layout.h"
-#include "table/common_layer.h"
 
 namespace {
 
