@@ -5,6 +5,7 @@
 // move.
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <deque>
@@ -46,10 +48,17 @@ struct Options {
   int tables = 300;
   double seconds = 60;
   int thinkMs = 0;  // before each move; 0 plays at full speed
-  int threads = 0;  // client event loops; 0: half the cores, at most 8
+  int threads = 0;  // each game server's event loops; 0: the server's default
+  int clientThreads = 0;  // the bots' event loops; 0: half the cores, at most 8
   int servers = 1;  // game servers sharing one store; the bots spread over them
-  std::string db = "/tmp/sternhalma-load.db";
+  int rooms = 0;    // each server's; 0: enough for the users and tables
+  std::string db;   // empty: a file of this run's own, removed at the end
+  std::string bare; // the bare relay to compare the CPU per move with
 };
+
+constexpr int kUsersPerRoom = 255;  // the room record's one byte
+constexpr int kTablesPerRoom = 60;
+constexpr int kMaxRooms = 255;      // room ids are one byte
 
 constexpr int kStartAgainMs = 200;
 constexpr int kLoginSeconds = 120;
@@ -101,6 +110,7 @@ struct World {
   Clock::time_point start = Clock::now();
   std::atomic<bool> ending{false};
   std::atomic<int> loggedIn{0};
+  std::atomic<int> refusedLogins{0};  // the server answered a login with a failure
   std::mutex seatMutex;
   void seatEveryone();
 };
@@ -208,7 +218,13 @@ class Bot : public std::enable_shared_from_this<Bot> {
       return;
     }
     if (type == kFrameReply) {
+      // The greeting, then the login's answer.
+      const bool loginAnswer = ++replies_ == 2 && room_ == 0;
       if (proto::replyCode(f) >= kResultFailure) {
+        if (loginAnswer) {
+          ++w_.refusedLogins;
+          return;
+        }
         ++shard_.stats.refused;
         // Games at full speed end faster than the server lets a player press start: press
         // again shortly, as a person would, so that the table plays on.
@@ -295,6 +311,7 @@ class Bot : public std::enable_shared_from_this<Bot> {
   asio::steady_timer think_;
   asio::steady_timer retry_;
   bool starting_ = false;  // start pressed after a game, the next one not begun
+  int replies_ = 0;
   int index_;
   int server_;
   uint32_t id_ = 0;
@@ -332,7 +349,7 @@ void World::seatEveryone() {
       any = true;
       auto [room, first, second] = pairs[server][k];
       int table = ++nextTable[{int(server), room}];
-      if (table > 60) continue;  // the room is full
+      if (table > kTablesPerRoom) continue;  // the room is full
       tables[{int(server), room, table}];
       seats.push_back({first, {table, 1}});
       seats.push_back({second, {table, 2}});
@@ -382,9 +399,14 @@ pid_t startServer(const Options& o, int index, uint16_t& gamePort) {
   int out[2];
   if (pipe(out) != 0) return -1;
   std::vector<std::string> args{o.server, "--http-port", "0", "--hall-port", "0", "--gate-port", "0",
-                                "--game-port", "0", "--db", o.db, "--rooms", "10", "--tables", "60",
+                                "--game-port", "0", "--db", o.db, "--rooms", std::to_string(o.rooms),
+                                "--tables", std::to_string(kTablesPerRoom),
                                 "--seats", "2", "--bots-after", "0", "--max-per-address", "100000",
                                 "--max-frames-per-second", "1000000", "--log-level", "warn"};
+  if (o.threads > 0) {
+    args.push_back("--threads");
+    args.push_back(std::to_string(o.threads));
+  }
   if (o.servers > 1) {
     for (const char* a : {"--role", "game", "--server-id"}) args.push_back(a);
     args.push_back(std::to_string(index + 1));
@@ -417,8 +439,16 @@ pid_t startServer(const Options& o, int index, uint16_t& gamePort) {
 }  // namespace
 
 constexpr const char* kUsage =
-    "usage: sternhalma-load --server PATH [--users N] [--tables N] [--seconds S] [--think-ms N] "
-    "[--threads N] [--servers N] [--db PATH]\n";
+    "usage: sternhalma-load --server PATH [--users N] [--tables N] [--seconds S] [--think-ms N]\n"
+    "                       [--rooms N] [--threads N] [--client-threads N] [--servers N] [--db PATH]\n"
+    "                       [--bare PATH]\n"
+    "Starts game servers on free loopback ports, plays tables of two with N protocol bots and\n"
+    "prints the relay latency, lost or reordered traces, and the servers' memory and CPU.\n"
+    "  --rooms N           each server's rooms (default: enough for the users and tables)\n"
+    "  --threads N         each game server's event loops (default: the server's own)\n"
+    "  --client-threads N  the bots' event loops (default: half the cores, at most 8)\n"
+    "  --db PATH           the store (default: a file of this run's own, removed at the end)\n"
+    "  --bare PATH         then the same tables through bench's bare-relay; prints both CPU figures\n";
 
 // A whole number at least `least`, or false.
 bool number(const std::string& text, int least, int& out) {
@@ -429,10 +459,47 @@ bool number(const std::string& text, int least, int& out) {
   return true;
 }
 
+// Every bot's socket, the servers' pipes and a margin; raised as far as this process may.
+bool raiseFileLimit(size_t need, std::string& error) {
+  rlimit lim{};
+  if (getrlimit(RLIMIT_NOFILE, &lim) != 0) return true;
+  if (lim.rlim_cur >= need) return true;
+  if (lim.rlim_max < need) {
+    rlimit more{need, need};
+    if (setrlimit(RLIMIT_NOFILE, &more) == 0) return true;
+  } else {
+    lim.rlim_cur = need;
+    if (setrlimit(RLIMIT_NOFILE, &lim) == 0) return true;
+  }
+  error = "the run needs " + std::to_string(need) + " file descriptors, but the limit is " +
+          std::to_string(lim.rlim_max) + " (raise it with ulimit -n, or run fewer --users)";
+  return false;
+}
+
+// Runs the bare relay with the same tables and loops; its CPU per move, or a negative number.
+double bareRelayCpu(const Options& o, unsigned serverThreads, unsigned clientThreads) {
+  std::string cmd = o.bare + " --tables " + std::to_string(o.tables) + " --seconds " +
+                    std::to_string(int(o.seconds)) + " --threads " + std::to_string(serverThreads) +
+                    " --client-threads " + std::to_string(clientThreads);
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return -1;
+  double us = -1, cpu = 0;
+  char line[256];
+  while (fgets(line, sizeof line, p)) {
+    std::fputs(line, stdout);
+    std::sscanf(line, "bare relay CPU: %lf s, %lf us per relayed move", &cpu, &us);
+  }
+  return pclose(p) == 0 ? us : -1;
+}
+
 int main(int argc, char** argv) {
   Options o;
   for (int i = 1; i < argc; i += 2) {
     std::string k = argv[i], v = i + 1 < argc ? argv[i + 1] : "";
+    if (k == "--help") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
     int seconds = 0;
     bool ok = i + 1 < argc;
     if (!ok) {
@@ -447,12 +514,20 @@ int main(int argc, char** argv) {
       o.seconds = seconds;
     } else if (k == "--db") {
       o.db = v;
+      ok = !v.empty();
     } else if (k == "--think-ms") {
       ok = number(v, 0, o.thinkMs);
+    } else if (k == "--rooms") {
+      ok = number(v, 1, o.rooms) && o.rooms <= kMaxRooms;
     } else if (k == "--threads") {
-      ok = number(v, 1, o.threads);
+      ok = number(v, 1, o.threads) && o.threads <= 256;
+    } else if (k == "--client-threads") {
+      ok = number(v, 1, o.clientThreads) && o.clientThreads <= 256;
     } else if (k == "--servers") {
       ok = number(v, 1, o.servers) && o.servers <= 8;
+    } else if (k == "--bare") {
+      o.bare = v;
+      ok = !v.empty();
     } else {
       ok = false;
     }
@@ -465,14 +540,39 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stderr);
     return 2;
   }
-  rlimit lim{};
-  getrlimit(RLIMIT_NOFILE, &lim);
-  lim.rlim_cur = lim.rlim_max;
-  setrlimit(RLIMIT_NOFILE, &lim);
-  unlink(o.db.c_str());
+  if (o.rooms == 0) {
+    // Enough for every user and table on each server, and at least ten as before.
+    const int perServer = (o.users + o.servers - 1) / o.servers;
+    const int tablesPerServer = (o.tables + o.servers - 1) / o.servers;
+    o.rooms = std::min(kMaxRooms, std::max({10, (perServer + kUsersPerRoom - 1) / kUsersPerRoom,
+                                            (tablesPerServer + kTablesPerRoom - 1) / kTablesPerRoom}));
+  }
+  std::string error;
+  if (!raiseFileLimit(size_t(o.users) + 64, error)) {
+    std::fprintf(stderr, "sternhalma-load: %s\n", error.c_str());
+    return 1;
+  }
+  // A store of this run's own, so that runs from several checkouts do not share one.
+  std::string ownDir;
+  if (o.db.empty()) {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/sternhalma-load-XXXXXX";
+    if (!mkdtemp(pattern.data())) {
+      std::fprintf(stderr, "sternhalma-load: cannot make a folder for the store: %s\n", std::strerror(errno));
+      return 1;
+    }
+    ownDir = pattern;
+    o.db = ownDir + "/load.db";
+  }
+  auto removeStore = [&] {
+    for (const char* suffix : {"", "-wal", "-shm"}) unlink((o.db + suffix).c_str());
+    if (!ownDir.empty()) rmdir(ownDir.c_str());
+  };
+  if (ownDir.empty()) removeStore();  // a given file starts fresh, as before
   World w;
   w.opt = o;
-  unsigned threads = o.threads > 0 ? unsigned(o.threads) : std::max(1u, std::min(8u, std::thread::hardware_concurrency() / 2));
+  unsigned threads = o.clientThreads > 0 ? unsigned(o.clientThreads)
+                                         : std::max(1u, std::min(8u, std::thread::hardware_concurrency() / 2));
   for (unsigned i = 0; i < threads; ++i) w.shards.push_back(std::make_unique<Shard>());
   std::vector<pid_t> servers;
   for (int i = 0; i < o.servers; ++i) {
@@ -483,6 +583,7 @@ int main(int argc, char** argv) {
     if (pid <= 0 || port == 0) {
       std::fprintf(stderr, "load: game server %d did not start\n", i + 1);
       for (pid_t p : servers) kill(p, SIGTERM);
+      removeStore();
       return 1;
     }
     w.ports.push_back(port);
@@ -499,8 +600,19 @@ int main(int argc, char** argv) {
     });
   // The play is timed from the last login, which seats everyone; a loaded machine may take a
   // while to log them all in.
-  while (w.loggedIn < int(w.bots.size()) && since(w.start) < kLoginSeconds)
+  while (w.loggedIn < int(w.bots.size()) && w.refusedLogins == 0 && since(w.start) < kLoginSeconds)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  if (w.refusedLogins > 0) {
+    // Waiting would only end in "moves relayed 0".
+    std::fprintf(stderr,
+                 "sternhalma-load: the game server refused logins for lack of room: %d users, but %d rooms "
+                 "hold %d (give more --rooms or fewer --users)\n",
+                 o.users, o.rooms * o.servers, o.rooms * o.servers * kUsersPerRoom);
+    for (pid_t p : servers) kill(p, SIGTERM);
+    for (pid_t p : servers) waitpid(p, nullptr, 0);
+    removeStore();
+    _exit(1);
+  }
   const bool allIn = w.loggedIn == int(w.bots.size());
   if (!allIn) std::fprintf(stderr, "load: %d of %d users logged in within %d s\n", w.loggedIn.load(), o.users, kLoginSeconds);
   const Clock::time_point playStart = Clock::now();
@@ -566,7 +678,19 @@ int main(int argc, char** argv) {
     int status = 0;
     waitpid(p, &status, 0);
   }
-  unlink(o.db.c_str());
+  removeStore();
+  if (!o.bare.empty()) {
+    const unsigned serverThreads = o.threads > 0 ? unsigned(o.threads) : std::thread::hardware_concurrency();
+    const double bare = bareRelayCpu(o, serverThreads, threads);
+    const double ours = moves ? cpu / double(moves) * 1e6 : 0.0;
+    if (bare > 0) {
+      std::printf("CPU per relayed move: game server %.1f us, bare epoll relay %.1f us, ratio %.2f\n", ours, bare,
+                  ours / bare);
+    } else {
+      std::fprintf(stderr, "sternhalma-load: the bare relay (%s) did not run\n", o.bare.c_str());
+    }
+  }
+  std::fflush(stdout);
   bool ok = total.disorder == 0 && w.loggedIn == o.users && moves > 0;
   // The bots' sockets and handlers go with the process.
   _exit(ok ? 0 : 1);
