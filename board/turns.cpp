@@ -112,6 +112,14 @@ int FinishOrder::finishOrder(std::array<FinishRecord, 6>& out) const {
   return finisherCount_;
 }
 
+std::vector<ResultLine> FinishOrder::resultLines() const {
+  std::array<FinishRecord, 6> order{};
+  const int n = gameOverOrder(order);
+  std::vector<ResultLine> lines;
+  for (int k = 0; k < n; ++k) lines.push_back({order[k].seat, order[k].round});
+  return lines;
+}
+
 bool LocalTurns::checkFinished(int seat) {
   return inGame(seat) && finishes_.check(seat, board_.data(), roundCount_, playerCount_);
 }

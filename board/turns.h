@@ -3,6 +3,8 @@
 // seats' moves, finishing places and the game-over order. The local game
 // scene drives it step by step; the command-line self-play runs it in a loop.
 #include <array>
+#include <cstdint>
+#include <vector>
 
 #include "board/geometry.h"
 
@@ -16,6 +18,15 @@ struct FinishRecord {
   int seat = 0;   // 1..6
   int place = 0;  // seats finishing in one round share a place
   int round = 0;  // the round in which it finished
+};
+
+// One line of a game's result list, in the order the list shows them: a seat
+// and its score (the round it finished in, in a local game; its change of
+// score online). Equal scores share a place.
+struct ResultLine {
+  int seat = 0;  // 1..6
+  int32_t score = 0;
+  bool operator==(const ResultLine&) const = default;
 };
 
 // Orders finishing records by round as the game-over panel does: an exchange
@@ -39,6 +50,8 @@ class FinishOrder {
   int gameOverOrder(std::array<FinishRecord, 6>& out) const;
   // Finished seats in the order in which they finished.
   int finishOrder(std::array<FinishRecord, 6>& out) const;
+  // The game-over order as a result list, each seat's round as its score.
+  std::vector<ResultLine> resultLines() const;
 
  private:
   std::array<int, 7> placeOfSeat_{};

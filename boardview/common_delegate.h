@@ -10,6 +10,9 @@ namespace eng {
 class Menu;
 class MenuItem;
 }  // namespace eng
+namespace proto {
+struct CheckersBoard;
+}
 
 class CommonDelegate {
  public:
@@ -17,6 +20,10 @@ class CommonDelegate {
   virtual bool isOnlineGame() = 0;
   // The seat (1..6) whose marbles a touch may pick now.
   virtual int getCurTurnSeat() = 0;
+  // The position the board shows. The owner keeps it and plays the moves on
+  // it; the board view reads it whenever it checks a touch, finds a path or
+  // puts the marbles on screen, and never writes it.
+  virtual const proto::CheckersBoard& getBoard() = 0;
   // A seat played on this device (marked on the game-over panel).
   virtual bool isSelfSeat(int /*seat*/) { return false; }
   virtual void finishDropMarbleEvent() {}

@@ -161,7 +161,6 @@ void CommonLayer::roundStart() {
   canTouch = 0;
   roundCount = 1;
   finishes = {};
-  std::memset(&board, 0, sizeof board);
   movePath.clear();
   std::memset(hintMarks, 0, sizeof hintMarks);
   clearList(ranks_.get());
@@ -176,10 +175,9 @@ void CommonLayer::roundEnd() {
   gameStarted = 2;
 }
 
-void CommonLayer::initBoard(const uint8_t* seatList, uint8_t count) {
-  if (gameStarted != 1 || !seatList) return;
-  if (count > 6) count = 6;
-  InitCNCheckersBoard(board, seatList, count);
+void CommonLayer::initBoard() {
+  if (gameStarted != 1) return;
+  const proto::CheckersBoard& position = board();
   for (eng::Sprite*& sprite : marbleSprites) {
     if (!sprite) continue;
     sprite->removeFromParent();
@@ -187,16 +185,17 @@ void CommonLayer::initBoard(const uint8_t* seatList, uint8_t count) {
   }
   float delay = 0;
   for (int hole = kHoleCount - 1; hole >= 0; --hole) {
-    if (board[hole] == 0) continue;
+    if (position[hole] == 0) continue;
     delay += kJumpTime * kDropStep;
-    DropMarble(hole, board[hole], holeCentre(hole), delay);
+    DropMarble(hole, position[hole], holeCentre(hole), delay);
   }
   runAction(eng::Sequence::createWith(eng::DelayTime::create(delay + kJumpTime * kDropStep),
                                       eng::CallFunc::create(this, &CommonLayer::finishDropMarble)));
 }
 
 void CommonLayer::formatBoard2Uint8(int* boardArray) const {
-  for (int i = 0; i < kHoleCount; ++i) boardArray[i] = board[i];
+  const proto::CheckersBoard& position = board();
+  for (int i = 0; i < kHoleCount; ++i) boardArray[i] = position[i];
 }
 
 void CommonLayer::repaintMoveCount() {
@@ -251,7 +250,7 @@ void CommonLayer::findTheShortestPath(int from, int to) {
   torc(from, &r1, &c1);
   torc(to, &r2, &c2);
   if (isSlide(r1, c1, r2, c2)) return;
-  findjump(board, movePath.data(), to, emptyJump != 0);
+  findjump(board(), movePath.data(), to, emptyJump != 0);
 }
 
 void CommonLayer::checkMarble(int spriteSlot, int seat) {
@@ -292,15 +291,11 @@ void CommonLayer::moveMarble(int spriteSlot, int seat) {
   for (int i = 0, n = movePath.length(); i < n; ++i) {
     int hole = movePath[i];
     bool last = i + 1 == n;
-    if (i == 0) {
-      marbleSprites[hole] = nullptr;
-      board[hole] = 0;
-    }
+    if (i == 0) marbleSprites[hole] = nullptr;
     if (last) {
       // A sprite left in the target (a board out of step with the screen) goes.
       if (marbleSprites[hole] && marbleSprites[hole] != sprite) marbleSprites[hole]->removeFromParent();
       marbleSprites[hole] = sprite;
-      board[hole] = static_cast<uint8_t>(seat);
     }
     if (showFoots) {
       eng::Sprite* foot = frameSpriteOrBlank(formatString("foot%d.png", seat));
@@ -336,17 +331,17 @@ void CommonLayer::showFinisher(const FinishOrder& order, int seat) {
   addWinner(seat);
 }
 
-void CommonLayer::showBoard(const proto::CheckersBoard& position) {
-  board = position;
+void CommonLayer::showBoard() {
+  const proto::CheckersBoard& position = board();
   for (int hole = kHoleCount - 1; hole >= 0; --hole) {
     eng::Sprite*& sprite = marbleSprites[hole];
     if (sprite) sprite->stopAllActions();
-    if (board[hole] == 0) {
+    if (position[hole] == 0) {
       if (sprite) sprite->removeFromParent();
       sprite = nullptr;
       continue;
     }
-    checkMarble(hole, board[hole]);
+    checkMarble(hole, position[hole]);
     if (sprite) sprite->setPosition(holeCentre(hole));
   }
 }
@@ -452,8 +447,10 @@ void CommonLayer::touchedAt(const eng::Point& boardPoint) {
   if (!canTouch) return;
   int t = fromPoint(BoardPoint{boardPoint.x, boardPoint.y});
   movePath[1] = t;
-  if (isHole(t) && (board[t] != 0 || movePath[0] < 0)) {
-    if (board[t] != delegate_->getCurTurnSeat()) {
+  // A copy: the owner may play the move on its board from selectedMoveEvent.
+  const proto::CheckersBoard position = board();
+  if (isHole(t) && (position[t] != 0 || movePath[0] < 0)) {
+    if (position[t] != delegate_->getCurTurnSeat()) {
       movePath[1] = -1;  // another seat's marble, or an empty hole: nothing to pick
     } else {
       SoundApp::playEffect("click.m4a");
@@ -464,9 +461,8 @@ void CommonLayer::touchedAt(const eng::Point& boardPoint) {
         movePath[0] = -1;
       } else {
         movePath[0] = t;
-        proto::CheckersBoard copy = board;
-        findAllSlides(t, hintMarks, copy, parents);
-        findAllJumps(t, hintMarks, copy, parents, emptyJump);
+        findAllSlides(t, hintMarks, position, parents);
+        findAllJumps(t, hintMarks, position, parents, emptyJump);
         outlineMoves(true);
       }
       movePath[1] = -1;
@@ -476,8 +472,7 @@ void CommonLayer::touchedAt(const eng::Point& boardPoint) {
     if (!target) movePath[1] = -1;
   }
   if (isHole(movePath[0]) && isHole(movePath[1])) {
-    proto::CheckersBoard copy = board;
-    uint8_t result = CNCheckersRule_Move(copy, static_cast<uint8_t>(movePath[0]),
+    uint8_t result = CNCheckersRule_Move(position, static_cast<uint8_t>(movePath[0]),
                                          static_cast<uint8_t>(movePath[1]), emptyJump);
     if (result & kMoveIllegal) return;
     canTouch = 0;

@@ -20,7 +20,6 @@
 #include "engine/layer.h"
 #include "engine/menu.h"
 #include "engine/sprite.h"
-#include "protocol/game_records.h"
 
 // Node tags of the panels and avatar buttons.
 inline constexpr int kTagPausePanel = 8704;
@@ -28,7 +27,7 @@ inline constexpr int kTagOverPanel = 8720;
 inline constexpr int kTagAvatarBase = 8736;      // + seat
 inline constexpr int kTagPlayerInfoBase = 8752;  // + seat
 
-// The game-over panel lists at most this many entries of a game-over record.
+// The game-over panel lists at most this many lines of a result list.
 inline constexpr size_t kGameOverEntryMax = 6;
 
 class CommonLayer : public eng::Layer {
@@ -40,8 +39,9 @@ class CommonLayer : public eng::Layer {
   // ---- game state ----
   void roundStart();
   void roundEnd();
-  // Entries 1..count of seatList are seat numbers; works only while gameStarted is 1.
-  void initBoard(const uint8_t* seatList, uint8_t count);
+  // Drops the marbles of the owner's board onto the screen; works only while
+  // gameStarted is 1.
+  void initBoard();
   void formatBoard2Uint8(int* boardArray) const;
   void repaintMoveCount();
   void resetPlayersInfo();
@@ -50,7 +50,9 @@ class CommonLayer : public eng::Layer {
   // ---- moves ----
   void outlineMoves(bool show);
   void findTheShortestPath(int from, int to);
-  // spriteSlot: the marbleSprites slot of the origin hole (movePath[0]).
+  // spriteSlot: the marbleSprites slot of the origin hole (movePath[0]). The
+  // path is found on the board before the move; the owner plays the move on
+  // its board, before isDone reads it.
   void moveMarble(int spriteSlot, int seat);
   void checkMarble(int spriteSlot, int seat);
   void DropMarble(int spriteSlot, int seat, const eng::Point& point, float delay);
@@ -60,8 +62,8 @@ class CommonLayer : public eng::Layer {
   // The owner's finishing record, shown: `seat` has just finished in it.
   void showFinisher(const FinishOrder& order, int seat);
   void addWinner(int seat);
-  // The board and the marbles on screen become `position`.
-  void showBoard(const proto::CheckersBoard& position);
+  // The marbles on screen become those of the owner's board.
+  void showBoard();
   void finishMoveMarble(eng::Node* sender);
   void finishDropMarble();
   void playEffectSound(eng::Node* sender, const char* name);
@@ -88,8 +90,9 @@ class CommonLayer : public eng::Layer {
   void postBack();
   void toggleMusic(eng::Ref* sender);
   void toggleSound(eng::Ref* sender);
+  // The result list in its order (at most kGameOverEntryMax lines are shown);
   // scoreKey: message key of the score column's title.
-  void showOverPanel(const proto::GameOver& record, const std::string& scoreKey);
+  void showOverPanel(const std::vector<ResultLine>& results, const std::string& scoreKey);
   void closeOverPanel();
   void clickStart(eng::Ref* sender);
   void showPlayerInfo(eng::Ref* sender);
@@ -123,8 +126,10 @@ class CommonLayer : public eng::Layer {
   // A hole's centre in world (window) coordinates, for taps.
   eng::Point holeToWorld(int hole) const;
 
+  // The owner's board.
+  const proto::CheckersBoard& board() const { return delegate_->getBoard(); }
+
   // ---- public state, written by the owner too ----
-  proto::CheckersBoard board{};
   uint8_t canTouch = 0;
   uint8_t emptyJump = 0;
   // Rounds are kept as int: a long game must not wrap the counter.

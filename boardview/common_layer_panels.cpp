@@ -136,7 +136,7 @@ void CommonLayer::toggleSound(eng::Ref*) {
 
 // ---- game-over panel ----
 
-void CommonLayer::showOverPanel(const proto::GameOver& record, const std::string& scoreKey) {
+void CommonLayer::showOverPanel(const std::vector<ResultLine>& results, const std::string& scoreKey) {
   if (getChildByTag(kTagOverPanel)) return;
   roundEnd();
   eng::Menu* menu = nullptr;
@@ -154,15 +154,15 @@ void CommonLayer::showOverPanel(const proto::GameOver& record, const std::string
   panel->addChild(panelText(Settings::getUTF8LocaleString(scoreKey), titleFont, 30, 410, 720));
   panel->addChild(panelText(Settings::getUTF8LocaleString("msgColor"), titleFont, 30, 520, 720));
 
-  const size_t count = std::min(record.entries.size(), kGameOverEntryMax);
+  const size_t count = std::min(results.size(), kGameOverEntryMax);
   int shown = 0;
   int place = 0;
   int32_t previous = 0;
   for (size_t k = 0; k < count; ++k) {
-    int seat = record.entries[k].seat;
+    int seat = results[k].seat;
     std::string name;
     if (!delegate_->getPlayerName(seat, name) || !seatPlays(seat)) continue;
-    int32_t score = record.entries[k].change;
+    int32_t score = results[k].score;
     ++shown;
     // Equal scores share a place; the next different score takes its row number.
     if (score != previous) place = shown;

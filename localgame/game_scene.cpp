@@ -82,9 +82,13 @@ void GameScene::newTurns() {
 
 void GameScene::setUpPosition(const std::array<int, kHoleCount>& position) {
   turns_->setBoard(position);
-  proto::CheckersBoard shown{};
-  for (int hole = 0; hole < kHoleCount; ++hole) shown[hole] = static_cast<uint8_t>(position[hole]);
-  layer_->showBoard(shown);
+  layer_->showBoard();
+}
+
+const proto::CheckersBoard& GameScene::getBoard() {
+  const int* board = turns_->board();
+  for (int hole = 0; hole < kHoleCount; ++hole) shown_[hole] = static_cast<uint8_t>(board[hole]);
+  return shown_;
 }
 
 void GameScene::after(float delay, void (GameScene::*step)()) {
@@ -97,12 +101,9 @@ void GameScene::repaintPlayersInfo() {
 }
 
 void GameScene::board_init() {
-  uint8_t list[7] = {};
-  uint8_t n = 0;
-  for (int seat = 1; seat <= 6; ++seat) {
-    if (layer_->seatInGame[seat]) list[++n] = static_cast<uint8_t>(seat);
-  }
-  layer_->initBoard(list, n);
+  // The turns start with every seat in game at home.
+  newTurns();
+  layer_->initBoard();
 }
 
 void GameScene::finishDropMarbleEvent() { preCheck(nullptr); }
@@ -154,6 +155,8 @@ void GameScene::OneStep() {
   } else {
     move = turns_->computeMove();
   }
+  // The path is found on the board before the move.
+  if (move.valid()) layer_->findTheShortestPath(move.from, move.to);
   if (!move.valid() || !turns_->applyMove(move)) {
     if (human) {
       // Not a move the rules allow: the human chooses again.
@@ -165,7 +168,6 @@ void GameScene::OneStep() {
                                         eng::CallFuncN::create(this, &GameScene::turnDone)));
     return;
   }
-  layer_->findTheShortestPath(move.from, move.to);
   layer_->moveMarble(move.from, seat);
   if (turns_->checkFinished(seat)) layer_->showFinisher(turns_->finishes(), seat);
 }
@@ -173,11 +175,7 @@ void GameScene::OneStep() {
 void GameScene::finishMoveMarbleEvent() { turnDone(nullptr); }
 
 void GameScene::gameOver() {
-  proto::GameOver record;
-  std::array<FinishRecord, 6> order{};
-  const int n = turns_->gameOverOrder(order);
-  for (int k = 0; k < n; ++k) record.entries.push_back({uint8_t(order[k].seat), order[k].round});
-  layer_->showOverPanel(record, "msgMoves");
+  layer_->showOverPanel(turns_->finishes().resultLines(), "msgMoves");
 }
 
 bool GameScene::isSelfSeat(int seat) { return isValidSeat(seat) && seatKinds[seat - 1] == kKindHuman; }

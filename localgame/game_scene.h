@@ -40,6 +40,7 @@ class GameScene : public eng::Layer, public CommonDelegate {
   // ---- CommonDelegate ----
   bool isOnlineGame() override { return false; }
   int getCurTurnSeat() override { return currentSeatIndex + 1; }
+  const proto::CheckersBoard& getBoard() override;
   bool isSelfSeat(int seat) override;
   void finishDropMarbleEvent() override;
   void selectedMoveEvent() override;
@@ -69,4 +70,6 @@ class GameScene : public eng::Layer, public CommonDelegate {
 
   CommonLayer* layer_ = nullptr;  // a child
   std::unique_ptr<LocalTurns> turns_;
+  // The turns' board in bytes, made again on every read: the turns keep the game's board.
+  proto::CheckersBoard shown_{};
 };

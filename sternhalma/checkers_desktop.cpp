@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "boardview/board_layout.h"
+#include "boardview/data_handler.h"
 #include "engine/director.h"
 #include "engine/sprite_frame_cache.h"
 #include "hall/game_room.h"
@@ -13,9 +15,7 @@
 #include "shell/screen_parts.h"
 #include "shell/settings.h"
 #include "shell/sound_app.h"
-#include "boardview/board_layout.h"
 #include "table/canvas_timer.h"
-#include "boardview/data_handler.h"
 #include "table/game_controller.h"
 #include "table/game_panel.h"
 #include "table/online_views.h"
@@ -165,6 +165,7 @@ void CNCheckersDesktop::StaticInitDesktop() {
   if (clock_ && startItem_) clock_->setVisible(startItem_->isVisible());
   showTrust(kTrustUnavailable, false);
   trustBadge_->setVisible(false);
+  position_ = {};
   board_->roundStart();
   initStartInterface();
   RepaintCurrentStatus();
@@ -183,7 +184,9 @@ void CNCheckersDesktop::initStartInterface() {
     list[seats_.size()] = seat;
     if (seat == selfSeat()) notInGame_ = false;
   }
-  board_->initBoard(list.data(), uint8_t(seats_.size()));
+  // A board only while a game is on.
+  if (board_->gameStarted == 1) InitCNCheckersBoard(position_, list.data(), uint8_t(seats_.size()));
+  board_->initBoard();
   if (notInGame_)
     showTrust(kTrustUnavailable, false);
   else
@@ -272,7 +275,7 @@ void CNCheckersDesktop::finishDropMarbleEvent() { SendGameTrace(panel_, kTraceBo
 bool CNCheckersDesktop::followsBoard(const proto::TraceHead& trace) const {
   if (trace.data.size() < 2 || !isValidSeat(trace.seat)) return false;
   const int from = trace.data[0], to = trace.data[1];
-  return isHole(from) && isHole(to) && board_->board[from] == trace.seat;
+  return isHole(from) && isHole(to) && position_[from] == trace.seat;
 }
 
 void CNCheckersDesktop::StaticGameTrace(const uint8_t* head, size_t size) {
@@ -322,6 +325,8 @@ void CNCheckersDesktop::gameTrace(const uint8_t* head, size_t size) {
       board_->canTouch = 0;
       if (own) board_->outlineMoves(false);
       if (moves) {
+        position_[trace->data[0]] = 0;
+        position_[trace->data[1]] = uint8_t(seat);
         board_->moveMarble(board_->movePath[0], seat);
         board_->isDone(seat, gameSeatCount());
       }
@@ -349,8 +354,7 @@ void CNCheckersDesktop::gameTrace(const uint8_t* head, size_t size) {
 }
 
 void CNCheckersDesktop::adjustBoard() {
-  const proto::CheckersBoard position = board_->board;
-  board_->showBoard(position);
+  board_->showBoard();
   for (int seat : seats_)
     if (board_->finishes.placeOf(seat) == 0) board_->isDone(seat, gameSeatCount());
 }
@@ -400,7 +404,9 @@ void CNCheckersDesktop::gameOver(const uint8_t* bytes, size_t size) {
       if (entry.change >= 0) Settings::showRate();
     }
   }
-  board_->showOverPanel(record, "msgScore");
+  std::vector<ResultLine> results;
+  for (const auto& entry : record.entries) results.push_back({entry.seat, entry.change});
+  board_->showOverPanel(results, "msgScore");
   if (watcher_) watcher_->gameEnded(record);
 }
 

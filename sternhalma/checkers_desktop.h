@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "boardview/common_delegate.h"
+#include "boardview/common_layer.h"
 #include "engine/menu.h"
 #include "engine/sprite.h"
 #include "protocol/game_records.h"
-#include "boardview/common_delegate.h"
-#include "boardview/common_layer.h"
 #include "table/game_desktop.h"
 
 class CocoaData;
@@ -62,6 +62,7 @@ class CNCheckersDesktop : public TQGameDesktop, public CommonDelegate {
   // ---- CommonDelegate ----
   bool isOnlineGame() override { return true; }
   int getCurTurnSeat() override { return selfSeat(); }
+  const proto::CheckersBoard& getBoard() override { return position_; }
   bool isSelfSeat(int seat) override { return isValidSeat(seat) && seat == selfSeat(); }
   void finishDropMarbleEvent() override;
   void selectedMoveEvent() override;
@@ -111,6 +112,8 @@ class CNCheckersDesktop : public TQGameDesktop, public CommonDelegate {
 
   proto::CheckersGameInfo info_{};
   std::vector<int> seats_;
+  // The game's board, as the server's move traces have played it.
+  proto::CheckersBoard position_{};
   CommonLayer* board_ = nullptr;  // a child
   float W_ = 0, H_ = 0;
   bool notInGame_ = false;

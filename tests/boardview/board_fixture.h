@@ -12,6 +12,7 @@
 
 // Plays the owner's side: records what the layer reports.
 struct BoardOwner : CommonDelegate {
+  proto::CheckersBoard position{};
   bool online = false;
   int turnSeat = 1;
   bool cheer = false;
@@ -25,6 +26,12 @@ struct BoardOwner : CommonDelegate {
 
   bool isOnlineGame() override { return online; }
   int getCurTurnSeat() override { return turnSeat; }
+  const proto::CheckersBoard& getBoard() override { return position; }
+  // The owner plays the moves on its board.
+  void play(int from, int to, int seat) {
+    position[from] = 0;
+    position[to] = static_cast<uint8_t>(seat);
+  }
   bool isSelfSeat(int seat) override { return selfSeats.count(seat) != 0; }
   void finishDropMarbleEvent() override { ++dropped; }
   void selectedMoveEvent() override { ++selected; }
@@ -74,11 +81,11 @@ class BoardLayerTest : public ScreenTest {
     for (int hole = 0; hole < kHoleCount; ++hole) {
       if (board_->marbleSprites[hole]) board_->marbleSprites[hole]->removeFromParent();
       board_->marbleSprites[hole] = nullptr;
-      board_->board[hole] = 0;
+      owner_.position[hole] = 0;
     }
     for (auto [hole, seat] : marbles) {
       board_->seatInGame[seat] = 1;
-      board_->board[hole] = static_cast<uint8_t>(seat);
+      owner_.position[hole] = static_cast<uint8_t>(seat);
       board_->checkMarble(hole, seat);
       BoardPoint p;
       toPoint(hole, &p);

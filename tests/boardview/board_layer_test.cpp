@@ -115,7 +115,7 @@ struct MoveCase {
 
 class MoveMarbleTest : public BoardLayerTest, public ::testing::WithParamInterface<MoveCase> {};
 
-TEST_P(MoveMarbleTest, AnimatesHopByHopWithTheBoardChangedAtOnce) {
+TEST_P(MoveMarbleTest, AnimatesHopByHopWithTheSlotsChangedAtOnce) {
   const MoveCase& c = GetParam();
   owner_.online = c.online;
   Settings::setShowFoots(c.showFoots);
@@ -127,9 +127,8 @@ TEST_P(MoveMarbleTest, AnimatesHopByHopWithTheBoardChangedAtOnce) {
   for (int i = 0; i < board_->movePath.length(); ++i) path.push_back(board_->movePath[i]);
   EXPECT_EQ(path, c.path);
 
+  owner_.play(c.from, c.to, 1);
   board_->moveMarble(c.from, 1);
-  EXPECT_EQ(board_->board[c.from], 0);
-  EXPECT_EQ(board_->board[c.to], 1);
   EXPECT_EQ(board_->marbleSprites[c.from], nullptr);
   EXPECT_EQ(board_->marbleSprites[c.to], marble);
   EXPECT_EQ(foots(1), (c.online || c.showFoots) ? c.path.size() : 0u);
@@ -168,7 +167,7 @@ TEST_F(BoardLayerTest, MovesWithABadOriginTargetOrSeatAreIgnored) {
   for (const Case& c : cases) {
     board_->findTheShortestPath(c.from, c.to);
     board_->moveMarble(c.from, c.seat);
-    EXPECT_EQ(board_->board[0], 1) << c.what;
+    EXPECT_EQ(board_->board()[0], 1) << c.what;
     EXPECT_NE(board_->marbleSprites[0], nullptr) << c.what;
   }
   h().step(1);
@@ -192,6 +191,7 @@ TEST_F(BoardLayerTest, SeatsFinishingInOneRoundShareAPlace) {
   place(marbles);
   auto finish = [&](int seat, int from, int to) {
     board_->findTheShortestPath(from, to);
+    owner_.play(from, to, seat);
     board_->moveMarble(from, seat);
     board_->isDone(seat, 3);
   };
@@ -224,9 +224,12 @@ TEST_F(BoardLayerTest, DroppingTheMarblesReportsOnceAllHaveLanded) {
   board_->seatInGame.fill(0);
   board_->seatInGame[1] = board_->seatInGame[4] = 1;
   const uint8_t seats[] = {0, 1, 4};
-  board_->initBoard(seats, 2);
-  EXPECT_EQ(board_->board[0], 1);
-  EXPECT_EQ(board_->board[120], 4);
+  InitCNCheckersBoard(owner_.position, seats, 2);
+  board_->initBoard();
+  ASSERT_NE(board_->marbleSprites[0], nullptr);
+  ASSERT_NE(board_->marbleSprites[120], nullptr);
+  EXPECT_EQ(board_->marbleSprites[0]->getTag(), 1);
+  EXPECT_EQ(board_->marbleSprites[120]->getTag(), 4);
   // 20 marbles, 0.048 s apart, the last landing 0.16 s later.
   h().step(20 * 0.048);
   EXPECT_EQ(owner_.dropped, 0);
@@ -237,7 +240,7 @@ TEST_F(BoardLayerTest, DroppingTheMarblesReportsOnceAllHaveLanded) {
   EXPECT_EQ(count("click.m4a"), 20);
 
   board_->roundEnd();
-  board_->initBoard(seats, 2);  // over: no new board
+  board_->initBoard();  // over: no new board
   h().step(2);
   EXPECT_EQ(owner_.dropped, 1);
 }

@@ -109,7 +109,7 @@ TEST_F(PanelsTest, GameOverRowsShareEqualScoresAndSkipSeatsNotInGame) {
   owner_.selfSeats = {4};
   place({{0, 1}, {1, 2}, {2, 4}, {3, 5}});  // seats 1, 2, 4, 5 in game; 3 is not
   board_->canTouch = 1;
-  const proto::GameOver record{{{1, 5}, {4, 5}, {2, 7}, {3, 9}, {5, 9}}};
+  const std::vector<ResultLine> record{{1, 5}, {4, 5}, {2, 7}, {3, 9}, {5, 9}};
   board_->showOverPanel(record, "msgMoves");
   board_->showOverPanel(record, "msgMoves");
   EXPECT_EQ(childrenWithTag(kTagOverPanel), 1);

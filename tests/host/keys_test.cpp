@@ -197,17 +197,17 @@ TEST_F(KeysTest, EscapeOpensThePausePanelInAGameAndClosesItAgain) {
   h.step(3);
   EXPECT_TRUE(press(SDLK_ESCAPE));
   EXPECT_NE(board->getChildByTag(kTagPausePanel), nullptr);
-  const std::vector<uint8_t> held(board->board.cells, board->board.cells + kHoleCount);
+  const std::vector<uint8_t> held(board->board().cells, board->board().cells + kHoleCount);
   h.step(10);
-  EXPECT_EQ(std::vector<uint8_t>(board->board.cells, board->board.cells + kHoleCount), held)
+  EXPECT_EQ(std::vector<uint8_t>(board->board().cells, board->board().cells + kHoleCount), held)
       << "the game holds";
   EXPECT_TRUE(press(SDLK_ESCAPE));
   EXPECT_EQ(board->getChildByTag(kTagPausePanel), nullptr);
   h.step(3);
-  EXPECT_NE(std::vector<uint8_t>(board->board.cells, board->board.cells + kHoleCount), held) << "and goes on";
+  EXPECT_NE(std::vector<uint8_t>(board->board().cells, board->board().cells + kHoleCount), held) << "and goes on";
 
   // Over the game-over panel the key does nothing.
-  board->showOverPanel(proto::GameOver{}, "msgMoves");
+  board->showOverPanel({}, "msgMoves");
   EXPECT_FALSE(press(SDLK_ESCAPE));
   EXPECT_EQ(board->getChildByTag(kTagPausePanel), nullptr);
 }

@@ -43,7 +43,7 @@ TEST_F(HumanGameTest, AHumanTurnRingsTakesATapAndHandsOverToTheComputer) {
   tapHole(6);
   tapHole(15);  // (4, 10) to (5, 11): a slide
   EXPECT_EQ(layer()->canTouch, 0);
-  EXPECT_EQ(layer()->board[15], 1);
+  EXPECT_EQ(layer()->board()[15], 1);
   EXPECT_EQ(game_->turns().board()[15], 1);
   EXPECT_EQ(game_->turns().board()[6], 0);
 
@@ -53,7 +53,11 @@ TEST_F(HumanGameTest, AHumanTurnRingsTakesATapAndHandsOverToTheComputer) {
   ASSERT_TRUE(stepUntil([&] { return humanToMove(); }, 5));
   EXPECT_EQ(count("ring.m4a"), 2);
   EXPECT_EQ(layer()->roundCount, 2);
-  for (int h = 0; h < kHoleCount; ++h) EXPECT_EQ(layer()->board[h], game_->turns().board()[h]) << h;
+  // The screen shows the turns' board.
+  for (int h = 0; h < kHoleCount; ++h) {
+    eng::Sprite* marble = layer()->marbleSprites[h];
+    EXPECT_EQ(marble ? marble->getTag() : 0, game_->turns().board()[h]) << h;
+  }
 }
 
 TEST_F(HumanGameTest, AChosenChainIsAnimatedHopByHop) {
@@ -71,7 +75,7 @@ TEST_F(HumanGameTest, AChosenChainIsAnimatedHopByHop) {
   clearSounds();
   play({0, 14});
   EXPECT_EQ(count("click.m4a"), 2);  // the pick and the choice
-  EXPECT_EQ(layer()->board[14], 1);
+  EXPECT_EQ(layer()->board()[14], 1);
   EXPECT_EQ(game_->turns().board()[14], 1);
   EXPECT_EQ(layer()->getFoots()->at<eng::Array>(1)->count(), 3u);
   BoardPoint p3, p14;
@@ -181,8 +185,8 @@ TEST_F(HumanGameTest, AComputerWithoutAMovePassesTheTurn) {
   ASSERT_TRUE(stepUntil([&] { return humanToMove(); }, 5));
   EXPECT_EQ(layer()->roundCount, 2);
   EXPECT_EQ(count("marble.m4a"), 1);  // the human's hop; seat 4 did not move
-  for (int h : kOrigins[4]) EXPECT_EQ(layer()->board[h], 4);
-  EXPECT_EQ(layer()->board[61], 1);
+  for (int h : kOrigins[4]) EXPECT_EQ(layer()->board()[h], 4);
+  EXPECT_EQ(layer()->board()[61], 1);
 }
 
 // ---- the pause panel holds the local game ----
@@ -197,7 +201,7 @@ class PauseTest : public HumanGameTest {
     h().tapNode(menu->getChildren().back());
   }
   std::vector<uint8_t> boardBytes() const {
-    return {layer()->board.cells, layer()->board.cells + kHoleCount};
+    return {layer()->board().cells, layer()->board().cells + kHoleCount};
   }
   // Where every marble on the board is drawn.
   std::vector<eng::Point> marbleSpots() const {
@@ -243,7 +247,7 @@ TEST_F(PauseTest, AHumanMoveThenPauseHoldsTheMoveAndEveryComputerSeat) {
   EXPECT_EQ(layer()->getChildByTag(kTagPausePanel), nullptr);
   ASSERT_TRUE(stepUntil([&] { return game_->getCurTurnSeat() == 2; }, 5)) << "the game goes on";
   ASSERT_TRUE(stepUntil([&] { return boardBytes() != board; }, 5));
-  EXPECT_EQ(layer()->board[move.to], 1);
+  EXPECT_EQ(layer()->board()[move.to], 1);
 }
 
 TEST_F(PauseTest, AComputerMarbleCaughtMidJumpWaitsAndContinuesFromThere) {

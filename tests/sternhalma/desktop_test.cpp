@@ -97,7 +97,7 @@ class DesktopTest : public OnlineTest {
     return shown;
   }
   int seatMarbles(int seat) const {
-    return int(std::count(std::begin(board->board.cells), std::end(board->board.cells), seat));
+    return int(std::count(std::begin(board->board().cells), std::end(board->board().cells), seat));
   }
   eng::Point centre(int hole) const {
     BoardPoint p;
@@ -162,7 +162,7 @@ TEST_F(DesktopTest, AWholeGameFromStartToGameOverAndTheNextStart) {
   EXPECT_TRUE(sentNow().empty());
 
   // The move by touch, refused once: the turn comes back; then accepted.
-  auto [from, to] = legalMove(board->board, 1);
+  auto [from, to] = legalMove(board->board(), 1);
   ASSERT_GE(from, 0);
   const Bytes moveFrame = request(kSubGameTrace, trace(kTraceMove, 1, {uint8_t(from), uint8_t(to)}));
   nextReplies.push_back(0x85);
@@ -181,8 +181,8 @@ TEST_F(DesktopTest, AWholeGameFromStartToGameOverAndTheNextStart) {
 
   // The server's trace animates the move and removes the outlines.
   serverTrace(kTraceMove, 1, {uint8_t(from), uint8_t(to)});
-  EXPECT_EQ(board->board[from], 0);
-  EXPECT_EQ(board->board[to], 1);
+  EXPECT_EQ(board->board()[from], 0);
+  EXPECT_EQ(board->board()[to], 1);
   EXPECT_EQ(board->getHints()->count(), 0u);
   EXPECT_FALSE(board->turnPlate(1)->isVisible());
   EXPECT_FALSE(desktop->getClock()->isVisible());
@@ -197,10 +197,10 @@ TEST_F(DesktopTest, AWholeGameFromStartToGameOverAndTheNextStart) {
   EXPECT_FALSE(board->canTouch);
   EXPECT_TRUE(board->turnPlate(4)->isVisible());
   EXPECT_EQ(pointers(), (std::vector<bool>{false, false, false, true, false, false}));
-  auto [rivalFrom, rivalTo] = legalMove(board->board, 4);
+  auto [rivalFrom, rivalTo] = legalMove(board->board(), 4);
   ASSERT_GE(rivalFrom, 0);
   serverTrace(kTraceMove, 4, {uint8_t(rivalFrom), uint8_t(rivalTo)});
-  EXPECT_EQ(board->board[rivalTo], 4);
+  EXPECT_EQ(board->board()[rivalTo], 4);
   h().step(2.0);
   EXPECT_EQ(board->marbleSprites[rivalTo]->getPosition(), centre(rivalTo));
 
@@ -255,7 +255,7 @@ TEST_F(DesktopTest, AWholeGameFromStartToGameOverAndTheNextStart) {
   EXPECT_EQ(board->getChildByTag(kTagOverPanel), nullptr);
   EXPECT_EQ(desktop->GetTotalGames(), 2);
   info({1, 4});
-  EXPECT_EQ(board->board[from], 1) << "marbles back home";
+  EXPECT_EQ(board->board()[from], 1) << "marbles back home";
   EXPECT_EQ(board->roundCount, 1);
   EXPECT_EQ(trust->getSelectedIndex(), 0u);
 }
@@ -279,7 +279,7 @@ TEST_F(DesktopTest, ALookerNeverGetsToMove) {
   EXPECT_EQ(desktop->getTrustToggle()->getSelectedIndex(), 2u);
   pumpFrames(60);  // the marbles have dropped in
   takeSent();
-  tapHole(board->board[111] == 4 ? 111 : 120);
+  tapHole(board->board()[111] == 4 ? 111 : 120);
   h().tapNode(desktop->getTrustToggle());
   EXPECT_TRUE(desktop->isCloseable());
   EXPECT_TRUE(panel->closeEvent());
@@ -376,10 +376,10 @@ TEST_F(DesktopTest, CutAndOutOfStepRecordsAreReadWithinTheirBytes) {
   EXPECT_EQ(seatMarbles(1), 10);
 
   auto cells = [&] {
-    return std::vector<uint8_t>(std::begin(board->board.cells), std::end(board->board.cells));
+    return std::vector<uint8_t>(std::begin(board->board().cells), std::end(board->board().cells));
   };
   const std::vector<uint8_t> before = cells();
-  auto [from, to] = legalMove(board->board, 1);
+  auto [from, to] = legalMove(board->board(), 1);
   // Traces shorter than their type reads are ignored.
   serve(gameData(kSubGameTrace, {kTable, kTraceMove, 1, 1, uint8_t(from)}));
   serve(gameData(kSubGameTrace, {kTable, kTraceMove, 1, 2, uint8_t(from)}));
@@ -395,7 +395,7 @@ TEST_F(DesktopTest, CutAndOutOfStepRecordsAreReadWithinTheirBytes) {
   EXPECT_EQ(board->marbleSprites[60], nullptr);
   // The next one that fits still moves.
   serverTrace(kTraceMove, 1, {uint8_t(from), uint8_t(to)});
-  EXPECT_EQ(board->board[to], 1);
+  EXPECT_EQ(board->board()[to], 1);
 
   // A game-over record promising more entries than it holds is read as far as it goes.
   proto::GameOver over;

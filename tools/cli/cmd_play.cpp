@@ -79,7 +79,7 @@ bool chooseMove(int kind, int seat, CommonLayer* board, int& from, int& to) {
   rotateMove(seat - 1, path.data());
   from = path[0];
   to = path.length() > 1 ? path[path.length() - 1] : -1;
-  return isHole(from) && isHole(to) && board->board[from] == seat;
+  return isHole(from) && isHole(to) && board->board()[from] == seat;
 }
 
 int play(const cli::Args& args) {

@@ -46,7 +46,7 @@ TEST_P(TableScreenshotTest, ATableInPlayOnTheUsersTurn) {
   // Every marble of every seat in play is drawn in its hole, in its seat's colour family.
   int drawn = 0;
   for (int hole = 0; hole < kHoleCount; ++hole) {
-    const int seat = board->board[hole];
+    const int seat = board->board()[hole];
     if (seat == 0) continue;
     ASSERT_NE(board->marbleSprites[hole], nullptr) << hole;
     BoardPoint p;
