@@ -66,6 +66,7 @@ enum TQGameSubtype : uint8_t {
 enum TQResultCode : uint8_t {
   kResultOk = 0,
   kResultFailure = 0x80,
+  kResultServerBusy = 0x81,     // 129, a login while the server's store is out of reach
   kResultSetupConflict = 0x91,  // 145, taking a seat
   kResultBanned = 0x9A,         // 154, account or address barred
   kResultLackMoney = 0x9B,      // 155, taking a seat

@@ -40,6 +40,7 @@ struct LiveServer {
 };
 
 // The store also holds the game servers that share it, so that one gate can list them all.
+// A store is not thread-safe: one thread at a time calls it (each holds one connection or file).
 class AccountStore {
  public:
   virtual ~AccountStore() = default;
@@ -55,11 +56,40 @@ class AccountStore {
   // Enters or refreshes a game server's row (keyed by its id).
   virtual bool announceServer(const LiveServer& server) = 0;
   virtual bool removeServer(uint16_t id) = 0;
-  // The servers whose heartbeat is at `since` or later, by id.
+  // The servers whose heartbeat is at `since` or later, by id. A store on a database server
+  // compares by the database's clock (`since` taken as an age before this machine's time),
+  // so the machines' clocks need not agree.
   virtual bool liveServers(int64_t since, std::vector<LiveServer>& out) = 0;
+
+  // One login per account across the game servers sharing the store: this server now holds
+  // the account's connection; the one that held it before hears so in its poll().
+  virtual bool claimLogin(uint32_t userId) {
+    (void)userId;
+    return true;
+  }
+  virtual void releaseLogin(uint32_t userId) { (void)userId; }
+  // The store's own work, called often from the server's loop: reconnecting, writing results
+  // held while the database was out of reach, reading logins made on other servers. The
+  // accounts whose connection another server took over are appended to `loggedInElsewhere`.
+  virtual void poll(std::vector<uint32_t>& loggedInElsewhere) { (void)loggedInElsewhere; }
+  // False while the store cannot be reached: logins are then refused as "server busy".
+  virtual bool reachable() { return true; }
 };
 
 // Opens (creating or migrating) the SQLite file; null with a message on failure.
 std::unique_ptr<AccountStore> openSqliteStore(const std::string& path, std::string& error);
+
+// A postgresql:// (or postgres://) URI as libpq reads it, or else the path of a SQLite file.
+bool isPostgresUri(const std::string& db);
+// Connects to PostgreSQL (creating or upgrading the schema) as the game server `serverId`;
+// null with a message on failure. The password comes from PGPASSFILE, ~/.pgpass or the
+// environment, never from the URI.
+std::unique_ptr<AccountStore> openPostgresStore(const std::string& uri, uint16_t serverId, std::string& error);
+// Either of the two by the form of `db`.
+std::unique_ptr<AccountStore> openStore(const std::string& db, uint16_t serverId, std::string& error);
+// Checks a URI for --db without showing it: false with a message that never holds its text.
+bool checkPostgresUri(const std::string& uri, std::string& error);
+// The URI without what may be secret (user, host, port and database only), for messages.
+std::string shownPostgresUri(const std::string& uri);
 
 }  // namespace srv

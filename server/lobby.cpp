@@ -187,23 +187,21 @@ void Lobby::handleLogin(Session& s, ByteSpan f, double now) {
   }
   Account account;
   if (!store_.login(login->userName, login->nickName, account)) {
-    logError("the account store refused a login");
-    reply(s, kResultFailure);
+    const bool busy = !store_.reachable();
+    if (busy) {
+      logWarn("a login refused: the account store is out of reach");
+    } else {
+      logError("the account store refused a login");
+    }
+    reply(s, busy ? kResultServerBusy : kResultFailure);
     s.closing = true;
     if (s.peer) s.peer->close();
     return;
   }
-  // One connection per account: a new login takes over from an old one.
-  if (User* old = userById(account.userId)) {
-    if (old->session) {
-      Session* oldSession = old->session;
-      old->session = nullptr;
-      oldSession->userId = 0;
-      oldSession->closing = true;
-      if (oldSession->peer) oldSession->peer->close();
-    }
-    logout(*old, now);
-  }
+  // One connection per account: a new login takes over from an old one, here or on
+  // another game server sharing the store.
+  if (User* old = userById(account.userId)) takeOver(*old, now);
+  if (!store_.claimLogin(account.userId)) logWarn("user " + str(account.userId) + "'s login not noted in the store");
   Room* room = nullptr;
   for (auto& r : rooms_) {
     if (static_cast<int>(r->users.size()) < config_.userLimit) {
@@ -648,7 +646,29 @@ void Lobby::logout(User& u, double now) {
   leaveTable(u, now);
   stopLooking(u);
   leaveRoom(u, now);
-  if (!u.bot) users_.erase(id);
+  if (!u.bot) {
+    store_.releaseLogin(id);
+    users_.erase(id);
+  }
+}
+
+void Lobby::takeOver(User& u, double now) {
+  if (u.session) {
+    Session* oldSession = u.session;
+    u.session = nullptr;
+    oldSession->userId = 0;
+    oldSession->closing = true;
+    if (oldSession->peer) oldSession->peer->close();
+  }
+  logout(u, now);
+}
+
+void Lobby::loggedInElsewhere(uint32_t userId, double now) {
+  now_ = now;
+  User* u = userById(userId);
+  if (!u || u->bot) return;
+  logInfo("user " + str(userId) + " logged in on another game server");
+  takeOver(*u, now);
 }
 
 void Lobby::sendStartWait(Table& t) {
@@ -819,7 +839,17 @@ void Lobby::endGame(Table& t, bool counted, double now) {
     for (const GameResult& r : results) {
       User* m = userById(r.userId);
       Account fresh;
-      if (!store_.load(r.userId, fresh)) continue;
+      if (!store_.load(r.userId, fresh)) {
+        // Held by the store until it is reachable again: the change is shown as it will be.
+        if (!m) continue;
+        fresh = m->account;
+        fresh.score += r.change;
+        fresh.wins += r.change > 0;
+        fresh.losses += r.change < 0;
+        fresh.draws += r.change == 0;
+        fresh.breaks += r.broke;
+        ++fresh.games;
+      }
       if (m) m->account = fresh;
       news.push_back(proto::BroadcastEntry::withValue(r.userId, kBroadcastUser, kUserScore,
                                                     static_cast<uint32_t>(fresh.score)));
@@ -861,7 +891,10 @@ void Lobby::addBots(Table& t, double now) {
       loadplayers();
       std::string name = players[kind].name;
       Account account;
-      if (!store_.botAccount(name + ":" + std::to_string(serial + 1), name, account)) {
+      // Each game server has its own: two servers seat theirs at the same time.
+      std::string key = name + ":" + std::to_string(serial + 1);
+      if (config_.serverId != 1) key.append("@").append(std::to_string(config_.serverId));
+      if (!store_.botAccount(key, name, account)) {
         logError("no account for a computer player");
         return;
       }

@@ -49,6 +49,7 @@ struct LobbyConfig {
   double actionsPerSecond = 5;  // sitting, standing, ready, start, rooms, looking on
   double actionBurst = 10;
   uint32_t seed = 1;
+  uint16_t serverId = 1;  // computer players' accounts are this game server's own
 };
 
 struct LobbyStats {
@@ -80,6 +81,8 @@ class Lobby {
   // The earliest deadline set since the last call (kNoDeadline if none), so that the caller
   // can bring its timer forward without looking at every table.
   double takeNewDeadline();
+  // Another game server took over this account's login: its connection here closes.
+  void loggedInElsewhere(uint32_t userId, double now);
   // Ends every running game without score changes and tells its table.
   void shutdown();
 
@@ -118,6 +121,8 @@ class Lobby {
   void leaveTable(User& u, double now);
   void stopLooking(User& u);
   void logout(User& u, double now);
+  // Closes a logged-in user's connection and logs him out, as a second login does.
+  void takeOver(User& u, double now);
   void maybeStartGame(Table& t, double now);
   void startGame(Table& t, double now);
   void beginTurn(Table& t, double now);

@@ -30,7 +30,7 @@ int main(int argc, char** argv) {
   }
   srv::setLogLevel(options.logLevel);
   std::string db = options.dbPath.empty() ? srv::defaultDatabasePath() : options.dbPath;
-  auto store = srv::openSqliteStore(db, error);
+  auto store = srv::openStore(db, options.serverId, error);
   if (!store) {
     srv::logError(error);
     return 1;
@@ -44,6 +44,7 @@ int main(int argc, char** argv) {
   config.moveSeconds = options.moveSeconds;
   config.broadcastDelay = options.broadcastMs / 1000.0;
   config.seed = static_cast<uint32_t>(std::time(nullptr));
+  config.serverId = options.serverId;
   asio::io_context io;
   srv::NetServer server(io, options, *store, config);
   if (!server.start(error)) {

@@ -521,6 +521,9 @@ void NetServer::scheduleTick() {
   tick_.async_wait([this](const asio::error_code& ec) {
     if (ec == asio::error::operation_aborted || stopping_) return;
     inTick_ = true;
+    std::vector<uint32_t> elsewhere;
+    store_.poll(elsewhere);
+    for (uint32_t id : elsewhere) lobby_.loggedInElsewhere(id, now());
     lobby_.tick(now());
     inTick_ = false;
     flushWrites();

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "protocol/printable.h"
+#include "server/account_store.h"
 
 namespace srv {
 namespace {
@@ -32,12 +33,13 @@ std::string quoted(const std::string& v) {
 
 const char* usageText() {
   return "usage: sternhalma-server [--listen ADDRESS] [--http-port N] [--hall-port N] [--gate-port N]\n"
-         "                         [--game-port N] [--db PATH] [--bots-after S] [--log-level LEVEL]\n"
+         "                         [--game-port N] [--db PATH|URI] [--bots-after S] [--log-level LEVEL]\n"
          "                         [--max-per-address N] [--max-frames-per-second N] [--rooms N]\n"
          "                         [--tables N] [--seats N] [--bot-delay-ms N] [--move-seconds N]\n"
          "                         [--broadcast-ms N] [--idle-seconds N] [--role all|game|gate]\n"
          "                         [--server-id N] [--announce ADDRESS]\n"
-         "  A port of 0 takes a free port. LEVEL is error, warn, info or debug.\n";
+         "  A port of 0 takes a free port. LEVEL is error, warn, info or debug.\n"
+         "  --db takes a SQLite file or postgresql://USER@HOST:PORT/DBNAME (password in ~/.pgpass).\n";
 }
 
 bool parseOptions(const std::vector<std::string>& args, ServerOptions& o, std::string& error) {
@@ -137,6 +139,8 @@ bool parseOptions(const std::vector<std::string>& args, ServerOptions& o, std::s
       return false;
     }
   }
+  // Checked apart: the message must not show the URI, which might hold a password.
+  if (isPostgresUri(o.dbPath) && !checkPostgresUri(o.dbPath, error)) return false;
   return true;
 }
 

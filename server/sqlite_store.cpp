@@ -81,6 +81,11 @@ class SqliteStore final : public AccountStore {
       return false;
     }
     sqlite3_busy_timeout(db_, 2000);
+    if (int version = userVersion(); version > kSchemaVersion) {
+      error = "cannot use " + path + ": its schema is version " + std::to_string(version) +
+              ", newer than this server's " + std::to_string(kSchemaVersion) + "; run a newer sternhalma-server";
+      return false;
+    }
     if (!exec("PRAGMA journal_mode=WAL") || !exec("PRAGMA synchronous=NORMAL") || !migrate()) {
       error = std::string("cannot set up ") + path + ": " + sqlite3_errmsg(db_);
       return false;

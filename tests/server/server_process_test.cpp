@@ -11,6 +11,7 @@
 #include "protocol/hall_records.h"
 #include "server/account_store.h"
 #include "server/bot_moves.h"
+#include "tests/server/game_client.h"
 #include "tests/server/server_process.h"
 #include "tests/server/temp_dir.h"
 
@@ -19,32 +20,10 @@ namespace {
 
 class ServerProcessTest : public TempDirTest {
  protected:
-  // Logs in and returns the own user id (0 on failure); the room and user frames are skipped.
   uint32_t login(FrameClient& c, const std::string& name, const std::string& nick) {
-    auto greeting = c.waitReply();
-    if (!greeting || proto::replyCode(*greeting) != kResultOk) return 0;
-    proto::Login l;
-    l.userName = name;
-    l.nickName = nick;
-    l.gameId = kGameId;
-    c.send(l.frame());
-    auto r = c.waitReply();
-    if (!r || proto::replyCode(*r) != kResultOk) return 0;
-    c.send(proto::afterLoginFrame());
-    auto self = c.waitFor([](const Bytes& f) {
-      return proto::frameType(f) == kFrameGameData && proto::frameSubtype(f) == kSubUserInfo;
-    });
-    if (!self) return 0;
-    return proto::NormalUserDes::decode(proto::gamePayload(*self)).userId;
+    return loginClient(c, name, nick);
   }
-
-  static Bytes game(uint8_t subtype, Bytes payload = {}) {
-    return MakeGameData(kGameId, 0, subtype, payload);
-  }
-  static bool isGame(const Bytes& f, uint8_t subtype) {
-    return proto::frameType(f) == kFrameGameData && proto::frameSubtype(f) == subtype;
-  }
-
+  static Bytes game(uint8_t subtype, Bytes payload = {}) { return gameRequest(subtype, std::move(payload)); }
 };
 
 TEST_F(ServerProcessTest, ListHostGateAndHallNameThePortsTaken) {
@@ -109,53 +88,11 @@ TEST_F(ServerProcessTest, GameAgainstAComputerPlayerIsStoredAndKeptAcrossARestar
     ASSERT_TRUE(c.connect(server.port("game")));
     id = login(c, "e2e-device", "Tester");
     ASSERT_NE(id, 0u);
-    c.send(game(kSubSitDown, {1, 1}));
-    ASSERT_EQ(proto::replyCode(*c.waitReply()), kResultOk);
-    c.send(game(kSubReady));
-    ASSERT_EQ(proto::replyCode(*c.waitReply()), kResultOk);
-    c.send(game(kSubStart));
-    ASSERT_EQ(proto::replyCode(*c.waitReply()), kResultOk);
-    // The board as the traces draw it; our seat moves with the automatic choice.
-    proto::CheckersBoard board{};
-    std::optional<Bytes> over;
-    int moves = 0;
-    while (!over) {
-      auto f = c.next();
-      ASSERT_TRUE(f) << "no frame after " << moves << " moves";
-      if (isGame(*f, kSubGameInfo)) {
-        auto info = proto::CheckersGameInfo::decode(proto::gamePayload(*f));
-        ASSERT_EQ(info.seats(), (std::vector<uint8_t>{1, 2}));
-        InitCNCheckersBoard(board, info.seatList.data(), info.count);
-      } else if (isGame(*f, kSubGameTrace)) {
-        auto t = proto::TraceHead::decode(proto::gamePayload(*f));
-        if (t && t->traceType == kTraceMove) {
-          board[t->data[1]] = board[t->data[0]];
-          board[t->data[0]] = 0;
-          ++moves;
-        }
-      } else if (isGame(*f, kSubGameWait)) {
-        auto w = proto::GameWait::decode(proto::gamePayload(*f));
-        if (w && w->status == kWaitMove && w->mask == 0x01) {
-          int from, to;
-          Rand48 autoRandom(1);
-          srv::chooseAutoMove(board, 1, true, autoRandom, from, to);
-          proto::TraceHead t;
-          t.tableId = 1;
-          t.traceType = kTraceMove;
-          t.seat = 1;
-          t.data = {uint8_t(from), uint8_t(to)};
-          c.send(game(kSubGameTrace, t.encode()));
-        }
-      } else if (proto::frameType(*f) == kFrameReply) {
-        ASSERT_EQ(proto::replyCode(*f), kResultOk) << "a move was refused";
-      } else if (isGame(*f, kSubGameOver)) {
-        over = f;
-      }
-    }
-    auto record = proto::GameOver::decode(proto::gamePayload(*over));
-    ASSERT_EQ(record.entries.size(), 2u);
-    for (auto& e : record.entries)
-      if (e.seat == 1) change = e.change;
+    std::string playError;
+    auto over = playAgainstBots(c, playError);
+    ASSERT_TRUE(over) << playError;
+    ASSERT_EQ(proto::GameOver::decode(proto::gamePayload(*over)).entries.size(), 2u);
+    change = seatOneChange(*over);
     EXPECT_EQ(server.stop(SIGINT), 0);
   }
   ServerProcess again;
