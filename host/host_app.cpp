@@ -451,13 +451,17 @@ int App::screenshot() {
 }  // namespace
 
 std::string defaultResourceRoot(const char* argv0) {
-  std::string built = STERN_RESOURCE_DIR;
-  if (isDir(built)) return built;
   char exe[4096];
   ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
   std::string self = n > 0 ? std::string(exe, static_cast<std::size_t>(n)) : std::string(argv0 ? argv0 : "");
   auto slash = self.find_last_of('/');
   std::string dir = slash == std::string::npos ? "." : self.substr(0, slash);
+  // A folder with the sheets in it; an empty one left by an old install does not count.
+  auto holdsData = [](const std::string& root) { return isDir(eng::joinPath(root, "both")); };
+  for (const std::string& root : {eng::joinPath(dir, STERN_DATA_FROM_BIN), std::string(STERN_RESOURCE_DIR),
+                                  std::string(STERN_DATA_DIR)}) {
+    if (holdsData(root)) return root;
+  }
   return eng::joinPath(dir, "resources");
 }
 

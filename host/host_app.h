@@ -9,7 +9,8 @@
 
 namespace host {
 
-// The folder of resources compiled in (the build's), or beside the binary.
+// The data installed beside the binary (games/../share/sternhalma), else the build's resources,
+// else the configured data folder.
 std::string defaultResourceRoot(const char* argv0);
 
 // Runs the program; the process exit status.

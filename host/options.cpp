@@ -33,7 +33,7 @@ const char* usage() {
          "Chinese checkers in a window (needs a display; --screenshot works without one).\n"
          "  --device phone|tall|tablet   the screen shape played on (default phone)\n"
          "  --lang en|cn                 English or Chinese (default: the system's language)\n"
-         "  --resources DIR              the pictures, sounds and texts (default: the built ones)\n"
+         "  --resources DIR              the pictures, sounds and texts (default: the installed ones)\n"
          "  --offline                    run without the network (the game hall stays closed)\n"
          "  --server-address HOST        the hall and gate server for this run\n"
          "  --list-url URL               where the server list is fetched for this run (http://...)\n"

@@ -145,6 +145,13 @@ bool parseOptions(const std::vector<std::string>& args, ServerOptions& o, std::s
 }
 
 std::string defaultDatabasePath() {
+  // A systemd service's state folder (StateDirectory=), the first when it names several.
+  const char* state = std::getenv("STATE_DIRECTORY");
+  if (state && *state == '/') {
+    std::string first(state);
+    first = first.substr(0, first.find(':'));
+    return first + "/server.db";
+  }
   const char* xdg = std::getenv("XDG_DATA_HOME");
   std::string base;
   if (xdg && *xdg == '/') {

@@ -40,7 +40,8 @@ struct ServerOptions {
 bool parseOptions(const std::vector<std::string>& args, ServerOptions& out, std::string& error);
 const char* usageText();
 
-// $XDG_DATA_HOME/sternhalma/server.db, else ~/.local/share/sternhalma/server.db.
+// $STATE_DIRECTORY/server.db under systemd, else $XDG_DATA_HOME/sternhalma/server.db, else
+// ~/.local/share/sternhalma/server.db.
 std::string defaultDatabasePath();
 
 }  // namespace srv

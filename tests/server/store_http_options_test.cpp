@@ -150,11 +150,17 @@ TEST(ServerOptions, ParsesEveryOptionAndRefusesBadValues) {
   }
 }
 
-TEST(ServerOptions, DefaultDatabaseLivesInTheDataFolder) {
+TEST(ServerOptions, DefaultDatabaseLivesInTheStateOrDataFolder) {
   const char* saved = getenv("XDG_DATA_HOME");
   std::string keep = saved ? saved : "";
   std::string home = getenv("HOME") ? getenv("HOME") : "";
   setenv("XDG_DATA_HOME", "/data/home", 1);
+  // A systemd service's state folder comes first (the first of several); a relative one is ignored.
+  setenv("STATE_DIRECTORY", "/var/lib/sternhalma:/var/lib/other", 1);
+  EXPECT_EQ(srv::defaultDatabasePath(), "/var/lib/sternhalma/server.db");
+  setenv("STATE_DIRECTORY", "var/lib/sternhalma", 1);
+  EXPECT_EQ(srv::defaultDatabasePath(), "/data/home/sternhalma/server.db");
+  unsetenv("STATE_DIRECTORY");
   EXPECT_EQ(srv::defaultDatabasePath(), "/data/home/sternhalma/server.db");
   setenv("XDG_DATA_HOME", "relative", 1);  // not absolute: ignored
   setenv("HOME", "/home/someone", 1);

@@ -4,7 +4,8 @@
 //                 pointer strip, the digit atlas and the string tables
 //   <out>/all     every sheet frame once more as a picture of its own
 //   <out>/sounds  sound effects and music
-// Usage: stern_assetgen --out DIR --strings DIR
+//   ICONS/...     with --icons: the desktop icon in the icon theme's layout
+// Usage: stern_assetgen --out DIR --strings DIR [--icons DIR --icon-name NAME]
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>
@@ -24,6 +25,7 @@
 
 #include "tools/assetgen/atlas.h"
 #include "tools/assetgen/audio.h"
+#include "tools/assetgen/icon.h"
 #include "tools/assetgen/pictures.h"
 #include "tools/assetgen/sheets.h"
 
@@ -98,18 +100,24 @@ bool writePicture(const Image& img, const fs::path& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  fs::path out, strings;
-  for (int i = 1; i + 1 < argc; i += 2) {
+  fs::path out, strings, icons;
+  std::string iconName;
+  bool parsed = argc % 2 == 1;
+  for (int i = 1; parsed && i + 1 < argc; i += 2) {
     if (std::strcmp(argv[i], "--out") == 0) {
       out = argv[i + 1];
     } else if (std::strcmp(argv[i], "--strings") == 0) {
       strings = argv[i + 1];
+    } else if (std::strcmp(argv[i], "--icons") == 0) {
+      icons = argv[i + 1];
+    } else if (std::strcmp(argv[i], "--icon-name") == 0) {
+      iconName = argv[i + 1];
     } else {
-      break;
+      parsed = false;
     }
   }
-  if (out.empty() || strings.empty() || argc != 5) {
-    std::fprintf(stderr, "usage: stern_assetgen --out DIR --strings DIR\n");
+  if (!parsed || out.empty() || strings.empty() || icons.empty() != iconName.empty()) {
+    std::fprintf(stderr, "usage: stern_assetgen --out DIR --strings DIR [--icons DIR --icon-name NAME]\n");
     return 2;
   }
   const fs::path both = out / "both", all = out / "all", sounds = out / "sounds";
@@ -168,6 +176,7 @@ int main(int argc, char** argv) {
       ok = false;
     }
   }
+  if (!icons.empty() && !writeIcons(icons, iconName)) ok = false;
   // Hand back the font caches so leak checkers (the sanitizer build runs this at build
   // time) see only what this program itself might lose.
   cat.clear();
