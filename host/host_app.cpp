@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "engine/audio.h"
 #include "engine/director.h"
@@ -28,6 +30,7 @@
 #include "host/keys.h"
 #include "host/online.h"
 #include "host/overlay.h"
+#include "host/renderer_choice.h"
 #include "host/scenes.h"
 #include "host/wheel.h"
 #include "shell/app_delegate.h"
@@ -74,6 +77,13 @@ class App {
   void handle(const SDL_Event& e);
   eng::Point toFramePixels(int x, int y) const;
   void touch(int phase, int x, int y);
+  // The window's SDL renderer of that kind (the software one when it cannot be had).
+  SDL_Renderer* makeSdlRenderer(RendererKind kind) const;
+  // Draws from now on with a new renderer of that kind.
+  void switchRenderer(RendererKind kind);
+  // Takes the GL probe's answer once it is there (waiting up to `timeoutMs`).
+  void settleRenderer(int timeoutMs);
+  void reportRenderer(const std::optional<std::string>& glRenderer) const;
 
   const Options& options_;
   int deviceW_ = 640, deviceH_ = 960;
@@ -85,6 +95,7 @@ class App {
   std::unique_ptr<eng::sdl::SdlRenderer> renderer_;
   std::unique_ptr<DesktopServices> services_;
   std::unique_ptr<Overlay> overlay_;
+  GlProbe probe_;
   AppDelegate delegate_;
   bool started_ = false;
   bool background_ = false;
@@ -152,6 +163,8 @@ int App::start(const char* argv0) {
   // sliding one would move them into the heap after the first was freed, where
   // the screens gone leave megabytes held.
   mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+  // Started first: the child loads a GL driver while this process opens its window.
+  if (!offscreen && needsGlProbe(options_.renderer, std::getenv("SDL_RENDER_DRIVER"))) probe_.start();
   // A screenshot needs no display: it draws into a surface with the software renderer.
   if (SDL_Init(offscreen ? 0 : SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     std::fprintf(stderr, "sternhalma: cannot start SDL: %s\n", SDL_GetError());
@@ -187,8 +200,14 @@ int App::start(const char* argv0) {
       std::fprintf(stderr, "sternhalma: cannot open a window: %s\n", SDL_GetError());
       return 1;
     }
-    sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-    if (!sdlRenderer_) sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    // Until the GL probe answers, the software renderer: it starts fastest, and
+    // where the answer is a real GPU the window changes over when it comes.
+    std::optional<std::string> gl;
+    const bool answered = !probe_.running() || probe_.poll(0, &gl);
+    sdlRenderer_ =
+        makeSdlRenderer(answered ? chooseRenderer(options_.renderer, std::getenv("SDL_RENDER_DRIVER"), gl)
+                                 : RendererKind::kSoftware);
+    if (answered) reportRenderer(gl);
     SDL_StopTextInput();
   }
   if (!sdlRenderer_) {
@@ -264,6 +283,63 @@ int App::start(const char* argv0) {
   }
   syncFrameSize();
   return -1;
+}
+
+SDL_Renderer* App::makeSdlRenderer(RendererKind kind) const {
+  SDL_Renderer* r = nullptr;
+  if (kind == RendererKind::kSoftware) {
+    r = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  } else if (kind == RendererKind::kAccelerated) {
+    // The first accelerated driver, whatever SDL_RENDER_DRIVER says.
+    for (int i = 0, n = SDL_GetNumRenderDrivers(); i < n && !r; ++i) {
+      SDL_RendererInfo info;
+      if (SDL_GetRenderDriverInfo(i, &info) == 0 && (info.flags & SDL_RENDERER_ACCELERATED))
+        r = SDL_CreateRenderer(window_, i, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    }
+  } else {
+    r = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+  }
+  if (!r) r = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  return r;
+}
+
+void App::reportRenderer(const std::optional<std::string>& glRenderer) const {
+  SDL_RendererInfo info;
+  if (!sdlRenderer_ || SDL_GetRendererInfo(sdlRenderer_, &info) != 0) return;
+  std::string why;
+  if (glRenderer) {
+    why = "; OpenGL here is " + shown(*glRenderer) +
+          (isSoftwareRasteriser(*glRenderer) ? ", a software rasteriser" : "");
+  } else if (options_.renderer == RendererOption::kAuto && !std::getenv("SDL_RENDER_DRIVER")) {
+    why = "; no OpenGL here";
+  }
+  std::fprintf(stderr, "sternhalma: drawing with SDL's %s renderer%s\n", info.name, why.c_str());
+}
+
+void App::settleRenderer(int timeoutMs) {
+  std::optional<std::string> gl;
+  if (!probe_.running() || !probe_.poll(timeoutMs, &gl)) return;
+  const RendererKind kind = chooseRenderer(options_.renderer, nullptr, gl);
+  if (kind != RendererKind::kSoftware) switchRenderer(kind);
+  reportRenderer(gl);
+}
+
+void App::switchRenderer(RendererKind kind) {
+  // The engine's textures read their pictures again into the new renderer.
+  eng::Director* d = eng::Director::getInstance();
+  d->setRenderer(nullptr);
+  renderer_.reset();
+  SDL_DestroyRenderer(sdlRenderer_);
+  sdlRenderer_ = makeSdlRenderer(kind);
+  if (!sdlRenderer_) {
+    std::fprintf(stderr, "sternhalma: cannot draw: %s\n", SDL_GetError());
+    quit_ = true;
+    return;
+  }
+  renderer_ = std::make_unique<eng::sdl::SdlRenderer>(sdlRenderer_, *fonts_);
+  d->setRenderer(renderer_.get());
+  syncFrameSize();
+  redraw_ = true;
 }
 
 void App::syncFrameSize() {
@@ -396,6 +472,7 @@ int App::loop() {
   while (!quit_ && !d->hasEnded()) {
     SDL_Event e;
     while (SDL_PollEvent(&e)) handle(e);
+    if (probe_.running()) settleRenderer(0);
     if (quit_) break;
     if (redraw_ && !first) {
       // Exposed, resized or restored: the window shows nothing sensible until

@@ -38,6 +38,8 @@ const char* usage() {
          "  --server-address HOST        the hall and gate server for this run\n"
          "  --list-url URL               where the server list is fetched for this run (http://...)\n"
          "  --scene NAME                 start on one screen: splash, title, help, menu, game, login, room, table\n"
+         "  --renderer software|accelerated  SDL's software or GPU renderer (default: software where\n"
+         "                               OpenGL is only a software rasteriser, else accelerated)\n"
          "  --screenshot FILE.png        draw without a window and save one picture, then exit\n"
          "  --after SECONDS              with --screenshot: the time played before it (default 1)\n"
          "  -h, --help                   this list\n";
@@ -88,6 +90,15 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
       if (!value(&v)) return fail("--list-url needs a URL");
       if (!validListUrl(v)) return fail("bad --list-url '" + shown(v) + "' (http://HOST[:PORT]/PATH)");
       o.listUrl = v;
+    } else if (a == "--renderer") {
+      if (!value(&v)) return fail("--renderer needs a value");
+      if (v == "software") {
+        o.renderer = RendererOption::kSoftware;
+      } else if (v == "accelerated") {
+        o.renderer = RendererOption::kAccelerated;
+      } else {
+        return fail("unknown renderer '" + shown(v) + "' (software or accelerated)");
+      }
     } else if (a == "--scene") {
       if (!value(&v) || v.empty()) return fail("--scene needs a name");
       o.scene = v;

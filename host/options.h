@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "host/renderer_choice.h"
+
 namespace host {
 
 enum class Device { kPhone, kTall, kTablet };
@@ -17,6 +19,7 @@ struct Options {
   std::string resources;      // empty: the built-in default
   std::string serverAddress;  // empty: the build's default hall and gate server
   std::string listUrl;        // empty: the build's server-list URL
+  RendererOption renderer = RendererOption::kAuto;
   bool offline = false;
   bool help = false;
 };

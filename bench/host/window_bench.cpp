@@ -1,6 +1,7 @@
 // The desktop program in a real window under Xvfb: CPU seconds per second of wall
-// time and resident memory on each screen, with the software and the default
-// renderer, and start-up to the first picture in the window.
+// time and resident memory on each screen, with the software, the accelerated
+// and the default renderer (the program's own choice), and start-up to the first
+// picture in the window.
 //
 // STERN_BENCH_BINARY runs another build of the program (a "before" figure).
 #include <X11/Xlib.h>
@@ -137,11 +138,17 @@ std::string makeConfig(const std::string& tag, const std::vector<int>& seats) {
   return base;
 }
 
-std::vector<std::string> environment(const std::string& config, bool software) {
-  std::vector<std::string> env{"DISPLAY=" + Display::shared().name(), "HOME=" + config,
-                               "XDG_CONFIG_HOME=" + config, "PATH=/usr/bin:/bin"};
-  if (software) env.push_back("SDL_RENDER_DRIVER=software");
-  return env;
+std::vector<std::string> environment(const std::string& config) {
+  return {"DISPLAY=" + Display::shared().name(), "HOME=" + config, "XDG_CONFIG_HOME=" + config,
+          "PATH=/usr/bin:/bin"};
+}
+
+// Benchmark argument: 0 software, 1 accelerated, 2 the program's default.
+const char* const kRendererNames[] = {"software", "accelerated", "default"};
+std::vector<std::string> withRenderer(std::vector<std::string> args, int64_t renderer) {
+  if (renderer == 0) args.insert(args.end(), {"--renderer", "software"});
+  if (renderer == 1) args.insert(args.end(), {"--renderer", "accelerated"});
+  return args;
 }
 
 // utime + stime of a process, in seconds.
@@ -236,19 +243,19 @@ const Screen kScreens[] = {
     {"game_via_title_and_menu", "title", {0, -1, -1, 5}, {{320, 240}, {448, 86}}},
 };
 
-// Arguments: screen index, renderer (0 software, 1 default).
+// Arguments: screen index, renderer.
 void BM_WindowScreen(benchmark::State& state) {
   const Screen& screen = kScreens[state.range(0)];
-  const bool software = state.range(1) == 0;
-  state.SetLabel(std::string(screen.name) + (software ? " software" : " default"));
+  state.SetLabel(std::string(screen.name) + " " + kRendererNames[state.range(1)]);
   if (!Display::shared().ok()) {
     state.SkipWithError("no Xvfb");
     return;
   }
   for (auto _ : state) {
     const std::string config = makeConfig(screen.name, screen.seats);
-    pid_t pid = spawn({binary(), "--resources", STERN_RESOURCE_DIR, "--scene", screen.scene},
-                      environment(config, software));
+    pid_t pid = spawn(
+        withRenderer({binary(), "--resources", STERN_RESOURCE_DIR, "--scene", screen.scene}, state.range(1)),
+        environment(config));
     if (pid <= 0) {
       state.SkipWithError("cannot start the program");
       return;
@@ -280,7 +287,7 @@ void BM_WindowScreen(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_WindowScreen)
-    ->ArgsProduct({{0, 1, 2, 3, 4, 5}, {0, 1}})
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5}, {0, 1, 2}})
     ->UseManualTime()
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
@@ -304,8 +311,7 @@ bool windowShowsAPicture(::Display* x) {
 // From starting the program to its first picture in the window (the splash),
 // polled every millisecond.
 void BM_WindowStartupToFirstFrame(benchmark::State& state) {
-  const bool software = state.range(0) == 0;
-  state.SetLabel(software ? "software" : "default");
+  state.SetLabel(kRendererNames[state.range(0)]);
   if (!Display::shared().ok()) {
     state.SkipWithError("no Xvfb");
     return;
@@ -314,7 +320,8 @@ void BM_WindowStartupToFirstFrame(benchmark::State& state) {
   const std::string config = makeConfig("startup", {0, 5});
   for (auto _ : state) {
     const auto t0 = Clock::now();
-    pid_t pid = spawn({binary(), "--resources", STERN_RESOURCE_DIR}, environment(config, software));
+    pid_t pid = spawn(withRenderer({binary(), "--resources", STERN_RESOURCE_DIR}, state.range(0)),
+                      environment(config));
     bool shown = false;
     while (pid > 0 && !shown && Clock::now() - t0 < std::chrono::seconds(30)) {
       shown = windowShowsAPicture(x);
@@ -330,8 +337,7 @@ void BM_WindowStartupToFirstFrame(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_WindowStartupToFirstFrame)
-    ->Arg(0)
-    ->Arg(1)
+    ->DenseRange(0, 2)
     ->UseManualTime()
     ->Iterations(1)
     ->Repetitions(15)

@@ -170,6 +170,7 @@ class Session:
         lsan = self.env.get("LSAN_OPTIONS", "")
         self.env["LSAN_OPTIONS"] = (lsan + ":" if lsan else "") + "suppressions=" + supp
         self.xvfb = self.app = None
+        self.extra_args = []  # more arguments for the program
         self.window = None
         self.shots = 0
         self.prefix = ""
@@ -214,7 +215,8 @@ class Session:
         asan = env.get("ASAN_OPTIONS", "")
         env["ASAN_OPTIONS"] = (asan + ":" if asan else "") + "detect_leaks=0"
         self.app = subprocess.Popen(
-            [self.args.binary, "--device", self.device, "--lang", self.lang], env=env, stdout=log, stderr=log,
+            [self.args.binary, "--device", self.device, "--lang", self.lang, *self.extra_args], env=env,
+            stdout=log, stderr=log,
             preexec_fn=end_with_parent,
         )
         deadline = time.monotonic() + WAIT
@@ -411,16 +413,21 @@ def shows_other_than(name, refs, limit=12.0):
 
 
 def picture_at(name, x, y, resources, limit=40.0):
-    """The generated picture `name` is drawn centred at (x, y): compares its opaque middle."""
+    """The generated picture `name` is drawn centred at (x, y): compares its opaque middle.
+    A centre between pixels may be drawn a pixel either way (SDL's software renderer cuts
+    fractions off, GL blends them), so the best of the places a pixel around counts."""
     pic = load_png(os.path.join(resources, "all", name))
     r = max(2, min(pic.width, pic.height) // 6)
     want = pic.patch(pic.width / 2, pic.height / 2, r)
 
+    def d(picture):
+        return min(distance(picture.patch(x + dx, y + dy, r), want) for dx in (-1, 0, 1) for dy in (-1, 0, 1))
+
     def test(picture):
-        return distance(picture.patch(x, y, r), want) < limit
+        return d(picture) < limit
 
     def explain(picture):
-        return f"at ({x:.0f}, {y:.0f}) {distance(picture.patch(x, y, r), want):.1f} from {name} (need < {limit})"
+        return f"at ({x:.0f}, {y:.0f}) {d(picture):.1f} from {name} (need < {limit})"
 
     return Check(test, explain)
 

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -62,9 +63,10 @@ std::string readAll(const std::string& path) {
 
 TEST(Options, ParsesWhatTheHostTakes) {
   std::string error;
-  auto o = host::parseOptions({"--device", "tablet", "--lang", "cn", "--offline", "--scene", "game",
-                               "--screenshot", "x.png", "--after", "2.5", "--resources", "/r"},
-                              &error);
+  auto o = host::parseOptions(
+      {"--device", "tablet", "--lang", "cn", "--offline", "--scene", "game", "--screenshot", "x.png",
+       "--after", "2.5", "--resources", "/r", "--renderer", "accelerated"},
+      &error);
   ASSERT_TRUE(o) << error;
   EXPECT_EQ(o->device, host::Device::kTablet);
   EXPECT_EQ(o->lang, "cn");
@@ -73,10 +75,12 @@ TEST(Options, ParsesWhatTheHostTakes) {
   EXPECT_EQ(o->screenshot, "x.png");
   EXPECT_DOUBLE_EQ(o->after, 2.5);
   EXPECT_EQ(o->resources, "/r");
+  EXPECT_EQ(o->renderer, host::RendererOption::kAccelerated);
   auto d = host::parseOptions({}, &error);
   ASSERT_TRUE(d);
   EXPECT_EQ(d->device, host::Device::kPhone);
   EXPECT_DOUBLE_EQ(d->after, 1.0);
+  EXPECT_EQ(d->renderer, host::RendererOption::kAuto);
 }
 
 TEST(Options, HelpListsEveryOptionOnALineOfItsOwn) {
@@ -92,6 +96,7 @@ TEST(Options, HelpListsEveryOptionOnALineOfItsOwn) {
       {"--scene", "title"},
       {"--screenshot", "x.png"},
       {"--after", "1"},
+      {"--renderer", "software"},
       {"--help"},
   };
   for (const auto& o : options) {
@@ -111,6 +116,7 @@ TEST(Options, RefusesBadInputWithOneLine) {
       {"--device", "watch"}, {"--device"},      {"--lang", "fr"},     {"--after", "-1"},
       {"--after", "1e999"},  {"--after", "2s"}, {"--after", "nan"},   {"--screenshot"},
       {"--bogus"},           {"--scene", ""},   {"--device", "a\nb"}, {"--bogus\n\x1b[2J"},
+      {"--renderer", "gpu"}, {"--renderer"},
   };
   for (const auto& args : bad) {
     std::string error;
@@ -185,6 +191,54 @@ TEST(Online, StartUpAppliesOverridesAndTheTitlePurgesTheHall) {
   LineScene::setHallPurge(nullptr);
   LineSettings::overrideDefaultServerAddress(address);
   LineSettings::overrideServerListUrl(url);
+}
+
+// ---- renderer choice ----
+
+TEST(RendererChoice, SoftwareRasterisersAreToldFromGpusByTheirGlRendererString) {
+  struct Case {
+    const char* gl;
+    bool software;
+  };
+  const Case cases[] = {
+      {"llvmpipe (LLVM 15.0.6, 256 bits)", true},
+      {"softpipe", true},
+      {"Mesa DRI swrast", true},
+      {"Software Rasterizer", true},
+      {"Google SwiftShader", true},
+      {"AMD Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49, 6.1.0-9-amd64)", false},
+      {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+      {"NVIDIA GeForce GTX 1060 6GB/PCIe/SSE2", false},
+      {"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(host::isSoftwareRasteriser(c.gl), c.software) << c.gl;
+}
+
+TEST(RendererChoice, TheOptionThenTheEnvironmentThenTheGlString) {
+  using host::RendererKind;
+  using host::RendererOption;
+  const std::optional<std::string> gpu = "AMD Radeon RX 6600 (navi23, LLVM 15.0.6)";
+  const std::optional<std::string> cpu = "llvmpipe (LLVM 15.0.6, 256 bits)";
+  struct Case {
+    RendererOption option;
+    const char* env;
+    std::optional<std::string> gl;
+    RendererKind want;
+  };
+  const Case cases[] = {
+      {RendererOption::kAuto, nullptr, cpu, RendererKind::kSoftware},
+      {RendererOption::kAuto, nullptr, gpu, RendererKind::kAccelerated},
+      {RendererOption::kAuto, nullptr, std::nullopt, RendererKind::kSoftware},  // no GL at all
+      {RendererOption::kAuto, "", gpu, RendererKind::kAccelerated},             // set but empty: unset
+      {RendererOption::kAuto, "opengl", cpu, RendererKind::kAsSdlChooses},
+      {RendererOption::kAuto, "software", gpu, RendererKind::kAsSdlChooses},
+      {RendererOption::kSoftware, "opengl", gpu, RendererKind::kSoftware},
+      {RendererOption::kAccelerated, "software", cpu, RendererKind::kAccelerated},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(host::chooseRenderer(c.option, c.env, c.gl), c.want)
+        << static_cast<int>(c.option) << " " << (c.env ? c.env : "(unset)") << " " << c.gl.value_or("(none)");
+  }
 }
 
 // ---- services ----
@@ -495,7 +549,8 @@ TEST(Program, TableSceneShowsARecordedGameInPlay) {
   for (const char* device : {"phone", "tall", "tablet"}) {
     std::string config = freshFolder(std::string("table_") + device);
     std::string png = config + "/table.png";
-    HostRun r = runHost({"--scene", "table", "--device", device, "--screenshot", png, "--after", "3"}, config);
+    HostRun r =
+        runHost({"--scene", "table", "--device", device, "--screenshot", png, "--after", "3"}, config);
     ASSERT_EQ(r.status, 0) << device << ": " << r.err;
     SDL_Surface* shot = IMG_Load(png.c_str());
     ASSERT_NE(shot, nullptr);

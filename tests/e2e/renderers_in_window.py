@@ -1,0 +1,89 @@
+#!/usr/bin/env python3
+"""The desktop program in a real (virtual) window with each renderer.
+
+For `--renderer software`, `--renderer accelerated` and no option: a fresh first run shows
+the first help page as the program's own offscreen picture of it, the pages swipe on, and
+the start button leads to the title; the program's log names the renderer it draws with.
+Without the option the program reads the GL renderer string; under Xvfb that is always
+Mesa's software rasteriser, so it must choose SDL's software renderer and say why.
+Exits 77 when a tool is missing.
+"""
+import argparse
+import os
+import re
+import shutil
+import signal
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import play_in_window as w  # noqa: E402  (the window session and the screen checks)
+
+SKIP = 77
+# The option given, and what the log must say.
+RUNS = (
+    (["--renderer", "software"], r"drawing with SDL's software renderer\n"),
+    (["--renderer", "accelerated"], r"drawing with SDL's opengl renderer\n"),
+    ([], r"drawing with SDL's software renderer; OpenGL here is .*, a software rasteriser\n"),
+)
+
+
+def first_screens(s, refs, resources):
+    s.wait_for("the first help page", w.shows_scene("help", refs))
+    w.swipe_pages(s, (2, 3))
+    start = (0.5 * w.W, 0.18 * w.H)
+    s.wait_for("the start button of the last help page", w.picture_at("btnStart_EN.png", *start, resources))
+    s.click(*start)
+    s.wait_for("the title", w.shows_scene("title", refs))
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--binary", required=True)
+    ap.add_argument("--resources", required=True)
+    ap.add_argument("--out", required=True)
+    args = ap.parse_args()
+    for tool in ("Xvfb", "xdotool", "import", "convert"):
+        if not shutil.which(tool):
+            print(f"skipped: {tool} is not installed", file=sys.stderr)
+            return SKIP
+    os.makedirs(args.out, exist_ok=True)
+    for old in os.listdir(args.out):
+        if old.endswith(".png") or old == "sternhalma.log":
+            os.remove(os.path.join(args.out, old))
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
+    log_path = os.path.join(args.out, "sternhalma.log")
+    with tempfile.TemporaryDirectory(prefix="stern-renderers-") as work:
+        s = w.Session(args, work)
+        try:
+            s.start_display()
+            refs = {"help": s.reference("help"), "title": s.reference("title")}
+            for extra, said in RUNS:
+                name = " ".join(extra) or "no option"
+                s.prefix = (extra[-1] if extra else "auto") + "-"
+                # A first run each time: a configuration folder of its own.
+                s.env["XDG_CONFIG_HOME"] = tempfile.mkdtemp(dir=work, prefix="config-")
+                s.extra_args = extra
+                start = os.path.getsize(log_path) if os.path.exists(log_path) else 0
+                s.window = None
+                s.start_app()
+                first_screens(s, refs, args.resources)
+                s.keep("title")
+                with open(log_path, errors="replace") as f:
+                    f.seek(start)
+                    text = f.read()
+                if not re.search(said, text):
+                    raise w.Failure(f"with {name} the log does not say /{said.strip()}/; it says: {text.strip()}")
+                s.app.terminate()
+                s.app.wait(w.WAIT)
+        except w.Failure as e:
+            print(f"FAILED: {e} (screenshots and the program's log in {args.out})", file=sys.stderr)
+            return 1
+        finally:
+            s.stop()
+    print(f"passed; screenshots in {args.out}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
