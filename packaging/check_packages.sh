@@ -3,7 +3,8 @@
 # 1. `cmake --install` into a scratch prefix: the layout, desktop-file-validate, appstreamcli.
 # 2. CPack's packages: lintian without errors, unpacked into a scratch root (dpkg -x), the unit
 #    accepted by systemd-analyze, the installed program's screenshot without --resources, and
-#    the installed server with the installed command-line tool playing a short game.
+#    the installed server with the installed command-line tool playing a short game, seen in
+#    its /metrics.
 # Exit status 77 (skipped) when a tool is missing.
 set -euo pipefail
 build="$1" id="$2"
@@ -85,4 +86,17 @@ game="$(sed -n 's/^listening game \(.*\)$/\1/p' "$tmp/server.out")"
 "$root/usr/bin/sternhalma-cli" play --server "$game" --kind Jumper --games 1 --timeout 120 >"$tmp/play.out" 2>&1 ||
   { cat "$tmp/play.out"; tail -n 20 "$tmp/server.log"; fail "the installed CLI did not play a game"; }
 tail -n 3 "$tmp/play.out"
+# The game shows in the installed server's metrics, and its health check answers.
+http_get() {
+  local port="$1" path="$2"
+  exec 3<>"/dev/tcp/127.0.0.1/$port"
+  printf 'GET %s HTTP/1.0\r\n\r\n' "$path" >&3
+  cat <&3
+  exec 3<&-
+}
+http_port="$(sed -n 's/^listening list [0-9.]*:\([0-9]*\)$/\1/p' "$tmp/server.out")"
+http_get "$http_port" /healthz | head -n 1 | grep -q '^HTTP/1.1 200' || fail "the installed server's /healthz"
+http_get "$http_port" /metrics >"$tmp/metrics.txt"
+grep -q '^sternhalma_games_finished_total{server_id="1"} 1$' "$tmp/metrics.txt" ||
+  { cat "$tmp/metrics.txt"; fail "the installed server's /metrics does not count the game"; }
 echo "ok"

@@ -3,9 +3,10 @@
 namespace srv {
 namespace {
 
-std::string reply(int code, const char* reason, const std::string& body) {
-  return "HTTP/1.1 " + std::to_string(code) + " " + reason +
-         "\r\nContent-Type: text/plain\r\nContent-Length: " + std::to_string(body.size()) +
+std::string reply(int code, const char* reason, const std::string& body,
+                  const std::string& contentType = "text/plain") {
+  return "HTTP/1.1 " + std::to_string(code) + " " + reason + "\r\nContent-Type: " + contentType +
+         "\r\nContent-Length: " + std::to_string(body.size()) +
          "\r\nConnection: close\r\n\r\n" + body;
 }
 
@@ -17,6 +18,16 @@ bool knownVersion(const std::string& v) {
 }  // namespace
 
 HttpStatus answerHttp(const std::string& received, const std::string& gateLine, std::string& response) {
+  return answerHttp(
+      received,
+      [&gateLine](const std::string& path) -> std::optional<HttpPage> {
+        if (path != kListPath) return std::nullopt;
+        return HttpPage{200, "text/plain", gateLine + "\r\n"};
+      },
+      response);
+}
+
+HttpStatus answerHttp(const std::string& received, const HttpPages& pages, std::string& response) {
   size_t end = received.find("\r\n\r\n");
   size_t endLf = received.find("\n\n");
   if (end == std::string::npos && endLf == std::string::npos) {
@@ -41,12 +52,13 @@ HttpStatus answerHttp(const std::string& received, const std::string& gateLine, 
   }
   std::string method = line.substr(0, sp1);
   std::string path = line.substr(sp1 + 1, sp2 - sp1 - 1);
+  std::optional<HttpPage> page;
   if (method != "GET" && method != "HEAD") {
     response = reply(405, "Method Not Allowed", "");
-  } else if (path != kListPath) {
+  } else if (!(page = pages(path))) {
     response = reply(404, "Not Found", "not found\n");
   } else {
-    response = reply(200, "OK", gateLine + "\r\n");
+    response = reply(page->code, page->code == 200 ? "OK" : "Service Unavailable", page->body, page->contentType);
   }
   if (method == "HEAD") response = response.substr(0, response.find("\r\n\r\n") + 4);
   return HttpStatus::kAnswered;

@@ -1,6 +1,9 @@
 #pragma once
-// The list host's one answer: "/games/vantrell.txt" names the gate, anything else is 404.
+// The HTTP port's answers: "/games/vantrell.txt" names the gate; the server adds its own pages
+// (metrics, health); anything else is 404.
 #include <cstddef>
+#include <functional>
+#include <optional>
 #include <string>
 
 namespace srv {
@@ -16,5 +19,15 @@ enum class HttpStatus { kIncomplete, kAnswered };
 // 200 with `gateLine` for the list, 404 for another path, 405 for another method,
 // 400 for a malformed or oversized request.
 HttpStatus answerHttp(const std::string& received, const std::string& gateLine, std::string& response);
+
+struct HttpPage {
+  int code = 200;  // 200 or 503
+  std::string contentType = "text/plain";
+  std::string body;
+};
+// The page of a path as requested (a query included), or nothing for 404.
+using HttpPages = std::function<std::optional<HttpPage>(const std::string& path)>;
+// As above, with the pages the caller serves.
+HttpStatus answerHttp(const std::string& received, const HttpPages& pages, std::string& response);
 
 }  // namespace srv

@@ -135,7 +135,7 @@ void Lobby::disconnect(int session, double now) {
   Session& s = *it->second;
   s.peer = nullptr;
   if (User* u = userById(s.userId)) {
-    logInfo("user " + str(u->id) + " disconnected");
+    logInfo("user disconnected", {{"user", str(u->id)}});
     u->session = nullptr;
     logout(*u, now);
   }
@@ -180,6 +180,7 @@ void Lobby::frame(int session, ByteSpan f, double now) {
 void Lobby::handleLogin(Session& s, ByteSpan f, double now) {
   auto login = proto::Login::decode(proto::generalPayload(f));
   if (!login || login->gameId != kGameId || login->userName.empty()) {
+    metrics_->refuse(LoginRefusal::kMalformed);
     reply(s, kResultFailure);
     s.closing = true;
     if (s.peer) s.peer->close();
@@ -189,10 +190,11 @@ void Lobby::handleLogin(Session& s, ByteSpan f, double now) {
   if (!store_.login(login->userName, login->nickName, account)) {
     const bool busy = !store_.reachable();
     if (busy) {
-      logWarn("a login refused: the account store is out of reach");
+      logWarn("login refused: the account store is out of reach", {{"reason", "store"}});
     } else {
-      logError("the account store refused a login");
+      logError("login refused: the account store failed", {{"reason", "store"}});
     }
+    metrics_->refuse(LoginRefusal::kStore);
     reply(s, busy ? kResultServerBusy : kResultFailure);
     s.closing = true;
     if (s.peer) s.peer->close();
@@ -210,7 +212,8 @@ void Lobby::handleLogin(Session& s, ByteSpan f, double now) {
     }
   }
   if (!room) {
-    logWarn("every room is full; login of user " + str(account.userId) + " refused");
+    logWarn("login refused: every room is full", {{"user", str(account.userId)}, {"reason", "full"}});
+    metrics_->refuse(LoginRefusal::kFull);
     reply(s, kResultFailure);
     s.closing = true;
     if (s.peer) s.peer->close();
@@ -228,7 +231,7 @@ void Lobby::handleLogin(Session& s, ByteSpan f, double now) {
   s.userId = u->id;
   User& ref = *u;
   users_[u->id] = std::move(u);
-  logInfo("user " + str(ref.id) + " logged in");
+  logInfo("user logged in", {{"user", str(ref.id)}});
   reply(s, kResultOk);
   for (auto& r : rooms_) {
     proto::NormalRoomDes des;
@@ -721,8 +724,8 @@ void Lobby::startGame(Table& t, double now) {
   t.aloneSince = -1;
   lonely_.erase(&t);
   running_.insert(&t);
-  logInfo("game starts at room " + str(t.room->id) + " table " + str(t.id) + " with " + str(seats.size()) +
-          " players");
+  metrics_->gamesStarted.add();
+  logInfo("game starts", {{"room", str(t.room->id)}, {"table", str(t.id)}, {"players", str(seats.size())}});
   sendToTable(t, proto::gameMessage(kGameId, t.id, kSubGameInfo, proto::CheckersGameInfo::withSeats(seats).encode()));
   broadcast(*t.room, {proto::BroadcastEntry::withSeat(t.game->players[seats[0]], kUserTableChanged, t.id, 0)});
   beginTurn(t, now);
@@ -770,6 +773,7 @@ void Lobby::playMove(Table& t, int seat, int from, int to, double now) {
                                                   static_cast<uint8_t>(to));
   sendToTable(t, proto::gameMessage(kGameId, 0, kSubGameTrace, trace.encode()));
   ++movesRelayed_;
+  metrics_->movesRelayed.add();
   g.turns.checkFinished(seat);
   if (g.turns.isGameOver()) {
     endGame(t, true, now);
@@ -833,7 +837,8 @@ void Lobby::endGame(Table& t, bool counted, double now) {
     counted = false;  // nothing was stored, so nothing is shown as changed
   }
   ++gamesFinished_;
-  logInfo("game over at room " + str(t.room->id) + " table " + str(t.id) + (counted ? "" : " (not counted)"));
+  metrics_->gamesFinished.add();
+  logInfo("game over", {{"room", str(t.room->id)}, {"table", str(t.id)}, {"counted", counted ? "yes" : "no"}});
   if (counted) {
     sendToTable(t, proto::gameMessage(kGameId, t.id, kSubGameOver, over.encode()));
     for (const GameResult& r : results) {
@@ -919,7 +924,7 @@ void Lobby::addBots(Table& t, double now) {
       if (!m->bot) sendUserInfo(*bot, *m);
     kind = kind % 5 + 1;
   }
-  logInfo("computer players join room " + str(t.room->id) + " table " + str(t.id));
+  logInfo("computer players join", {{"room", str(t.room->id)}, {"table", str(t.id)}});
   maybeStartGame(t, now);
 }
 

@@ -16,6 +16,7 @@
 #include "protocol/bytes.h"
 #include "protocol/game_records.h"
 #include "server/account_store.h"
+#include "server/metrics.h"
 
 namespace srv {
 
@@ -88,6 +89,9 @@ class Lobby {
 
   LobbyStats stats() const;
   const LobbyConfig& config() const { return config_; }
+  uint64_t movesRelayed() const { return movesRelayed_; }
+  // Where the games, moves and refused logins are counted (by default the lobby's own).
+  void setMetrics(ServerMetrics* metrics) { metrics_ = metrics ? metrics : &ownMetrics_; }
 
   struct User;
   struct Table;
@@ -161,6 +165,8 @@ class Lobby {
   int nextSession_ = 1;
   void noteDeadline(double at) { newDeadline_ = std::min(newDeadline_, at); }
   double newDeadline_ = kNoDeadline;
+  ServerMetrics ownMetrics_;
+  ServerMetrics* metrics_ = &ownMetrics_;
   uint64_t movesRelayed_ = 0;
   uint64_t gamesFinished_ = 0;
   std::set<Table*> running_;   // tables with a game

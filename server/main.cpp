@@ -29,6 +29,7 @@ int main(int argc, char** argv) {
     setrlimit(RLIMIT_NOFILE, &files);
   }
   srv::setLogLevel(options.logLevel);
+  srv::setLogFormat(options.logFormat);
   std::string db = options.dbPath.empty() ? srv::defaultDatabasePath() : options.dbPath;
   auto store = srv::openStore(db, options.serverId, error);
   if (!store) {

@@ -9,6 +9,7 @@
 #include "protocol/frame_cut.h"
 #include "server/http_list.h"
 #include "server/log.h"
+#include "server/metrics.h"
 
 namespace srv {
 
@@ -37,6 +38,7 @@ class Connection : public std::enable_shared_from_this<Connection>, public Peer 
     // A write is tried at once and falls back to the loop only for what would block.
     socket_.non_blocking(true, ec);
     if (role_ == kGame) {
+      server_.metrics().connectionsOpened.add();
       session_ = server_.lobby().connect(this, server_.now());
       inLobby_ = true;
     } else if (role_ == kHall) {
@@ -50,7 +52,8 @@ class Connection : public std::enable_shared_from_this<Connection>, public Peer 
   void send(ByteSpan frame) override {
     if (closed_ || closing_) return;
     if (pending_.size() + writing_.size() + frame.size() > kMaxPendingOutput) {
-      logWarn("dropping a connection that does not read what it is sent");
+      logWarn("dropping a connection that does not read what it is sent", {{"reason", "slow_reader"}});
+      server_.metrics().drop(DropReason::kSlowReader);
       shut();
       return;
     }
@@ -100,7 +103,10 @@ class Connection : public std::enable_shared_from_this<Connection>, public Peer 
         self->armTimer(left);
         return;
       }
-      if (self->role_ != kHttp && !self->closing_) logInfo("closing an idle connection");
+      if (self->role_ != kHttp && !self->closing_) {
+        logInfo("closing an idle connection", {{"reason", "idle"}});
+        self->server_.metrics().drop(DropReason::kIdle);
+      }
       self->shut();
     });
   }
@@ -112,9 +118,16 @@ class Connection : public std::enable_shared_from_this<Connection>, public Peer 
         self->shut();
         return;
       }
+      // A move is timed from its frame read until its table's frames are written.
+      const bool timed = self->role_ == kGame;
+      const auto readAt = timed ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point();
+      const uint64_t moves = timed ? self->server_.lobby().movesRelayed() : 0;
       self->received(n);
       if (self->closed_) return;
       self->server_.flushWrites();
+      if (timed && self->server_.lobby().movesRelayed() != moves)
+        self->server_.metrics().relayLatency.observe(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - readAt).count());
       self->read();
     });
   }
@@ -125,7 +138,8 @@ class Connection : public std::enable_shared_from_this<Connection>, public Peer 
     if (role_ == kHttp) {
       std::string text(in_.begin(), in_.end());
       std::string response;
-      if (answerHttp(text, server_.gateLine(socket_), response) == HttpStatus::kAnswered) {
+      HttpPages pages = [this](const std::string& path) { return server_.httpPage(path, socket_); };
+      if (answerHttp(text, pages, response) == HttpStatus::kAnswered) {
         send(ByteSpan(reinterpret_cast<const uint8_t*>(response.data()), response.size()));
         close();
       }
@@ -136,12 +150,14 @@ class Connection : public std::enable_shared_from_this<Connection>, public Peer 
       const proto::FrameCut cut = proto::cutFrame(ByteSpan(in_).subspan(at));
       if (cut.cut == proto::Cut::kNeedMore) break;
       if (cut.cut == proto::Cut::kTooShort) {
-        logInfo("closing a connection that sent a malformed frame");
+        logInfo("closing a connection that sent a malformed frame", {{"reason", "malformed"}});
+        server_.metrics().drop(DropReason::kMalformed);
         shut();
         return;
       }
       if (!countFrame()) {
-        logWarn("closing a connection that sends too fast");
+        logWarn("closing a connection that sends too fast", {{"reason", "too_fast"}});
+        server_.metrics().drop(DropReason::kTooFast);
         shut();
         return;
       }
@@ -248,6 +264,7 @@ class Connection : public std::enable_shared_from_this<Connection>, public Peer 
     socket_.close(ec);
     timer_.cancel();
     pending_.clear();
+    if (role_ == kGame) server_.metrics().connectionsClosed.add();
     if (inLobby_) {
       inLobby_ = false;
       server_.lobby().disconnect(session_, server_.now());
@@ -283,12 +300,15 @@ NetServer::NetServer(asio::io_context& io, const ServerOptions& options, Account
                      const LobbyConfig& lobbyConfig)
     : io_(io),
       options_(options),
-      store_(store),
-      lobby_(lobbyConfig, store),
+      measured_(store, metrics_),
+      store_(measured_),
+      lobby_(lobbyConfig, measured_),
       tick_(io),
       heartbeat_(io),
       signals_(io, SIGINT, SIGTERM),
-      start_(std::chrono::steady_clock::now()) {}
+      start_(std::chrono::steady_clock::now()) {
+  lobby_.setMetrics(&metrics_);
+}
 
 NetServer::~NetServer() = default;
 
@@ -324,7 +344,7 @@ bool NetServer::listen(const std::string& role, uint16_t port, bool required, st
   l.port = l.acceptor->local_endpoint().port();
   std::printf("listening %s %s:%u\n", role.c_str(), options_.listen.c_str(), l.port);
   std::fflush(stdout);
-  logInfo("listening " + role + " " + options_.listen + ":" + std::to_string(l.port));
+  logInfo("listening", {{"role", role}, {"address", options_.listen + ":" + std::to_string(l.port)}});
   auto& slot = listeners_[role];
   slot = std::move(l);
   accept(slot);
@@ -340,6 +360,10 @@ bool NetServer::start(std::string& error) {
     if (!listen("gate", options_.gatePort, true, error)) return false;
     if (!listen("hall", options_.hallPort, false, error)) return false;
     if (!listen("list", options_.httpPort, true, error)) return false;
+  } else if (!listen("http", options_.httpPort, false, error)) {
+    // A game server alone answers only metrics and health on its HTTP port; several on one
+    // machine need a port each, and one that has none still serves its games.
+    return false;
   }
   if (game) heartbeat();
   signals_.async_wait([this](const asio::error_code& ec, int signal) {
@@ -358,11 +382,12 @@ void NetServer::accept(Listener& l) {
       asio::error_code e2;
       auto remote = socket.remote_endpoint(e2);
       std::string address = e2 ? std::string("?") : remote.address().to_string();
-      Connection::Role role = l.role == "list"   ? Connection::kHttp
+      Connection::Role role = l.role == "list" || l.role == "http" ? Connection::kHttp
                               : l.role == "game" ? Connection::kGame
                                                  : Connection::kHall;
       if (!admit(address)) {
-        logWarn("too many connections from one address");
+        logWarn("too many connections from one address", {{"reason", "per_address"}});
+        metrics_.drop(DropReason::kPerAddress);
         if (role != Connection::kHttp) {
           Bytes barred = proto::Reply{kResultBanned}.encode();
           asio::write(socket, asio::buffer(barred), e2);
@@ -507,6 +532,24 @@ std::vector<LiveServer> NetServer::listedServers(const tcp::socket& via) {
   for (LiveServer& sv : out)
     if (sv.address == "0.0.0.0") sv.address = gameAddress(via);
   return out;
+}
+
+std::optional<HttpPage> NetServer::httpPage(const std::string& path, const tcp::socket& via) {
+  const std::string bare = path.substr(0, path.find('?'));
+  if (bare == "/metrics") {
+    LobbyStats st = lobby_.stats();
+    MetricGauges gauges;
+    gauges.loggedInUsers = st.users;
+    gauges.tablesPlaying = st.runningGames;
+    return HttpPage{200, kMetricsContentType, renderMetrics(metrics_, gauges, options_.serverId)};
+  }
+  if (bare == "/healthz") {
+    if (stopping_) return HttpPage{503, "text/plain", "stopping\n"};
+    if (!store_.reachable()) return HttpPage{503, "text/plain", "store unreachable\n"};
+    return HttpPage{200, "text/plain", "ok\n"};
+  }
+  if (path == kListPath && options_.role != ServerRole::kGame) return HttpPage{200, "text/plain", gateLine(via) + "\r\n"};
+  return std::nullopt;
 }
 
 std::string NetServer::gateLine(const tcp::socket& via) const {

@@ -11,6 +11,9 @@
 #include <vector>
 
 #include "server/account_store.h"
+#include "server/http_list.h"
+#include "server/measured_store.h"
+#include "server/metrics.h"
 #include "server/lobby.h"
 #include "server/options.h"
 
@@ -52,6 +55,9 @@ class NetServer {
   bool inTick() const { return inTick_; }
   void flushWrites();
   std::string gateLine(const asio::ip::tcp::socket& via) const;
+  // The HTTP port's pages: the list file (not on a game server alone), /metrics and /healthz.
+  std::optional<HttpPage> httpPage(const std::string& path, const asio::ip::tcp::socket& via);
+  ServerMetrics& metrics() { return metrics_; }
   std::string gameAddress(const asio::ip::tcp::socket& via) const;
   // The game servers the gate lists: this process's own (when it is one) and the live ones in the store.
   std::vector<LiveServer> listedServers(const asio::ip::tcp::socket& via);
@@ -80,6 +86,8 @@ class NetServer {
 
   asio::io_context& io_;
   ServerOptions options_;
+  ServerMetrics metrics_;
+  MeasuredStore measured_;  // the store as every caller reaches it, timed and counted
   AccountStore& store_;
   Lobby lobby_;
   std::map<std::string, Listener> listeners_;

@@ -37,9 +37,10 @@ const char* usageText() {
          "                         [--max-per-address N] [--max-frames-per-second N] [--rooms N]\n"
          "                         [--tables N] [--seats N] [--bot-delay-ms N] [--move-seconds N]\n"
          "                         [--broadcast-ms N] [--idle-seconds N] [--role all|game|gate]\n"
-         "                         [--server-id N] [--announce ADDRESS]\n"
+         "                         [--server-id N] [--announce ADDRESS] [--log-format text|json]\n"
          "  A port of 0 takes a free port. LEVEL is error, warn, info or debug.\n"
-         "  --db takes a SQLite file or postgresql://USER@HOST:PORT/DBNAME (password in ~/.pgpass).\n";
+         "  --db takes a SQLite file or postgresql://USER@HOST:PORT/DBNAME (password in ~/.pgpass).\n"
+         "  The HTTP port also answers GET /metrics (Prometheus) and GET /healthz.\n";
 }
 
 bool parseOptions(const std::vector<std::string>& args, ServerOptions& o, std::string& error) {
@@ -105,6 +106,7 @@ bool parseOptions(const std::vector<std::string>& args, ServerOptions& o, std::s
        }},
       {"--bots-after", number(o.botsAfter, 0, 86400)},
       {"--log-level", [&](const std::string& v) { return parseLogLevel(v, o.logLevel); }},
+      {"--log-format", [&](const std::string& v) { return parseLogFormat(v, o.logFormat); }},
       {"--max-per-address", number(o.maxPerAddress, 1, 100000)},
       {"--max-frames-per-second", number(o.maxFramesPerSecond, 1, 1000000)},
       {"--rooms", number(o.rooms, 1, 32)},

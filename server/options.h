@@ -24,6 +24,7 @@ struct ServerOptions {
   std::string dbPath;   // empty: the default file in the XDG data folder
   int botsAfter = 10;   // seconds; 0 turns computer players off
   LogLevel logLevel = LogLevel::kInfo;
+  LogFormat logFormat = LogFormat::kText;
   int maxPerAddress = 64;  // connections from one address
   int maxFramesPerSecond = 400;  // from one connection; more closes it
   int rooms = 4;

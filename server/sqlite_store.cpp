@@ -184,6 +184,9 @@ class SqliteStore final : public AccountStore {
     return rc == SQLITE_DONE;
   }
 
+  // Reads the file's schema version: a file that went away under a lock, or another program's, fails.
+  bool reachable() override { return userVersion() == kSchemaVersion; }
+
  private:
   bool exec(const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
 

@@ -121,7 +121,7 @@ def play(s, log, resources):
 
     # The game-hall button: discovery, gate, server list and login, then the room scene.
     s.click(0.5 * W, 0.45 * H)
-    log.wait("the login", r"user \d+ logged in")
+    log.wait("the login", r"user logged in\" user=\d+")
     s.wait_for("the room scene", w.shows_other_than("title", refs))
     s.wait_settled("the room scene")
     s.keep("room")
@@ -151,7 +151,7 @@ def play(s, log, resources):
     s.wait_for("the table's start button", w.picture_at("btnStart_EN.png", *start, resources))
     s.keep("table")
     s.click(*start)
-    log.wait("the computer player and the start", r"game starts at room \d+ table \d+ with 2 players")
+    log.wait("the computer player and the start", r"game starts\" room=\d+ table=\d+ players=2")
     s.wait_settled("the board")
     s.keep("game")
 
@@ -175,7 +175,7 @@ def play(s, log, resources):
 
     # Auto-play for the rest: the server plays the seat until the game is over.
     s.click(0.23 * W, 0.95 * H)
-    log.wait("auto-play and the end of the game", r"game over at room \d+ table \d+\n", timeout=10 * w.WAIT)
+    log.wait("auto-play and the end of the game", r"game over\" room=\d+ table=\d+ counted=yes", timeout=10 * w.WAIT)
     s.wait_settled("the game-over panel")
     s.keep("game-over")
 

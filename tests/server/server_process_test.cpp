@@ -430,7 +430,7 @@ TEST_F(ServerProcessTest, TwoGameServersBehindOneGateShareAccountsAndLeaveTheLis
 TEST_F(ServerProcessTest, CommandLineErrorsEndWithStatusTwo) {
   struct Case {
     std::string args;
-  } cases[] = {{"--http-port 70000"}, {"--listen not-an-address"}, {"--bogus 1"}, {"--log-level loud"}, {"--db"},
+  } cases[] = {{"--http-port 70000"}, {"--listen not-an-address"}, {"--bogus 1"}, {"--log-level loud"}, {"--log-format xml"}, {"--db"},
                {"--role hall"},        {"--server-id 0"},           {"--announce ::1"}};
   for (const Case& c : cases) {
     std::string cmd = std::string(STERN_SERVER) + " " + c.args + " >/dev/null 2>&1";

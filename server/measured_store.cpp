@@ -1,0 +1,54 @@
+#include "server/measured_store.h"
+
+#include <chrono>
+
+namespace srv {
+
+template <typename Call>
+bool MeasuredStore::write(Call call) {
+  auto start = std::chrono::steady_clock::now();
+  bool ok = call();
+  metrics_.storeWriteLatency.observe(
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  return counted(ok);
+}
+
+bool MeasuredStore::counted(bool ok) {
+  if (!ok) metrics_.storeErrors.add();
+  return ok;
+}
+
+// A login writes: it makes the account or updates the nick name.
+bool MeasuredStore::login(const std::string& loginName, const std::string& nickName, Account& out) {
+  return write([&] { return inner_.login(loginName, nickName, out); });
+}
+bool MeasuredStore::botAccount(const std::string& key, const std::string& nickName, Account& out) {
+  return write([&] { return inner_.botAccount(key, nickName, out); });
+}
+bool MeasuredStore::load(uint32_t userId, Account& out) { return counted(inner_.load(userId, out)); }
+bool MeasuredStore::recordGame(const std::vector<GameResult>& results) {
+  return write([&] { return inner_.recordGame(results); });
+}
+bool MeasuredStore::announceServer(const LiveServer& server) {
+  return write([&] { return inner_.announceServer(server); });
+}
+bool MeasuredStore::removeServer(uint16_t id) {
+  return write([&] { return inner_.removeServer(id); });
+}
+bool MeasuredStore::liveServers(int64_t since, std::vector<LiveServer>& out) {
+  return counted(inner_.liveServers(since, out));
+}
+bool MeasuredStore::claimLogin(uint32_t userId) {
+  return write([&] { return inner_.claimLogin(userId); });
+}
+void MeasuredStore::releaseLogin(uint32_t userId) {
+  write([&] {
+    inner_.releaseLogin(userId);
+    return true;
+  });
+}
+void MeasuredStore::poll(std::vector<uint32_t>& loggedInElsewhere) { inner_.poll(loggedInElsewhere); }
+// Asked after a failure and by the health check: not a failure of its own.
+bool MeasuredStore::reachable() { return inner_.reachable(); }
+
+}  // namespace srv
