@@ -38,6 +38,25 @@ struct Lobby::Session {
   Peer* peer = nullptr;
   uint32_t userId = 0;
   bool closing = false;
+  bool dropped = false;  // gone, logged out at the end of the event
+};
+
+class Lobby::Event {
+ public:
+  explicit Event(Lobby& lobby) : lobby_(lobby) { ++lobby_.eventDepth_; }
+  ~Event() {
+    if (lobby_.eventDepth_ == 1) {
+      // Logging out sends to others, and one of them may go too: those join the list.
+      for (size_t i = 0; i < lobby_.dropped_.size(); ++i) lobby_.dropSession(lobby_.dropped_[i], lobby_.now_);
+      lobby_.dropped_.clear();
+    }
+    --lobby_.eventDepth_;
+  }
+  Event(const Event&) = delete;
+  Event& operator=(const Event&) = delete;
+
+ private:
+  Lobby& lobby_;
 };
 
 struct Lobby::User {
@@ -117,6 +136,7 @@ Lobby::~Lobby() = default;
 // ---- connections ----
 
 int Lobby::connect(Peer* peer, double now) {
+  Event event(*this);
   now_ = now;
   auto s = std::make_unique<Session>();
   s->id = nextSession_++;
@@ -129,11 +149,25 @@ int Lobby::connect(Peer* peer, double now) {
 }
 
 void Lobby::disconnect(int session, double now) {
+  auto it = sessions_.find(session);
+  if (it == sessions_.end() || it->second->dropped) return;
+  Session& s = *it->second;
+  s.peer = nullptr;
+  s.closing = true;
+  s.dropped = true;
+  if (eventDepth_ > 0) {
+    dropped_.push_back(session);  // a send or close inside an event: the event finishes first
+    return;
+  }
+  Event event(*this);
   now_ = now;
+  dropSession(session, now);
+}
+
+void Lobby::dropSession(int session, double now) {
   auto it = sessions_.find(session);
   if (it == sessions_.end()) return;
   Session& s = *it->second;
-  s.peer = nullptr;
   if (User* u = userById(s.userId)) {
     logInfo("user disconnected", {{"user", str(u->id)}});
     u->session = nullptr;
@@ -143,6 +177,7 @@ void Lobby::disconnect(int session, double now) {
 }
 
 void Lobby::frame(int session, ByteSpan f, double now) {
+  Event event(*this);
   now_ = now;
   auto it = sessions_.find(session);
   if (it == sessions_.end() || it->second->closing) return;
@@ -320,8 +355,7 @@ void Lobby::handleGameData(Session& s, ByteSpan f, double now) {
     default:
       ok = false;
   }
-  // A handler may have ended the session (a move that finished the game never does).
-  if (sessions_.count(s.id)) reply(s, ok ? kResultOk : kResultFailure);
+  reply(s, ok ? kResultOk : kResultFailure);
 }
 
 bool Lobby::allowAction(User& u, double now) {
@@ -944,6 +978,7 @@ void Lobby::removeBots(Table& t, double now) {
 }
 
 void Lobby::tick(double now) {
+  Event event(*this);
   now_ = now;
   std::vector<Room*> rooms;
   for (Room* r : unsent_)
@@ -987,6 +1022,7 @@ double Lobby::nextDeadline() const {
 }
 
 void Lobby::shutdown() {
+  Event event(*this);
   std::vector<Table*> all(running_.begin(), running_.end());
   for (Table* t : all) endGame(*t, false, now_);
   for (auto& r : rooms_) flushBroadcasts(*r);

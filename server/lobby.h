@@ -72,7 +72,9 @@ class Lobby {
   int connect(Peer* peer, double now);
   // One whole frame from that connection (its length byte already checked).
   void frame(int session, ByteSpan frame, double now);
-  // The connection is gone; the peer is not used any more.
+  // The connection is gone; the peer is not used any more. Safe to call at any time, also
+  // from inside the peer's send or close: during an event the user is logged out only once
+  // the event is over, so nothing the lobby is working on is freed under it.
   void disconnect(int session, double now);
   // Time-outs and computer players; call often (every 0.1 s or so).
   void tick(double now);
@@ -100,6 +102,9 @@ class Lobby {
 
  private:
   struct Session;
+  // Every entry point runs as one event; drops asked for during it are carried out at its end.
+  class Event;
+  void dropSession(int session, double now);
 
   // Requests.
   void handleLogin(Session& s, ByteSpan frame, double now);
@@ -173,6 +178,8 @@ class Lobby {
   std::set<Table*> lonely_;    // tables where a lone player waits for computer players
   std::set<Room*> unsent_;     // rooms with broadcast entries waiting
   double now_ = 0;             // the time of the call being handled
+  int eventDepth_ = 0;
+  std::vector<int> dropped_;   // sessions whose connection went away during the event
 };
 
 }  // namespace srv

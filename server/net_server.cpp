@@ -51,10 +51,12 @@ class Connection : public std::enable_shared_from_this<Connection>, public Peer 
   // Peer
   void send(ByteSpan frame) override {
     if (closed_ || closing_) return;
-    if (pending_.size() + writing_.size() + frame.size() > kMaxPendingOutput) {
+    if (pending_.size() + writing_.size() + frame.size() > server_.maxOutput()) {
       logWarn("dropping a connection that does not read what it is sent", {{"reason", "slow_reader"}});
       server_.metrics().drop(DropReason::kSlowReader);
-      shut();
+      closing_ = true;
+      pending_.clear();
+      shutLater();
       return;
     }
     pending_.insert(pending_.end(), frame.begin(), frame.end());
@@ -79,7 +81,7 @@ class Connection : public std::enable_shared_from_this<Connection>, public Peer 
     if (closed_ || closing_) return;
     closing_ = true;
     armTimer(kCloseGraceSeconds);
-    if (pending_.empty() && writing_.empty() && !queued_ && !queuedLater_) shut();
+    if (pending_.empty() && writing_.empty() && !queued_ && !queuedLater_) shutLater();
   }
 
   void stopNow() { close(); }
@@ -256,6 +258,14 @@ class Connection : public std::enable_shared_from_this<Connection>, public Peer 
     }
   }
 
+  // The sender is in the middle of its work (the lobby in a loop over a room): the
+  // connection ends, and the lobby hears of it, after the current event.
+  void shutLater() {
+    if (shutPosted_ || closed_) return;
+    shutPosted_ = true;
+    asio::post(socket_.get_executor(), [self = shared_from_this()] { self->shut(); });
+  }
+
   void shut() {
     if (closed_) return;
     closed_ = true;
@@ -291,6 +301,7 @@ class Connection : public std::enable_shared_from_this<Connection>, public Peer 
   int session_ = 0;
   bool inLobby_ = false;
   bool closing_ = false;
+  bool shutPosted_ = false;
   bool closed_ = false;
   double windowStart_ = 0;
   int framesInWindow_ = 0;
@@ -395,6 +406,8 @@ void NetServer::accept(Listener& l) {
         socket.close(e2);
       } else {
         socket.set_option(tcp::no_delay(true), e2);
+        // Else the kernel grows it to megabytes for a client that never reads.
+        if (role != Connection::kHttp) socket.set_option(asio::socket_base::send_buffer_size(kSocketSendBuffer), e2);
         auto c = std::make_shared<Connection>(*this, std::move(socket), role, address);
         connections_.insert(c);
         c->start();

@@ -19,7 +19,9 @@
 
 namespace srv {
 
-inline constexpr size_t kMaxPendingOutput = 1 << 20;  // a client that stops reading is dropped
+// The kernel's share of what a client that stops reading costs; the rest waits in the
+// connection, up to the --max-output-kb setting.
+inline constexpr int kSocketSendBuffer = 64 * 1024;
 inline constexpr size_t kBackgroundWritesPerTurn = 32;
 // A game server refreshes its row in the store this often; the gate lists rows younger
 // than kServerFreshSeconds, so a server that died without removing its row drops out.
@@ -63,6 +65,7 @@ class NetServer {
   std::vector<LiveServer> listedServers(const asio::ip::tcp::socket& via);
   bool stopping() const { return stopping_; }
   int maxFramesPerSecond() const { return options_.maxFramesPerSecond; }
+  size_t maxOutput() const { return static_cast<size_t>(options_.maxOutputKb) * 1024; }
   // No frame, not even a keep-alive, for this long closes a connection.
   double idleSeconds() const { return options_.idleSeconds; }
 

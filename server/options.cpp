@@ -34,8 +34,9 @@ std::string quoted(const std::string& v) {
 const char* usageText() {
   return "usage: sternhalma-server [--listen ADDRESS] [--http-port N] [--hall-port N] [--gate-port N]\n"
          "                         [--game-port N] [--db PATH|URI] [--bots-after S] [--log-level LEVEL]\n"
-         "                         [--max-per-address N] [--max-frames-per-second N] [--rooms N]\n"
-         "                         [--tables N] [--seats N] [--bot-delay-ms N] [--move-seconds N]\n"
+         "                         [--max-per-address N] [--max-frames-per-second N]\n"
+         "                         [--max-output-kb N] [--rooms N] [--tables N] [--seats N]\n"
+         "                         [--bot-delay-ms N] [--move-seconds N]\n"
          "                         [--broadcast-ms N] [--idle-seconds N] [--role all|game|gate]\n"
          "                         [--server-id N] [--announce ADDRESS] [--log-format text|json]\n"
          "  A port of 0 takes a free port. LEVEL is error, warn, info or debug.\n"
@@ -109,6 +110,8 @@ bool parseOptions(const std::vector<std::string>& args, ServerOptions& o, std::s
       {"--log-format", [&](const std::string& v) { return parseLogFormat(v, o.logFormat); }},
       {"--max-per-address", number(o.maxPerAddress, 1, 100000)},
       {"--max-frames-per-second", number(o.maxFramesPerSecond, 1, 1000000)},
+      // At least a room's entry (every user and table of a full room) must fit.
+      {"--max-output-kb", number(o.maxOutputKb, 64, 1 << 20)},
       {"--rooms", number(o.rooms, 1, 32)},
       // Chat groups number tables 1..128; a room holds at most 128.
       {"--tables", number(o.tablesPerRoom, 1, 128)},

@@ -27,6 +27,7 @@ struct ServerOptions {
   LogFormat logFormat = LogFormat::kText;
   int maxPerAddress = 64;  // connections from one address
   int maxFramesPerSecond = 400;  // from one connection; more closes it
+  int maxOutputKb = 1024;  // waiting unsent for one connection; more drops it
   int rooms = 4;
   int tablesPerRoom = 60;
   int seatsPerTable = 6;

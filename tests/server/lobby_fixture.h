@@ -24,7 +24,20 @@ namespace srvtest {
 struct FakePeer : srv::Peer {
   std::vector<Bytes> frames;
   bool closed = false;
-  void send(ByteSpan f) override { frames.emplace_back(f.begin(), f.end()); }
+  // A connection that goes away in the middle of a send, as one that stops reading does:
+  // when dropWhen says so, drop runs inside the send.
+  std::function<bool(ByteSpan)> dropWhen;
+  std::function<void()> drop;
+  bool dropped = false;
+  bool sentAfterDrop = false;
+  void send(ByteSpan f) override {
+    if (dropped) sentAfterDrop = true;
+    frames.emplace_back(f.begin(), f.end());
+    if (!dropped && dropWhen && dropWhen(f)) {
+      dropped = true;
+      drop();
+    }
+  }
   void close() override { closed = true; }
 };
 
@@ -121,6 +134,12 @@ class LobbyTest : public ::testing::Test {
     auto info = c.game(kSubUserInfo);
     if (!info.empty()) c.userId = proto::NormalUserDes::decode(proto::gamePayload(info.front())).userId;
     return c;
+  }
+
+  // The client's connection is lost inside the send that `when` picks.
+  void dropInsideSend(Client& c, std::function<bool(ByteSpan)> when) {
+    c.peer.dropWhen = std::move(when);
+    c.peer.drop = [this, &c] { lobby->disconnect(c.session, now); };
   }
 
   void request(Client& c, uint8_t subtype, Bytes payload = {}) {

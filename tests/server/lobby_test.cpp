@@ -483,3 +483,114 @@ TEST_F(LobbyTest, PlayerWhoLeavesAWaitingTableSeesItIdleAgain) {
 
 }  // namespace
 }  // namespace srvtest
+
+namespace srvtest {
+namespace {
+
+bool isGame(ByteSpan f, uint8_t subtype) {
+  return proto::frameType(f) == kFrameGameData && proto::frameSubtype(f) == subtype;
+}
+bool isTrace(ByteSpan f, uint8_t type) {
+  if (!isGame(f, kSubGameTrace)) return false;
+  auto t = proto::TraceHead::decode(proto::gamePayload(f));
+  return t && t->traceType == type;
+}
+
+// A connection lost in the middle of a send (it stopped reading) while the lobby is in one of
+// its loops: the loop finishes, the user is logged out after the event, and nothing is sent
+// to him afterwards. Under the sanitizer a freed user, game or list shows here.
+TEST_F(LobbyTest, AConnectionLostInsideASendIsLoggedOutAfterTheEvent) {
+  struct Case {
+    const char* where;
+    // Sets the scene, arms the victim's drop and sets it off; returns the victim.
+    std::function<Client&()> run;
+  };
+  auto afterFrames = [](int n, std::function<bool(ByteSpan)> match) {
+    auto count = std::make_shared<int>(0);
+    return [=](ByteSpan f) { return match(f) && ++*count >= n; };
+  };
+  // A lone player with computer players, on auto-play (table 2, seat 1).
+  auto autoPlayAgainstComputers = [&](Client& c) {
+    sitReady(c, 2, 1);
+    request(c, kSubStart);
+    advance(config.botsAfter + 0.5);
+    ASSERT_EQ(lobby->stats().runningGames, 1u);
+    trace(c, 2, kTraceTrustOn, 1, {1});
+  };
+  const Case cases[] = {
+      {"the room's user list",
+       [&]() -> Client& {
+         for (int i = 0; i < 5; ++i) login("user" + std::to_string(i));
+         Client& v = login("victim");
+         dropInsideSend(v, afterFrames(3, [](ByteSpan f) { return isGame(f, kSubUserInfo); }));
+         request(v, kSubUserInfo, proto::userIdPayload(0));
+         return v;
+       }},
+      {"a round trace at a computers' table",
+       [&]() -> Client& {
+         Client& v = login("victim");
+         login("bystander");
+         autoPlayAgainstComputers(v);
+         dropInsideSend(v, afterFrames(3, [](ByteSpan f) { return isTrace(f, kTraceRound); }));
+         advance(60);
+         return v;
+       }},
+      {"a room broadcast sent after its delay",
+       [&]() -> Client& {
+         Client& a = login("first");
+         Client& v = login("victim");
+         login("third");
+         advance(1);
+         dropInsideSend(v, [](ByteSpan f) { return proto::frameType(f) == kFrameBroadcast; });
+         request(a, kSubSitDown, {3, 1});
+         advance(1);
+         return v;
+       }},
+      {"the moves sent to a new looker",
+       [&]() -> Client& {
+         Client& p = login("player");
+         Client& v = login("victim");
+         autoPlayAgainstComputers(p);
+         advance(2);
+         dropInsideSend(v, afterFrames(2, [](ByteSpan f) { return isTrace(f, kTraceMove); }));
+         request(v, kSubLookOn, {2, 1});
+         return v;
+       }},
+      {"the reply to a chat line to the room",
+       [&]() -> Client& {
+         login("listener");
+         Client& v = login("victim");
+         dropInsideSend(v, [](ByteSpan f) { return proto::frameType(f) == kFrameReply; });
+         proto::ChatContent chat;
+         chat.group = makeChatGroup(kGameId, 1, 0);
+         chat.text = "bye";
+         lobby->frame(v.session, chat.frame(), now);
+         return v;
+       }},
+  };
+  config.broadcastDelay = 0.25;
+  config.botsAfter = 1;
+  config.botDelay = 0.05;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    lobby.reset();
+    clients.clear();
+    lobby = std::make_unique<srv::Lobby>(config, *store);
+    Client& victim = c.run();
+    ASSERT_TRUE(victim.peer.dropped) << "the scene never reached the send";
+    EXPECT_FALSE(victim.peer.sentAfterDrop);
+    advance(1);
+    EXPECT_EQ(lobby->stats().users, clients.size() - 1) << "the victim is logged out";
+    // The lobby goes on: a newcomer logs in and is told of everyone but the victim.
+    Client& late = login("late");
+    EXPECT_EQ(late.lastReply(), kResultOk);
+    EXPECT_FALSE(late.lastInfoAbout(victim.userId));
+    for (auto& other : clients) {
+      if (other.get() == &victim || other.get() == &late) continue;
+      EXPECT_TRUE(late.lastInfoAbout(other->userId));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace srvtest

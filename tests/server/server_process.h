@@ -120,8 +120,10 @@ class ServerProcess {
 
 class FrameClient {
  public:
-  bool connect(uint16_t port, const char* address = "127.0.0.1") {
+  // A small receive buffer makes a client that stops reading show soon.
+  bool connect(uint16_t port, const char* address = "127.0.0.1", int receiveBuffer = 0) {
     fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    if (receiveBuffer > 0) setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(port);

@@ -154,6 +154,113 @@ TEST_F(ServerProcessTest, BadFramesAndTooManyConnectionsCloseOnlyTheirConnection
   EXPECT_EQ(server.stop(), 0);
 }
 
+// Clients that stop reading are dropped once what waits for them passes the cap, in the middle
+// of the server's loops that send to them: a room's user list asked for again and again, and
+// the moves of a computers' table on auto-play. The server lives on (the sanitizer build shows
+// a use of what the drop freed) and every other game goes on.
+TEST_F(ServerProcessTest, ClientsThatStopReadingAreDroppedAndEveryOtherGameGoesOn) {
+  ServerProcess server;
+  std::string error;
+  ASSERT_TRUE(server.start({"--db", db(), "--bots-after", "1", "--bot-delay-ms", "0", "--max-output-kb", "64",
+                            "--max-frames-per-second", "5000", "--move-seconds", "600"},
+                           error))
+      << error;
+  const uint16_t port = server.port("game");
+  // A room of readers; the first watches who leaves, two of them play a game of their own.
+  std::vector<std::unique_ptr<FrameClient>> readers;
+  for (int i = 0; i < 30; ++i) {
+    readers.push_back(std::make_unique<FrameClient>());
+    ASSERT_TRUE(readers.back()->connect(port));
+    std::string name = "reader-" + std::to_string(i);
+    ASSERT_NE(login(*readers.back(), name, name + std::string(24, '.')), 0u);
+  }
+  FrameClient& watcher = *readers[0];
+  FrameClient& a = *readers[1];
+  FrameClient& b = *readers[2];
+  for (auto [c, seat] : {std::pair{&a, uint8_t(1)}, std::pair{&b, uint8_t(4)}}) {
+    c->send(game(kSubSitDown, {3, seat}));
+    c->send(game(kSubReady));
+    c->send(game(kSubStart));
+  }
+  auto firstWait = [](const Bytes& f) {
+    auto w = isGame(f, kSubGameWait) ? proto::GameWait::decode(proto::gamePayload(f)) : std::nullopt;
+    return w && w->status == kWaitMove && w->mask == 0x01;
+  };
+  ASSERT_TRUE(a.waitFor(firstWait));
+  auto left = [&](uint32_t id) {
+    return watcher.waitFor(
+        [&](const Bytes& f) {
+          auto bc = proto::frameType(f) == kFrameBroadcast ? proto::Broadcast::decodeFrame(f) : std::nullopt;
+          if (!bc) return false;
+          for (const auto& e : bc->entries)
+            if (e.kind == kBroadcastUser && e.subtype == kUserLeft && e.userId == id) return true;
+          return false;
+        },
+        0.3);
+  };
+
+  struct Victim {
+    const char* what;
+    std::function<void(FrameClient&)> setUp;  // while it still reads
+    std::function<void(FrameClient&)> misbehave;  // a slice of it, again until dropped
+  };
+  const Victim victims[] = {
+      {"asks for the room's users and never reads", [](FrameClient&) {},
+       [](FrameClient& c) {
+         for (int i = 0; i < 100; ++i) c.send(game(kSubUserInfo, proto::userIdPayload(0)));
+       }},
+      {"plays on auto-play against computers and stops reading",
+       [&](FrameClient& c) {
+         c.send(game(kSubSitDown, {2, 1}));
+         c.send(game(kSubReady));
+         c.send(game(kSubStart));
+         ASSERT_TRUE(c.waitFor([](const Bytes& f) { return isGame(f, kSubGameInfo); }));
+       },
+       [](FrameClient& c) {
+         // Each game soon ends; the next starts at once, on auto-play again.
+         proto::TraceHead trust;
+         trust.tableId = 2;
+         trust.traceType = kTraceTrustOn;
+         trust.seat = 1;
+         trust.data = {1};
+         c.send(game(kSubStart));
+         c.send(game(kSubGameTrace, trust.encode()));
+       }},
+  };
+  for (const Victim& v : victims) {
+    SCOPED_TRACE(v.what);
+    FrameClient c;
+    ASSERT_TRUE(c.connect(port, "127.0.0.1", 4096));
+    uint32_t id = login(c, std::string("victim ") + v.what, "V");
+    ASSERT_NE(id, 0u);
+    v.setUp(c);
+    bool dropped = false;
+    for (double end = clockNow() + kDeadline; !dropped && clockNow() < end;) {
+      v.misbehave(c);
+      dropped = bool(left(id));
+    }
+    ASSERT_TRUE(dropped) << "the server dropped it";
+  }
+  // The other game goes on: a's move reaches b.
+  proto::CheckersBoard board{};
+  const uint8_t seats[] = {0, 1, 4};
+  InitCNCheckersBoard(board, seats, 2);
+  int from, to;
+  Rand48 autoRandom(1);
+  srv::chooseAutoMove(board, 1, true, autoRandom, from, to);  // room 1 plays the empty-jump rule
+  proto::TraceHead move;
+  move.tableId = 3;
+  move.traceType = kTraceMove;
+  move.seat = 1;
+  move.data = {uint8_t(from), uint8_t(to)};
+  a.send(game(kSubGameTrace, move.encode()));
+  EXPECT_TRUE(b.waitFor([&](const Bytes& f) {
+    auto t = isGame(f, kSubGameTrace) ? proto::TraceHead::decode(proto::gamePayload(f)) : std::nullopt;
+    return t && t->traceType == kTraceMove && t->data == move.data;
+  }));
+  EXPECT_EQ(server.stop(), 0);
+}
+
 TEST_F(ServerProcessTest, AConnectionThatSendsTooFastIsClosed) {
   ServerProcess server;
   std::string error;
