@@ -33,6 +33,7 @@
 #include "host/renderer_choice.h"
 #include "host/scenes.h"
 #include "host/wheel.h"
+#include "host/window_place.h"
 #include "shell/app_delegate.h"
 #include "shell/os_native.h"
 
@@ -108,6 +109,7 @@ class App {
 
 App::~App() {
   if (started_) {
+    keepWindowPlace(window_, options_.device);
     eng::Preferences::shared().flush();
     eng::Director::destroyInstance();
     eng::SpriteFrameCache::destroyInstance();
@@ -182,20 +184,19 @@ int App::start(const char* argv0) {
   // The renderers draw flat pictures: no depth or stencil buffer beside the frame.
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
   SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+  // The preferences first: they hold the window's place of the last run.
+  const std::string config = configFolder();
+  makeFolders(config);
+  eng::Preferences::shared().open(eng::joinPath(config, "preferences.xml"));
   if (offscreen) {
     surface_ = SDL_CreateRGBSurfaceWithFormat(0, deviceW_, deviceH_, 32, SDL_PIXELFORMAT_ARGB8888);
     sdlRenderer_ = surface_ ? SDL_CreateSoftwareRenderer(surface_) : nullptr;
   } else {
-    // The device's shape, as large as fits the screen.
-    int w = deviceW_, h = deviceH_;
-    SDL_Rect usable;
-    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 0) {
-      double s = std::min(1.0, std::min(usable.h * 0.92 / h, usable.w * 0.92 / w));
-      w = static_cast<int>(w * s);
-      h = static_cast<int>(h * s);
-    }
-    window_ = SDL_CreateWindow("Sternhalma", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
-                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    // Resizable: the phone screen is scaled into it with its shape kept.
+    const WindowPlace place = openingPlace(options_.device);
+    window_ = SDL_CreateWindow("Sternhalma", place.x, place.y, place.width, place.height,
+                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
+                                   (place.maximized ? SDL_WINDOW_MAXIMIZED : 0));
     if (!window_) {
       std::fprintf(stderr, "sternhalma: cannot open a window: %s\n", SDL_GetError());
       return 1;
@@ -222,9 +223,6 @@ int App::start(const char* argv0) {
   renderer_ = std::make_unique<eng::sdl::SdlRenderer>(sdlRenderer_, *fonts_);
 
   eng::FileUtils::shared().setResourceRoot(root);
-  const std::string config = configFolder();
-  makeFolders(config);
-  eng::Preferences::shared().open(eng::joinPath(config, "preferences.xml"));
 
   services_ = std::make_unique<DesktopServices>(static_cast<float>(deviceW_), static_cast<float>(deviceH_),
                                                 !options_.offline, config);
@@ -453,6 +451,10 @@ void App::handle(const SDL_Event& e) {
       typeText(e, *overlay_);
       break;
     case SDL_KEYDOWN:
+      if (e.key.keysym.sym == SDLK_F11) {
+        if (!e.key.repeat) toggleFullScreen(window_);
+        break;
+      }
       pressKey(e.key, *overlay_);
       break;
     default:

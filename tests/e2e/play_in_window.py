@@ -7,7 +7,10 @@ title to the set-up menu (music switched off and on from the drop-down panel
 on the way), sets one human and one "Master", starts, plays the
 human's first moves by clicking holes, opens pause, goes back to the set-up
 menu and back to the title, switches music off and exits, and starts again to
-find the title at once with music still off. A screenshot is taken at each step (kept in --out)
+find the title at once with music still off. Then it makes the window wider than
+the phone and moves it: the phone screen is scaled into it with black bars at
+the sides, a click on the local-game button at its new place opens the set-up
+menu, and the next run opens at the same size and place. A screenshot is taken at each step (kept in --out)
 and checked against what that step must show: the program's own offscreen
 rendering of the same screen (--screenshot --scene) with the same stored
 preferences, and the generated pictures at their places.
@@ -172,6 +175,8 @@ class Session:
         self.xvfb = self.app = None
         self.extra_args = []  # more arguments for the program
         self.window = None
+        # Where the phone screen lies in the window: its scale and the letterbox offset.
+        self.scale, self.offset = 1.0, (0.0, 0.0)
         self.shots = 0
         self.prefix = ""
 
@@ -205,7 +210,7 @@ class Session:
                 WAIT, "still running" if status is None else f"ended with status {status}"))
         self.env["DISPLAY"] = ":" + number.decode().strip()
 
-    def start_app(self):
+    def start_app(self, size=None):
         log = open(os.path.join(self.args.out, "sternhalma.log"), "a")
         env = dict(self.env)
         # In a window the video, GL and D-Bus libraries SDL loads keep allocations
@@ -233,9 +238,17 @@ class Session:
         geometry = self.xdo("getwindowgeometry", "--shell", self.window)
         values = dict(line.split("=", 1) for line in geometry.split())
         self.origin = (int(values["X"]), int(values["Y"]))
-        size = (int(values["WIDTH"]), int(values["HEIGHT"]))
-        if size != (W, H):
-            raise Failure(f"window is {size[0]}x{size[1]}, expected {W}x{H} for a {self.device} on this display")
+        got = (int(values["WIDTH"]), int(values["HEIGHT"]))
+        want = size or (W, H)
+        if got != want:
+            raise Failure(f"window is {got[0]}x{got[1]}, expected {want[0]}x{want[1]} for a {self.device}")
+        self.fit(*got)
+
+    def fit(self, width, height):
+        """The phone screen's place in a window of this size: as large as fits, centred."""
+        self.size = (width, height)
+        self.scale = min(width / W, height / H)
+        self.offset = ((width - W * self.scale) / 2, (height - H * self.scale) / 2)
 
     def log_tail(self):
         with open(os.path.join(self.args.out, "sternhalma.log"), errors="replace") as f:
@@ -273,7 +286,8 @@ class Session:
 
     def screen(self, x, y):
         """Screen pixel of a design point (y up)."""
-        return str(self.origin[0] + int(round(x))), str(self.origin[1] + int(round(H - y)))
+        return (str(self.origin[0] + int(round(self.offset[0] + x * self.scale))),
+                str(self.origin[1] + int(round(self.offset[1] + (H - y) * self.scale))))
 
     def click(self, x, y):
         self.alive()
@@ -300,7 +314,16 @@ class Session:
         self.alive()
         path = os.path.join(self.work, "capture.png")
         subprocess.run(["import", "-window", self.window, path], env=self.env, check=True, capture_output=True)
-        return load_png(path)
+        if self.scale == 1.0 and self.offset == (0.0, 0.0):
+            return load_png(path)
+        # The phone screen cut out of a larger window and brought to the design size, so that
+        # every check of a screen holds as in a window of the phone's size.
+        view = os.path.join(self.work, "view.png")
+        box = "%dx%d+%d+%d" % (round(W * self.scale), round(H * self.scale), round(self.offset[0]), round(self.offset[1]))
+        subprocess.run(["convert", path, "-crop", box, "+repage", "-resize", f"{W}x{H}!", view], check=True,
+                       capture_output=True)
+        self.window_picture = load_png(path)
+        return load_png(view)
 
     def keep(self, name):
         """Takes and keeps a numbered screenshot of the window."""
@@ -596,6 +619,48 @@ def play(s, args):
     s.keep("next-run-music-off")
 
 
+def resize(s, args):
+    """The window made wider than the phone and moved: the screen is scaled in with black bars,
+    clicks land on the buttons at their new places, and the next run opens the same way."""
+    refs = {"title": s.reference("title"), "menu": s.reference("menu")}
+    drop = (W - 0.64 * 80, H - 0.6 * 80)
+    s.click(*drop)
+    s.wait_for("the panel closed", shows_scene("title", refs, 6))
+    size, place = (1300, 1000), (100, 50)
+    s.xdo("windowsize", s.window, str(size[0]), str(size[1]))
+    s.xdo("windowmove", s.window, str(place[0]), str(place[1]))
+    deadline = time.monotonic() + WAIT
+    while True:
+        geometry = dict(line.split("=", 1) for line in s.xdo("getwindowgeometry", "--shell", s.window).split())
+        got = (int(geometry["WIDTH"]), int(geometry["HEIGHT"])), (int(geometry["X"]), int(geometry["Y"]))
+        if got == (size, place):
+            break
+        if time.monotonic() >= deadline:
+            raise Failure(f"the window is {got}, not {size} at {place} after xdotool")
+        time.sleep(0.1)
+    s.origin = place
+    s.fit(*size)
+    s.wait_for("the title scaled into the wider window", shows_scene("title", refs))
+    bars = s.window_picture
+    for x in (5, bars.width - 6):
+        if distance(bars.patch(x, bars.height / 2, 4), [(0, 0, 0)] * 81) > 1:
+            raise Failure(f"no black bar at x={x} of the wider window")
+    s.keep("wider-window-title")
+    s.click(0.5 * W, 0.25 * H)
+    s.wait_for("the set-up menu from a click at the button's new place", shows_scene("menu", refs))
+    s.keep("wider-window-menu")
+    # SIGTERM is a quit for SDL: the program ends as from the window's close button.
+    s.app.terminate()
+    if s.app.wait(WAIT) != 0:
+        raise Failure(f"the program ended with status {s.app.returncode} on SIGTERM")
+    s.window = None
+    s.start_app(size)
+    if s.origin != place:
+        raise Failure(f"the next run opened at {s.origin}, not at {place}")
+    s.wait_for("the title in the kept window", shows_scene("title", refs))
+    s.keep("next-run-wider-window")
+
+
 def gallery(s):
     """Screenshots of every screen worth looking at, for one device and language."""
     s.prefix = f"{s.device}-{s.lang}-"
@@ -649,7 +714,11 @@ def main():
             try:
                 s.start_display()
                 s.start_app()
-                gallery(s) if args.gallery else play(s, args)
+                if args.gallery:
+                    gallery(s)
+                else:
+                    play(s, args)
+                    resize(s, args)
             except Failure as e:
                 log = os.path.join(args.out, "sternhalma.log")
                 print(f"FAILED ({device}, {lang}): {e} (screenshots and the program's log {log} in {args.out})",
