@@ -60,7 +60,7 @@ class Writer {
   }
   void sample(const std::string& name, const std::string& labels, double value) {
     char number[32];
-    std::snprintf(number, sizeof number, "%.17g", value);
+    std::snprintf(number, sizeof number, "%.9g", value);
     out_ += name + "{" + id_ + (labels.empty() ? "" : "," + labels) + "} " + number + "\n";
   }
   void sample(const std::string& name, const std::string& labels, uint64_t value) {
