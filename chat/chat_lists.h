@@ -16,10 +16,6 @@ class ChatBox;
 class CocoaData;
 class TQGameController;
 
-// Other players' text as it is shown: malformed UTF-8 becomes U+FFFD and control characters a
-// space, so that no label takes any of it as a line break or other control.
-std::string chatPlainText(std::string_view text);
-
 class ChatHistory : public eng::Node, public eng::TableViewDataSource, public eng::TableViewDelegate {
  public:
   enum Type { kAll = 1, kRoom = 2, kTable = 3, kGroup250 = 4 };

@@ -349,7 +349,7 @@ void GameSession::handle(ByteSpan f) {
     case kFrameChat:
       if (auto chat = proto::ChatContent::decodeFrame(f)) {
         auto game = chat->routeGame();
-        if (game && *game == kGameId && observer_) observer_->chatReceived(*chat);
+        if (game && *game == kGameId && observer_) observer_->chatReceived(*chat, proto::frameParam(f));
       }
       break;
     default:
@@ -366,8 +366,6 @@ void GameSession::reply(ByteSpan f) {
   switch (head.answer) {
     case Answer::kGreeting:
       if (code == kResultBanned) {
-        loginCode_ = code;
-        if (observer_) observer_->loginRefused(code);
         drop(Drop::kLoginRefused);
         return;
       }

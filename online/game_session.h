@@ -98,7 +98,8 @@ class SessionObserver {
   virtual void roundChanged(int /*round*/) {}
   virtual void trustChanged(int /*seat*/, bool /*on*/) {}
   virtual void gameOver(const proto::GameOver&) {}
-  virtual void chatReceived(const proto::ChatContent&) {}
+  // `code` is the frame's fourth byte (the server marks its tips with it).
+  virtual void chatReceived(const proto::ChatContent&, uint8_t /*code*/) {}
   virtual void disconnected(Drop) {}
 };
 

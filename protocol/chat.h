@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "protocol/bytes.h"
 #include "protocol/frame.h"
@@ -58,3 +59,7 @@ struct ChatContent {
   bool operator==(const ChatContent&) const = default;
 };
 }  // namespace proto
+
+// Other players' text as it is shown: malformed UTF-8 becomes U+FFFD and control characters a
+// space, so that no label or terminal takes any of it as a line break or other control.
+std::string chatPlainText(std::string_view text);

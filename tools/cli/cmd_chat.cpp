@@ -1,39 +1,62 @@
-// chat: logs in as the login command does, optionally sits down, sends one line through the
-// chat box to the own room or table, and prints every line the chat box files, as its history
-// shows it, until the stay is over.
+// chat: logs in as the login command does, optionally sits down, sends one line to the own
+// room or table, and prints every line the chat history would file, as it shows it, until the
+// stay is over.
 #include <cstdio>
 #include <string>
 
-#include "chat/chat_box.h"
-#include "chat/chat_lists.h"
 #include "cli.h"
-#include "online_session.h"
 #include "protocol/chat.h"
-#include "sternhalma/checkers_controller.h"
+#include "session_driver.h"
 
 namespace {
 
 using namespace cli::online;
 
-const char* listName(ChatHistory::Type type) {
-  switch (type) {
-    case ChatHistory::kRoom:
-      return "room";
-    case ChatHistory::kTable:
-      return "table";
-    default:
-      return "group";
-  }
-}
+// The group a chat line received for game 250 is filed under.
+constexpr uint32_t kGroup250Id = 250;
+// The sender of a line from nobody the room knows.
+constexpr const char* kUnknownPrefix = "Unknow: ";
 
-void printLine(ChatHistory::Type type, const std::string& line) {
-  std::printf("chat %s %s\n", listName(type), line.c_str());
+void printLine(const char* list, const std::string& line) {
+  std::printf("chat %s %s\n", list, line.c_str());
   std::fflush(stdout);
 }
 
-ChatBox* chatBox() {
-  CNCheckersController* c = controller();
-  return c ? dynamic_cast<ChatBox*>(c->getChatBox()) : nullptr;
+// What the history shows before the text: the sender's name (the server's tips have no
+// words of their own here).
+std::string prefixFor(const ::online::GameSession& s, const proto::ChatContent& chat, uint8_t code) {
+  auto userPrefix = [&] {
+    const ::online::User* user = s.user(chat.sender);
+    if (!user) return std::string(kUnknownPrefix);
+    if (user->described && !user->nickName.empty()) return user->nickName + ": ";
+    if (user->described && !user->userName.empty()) return user->userName + ": ";
+    if (!user->described) return std::string("msgNoName: ");
+    return std::to_string(user->id) + ": ";
+  };
+  if (chat.game == kChatGroupGame) {
+    if (chat.sender <= 255 && code != 0 && (chat.sender == kSourcePanelTips || chat.sender == kSourceRoomTips))
+      return "";
+    return userPrefix();
+  }
+  if (chat.sender > kServerSourceMaxId) return userPrefix();
+  return "";
+}
+
+// Files a received line the way the chat history does.
+void file(const ::online::GameSession& s, const proto::ChatContent& chat, uint8_t code) {
+  if (chat.text.empty()) return;
+  const std::string line = chatPlainText(prefixFor(s, chat, code) + chat.text);
+  const bool toGroup = chat.game == kChatGroupGame;
+  const ::online::User* self = s.self();
+  const uint8_t ownRoom = self ? self->roomId : 0;
+  if (toGroup && GroupIsTable(chat.group)) {
+    if (self && self->tableId == chatGroupTable(chat.group) && ownRoom == chatGroupRoom(chat.group))
+      printLine("table", line);
+  } else if (toGroup && GroupIsRoom(chat.group)) {
+    if (ownRoom == chatGroupRoom(chat.group)) printLine("room", line);
+  } else if (!toGroup && chat.group == kGroup250Id) {
+    printLine("group", line);
+  }
 }
 
 int chat(const cli::Args& args) {
@@ -50,52 +73,41 @@ int chat(const cli::Args& args) {
   double stay = double(args.getIntOr("stay", 0, 3600, 0));
   double timeout = double(args.getIntOr("timeout", 1, 3600, 15));
 
-  startLogin(host, port, args);
-  Clock::time_point next = Clock::now();
-  if (!awaitRoom("chat", after(timeout), next)) return finish(1);
-  ChatBox* box = chatBox();
-  if (!box) {
-    std::fprintf(stderr, "chat: no chat box\n");
-    return finish(1);
-  }
-  // Lines filed before now, then each one as it is filed.
-  for (auto type : {ChatHistory::kRoom, ChatHistory::kTable, ChatHistory::kGroup250})
-    for (const std::string& line : box->getHistory()->lines(type)) printLine(type, line);
-  box->getHistory()->setFiledListener(printLine);
-  drainQueue(next);
+  Driver d;
+  d.printPanels = false;
+  ::online::GameSession& s = d.session;
+  d.onChat = [&s](const proto::ChatContent& chat, uint8_t code) { file(s, chat, code); };
+  if (!d.login("chat", host, port, args, after(timeout))) return finish(1);
+  d.drainQueue();
 
   if (sitTable) {
-    controller()->requestSitDown(sitTable, sitSeat);
+    s.sitDown(sitTable, sitSeat);
     const Clock::time_point limit = after(timeout);
-    auto seated = [&] {
-      TQGameUser* self = controller() ? controller()->getSelfUser() : nullptr;
-      return self && self->tableId == sitTable;
-    };
-    while (controller() && !seated() && Clock::now() < limit) step(next);
-    if (!controller() || !seated()) {
+    auto seated = [&] { return s.self() && s.self()->tableId == sitTable; };
+    while (d.connected() && !seated() && Clock::now() < limit) d.pollOnce(20);
+    if (!d.connected() || !seated()) {
       std::fprintf(stderr, "chat: could not sit down at table %u\n", unsigned(sitTable));
       return finish(1);
     }
-    drainQueue(next);
+    d.drainQueue();
   }
 
-  CNCheckersController* c = controller();
-  TQGameUser* self = c->getSelfUser();
+  const ::online::User* self = s.self();
   const uint8_t table = to == "table" && self ? self->tableId : 0;
-  const uint32_t group = makeChatGroup(c->getGameId(), c->selfRoomId(), table);
-  if (!box->getSendRow()->sendChat(c->selfUserId(), group, kChatGroupGame, text)) {
+  const uint32_t group = makeChatGroup(kGameId, self ? self->roomId : 0, table);
+  if (!d.connected()) {
     std::fprintf(stderr, "chat: no connection carries the game\n");
     return finish(1);
   }
-  drainQueue(next);
-  const Clock::time_point end = after(stay);
-  while (Clock::now() < end && controller()) step(next);
-  if (!controller()) {
+  s.chat(group, text);
+  d.drainQueue();
+  d.pollFor(after(stay));
+  if (!d.connected()) {
     std::fprintf(stderr, "chat: connection lost\n");
     return finish(1);
   }
-  if (ChatBox* b = chatBox()) b->getHistory()->setFiledListener(nullptr);
-  quit(next);
+  d.onChat = nullptr;
+  d.quit();
   return finish(0);
 }
 

@@ -1,14 +1,11 @@
-// login: logs in to game 263 on one game server with the real game controller and module,
-// prints the rooms and the users of the own room once its first table map has been handled,
-// optionally sits down or looks on, stays a while and quits.
+// login: logs in to game 263 on one game server through the online session, prints the rooms
+// and the users of the own room once its first table map has come, optionally sits down or
+// looks on, stays a while and quits.
 #include <cstdio>
-#include <set>
 #include <string>
 
 #include "cli.h"
-#include "online_session.h"
-#include "sternhalma/checkers_controller.h"
-#include "table/game_panel.h"
+#include "session_driver.h"
 
 namespace {
 
@@ -25,25 +22,17 @@ int login(const cli::Args& args) {
   double stay = double(args.getIntOr("stay", 0, 3600, 0));
   double timeout = double(args.getIntOr("timeout", 1, 3600, 15));
 
-  startLogin(host, port, args);
-  Clock::time_point next = Clock::now();
-  std::set<const TQGamePanel*> panels;
-  if (!awaitRoom("login", after(timeout), next)) return finish(1);
-  drainQueue(next);
-  if (sitTable && controller()) controller()->requestSitDown(sitTable, sitSeat);
-  if (lookOn && controller()) controller()->requestLookOn(lookOn);
-  reportPanels(panels);
-  const Clock::time_point end = after(stay);
-  while (Clock::now() < end && controller()) {
-    step(next);
-    reportPanels(panels);
-  }
-  CNCheckersController* c = controller();
-  if (!c) {
+  Driver d;
+  if (!d.login("login", host, port, args, after(timeout))) return finish(1);
+  d.drainQueue();
+  if (sitTable) d.session.sitDown(sitTable, sitSeat);
+  if (lookOn) d.session.lookOn(lookOn);
+  d.pollFor(after(stay));
+  if (!d.connected()) {
     std::fprintf(stderr, "login: connection lost\n");
     return finish(1);
   }
-  quit(next);
+  d.quit();
   return finish(0);
 }
 

@@ -1,85 +1,48 @@
-// play: a computer player that plays online through the real controller, panel and desktop. It
-// logs in, takes a seat, presses start, and at each wait for its seat has the computer player of
-// --kind choose a move on the desktop's board and sends it the way a user's tap does.
+// play: a computer player that plays online through the game session. It logs in, takes a
+// seat, presses start, and at each wait for its seat has the computer player of --kind choose
+// a move on the session's board and sends it.
 #include <cstdio>
-#include <set>
 #include <string>
-#include <vector>
 
 #include "board/kinds.h"
 #include "board/move_path.h"
 #include "board/players.h"
 #include "board/rules.h"
 #include "cli.h"
-#include "net/socket.h"
-#include "online_session.h"
-#include "sternhalma/checkers_controller.h"
-#include "sternhalma/checkers_desktop.h"
-#include "table/canvas_view.h"
-#include "table/game_panel.h"
+#include "session_driver.h"
 
 namespace {
 
 using namespace cli::online;
 
-// Prints the game as the desktop takes it in, and counts the games that ended.
-class Printer : public CNCheckersWatcher {
- public:
-  void gameStarted(const std::vector<int>& seats) override {
-    std::printf("game start");
-    for (int s : seats) std::printf(" %d", s);
-    std::printf("\n");
-    std::fflush(stdout);
-  }
-  void moved(int seat, int from, int to) override { line("move %d %d %d\n", seat, from, to); }
-  void roundChanged(int round) override { line("round %d\n", round); }
-  void trustChanged(int seat, bool on) override { line("trust %d %s\n", seat, on ? "on" : "off"); }
-  void gameEnded(const proto::GameOver& record) override {
-    for (const auto& e : record.entries) std::printf("result %u %d\n", unsigned(e.seat), int(e.change));
-    std::fflush(stdout);
-    ++ended;
-  }
-  int ended = 0;
-
- private:
-  template <class... A>
-  void line(const char* format, A... values) {
-    std::printf(format, values...);
-    std::fflush(stdout);
-  }
-};
-
-// The own table's panel (the user holds a seat there), or null.
-TQGamePanel* ownPanel() {
-  CNCheckersController* c = controller();
-  if (!c) return nullptr;
-  for (TQGamePanel* panel : c->allPanels())
-    if (panel->getSelfSeatId() != 0) return panel;
-  return nullptr;
-}
+constexpr uint8_t kWaitStart = 1;
+constexpr uint8_t kWaitMove = 4;
+// A seat asked for and not taken is asked for again after this long (unanswered, or the table
+// started playing meanwhile).
+constexpr double kAskAgainSeconds = 5;
 
 // The first free seat of a table that is not playing, or 0.
-uint8_t freeSeat(uint8_t table) {
-  TQCell* cell = controller() ? controller()->cell(table) : nullptr;
-  if (!cell || cell->isPlaying()) return 0;
-  std::vector<uint32_t> ids = cell->panelUserIds();
-  const unsigned seats = controller()->selfRoom() ? controller()->selfRoom()->seatCount : 0;
-  for (unsigned s = 1; s <= seats && s < ids.size(); ++s)
-    if (ids[s] == 0) return uint8_t(s);
+uint8_t freeSeat(const ::online::GameSession& s, uint8_t table) {
+  const ::online::Room* room = s.selfRoom();
+  if (!room || table < 1 || table > room->tableCount || s.tablePlaying(table)) return 0;
+  const std::vector<uint32_t> ids = s.tableUsers(table);
+  for (unsigned seat = 1; seat <= room->seatCount && seat < ids.size(); ++seat)
+    if (ids[seat] == 0) return uint8_t(seat);
   return 0;
 }
 
-// The move of the computer player `kind` for the seat on the desktop's board.
-bool chooseMove(int kind, int seat, CommonLayer* board, int& from, int& to) {
+// The move of the computer player `kind` for the seat on the game's board.
+bool chooseMove(int kind, const ::online::Game& g, bool emptyJump, int& from, int& to) {
+  const int seat = g.ownSeat;
   int wide[kHoleCount], rotated[kHoleCount];
-  board->formatBoard2Uint8(wide);
+  for (int i = 0; i < kHoleCount; ++i) wide[i] = g.board[i];
   rotateBoard(seat - 1, wide, rotated);
   MovePath path;
-  players[kind].move(seat, 0, 0, rotated, path.data(), board->emptyJump != 0);
+  players[kind].move(seat, 0, 0, rotated, path.data(), emptyJump);
   rotateMove(seat - 1, path.data());
   from = path[0];
   to = path.length() > 1 ? path[path.length() - 1] : -1;
-  return isHole(from) && isHole(to) && board->board()[from] == seat;
+  return isHole(from) && isHole(to) && g.board[from] == seat;
 }
 
 int play(const cli::Args& args) {
@@ -95,21 +58,17 @@ int play(const cli::Args& args) {
   const int games = int(args.getIntOr("games", 1, 100000, 1));
   const double timeout = double(args.getIntOr("timeout", 1, 86400, 600));
 
-  startLogin(host, port, args);
-  Clock::time_point next = Clock::now();
+  Driver d;
+  d.printGame = true;
   const Clock::time_point deadline = after(timeout);
-  if (!awaitRoom("play", deadline, next)) return finish(1);
-  drainQueue(next);
+  if (!d.login("play", host, port, args, deadline)) return finish(1);
+  d.drainQueue();
 
-  Printer printer;
-  std::set<const TQGamePanel*> panels;
-  CNCheckersDesktop* watched = nullptr;
+  ::online::GameSession& s = d.session;
   bool askedSeat = false;
-  double askedAt = 0;
-  while (printer.ended < games) {
-    CNCheckersController* c = controller();
-    TQSocket* socket = c ? c->getSocket() : nullptr;
-    if (!c || !socket || socket->getState() == TQSocketStateClosed) {
+  Clock::time_point askedAt{};
+  while (d.ended < games) {
+    if (!d.connected()) {
       std::fprintf(stderr, "play: connection lost\n");
       return finish(1);
     }
@@ -117,51 +76,30 @@ int play(const cli::Args& args) {
       std::fprintf(stderr, "play: timed out\n");
       return finish(1);
     }
-    reportPanels(panels);
-    TQGamePanel* panel = ownPanel();
-    auto* desktop = panel ? dynamic_cast<CNCheckersDesktop*>(panel->getGameDesktop()) : nullptr;
-    const double now = std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
-    if (!panel) {
-      // Ask for a seat again when a request went unanswered or the table was playing.
-      if (!askedSeat || now - askedAt > 5) {
+    const ::online::Game* g = s.ownGame();
+    if (!g) {
+      if (!askedSeat || Clock::now() - askedAt > std::chrono::duration<double>(kAskAgainSeconds)) {
         if (table) {
-          if (uint8_t seat = freeSeat(table)) c->requestSitDown(table, seat);
-        } else if (TQCanvasView* view = c->getUserCanvasView()) {
-          view->autoMatchClicked(nullptr);
+          if (uint8_t seat = freeSeat(s, table)) s.sitDown(table, seat);
+        } else {
+          s.autoMatch();
         }
         askedSeat = true;
-        askedAt = now;
+        askedAt = Clock::now();
       }
-    } else if (desktop) {
-      if (desktop != watched) {
-        desktop->setWatcher(&printer);
-        watched = desktop;
-      }
-      CommonLayer* board = desktop->getBoardLayer();
-      eng::MenuItem* start = desktop->getStartItem();
-      if (desktop->isWaittingForMe() && desktop->GetTableStatus() == TQGameDesktop::kStatusWaitStart) {
-        // After a game the game-over panel's start button stands in for the hidden one.
-        if (board->getChildByTag(kTagOverPanel))
-          board->clickStart(nullptr);
-        else if (start && start->isVisible() && start->isEnabled())
-          desktop->ClickStart(nullptr);
-      }
-      // canTouch comes back with a refusal; the same wait is then answered again.
-      if (board->canTouch && desktop->isWaittingForMe() &&
-          desktop->GetTableStatus() == CNCheckersDesktop::kStatusMove) {
+    } else {
+      // After a game the result's own start button stands in for the hidden one.
+      if (g->waitsForMe() && g->waitStatus == kWaitStart && (g->over || g->startOffered)) s.start();
+      // A refused move is chosen again for the same wait.
+      if (g->canMove && g->waitsForMe() && g->waitStatus == kWaitMove) {
         int from = -1, to = -1;
-        if (chooseMove(kind, panel->getSelfSeatId(), board, from, to)) {
-          board->movePath.clear();
-          board->movePath[0] = from;
-          board->movePath[1] = to;
-          board->canTouch = 0;
-          desktop->selectedMoveEvent();
-        }
+        const ::online::Room* room = s.selfRoom();
+        if (chooseMove(kind, *g, room && room->emptyJump(), from, to)) s.move(from, to);
       }
     }
-    step(next);
+    d.pollOnce(20);
   }
-  quit(next);
+  d.quit();
   return finish(0);
 }
 
