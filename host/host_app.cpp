@@ -36,12 +36,14 @@
 #include "host/window_place.h"
 #include "shell/app_delegate.h"
 #include "shell/os_native.h"
+#include "shell/sound_app.h"
 
 namespace host {
 
 namespace {
 
 constexpr double kFrame = 1.0 / 30;
+constexpr double kProbeDelay = 0.25;  // seconds
 
 bool isDir(const std::string& path) {
   struct stat st;
@@ -85,6 +87,8 @@ class App {
   // Takes the GL probe's answer once it is there (waiting up to `timeoutMs`).
   void settleRenderer(int timeoutMs);
   void reportRenderer(const std::optional<std::string>& glRenderer) const;
+  // What the first picture does not need: the sound device and its effects, and the fonts.
+  void afterFirstFrame();
 
   const Options& options_;
   int deviceW_ = 640, deviceH_ = 960;
@@ -165,7 +169,8 @@ int App::start(const char* argv0) {
   // sliding one would move them into the heap after the first was freed, where
   // the screens gone leave megabytes held.
   mallopt(M_MMAP_THRESHOLD, 256 * 1024);
-  // Started first: the child loads a GL driver while this process opens its window.
+  // Forked first, while this process is small and has no threads; it reads the
+  // GL string once the first frame is up.
   if (!offscreen && needsGlProbe(options_.renderer, std::getenv("SDL_RENDER_DRIVER"))) probe_.start();
   // A screenshot needs no display: it draws into a surface with the software renderer.
   if (SDL_Init(offscreen ? 0 : SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
@@ -203,12 +208,11 @@ int App::start(const char* argv0) {
     }
     // Until the GL probe answers, the software renderer: it starts fastest, and
     // where the answer is a real GPU the window changes over when it comes.
-    std::optional<std::string> gl;
-    const bool answered = !probe_.running() || probe_.poll(0, &gl);
-    sdlRenderer_ =
-        makeSdlRenderer(answered ? chooseRenderer(options_.renderer, std::getenv("SDL_RENDER_DRIVER"), gl)
-                                 : RendererKind::kSoftware);
-    if (answered) reportRenderer(gl);
+    const RendererKind kind =
+        probe_.running() ? RendererKind::kSoftware
+                         : chooseRenderer(options_.renderer, std::getenv("SDL_RENDER_DRIVER"), std::nullopt);
+    sdlRenderer_ = makeSdlRenderer(kind);
+    if (!probe_.running()) reportRenderer(std::nullopt);
     SDL_StopTextInput();
   }
   if (!sdlRenderer_) {
@@ -217,7 +221,6 @@ int App::start(const char* argv0) {
   }
 
   fonts_ = std::make_unique<eng::sdl::FontLibrary>();
-  if (!fonts_->ok()) std::fprintf(stderr, "sternhalma: fonts unavailable: %s\n", TTF_GetError());
   measurer_ = std::make_unique<eng::sdl::SdlTextMeasurer>(*fonts_);
   eng::Label::setTextMeasurer(measurer_.get());
   renderer_ = std::make_unique<eng::sdl::SdlRenderer>(sdlRenderer_, *fonts_);
@@ -240,7 +243,6 @@ int App::start(const char* argv0) {
     overlay->showMessage(title, message);
   });
   if (!offscreen) {
-    eng::AudioEngine::shared().setBackend(std::make_unique<eng::sdl::MixerAudio>());
     eng::EditBox::setTextInputHook([](eng::EditBox* box, bool editing) {
       if (!editing) {
         SDL_StopTextInput();
@@ -338,6 +340,13 @@ void App::switchRenderer(RendererKind kind) {
   d->setRenderer(renderer_.get());
   syncFrameSize();
   redraw_ = true;
+}
+
+void App::afterFirstFrame() {
+  eng::AudioEngine::shared().setBackend(std::make_unique<eng::sdl::MixerAudio>());
+  // The start-up sequence loaded them into the silent backend.
+  SoundApp::loadAllSounds();
+  if (!fonts_->ok()) std::fprintf(stderr, "sternhalma: fonts unavailable: %s\n", TTF_GetError());
 }
 
 void App::syncFrameSize() {
@@ -470,6 +479,7 @@ int App::loop() {
   auto seconds = [freq] { return static_cast<double>(SDL_GetPerformanceCounter()) / freq; };
   double lastFrame = seconds(), due = lastFrame;
   bool first = true;
+  double shown = -1;  // when the first frame was presented
   Uint64 reaped = 0;
   while (!quit_ && !d->hasEnded()) {
     SDL_Event e;
@@ -503,7 +513,14 @@ int App::loop() {
       drawOverlay();
       present();
       redraw_ = false;
+      if (shown < 0) {
+        shown = now;
+        afterFirstFrame();
+      }
     }
+    // The GL probe's driver loads on the side a little after the first picture, not
+    // beside the work that puts it up.
+    if (shown >= 0 && now - shown > kProbeDelay) probe_.go();
     if (++reaped % 60 == 0) services_->reapChildren();
   }
   if (!d->hasEnded()) {

@@ -67,19 +67,30 @@ GlProbe::~GlProbe() {
 }
 
 bool GlProbe::start() {
-  int fds[2];
+  int fds[2], go[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) return false;
-  pid_ = ::fork();
-  if (pid_ < 0) {
+  if (::pipe2(go, O_CLOEXEC) != 0) {
     ::close(fds[0]);
     ::close(fds[1]);
     return false;
   }
+  pid_ = ::fork();
+  if (pid_ < 0) {
+    for (int fd : {fds[0], fds[1], go[0], go[1]}) ::close(fd);
+    return false;
+  }
   if (pid_ == 0) {
     ::close(fds[0]);
+    ::close(go[1]);
     // The GL driver's complaints are not the program's.
     int null = ::open("/dev/null", O_WRONLY);
     if (null >= 0) ::dup2(null, 2);
+    char c = 0;
+    ssize_t n;
+    while ((n = ::read(go[0], &c, 1)) < 0 && errno == EINTR) {
+    }
+    // No byte: the parent went without asking.
+    if (n != 1) ::_exit(0);
     const std::string s = readGlRenderer();
     std::size_t done = 0;
     while (done < s.size()) {
@@ -91,8 +102,19 @@ bool GlProbe::start() {
     ::_exit(0);
   }
   ::close(fds[1]);
+  ::close(go[0]);
   fd_ = fds[0];
+  goFd_ = go[1];
   return true;
+}
+
+void GlProbe::go() {
+  if (goFd_ < 0) return;
+  const char c = 1;
+  while (::write(goFd_, &c, 1) < 0 && errno == EINTR) {
+  }
+  ::close(goFd_);
+  goFd_ = -1;
 }
 
 bool GlProbe::poll(int timeoutMs, std::optional<std::string>* answer) {
@@ -116,6 +138,8 @@ bool GlProbe::poll(int timeoutMs, std::optional<std::string>* answer) {
 }
 
 void GlProbe::finish() {
+  if (goFd_ >= 0) ::close(goFd_);
+  goFd_ = -1;
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   if (pid_ > 0) {

@@ -37,8 +37,10 @@ inline bool needsGlProbe(RendererOption option, const char* renderDriverEnv) {
 }
 
 // Reads the GL renderer string in a child process that opens a hidden GL window
-// on the display. The parent goes on meanwhile and asks for the answer when it
-// needs it.
+// on the display. The child is forked at start, before any thread or display
+// connection exists, and waits to be told to go (after the first frame, so that
+// loading a GL driver takes nothing from the start-up); the parent asks for the
+// answer when it likes.
 class GlProbe {
  public:
   GlProbe() = default;
@@ -48,6 +50,8 @@ class GlProbe {
   ~GlProbe();
   // Forks the child; false when that is not possible (then there is no answer).
   bool start();
+  // Lets the child read the string.
+  void go();
   bool running() const { return fd_ >= 0; }
   // Waits up to `timeoutMs` (0: a look) for the answer. Returns true once the child
   // has answered or ended: `answer` holds its string, or nothing when it found no GL.
@@ -57,6 +61,7 @@ class GlProbe {
   void finish();
   pid_t pid_ = -1;
   int fd_ = -1;
+  int goFd_ = -1;
   std::string read_;
 };
 

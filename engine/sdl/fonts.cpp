@@ -169,7 +169,11 @@ std::string encodeUtf8(const std::u32string& text) {
   return out;
 }
 
-FontLibrary::FontLibrary() {
+FontLibrary::FontLibrary() = default;
+
+void FontLibrary::start() {
+  if (started_) return;
+  started_ = true;
   // Both libraries count their users: every library object holds one of each.
   ttfStarted_ = TTF_Init() == 0;
   fcStarted_ = FcInit() == FcTrue;
@@ -199,6 +203,7 @@ FontLibrary::~FontLibrary() {
 }
 
 std::string FontLibrary::fileFor(const std::string& name) {
+  start();
   auto it = files_.find(name);
   if (it != files_.end()) return it->second;
   std::string file = fcMatchFile(fontPatternFor(name), nullptr);

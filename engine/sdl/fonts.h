@@ -28,6 +28,8 @@ std::string fontPatternFor(const std::string& name);
 std::u32string decodeUtf8(const std::string& text);
 std::string encodeUtf8(const std::u32string& text);
 
+// fontconfig and FreeType start on the first call that needs them (a first
+// screen without text never waits for them).
 class FontLibrary {
  public:
   FontLibrary();
@@ -35,7 +37,10 @@ class FontLibrary {
   FontLibrary(const FontLibrary&) = delete;
   FontLibrary& operator=(const FontLibrary&) = delete;
 
-  bool ok() const { return ok_; }
+  bool ok() {
+    start();
+    return ok_;
+  }
   // The font file fontconfig gives for a name (cached); empty when none.
   std::string fileFor(const std::string& name);
 
@@ -76,8 +81,10 @@ class FontLibrary {
   std::size_t openFonts() const { return fonts_.size(); }
 
  private:
+  void start();
   TTF_Font* open(const std::string& file, long index, int pixelSize, int outline);
 
+  bool started_ = false;
   bool ok_ = false;
   bool ttfStarted_ = false;
   bool fcStarted_ = false;
