@@ -30,6 +30,16 @@ struct GameResult {
   bool broke = false;
 };
 
+// What one game's result does to an account, as the stores count it.
+inline void applyResult(Account& a, const GameResult& r) {
+  a.score += r.change;
+  a.wins += r.change > 0;
+  a.losses += r.change < 0;
+  a.draws += r.change == 0;
+  a.breaks += r.broke;
+  ++a.games;
+}
+
 // A game server as the gate lists it; the heartbeat is wall-clock seconds.
 struct LiveServer {
   uint16_t id = 0;
@@ -50,7 +60,8 @@ class AccountStore {
   // A computer player's account, keyed apart from every login name.
   virtual bool botAccount(const std::string& key, const std::string& nickName, Account& out) = 0;
   virtual bool load(uint32_t userId, Account& out) = 0;
-  // All results of one game in one transaction: all stored or none.
+  // All results of one game in one transaction: all stored or none. A store may write them in
+  // the background; true means they will be stored (load then counts them already).
   virtual bool recordGame(const std::vector<GameResult>& results) = 0;
 
   // Enters or refreshes a game server's row (keyed by its id).

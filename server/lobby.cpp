@@ -876,20 +876,16 @@ void Lobby::endGame(Table& t, bool counted, double now) {
   if (counted) {
     sendToTable(t, proto::gameMessage(kGameId, t.id, kSubGameOver, over.encode()));
     for (const GameResult& r : results) {
+      // One login per account across the servers: the account held here is the stored one,
+      // so the store, which may be writing in the background, is not asked.
       User* m = userById(r.userId);
       Account fresh;
-      if (!store_.load(r.userId, fresh)) {
-        // Held by the store until it is reachable again: the change is shown as it will be.
-        if (!m) continue;
+      if (m) {
+        applyResult(m->account, r);
         fresh = m->account;
-        fresh.score += r.change;
-        fresh.wins += r.change > 0;
-        fresh.losses += r.change < 0;
-        fresh.draws += r.change == 0;
-        fresh.breaks += r.broke;
-        ++fresh.games;
+      } else if (!store_.load(r.userId, fresh)) {
+        continue;
       }
-      if (m) m->account = fresh;
       news.push_back(proto::BroadcastEntry::withValue(r.userId, kBroadcastUser, kUserScore,
                                                     static_cast<uint32_t>(fresh.score)));
     }

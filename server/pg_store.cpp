@@ -1,11 +1,13 @@
 // The shared account store on a PostgreSQL server, for game servers on several machines.
-// Every request is a prepared statement on one connection. When the connection is lost the
-// store reconnects with back-off, holds finished games' results in order meanwhile and writes
-// each of them exactly once (a game's key is stored in the same statement as its results).
+// Every request is a prepared statement on one connection. Finished games' results are queued
+// and written in the background, in order and in batches, without the loop waiting for the
+// database's disk; when the connection is lost the store reconnects with back-off, keeps the
+// queue meanwhile and writes each game exactly once (its key is stored with its results).
 #include <libpq-fe.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 #include <poll.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -32,6 +34,9 @@ constexpr size_t kMaxHeldGames = 20000;
 constexpr double kFirstRetrySeconds = 0.25;
 constexpr double kMaxRetrySeconds = 8;
 constexpr double kConnectSeconds = 10;  // a reconnect that takes longer is given up and tried again
+constexpr size_t kBatchGames = 200;      // games written in one statement
+constexpr int kMaxRefusals = 3;          // a batch the database refuses this often is dropped
+constexpr double kExitWaitSeconds = 10;  // for the database, to write the queue at exit
 
 double clockSeconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -104,15 +109,22 @@ const Statement kStatements[] = {
                " ON CONFLICT (login_key) DO UPDATE SET nick = excluded.nick"
                " RETURNING id, nick, score, wins, losses, draws, chips, breaks, games"},
     {"load", "SELECT id, nick, score, wins, losses, draws, chips, breaks, games FROM accounts WHERE id = $1"},
-    // One statement is one transaction: the game's key and all its results, or nothing. A key
-    // already there is a game written before (its reply lost with the connection): no change.
-    {"record", "WITH g AS (INSERT INTO stored_games (key, server_id) VALUES ($1, $2)"
-               " ON CONFLICT DO NOTHING RETURNING key)"
-               " UPDATE accounts a SET score = a.score + r.change, wins = a.wins + (r.change > 0)::int,"
-               " losses = a.losses + (r.change < 0)::int, draws = a.draws + (r.change = 0)::int,"
-               " breaks = a.breaks + r.broke::int, games = a.games + 1"
-               " FROM unnest($3::bigint[], $4::integer[], $5::boolean[]) AS r(id, change, broke)"
-               " WHERE a.id = r.id AND EXISTS (SELECT 1 FROM g)"},
+    // One statement is one transaction: a batch of games' keys and all their results, or
+    // nothing. A key already there is a game written before (its reply lost with the
+    // connection): its results are not counted again. Unlike the rest, results are on disk
+    // when the reply comes (and with them everything written before, such as new accounts).
+    {"record", "WITH g AS (INSERT INTO stored_games (key, server_id)"
+               " SELECT k, $2 FROM unnest($1::text[]) AS k"
+               " WHERE set_config('synchronous_commit', 'on', true) IS NOT NULL"
+               " ON CONFLICT DO NOTHING RETURNING key),"
+               " s AS (SELECT r.id, sum(r.change) AS score, count(*) FILTER (WHERE r.change > 0) AS wins,"
+               " count(*) FILTER (WHERE r.change < 0) AS losses, count(*) FILTER (WHERE r.change = 0) AS draws,"
+               " count(*) FILTER (WHERE r.broke) AS breaks, count(*) AS games"
+               " FROM unnest($3::text[], $4::bigint[], $5::integer[], $6::boolean[]) AS r(key, id, change, broke)"
+               " JOIN g ON g.key = r.key GROUP BY r.id)"
+               " UPDATE accounts a SET score = a.score + s.score, wins = a.wins + s.wins,"
+               " losses = a.losses + s.losses, draws = a.draws + s.draws, breaks = a.breaks + s.breaks,"
+               " games = a.games + s.games FROM s WHERE a.id = s.id"},
     {"announce", "INSERT INTO servers (id, address, port, users, heartbeat) VALUES ($1, $2, $3, $4, now())"
                  " ON CONFLICT (id) DO UPDATE SET address = excluded.address, port = excluded.port,"
                  " users = excluded.users, heartbeat = excluded.heartbeat"},
@@ -159,7 +171,7 @@ const char* const kMigrations[] = {
     " claim bigint NOT NULL,"
     " since timestamptz NOT NULL DEFAULT now());"
     "CREATE TABLE stored_games ("
-    " key bytea PRIMARY KEY,"
+    " key text PRIMARY KEY,"
     " server_id integer NOT NULL,"
     " stored timestamptz NOT NULL DEFAULT now());",
 };
@@ -178,6 +190,7 @@ class PgStore final : public AccountStore {
  public:
   PgStore(std::string uri, uint16_t serverId) : uri_(std::move(uri)), serverId_(serverId) {}
   ~PgStore() override {
+    writeBeforeExit();
     if (connecting_) PQfinish(connecting_);
     if (conn_) PQfinish(conn_);
   }
@@ -223,31 +236,24 @@ class PgStore final : public AccountStore {
 
   bool load(uint32_t userId, Account& out) override {
     Result r = run("load", {int64_t{userId}});
-    return r && readAccount(r.get(), out);
+    return r && readAccount(r.get(), out) && addQueued(out);
   }
 
+  // Queued and written in the background: true once the game is sure to be written.
   bool recordGame(const std::vector<GameResult>& results) override {
-    HeldGame game{newGameKey(), results};
-    if (game.key.empty()) return false;
-    // Games held before this one go first, so results are written in the order games ended.
-    if (up_ && held_.empty()) {
-      switch (write(game)) {
-        case Write::kDone:
-          return true;
-        case Write::kRefused:
-          return false;
-        case Write::kLost:
-          break;
-      }
-    }
     if (held_.size() >= kMaxHeldGames) {
       logError("the database is out of reach and " + std::to_string(held_.size()) +
                " games' results are held already: this game is not counted");
       return false;
     }
-    held_.push_back(std::move(game));
-    logWarn("the database is out of reach: holding a game's results (" + std::to_string(held_.size()) + " held)");
-    if (up_) writeHeld();
+    std::string key = newGameKey();
+    if (key.empty()) return false;
+    held_.push_back({std::move(key), results});
+    if (!up_) {
+      logWarn("the database is out of reach: holding a game's results (" + std::to_string(held_.size()) + " held)");
+    } else if (inFlight_ == 0) {
+      sendBatch();
+    }
     return true;
   }
 
@@ -293,8 +299,9 @@ class PgStore final : public AccountStore {
   void poll(std::vector<uint32_t>& loggedInElsewhere) override {
     if (!up_) reconnect();
     if (up_ && PQconsumeInput(conn_) != 1) connectionTrouble();
+    if (up_ && inFlight_ > 0 && !PQisBusy(conn_)) batchDone();
     if (up_) readNotifications();
-    if (up_ && !held_.empty()) writeHeld();
+    if (up_ && inFlight_ == 0 && !held_.empty()) sendBatch();
     for (const Notice& n : notices_) {
       auto it = claims_.find(n.userId);
       // A claim older than ours is a login we already took over from.
@@ -317,20 +324,22 @@ class PgStore final : public AccountStore {
     uint16_t serverId;
     int64_t claim;
   };
-  enum class Write { kDone, kRefused, kLost };
 
   PGconn* connectStart() {
     // Ours come first so that what the URI says wins; a lost link is noticed within seconds
     // instead of the system's TCP time-outs, and a stuck statement does not hold the loop.
+    // Logins, heartbeats and sessions do not wait for the disk (a crash of the database loses
+    // at most their last fraction of a second, which the next ones write again); results do.
     const char* keys[] = {"connect_timeout", "tcp_user_timeout", "keepalives_idle", "keepalives_interval",
                           "keepalives_count", "application_name", "options", "dbname", nullptr};
-    const char* values[] = {"5", "5000", "5", "2", "2", "sternhalma-server", "-c statement_timeout=5000",
-                            uri_.c_str(), nullptr};
+    const char* values[] = {"5", "5000", "5", "2", "2", "sternhalma-server",
+                            "-c statement_timeout=5000 -c synchronous_commit=off", uri_.c_str(), nullptr};
     return PQconnectStartParams(keys, values, 1);
   }
 
   // One statement; null on failure (the connection then checked, and lost if it is gone).
   Result run(const char* name, const std::vector<Param>& params) {
+    if (up_ && inFlight_ > 0) batchDone();  // the connection answers one statement at a time
     if (!up_) return nullptr;
     std::vector<const char*> values;
     std::vector<int> lengths, formats;
@@ -440,6 +449,8 @@ class PgStore final : public AccountStore {
     PQfinish(conn_);
     conn_ = nullptr;
     up_ = false;
+    inFlight_ = 0;  // sent but not known to be written: sent again, and counted once
+    wasLost_ = true;
     lostAt_ = clockSeconds();
     retryDelay_ = kFirstRetrySeconds;
     retryAt_ = lostAt_ + retryDelay_;
@@ -524,41 +535,105 @@ class PgStore final : public AccountStore {
       logError("no random bytes for a game's key: the game is not counted");
       return {};
     }
-    return std::string(reinterpret_cast<char*>(key), sizeof key);
+    static const char kHex[] = "0123456789abcdef";
+    std::string text;
+    for (unsigned char b : key) {
+      text += kHex[b >> 4];
+      text += kHex[b & 15];
+    }
+    return text;
   }
 
-  Write write(const HeldGame& g) {
-    std::string ids = "{", changes = "{", broke = "{";
-    for (const GameResult& r : g.results) {
-      ids += std::to_string(r.userId) + ",";
-      changes += std::to_string(r.change) + ",";
-      broke += r.broke ? "t," : "f,";
+  // The queue is written before the process ends, the database given a while to come back.
+  void writeBeforeExit() {
+    const double end = clockSeconds() + kExitWaitSeconds;
+    std::vector<uint32_t> ignored;
+    while (!held_.empty() && clockSeconds() < end) {
+      if (up_ && inFlight_ > 0) batchDone();
+      if (up_ && !held_.empty()) sendBatch();
+      if (!up_) {
+        reconnect();
+        usleep(20000);
+      }
     }
-    for (std::string* s : {&ids, &changes, &broke}) {
-      if (s->back() == ',') s->pop_back();
-      *s += "}";
-    }
-    if (run("record", {Param::bytes(g.key), int64_t{serverId_}, ids, changes, broke})) return Write::kDone;
-    return up_ ? Write::kRefused : Write::kLost;
+    if (!held_.empty())
+      logError(std::to_string(held_.size()) + " games' results could not be written: the database is out of reach");
   }
 
-  void writeHeld() {
-    size_t written = 0, dropped = 0;
-    while (up_ && !held_.empty()) {
-      Write w = write(held_.front());
-      if (w == Write::kLost) break;
-      (w == Write::kDone ? written : dropped)++;
-      held_.pop_front();
+  // Sends the oldest queued games as one statement, without waiting for its answer.
+  void sendBatch() {
+    inFlight_ = std::min(held_.size(), kBatchGames);
+    std::string keys = "{", gameKeys = "{", ids = "{", changes = "{", broke = "{";
+    for (size_t i = 0; i < inFlight_; ++i) {
+      const HeldGame& g = held_[i];
+      keys += g.key + ",";
+      for (const GameResult& r : g.results) {
+        gameKeys += g.key + ",";
+        ids += std::to_string(r.userId) + ",";
+        changes += std::to_string(r.change) + ",";
+        broke += r.broke ? "t," : "f,";
+      }
     }
-    if (written) logInfo("wrote " + std::to_string(written) + " held games' results; " +
-                         std::to_string(held_.size()) + " still held");
-    if (dropped) logError("the database refused " + std::to_string(dropped) + " held games' results");
+    for (std::string* a : {&keys, &gameKeys, &ids, &changes, &broke}) {
+      if (a->back() == ',') a->pop_back();
+      *a += "}";
+    }
+    const std::string server = std::to_string(serverId_);
+    const char* values[] = {keys.c_str(), server.c_str(), gameKeys.c_str(), ids.c_str(), changes.c_str(),
+                            broke.c_str()};
+    if (PQsendQueryPrepared(conn_, "record", 6, values, nullptr, nullptr, 0) != 1) {
+      inFlight_ = 0;
+      connectionTrouble();
+    }
+  }
+
+  // Takes the answer of the batch in flight (waiting for it when called outside poll()).
+  void batchDone() {
+    bool ok = false;
+    std::string why;
+    while (PGresult* raw = PQgetResult(conn_)) {
+      Result r(raw);
+      ok = PQresultStatus(r.get()) == PGRES_COMMAND_OK;
+      if (!ok) why = oneLine(PQresultErrorMessage(r.get()));
+    }
+    const size_t n = inFlight_;
+    inFlight_ = 0;
+    if (PQstatus(conn_) == CONNECTION_BAD) {
+      connectionTrouble();
+      return;
+    }
+    if (ok) {
+      held_.erase(held_.begin(), held_.begin() + static_cast<long>(n));
+      if (wasLost_) {
+        logInfo("wrote the games' results held while the database was out of reach; " +
+                std::to_string(held_.size()) + " still queued");
+        wasLost_ = !held_.empty();
+      }
+      refusals_ = 0;
+      return;
+    }
+    // Refused with the connection up (a time-out, say): tried again, then given up on.
+    if (++refusals_ < kMaxRefusals) {
+      logWarn("writing " + std::to_string(n) + " games' results failed (" + why + "); trying again");
+      return;
+    }
+    logError("the database refused " + std::to_string(n) + " games' results: " + why);
+    held_.erase(held_.begin(), held_.begin() + static_cast<long>(n));
+    refusals_ = 0;
+  }
+
+  // What this server has queued and not yet written is part of the account already.
+  bool addQueued(Account& a) const {
+    for (const HeldGame& g : held_)
+      for (const GameResult& r : g.results)
+        if (r.userId == a.userId) applyResult(a, r);
+    return true;
   }
 
   bool findOrCreate(const std::string& credential, const std::string& nickName, bool isBot, Account& out) {
     const std::string key = sha256(salt_ + credential);
     Result r = run("find", {Param::bytes(key), nickName});
-    if (r && readAccount(r.get(), out)) return true;
+    if (r && readAccount(r.get(), out)) return addQueued(out);
     if (!r) return false;
     r = run("create", {Param::bytes(key), isBot ? "t" : "f", nickName});
     return r && readAccount(r.get(), out);
@@ -575,7 +650,10 @@ class PgStore final : public AccountStore {
   double retryDelay_ = kFirstRetrySeconds;
   double retryAt_ = 0;
   std::string salt_;
-  std::deque<HeldGame> held_;
+  std::deque<HeldGame> held_;  // finished games not yet written, oldest first
+  size_t inFlight_ = 0;        // of them, the ones sent and not yet answered
+  int refusals_ = 0;
+  bool wasLost_ = false;
   std::map<uint32_t, int64_t> claims_;  // this server's logins: account -> claim number
   std::vector<Notice> notices_;
 };

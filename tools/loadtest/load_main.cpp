@@ -440,14 +440,15 @@ pid_t startServer(const Options& o, int index, uint16_t& gamePort) {
 
 constexpr const char* kUsage =
     "usage: sternhalma-load --server PATH [--users N] [--tables N] [--seconds S] [--think-ms N]\n"
-    "                       [--rooms N] [--threads N] [--client-threads N] [--servers N] [--db PATH]\n"
+    "                       [--rooms N] [--threads N] [--client-threads N] [--servers N] [--db PATH|URI]\n"
     "                       [--bare PATH]\n"
     "Starts game servers on free loopback ports, plays tables of two with N protocol bots and\n"
     "prints the relay latency, lost or reordered traces, and the servers' memory and CPU.\n"
     "  --rooms N           each server's rooms (default: enough for the users and tables)\n"
     "  --threads N         each game server's event loops (default: the server's own)\n"
     "  --client-threads N  the bots' event loops (default: half the cores, at most 8)\n"
-    "  --db PATH           the store (default: a file of this run's own, removed at the end)\n"
+    "  --db PATH|URI       the store: a SQLite file (default: one of this run's own, removed at the\n"
+    "                      end) or postgresql://USER@HOST:PORT/DBNAME (left as it is)\n"
     "  --bare PATH         then the same tables through bench's bare-relay; prints both CPU figures\n";
 
 // A whole number at least `least`, or false.
@@ -564,7 +565,10 @@ int main(int argc, char** argv) {
     ownDir = pattern;
     o.db = ownDir + "/load.db";
   }
+  // A database server's store is the operator's: it is left as it is.
+  const bool storeIsFile = o.db.rfind("postgresql://", 0) != 0 && o.db.rfind("postgres://", 0) != 0;
   auto removeStore = [&] {
+    if (!storeIsFile) return;
     for (const char* suffix : {"", "-wal", "-shm"}) unlink((o.db + suffix).c_str());
     if (!ownDir.empty()) rmdir(ownDir.c_str());
   };
@@ -614,6 +618,7 @@ int main(int argc, char** argv) {
     _exit(1);
   }
   const bool allIn = w.loggedIn == int(w.bots.size());
+  const double loginSeconds = since(w.start);
   if (!allIn) std::fprintf(stderr, "load: %d of %d users logged in within %d s\n", w.loggedIn.load(), o.users, kLoginSeconds);
   const Clock::time_point playStart = Clock::now();
   std::vector<ProcStat> before;
@@ -656,8 +661,11 @@ int main(int argc, char** argv) {
     return moves ? total.latencies[std::min(moves - 1, size_t(p * double(moves)))] * 1000 : 0.0;
   };
   std::printf("users connected %d, logged in %d (%u client threads)\n", total.connected, w.loggedIn.load(), threads);
-  std::printf("tables playing at once (most) %d, games finished %llu\n", maxTablesPlaying,
-              static_cast<unsigned long long>(total.games));
+  std::printf("logins %d in %.2f s (%.0f a second)\n", w.loggedIn.load(), loginSeconds,
+              double(w.loggedIn.load()) / loginSeconds);
+  // Each finished game is one write of its results to the store.
+  std::printf("tables playing at once (most) %d, games finished %llu (%.1f results written a second)\n",
+              maxTablesPlaying, static_cast<unsigned long long>(total.games), double(total.games) / o.seconds);
   std::printf("moves relayed %zu in %.0f s (%.0f a second)\n", moves, o.seconds, double(moves) / o.seconds);
   std::printf("relay latency ms: p50 %.3f p90 %.3f p99 %.3f max %.3f\n", pct(0.5), pct(0.9), pct(0.99),
               moves ? total.latencies.back() * 1000 : 0.0);

@@ -80,12 +80,19 @@ TEST_F(PgHallTest, BothServersAreListedShareScoresAndHoldOneLoginAnAccount) {
   ASSERT_TRUE(over) << error;
   const int32_t change = seatOneChange(*over);
 
-  // ...shows on the second, where the same account logging in closes the first connection.
-  FrameClient second;
-  ASSERT_TRUE(second.connect(two.port("game"), kTwo));
-  ASSERT_EQ(loginClient(second, "pg-roamer", "Roamer"), id);
-  auto des = userInfo(second, id);
-  ASSERT_TRUE(des);
+  // ...shows on the second (once the first has written it, a moment later), where the same
+  // account logging in closes the first connection.
+  std::optional<proto::NormalUserDes> des;
+  double end = clockNow() + kDeadline;
+  while (clockNow() < end) {
+    FrameClient second;
+    ASSERT_TRUE(second.connect(two.port("game"), kTwo));
+    ASSERT_EQ(loginClient(second, "pg-roamer", "Roamer"), id);
+    des = userInfo(second, id);
+    ASSERT_TRUE(des);
+    if (des->wins + des->loses + des->draws > 0) break;
+    usleep(50000);
+  }
   EXPECT_EQ(des->score, change);
   EXPECT_EQ(des->wins + des->loses + des->draws, 1);
   EXPECT_TRUE(first.waitClosed()) << "the older login was closed";

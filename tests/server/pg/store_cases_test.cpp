@@ -229,11 +229,13 @@ TEST_F(PgStoreTest, ResultsHeldWhileTheDatabaseIsDownAreWrittenOnceWhenItIsBack)
   ASSERT_TRUE(store->login("held-a", "A", a));
   ASSERT_TRUE(store->login("held-b", "B", b));
   ASSERT_TRUE(pgCluster().stopServer());
+  std::vector<uint32_t> none;
+  ASSERT_TRUE(pollUntil(*store, none, [&] { return !store->reachable(); }));
   for (int i = 0; i < 3; ++i) EXPECT_TRUE(store->recordGame({{a.userId, 5, false}, {b.userId, -5, i == 2}}));
-  EXPECT_FALSE(store->reachable());
+  srv::Account queued;
+  EXPECT_FALSE(store->load(a.userId, queued)) << "nothing is read without the database";
   srv::Account c;
   EXPECT_FALSE(store->login("held-c", "C", c)) << "no login without the database";
-  std::vector<uint32_t> none;
   store->poll(none);  // a retry that finds nothing
   ASSERT_TRUE(pgCluster().startServer());
   ASSERT_TRUE(pollUntil(*store, none, [&] { return store->reachable(); }));
