@@ -78,18 +78,19 @@ void LineSettings::setLastServerPort(uint16_t port) {
 std::string LineSettings::getUserName() {
   std::string name = store().getString(kUserNameKey);
   if (!name.empty()) return name;
-  saveNickName(hallDeviceName());
+  // A nick chosen before the first login stays.
+  if (store().getString(kNickNameKey).empty()) saveNickName(hallDeviceName());
   name = hallDeviceId();
   saveUserName(name);
   return name;
 }
 
 std::string LineSettings::getNickName() {
-  std::string nick = store().getString(kNickNameKey);
-  if (!nick.empty()) return nick;
   std::string user = getUserName();
-  nick = store().getString(kNickNameKey);
-  return nick.empty() ? user : nick;
+  std::string nick = store().getString(kNickNameKey);
+  // The user name is the account's only credential and is never sent as a nick: with no
+  // nick of its own the server shows "player ID".
+  return nick == user ? std::string() : nick;
 }
 
 void LineSettings::saveUserName(const std::string& name) { putString(kUserNameKey, name); }

@@ -1,6 +1,7 @@
 #include "server/lobby.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 
 #include "board/byte_rules.h"
@@ -21,11 +22,30 @@ constexpr int kScoreStep = 5;
 // Room private data byte 0: 1 for the fast-paced rooms that play with the empty-jump rule.
 constexpr uint8_t kFastRoom = 1;
 
-std::string cleanNick(const std::string& nick, uint32_t id) {
-  std::string out;
-  for (unsigned char c : nick)
-    if (c >= 0x20 && c != 0x7f) out += static_cast<char>(c);
-  if (out.empty()) out = "player " + std::to_string(id);
+std::string trimmed(const std::string& text) {
+  const size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+bool sameIgnoringCase(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+// The nick a login asks for, as kept and shown: plain text, and nothing when it is blank or
+// the login name itself (the one credential, which an older or careless client may send).
+std::string publicNick(const std::string& nick, const std::string& loginName) {
+  std::string out = trimmed(chatPlainText(nick));
+  if (sameIgnoringCase(out, trimmed(chatPlainText(loginName)))) return {};
+  return out;
+}
+
+// What others see: "player ID" for no nick.
+std::string shownNick(const std::string& nick, uint32_t id) {
+  std::string out = chatPlainText(nick);
+  if (out.find_first_not_of(' ') == std::string::npos) out = "player " + std::to_string(id);
   return out;
 }
 
@@ -222,7 +242,7 @@ void Lobby::handleLogin(Session& s, ByteSpan f, double now) {
     return;
   }
   Account account;
-  if (!store_.login(login->userName, login->nickName, account)) {
+  if (!store_.login(login->userName, publicNick(login->nickName, login->userName), account)) {
     const bool busy = !store_.reachable();
     if (busy) {
       logWarn("login refused: the account store is out of reach", {{"reason", "store"}});
@@ -257,7 +277,7 @@ void Lobby::handleLogin(Session& s, ByteSpan f, double now) {
   auto u = std::make_unique<User>();
   u->id = account.userId;
   u->account = account;
-  u->nick = cleanNick(account.nickName, account.userId);
+  u->nick = shownNick(account.nickName, account.userId);
   u->session = &s;
   u->chatTokens = config_.chatBurst;
   u->chatAt = now;
@@ -580,7 +600,7 @@ void Lobby::handleChat(Session& s, ByteSpan f, double now) {
   out.sender = u->id;  // whatever the record said
   out.group = group;
   out.game = kChatGroupGame;
-  out.text = chat->text;
+  out.text = chatPlainText(chat->text);
   Bytes frame = out.frame(0);
   reply(s, kResultOk);
   for (User* m : to) sendTo(*m, frame);

@@ -59,8 +59,11 @@ TEST_F(LineSettingsTest, NameDefaults) {
     const char* storedNickAfter;
   } cases[] = {
       {"nothing stored", "", "", "Pixel Nine", "device-42", "Pixel Nine"},
-      {"only a user name", "bob", "", "bob", "bob", ""},
+      // The user name is never sent as the nick; the server shows "player ID".
+      {"only a user name", "bob", "", "", "bob", ""},
+      {"only a nick", "", "Bobby", "Bobby", "device-42", "Bobby"},
       {"both stored", "bob", "Bobby", "Bobby", "bob", "Bobby"},
+      {"a nick that is the user name", "bob", "bob", "", "bob", "bob"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

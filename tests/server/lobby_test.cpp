@@ -82,6 +82,63 @@ TEST_F(LobbyTest, AccountKeepsIdAcrossLoginsAndTakesOverOldConnection) {
   EXPECT_EQ(a.nickName, "New Nick");
 }
 
+// What others see of a nick: plain text, and "player ID" for one that is blank or is the login
+// name (the one credential), which is then not kept either.
+TEST_F(LobbyTest, NicksAreShownAsPlainTextAndNeverAsTheLoginName) {
+  Client& watcher = login("watcher-device", "Watcher");
+  struct Case {
+    const char* login;
+    const char* nick;
+    const char* shown;  // nullptr: "player ID"
+  } cases[] = {
+      {"device-a", "Alice", "Alice"},
+      {"device-b", "device-b", nullptr},
+      {"device-c", "  DEVICE-C ", nullptr},
+      {"device-d", "", nullptr},
+      {"device-e", "   ", nullptr},
+      {"device-f", "\t\r\n", nullptr},
+      {"device-g", " a\x1b[31mb\x7f", "a [31mb"},
+      {"device-h", "ok\xff\xc0\xaf", "ok\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.login);
+    Client& cl = connect();
+    proto::Login l;
+    l.userName = c.login;
+    l.nickName = c.nick;
+    l.gameId = kGameId;
+    lobby->frame(cl.session, l.frame(), now);
+    ASSERT_EQ(cl.lastReply(), kResultOk);
+    cl.userId = proto::NormalUserDes::decode(proto::gamePayload(cl.game(kSubUserInfo).front())).userId;
+    const std::string shown = c.shown ? c.shown : "player " + std::to_string(cl.userId);
+    request(watcher, kSubUserInfo, proto::userIdPayload(cl.userId));
+    auto seen = watcher.lastInfoAbout(cl.userId);
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(seen->nickName, shown);
+    EXPECT_EQ(seen->userName, shown);
+    srv::Account kept;
+    ASSERT_TRUE(store->load(cl.userId, kept));
+    EXPECT_EQ(kept.nickName, c.shown ? c.shown : "") << "the login name is not kept as the nick";
+  }
+  for (auto& cl : clients) EXPECT_FALSE(cl->received("device-")) << "a login name went out";
+}
+
+// Chat goes out as plain text, whatever its sender's client let through.
+TEST_F(LobbyTest, ChatIsRelayedAsPlainText) {
+  Client& a = login("alice");
+  Client& b = login("bob");
+  proto::ChatContent chat;
+  chat.group = makeChatGroup(kGameId, 1, 0);
+  chat.text = "hi\r\n\x1b]0;x\x07 \xc2\x85 \xe2\x82 ok";
+  lobby->frame(a.session, chat.frame(), now);
+  ASSERT_EQ(a.lastReply(), kResultOk);
+  std::optional<std::string> got;
+  for (const Bytes& f : b.peer.frames)
+    if (proto::frameType(f) == kFrameChat) got = proto::ChatContent::decodeFrame(f)->text;
+  ASSERT_TRUE(got);
+  EXPECT_EQ(*got, "hi   ]0;x    \xEF\xBF\xBD\xEF\xBF\xBD ok");
+}
+
 TEST_F(LobbyTest, FramesThatMakeNoSenseAreRefused) {
   Client& early = connect();
   lobby->frame(early.session, MakeGameData(kGameId, 0, kSubSitDown, Bytes{1, 1}), now);

@@ -349,6 +349,40 @@ std::vector<std::string> linesOf(const std::string& out, const std::string& pref
   return lines;
 }
 
+// The command-line client never sends its login name as a nick: without --nick others see
+// "player ID"; --nick alone is the nick.
+TEST_F(ServerProcessTest, TheClientsLoginNameNeverReachesAnotherClient) {
+  ServerProcess server;
+  std::string error;
+  ASSERT_TRUE(server.start({"--db", db(), "--bots-after", "0"}, error)) << error;
+  std::string at = " --timeout 30 --server 127.0.0.1:" + std::to_string(server.port("game"));
+  std::vector<FILE*> staying;
+  for (const char* who : {"--user carol-device", "--nick Dora"}) {
+    FILE* f = popen((std::string(STERN_CLI) + " login " + who + " --stay 4" + at).c_str(), "r");
+    ASSERT_NE(f, nullptr);
+    staying.push_back(f);
+    char line[256];
+    std::string out;
+    while (fgets(line, sizeof line, f) && out.find("login ok\n") == std::string::npos) out += line;
+    ASSERT_NE(out.find("login ok\n"), std::string::npos) << who << ": " << out;
+  }
+  int status = -1;
+  std::string bob = run(std::string(STERN_CLI) + " login --user bob-device --nick Bob" + at, status);
+  EXPECT_EQ(status, 0) << bob;
+  EXPECT_EQ(bob.find("carol-device"), std::string::npos) << bob;
+  EXPECT_NE(bob.find(" Dora "), std::string::npos) << bob;
+  // "user ID player ID ..." for Carol.
+  size_t players = 0;
+  for (const std::string& l : linesOf(bob, "user ")) {
+    unsigned id = 0, shown = 0;
+    if (sscanf(l.c_str(), "user %u player %u", &id, &shown) == 2 && id == shown) ++players;
+  }
+  EXPECT_EQ(players, 1u) << bob;
+  for (FILE* f : staying) pclose(f);
+  EXPECT_EQ(server.stop(), 0);
+}
+
+
 TEST_F(ServerProcessTest, TwoPlayClientsPlayAWholeGameAndFindTheirScoresStored) {
   ServerProcess server;
   std::string error;
