@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "board/expert.h"
 #include "board/players.h"
 
 PlayerRecord players[kPlayerTableSize] = {};
@@ -25,7 +26,8 @@ void loadplayers() {
   setRecord(players[3], "Radical", move_radical);
   setRecord(players[4], "Rational", move_rational);
   setRecord(players[5], "Master", move_smart);
-  setRecord(players[6], "", nullptr);
+  setRecord(players[kKindExpert], "Expert", move_expert);
+  setRecord(players[kKindCount], "", nullptr);
 }
 
 int kindByName(const char* name) {

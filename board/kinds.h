@@ -1,5 +1,5 @@
 #pragma once
-// Player kinds of a seat: -1 none, 0 a human, 1..5 the computer players.
+// Player kinds of a seat: -1 none, 0 a human, 1..6 the computer players.
 #include <cstddef>
 
 // A computer player: (seat number, two values without effect, board rotated
@@ -13,14 +13,15 @@ inline constexpr int kPlayerNameSize = 24;
 inline constexpr int kPlayerTableSize = 10;
 inline constexpr int kKindNone = -1;
 inline constexpr int kKindHuman = 0;
-inline constexpr int kKindCount = 6;  // kinds 0..5 play; anything else is an empty seat
+inline constexpr int kKindCount = 7;  // kinds 0..6 play; anything else is an empty seat
+inline constexpr int kKindExpert = 6;
 
 struct PlayerRecord {
   char name[kPlayerNameSize];
   MoveFunc move;
 };
 
-// Kinds 0..6 once loadplayers has run; 6 is the terminator (empty name).
+// Kinds 0..7 once loadplayers has run; 7 is the terminator (empty name).
 extern PlayerRecord players[kPlayerTableSize];
 // The record kind 0 is copied from.
 extern const PlayerRecord kHumanPlayer;
@@ -29,7 +30,7 @@ extern const PlayerRecord kHumanPlayer;
 int humanMoveFunc(int seat, int reserved1, int reserved2, const int* board, int* path, bool allowEmpty);
 void loadplayers();
 
-// True for kinds 0..5 (compared unsigned, so -1 is no player).
+// True for kinds 0..6 (compared unsigned, so -1 is no player).
 inline bool isValidPlayer(int kind) {
   return static_cast<unsigned>(kind) < static_cast<unsigned>(kKindCount);
 }

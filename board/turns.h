@@ -64,7 +64,7 @@ class FinishOrder {
 
 class LocalTurns {
  public:
-  // Kinds per seat index 0..5: -1 (or 6 and above) empty, 0 human, 1..5 a
+  // Kinds per seat index 0..5: -1 (or 7 and above) empty, 0 human, 1..6 a
   // computer player. Every seat in game starts with its marbles at home.
   // With allowEmptyJump, moves and computer players take long empty jumps.
   LocalTurns(const std::array<int, 6>& seatKinds, bool allowEmptyJump);

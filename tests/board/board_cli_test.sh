@@ -68,6 +68,32 @@ if [ "${legal%% *}" != "legal" ]; then
   fails=$((fails + 1))
 fi
 
+# A short match: one line a game, then totals and times per kind; the same
+# seed plays the same games.
+m1=$("$cli" match --kinds Expert,None,None,Dull,None,None --games 2 --opening-moves 2 --seed 5)
+m2=$("$cli" match --kinds Expert,None,None,Dull,None,None --games 2 --opening-moves 2 --seed 5 --threads 2)
+pattern='^game 1 winner (Expert|Dull|none) rounds [0-9]+
+game 2 winner (Expert|Dull|none) rounds [0-9]+
+total Expert [0-2]
+total Dull [0-2]
+time Expert median_ms [0-9.]+ max_ms [0-9.]+
+time Dull median_ms [0-9.]+ max_ms [0-9.]+$'
+if ! [[ "$m1" =~ $pattern ]] || [ "$(grep -v ^time <<<"$m1")" != "$(grep -v ^time <<<"$m2")" ]; then
+  echo "FAIL: match gave '$m1' then '$m2'"
+  fails=$((fails + 1))
+fi
+expect "game 1 winner none rounds 1
+total Master 0
+total Expert 0
+time Master median_ms 0.000 max_ms 0.000
+time Expert median_ms 0.000 max_ms 0.000" match --kinds Master,Expert,None,None,None,None --games 1 --opening-moves 1 --seed 1 --max-rounds 1
+expect_usage match --kinds Expert,None,None,Dull,None,None --games 0 --opening-moves 2 --seed 5
+expect_usage match --kinds Expert,None,None,Dull,None,None --games 2 --opening-moves -1 --seed 5
+expect_usage match --kinds Expert,None,None,Dull,None,None --games 2 --opening-moves 2
+expect_usage match --kinds Expert,None,None,Human,None,None --games 2 --opening-moves 2 --seed 5
+expect_usage match --kinds Expert,None,None,None,None,None --games 2 --opening-moves 2 --seed 5
+expect_usage match --kinds Expert,None,None,Dull,None,None --games 2 --opening-moves 2 --seed 5 --threads 0
+
 expect_usage
 expect_usage nosuchcommand
 expect_usage destinations --board "$start14"

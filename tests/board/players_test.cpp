@@ -75,18 +75,18 @@ Path play(int kind, int seat, const Board& board, bool emptyJump = false) {
 }
 
 TEST_F(PlayersTest, TableOfKinds) {
-  const char* names[] = {"Human", "Dull", "Jumper", "Radical", "Rational", "Master"};
-  for (int k = 0; k < 6; ++k) {
+  const char* names[] = {"Human", "Dull", "Jumper", "Radical", "Rational", "Master", "Expert"};
+  for (int k = 0; k < 7; ++k) {
     EXPECT_STREQ(players[k].name, names[k]);
     EXPECT_NE(players[k].move, nullptr);
     EXPECT_EQ(kindByName(names[k]), k);
   }
-  EXPECT_STREQ(players[6].name, "");
-  EXPECT_EQ(players[6].move, nullptr);
+  EXPECT_STREQ(players[7].name, "");
+  EXPECT_EQ(players[7].move, nullptr);
   EXPECT_EQ(players[0].move, kHumanPlayer.move);
   EXPECT_EQ(kindByName("master"), -1);
   EXPECT_FALSE(isValidPlayer(-1));
-  EXPECT_FALSE(isValidPlayer(6));
+  EXPECT_FALSE(isValidPlayer(7));
 }
 
 TEST_F(PlayersTest, OpeningMovesAreRepeatableAndLegal) {
