@@ -39,8 +39,8 @@ class MenuScene : public eng::Layer {
   static void setGameScene(SceneFactory factory);
   static SceneFactory gameScene();
 
-  // "None" for -1 (and anything outside -1..5), "Human" for 0, the computer
-  // player's name for 1..5.
+  // "None" for -1 (and anything outside -1..6), "Human" for 0, the computer
+  // player's name for 1..6.
   static std::string displayName(int kind);
   // The kind after `kind` in the cycle -1, 0, 1, ..., 5, -1.
   static int nextKind(int kind);

@@ -33,7 +33,7 @@ class Settings : public eng::Ref, public DialogCallBack {
   static void setShowTips(bool on);
   static bool isShowFoots();
   static void setShowFoots(bool on);
-  // Who plays seat index 0..5: -1 nobody, 0 a human, 1..5 a computer player.
+  // Who plays seat index 0..5: -1 nobody, 0 a human, 1..6 a computer player.
   static int getPlayer(int seat);
   static void setPlayer(int seat, int value);
 

@@ -515,7 +515,7 @@ def play(s, args):
     seat_at = [(board[0] + x, board[1] + y) for x, y in seats]
     # Human stays at seat 1; seat 4 Radical -> Master; the others -> None. Each tap waits
     # for the seat to change, so that no tap lands on a seat still busy with the last.
-    taps = {1: 5, 2: 4, 3: 2, 4: 2, 5: 1}
+    taps = {1: 6, 2: 5, 3: 2, 4: 3, 5: 2}
     for seat, n in taps.items():
         for tap in range(n):
             before = s.capture()

@@ -51,11 +51,11 @@ TEST_F(MenuTest, TheTitleLeadsHere) {
 }
 
 TEST_F(MenuTest, SeatsShowTheStoredKinds) {
-  // Kinds outside -1..5 show as nobody.
-  seats({0, 5, -1, 6, -7, 3});
+  // Kinds outside -1..6 show as nobody.
+  seats({0, 6, -1, 7, -7, 3});
   MenuScene* m = menu();
-  EXPECT_EQ(shownKinds(m), (std::array<int, 6>{0, 5, -1, -1, -1, 3}));
-  const char* pictures[6] = {"btnHuman_EN.png", "btnMaster_EN.png", "btnNone_EN.png",
+  EXPECT_EQ(shownKinds(m), (std::array<int, 6>{0, 6, -1, -1, -1, 3}));
+  const char* pictures[6] = {"btnHuman_EN.png", "btnExpert_EN.png", "btnNone_EN.png",
                              "btnNone_EN.png",  "btnNone_EN.png",   "btnRadical_EN.png"};
   const eng::Point at[6] = {{185, 65}, {295, 130}, {295, 250}, {185, 320}, {75, 250}, {78, 130}};
   for (int i = 0; i < 6; ++i) {
@@ -65,11 +65,11 @@ TEST_F(MenuTest, SeatsShowTheStoredKinds) {
   }
 }
 
-TEST_F(MenuTest, SevenTapsBringASeatBack) {
+TEST_F(MenuTest, EightTapsBringASeatBack) {
   seats({0, 1, 2, 3, 4, 5});
   MenuScene* m = menu();
   eng::MenuItemSprite* seat = m->seatButton(2);  // Jumper
-  const char* cycle[7] = {"Radical", "Rational", "Master", "None", "Human", "Dull", "Jumper"};
+  const char* cycle[8] = {"Radical", "Rational", "Master", "Expert", "None", "Human", "Dull", "Jumper"};
   for (const char* name : cycle) {
     SCOPED_TRACE(name);
     harness->tapNode(seat);
@@ -80,7 +80,7 @@ TEST_F(MenuTest, SevenTapsBringASeatBack) {
                         std::string("btn") + name + "_hover_EN.png")));
   }
   EXPECT_EQ(seat->getTag(), 2);
-  EXPECT_EQ(harness->effectsPlayed().size(), 7u);
+  EXPECT_EQ(harness->effectsPlayed().size(), 8u);
   // Nothing is stored before start.
   harness->tapNode(seat);
   EXPECT_EQ(Settings::getPlayer(2), 2);
@@ -152,14 +152,14 @@ TEST_F(MenuTest, StartRefusals) {
   }
 }
 
-TEST_F(MenuTest, StartWithAHumanAndAMaster) {
+TEST_F(MenuTest, StartWithAHumanAndAnExpert) {
   seats({-1, -1, -1, -1, -1, -1});
   MenuScene* m = menu();
   harness->tapNode(m->seatButton(0));                              // Human
-  for (int i = 0; i < 6; ++i) harness->tapNode(m->seatButton(3));  // Master
+  for (int i = 0; i < 7; ++i) harness->tapNode(m->seatButton(3));  // Expert
   tapItem(MenuScene::kTagStart);
   EXPECT_TRUE(harness->messages().empty());
-  EXPECT_EQ(storedKinds(), (std::array<int, 6>{0, -1, -1, 5, -1, -1}));
+  EXPECT_EQ(storedKinds(), (std::array<int, 6>{0, -1, -1, 6, -1, -1}));
   EXPECT_EQ(postedBySplash(), &fakeGame);
 }
 

@@ -78,7 +78,7 @@ std::vector<Need> needs() {
       {"menuscene", {"bg_top.png", "bg_Select.png", "bg_hint.png"}},
       {"menuscene", withHover({"btnOn", "btnOff"})},
       {"menuscene", localised({"btnStart", "btnBack", "btnNone", "btnHuman", "btnDull", "btnJumper",
-                               "btnRadical", "btnRational", "btnMaster"},
+                               "btnRadical", "btnRational", "btnMaster", "btnExpert"},
                               true)},
       {"helpscene", {"bg_hint.png", "help01.png", "help02.png", "help03.png"}},
       {"helpscene", localised({"btnStart"}, true)},

@@ -66,7 +66,7 @@ std::vector<SheetSpec> build() {
   pair(menu.frames, "btnOff");
   localised(menu.frames, "btnStart", true);
   localised(menu.frames, "btnBack", true);
-  for (const char* k : {"None", "Human", "Dull", "Jumper", "Radical", "Rational", "Master"})
+  for (const char* k : {"None", "Human", "Dull", "Jumper", "Radical", "Rational", "Master", "Expert"})
     localised(menu.frames, std::string("btn") + k, true);
   specs.push_back(menu);
 

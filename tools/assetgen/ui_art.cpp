@@ -997,7 +997,8 @@ void addSheetPictures(Catalog& cat) {
                         {"Jumper", "Jumper", "跳跳", kTeal},
                         {"Radical", "Radical", "激进", kOrange},
                         {"Rational", "Rational", "理智", kBlue},
-                        {"Master", "Master", "大师", rgb(170, 60, 170)}};
+                        {"Master", "Master", "大师", rgb(170, 60, 170)},
+                        {"Expert", "Expert", "专家", rgb(190, 40, 60)}};
   for (const Lang& l : kLangs) {
     const std::string sx = l.suffix;
     auto lpair = [&](const std::string& base, const std::function<Image(bool)>& make) {
