@@ -371,9 +371,9 @@ bool NetServer::start(std::string& error) {
     if (!listen("gate", options_.gatePort, true, error)) return false;
     if (!listen("hall", options_.hallPort, false, error)) return false;
     if (!listen("list", options_.httpPort, true, error)) return false;
-  } else if (!listen("http", options_.httpPort, false, error)) {
-    // A game server alone answers only metrics and health on its HTTP port; several on one
-    // machine need a port each, and one that has none still serves its games.
+  } else if (options_.httpPortGiven && !listen("http", options_.httpPort, false, error)) {
+    // A game server alone answers only metrics and health, on the port it is given (the
+    // default is the gate's, which it starts before); one that cannot bind it still serves.
     return false;
   }
   if (game) heartbeat();

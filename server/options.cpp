@@ -95,7 +95,11 @@ bool parseOptions(const std::vector<std::string>& args, ServerOptions& o, std::s
          o.serverId = static_cast<uint16_t>(n);
          return true;
        }},
-      {"--http-port", port(o.httpPort)},
+      {"--http-port",
+       [&, set = port(o.httpPort)](const std::string& v) {
+         o.httpPortGiven = true;
+         return set(v);
+       }},
       {"--hall-port", port(o.hallPort)},
       {"--gate-port", port(o.gatePort)},
       {"--game-port", port(o.gamePort)},

@@ -18,6 +18,7 @@ struct ServerOptions {
   std::string announce;   // the address the game server is listed under; empty: the listen address
   std::string listen = "127.0.0.1";  // IPv4 address every listener binds
   uint16_t httpPort = 8880;
+  bool httpPortGiven = false;  // a game server alone listens for metrics only when asked
   uint16_t hallPort = kHallPort;
   uint16_t gatePort = 8881;
   uint16_t gamePort = 8882;
