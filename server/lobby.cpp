@@ -927,7 +927,8 @@ void Lobby::endGame(Table& t, bool counted, double now) {
 }
 
 void Lobby::addBots(Table& t, double now) {
-  int kind = 1;
+  const bool expertRoom = (config_.expertRooms >> (t.room->id - 1)) & 1;
+  int kind = expertRoom ? kKindExpert : 1;
   for (int s = 1; s <= config_.seats; ++s) {
     if (t.seats[s] != 0) continue;
     // A computer player of this kind that sits nowhere, or a new one.
@@ -972,7 +973,7 @@ void Lobby::addBots(Table& t, double now) {
                         proto::BroadcastEntry::withSeat(bot->id, kUserReady, t.id, bot->seat)});
     for (User* m : tableMembers(t))
       if (!m->bot) sendUserInfo(*bot, *m);
-    kind = kind % 5 + 1;
+    kind = expertRoom ? kKindExpert : kind % 5 + 1;
   }
   logInfo("computer players join", {{"room", str(t.room->id)}, {"table", str(t.id)}});
   maybeStartGame(t, now);

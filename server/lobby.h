@@ -38,6 +38,7 @@ struct LobbyConfig {
   int seats = 6;
   int userLimit = 255;        // per room; the room record carries one byte
   double botsAfter = 10;      // seconds; 0: no computer players
+  uint32_t expertRooms = 0;   // bit r - 1 set: room r's computer players are all "Expert"
   double botDelay = 0.8;      // a computer player's thinking time
   double moveSeconds = 30;    // a human's time for one move
   double startSeconds = 60;   // shown on the clock while waiting for start

@@ -41,6 +41,7 @@ int main(int argc, char** argv) {
   config.tablesPerRoom = options.tablesPerRoom;
   config.seats = options.seatsPerTable;
   config.botsAfter = options.botsAfter;
+  config.expertRooms = options.expertRooms;
   config.botDelay = options.botDelayMs / 1000.0;
   config.moveSeconds = options.moveSeconds;
   config.broadcastDelay = options.broadcastMs / 1000.0;

@@ -39,9 +39,11 @@ const char* usageText() {
          "                         [--bot-delay-ms N] [--move-seconds N]\n"
          "                         [--broadcast-ms N] [--idle-seconds N] [--role all|game|gate]\n"
          "                         [--server-id N] [--announce ADDRESS] [--log-format text|json]\n"
+         "                         [--expert-rooms R1,R2,...]\n"
          "  A port of 0 takes a free port. LEVEL is error, warn, info or debug.\n"
          "  --db takes a SQLite file or postgresql://USER@HOST:PORT/DBNAME (password in ~/.pgpass).\n"
-         "  The HTTP port also answers GET /metrics (Prometheus) and GET /healthz.\n";
+         "  The HTTP port also answers GET /metrics (Prometheus) and GET /healthz.\n"
+         "  --expert-rooms: computer players in those rooms (1..32) are all \"Expert\".\n";
 }
 
 bool parseOptions(const std::vector<std::string>& args, ServerOptions& o, std::string& error) {
@@ -110,6 +112,22 @@ bool parseOptions(const std::vector<std::string>& args, ServerOptions& o, std::s
          return true;
        }},
       {"--bots-after", number(o.botsAfter, 0, 86400)},
+      {"--expert-rooms",
+       [&](const std::string& v) {
+         uint32_t rooms = 0;
+         size_t pos = 0;
+         while (true) {
+           size_t comma = v.find(',', pos);
+           long n;
+           if (!parseInt(v.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos), 1, 32, n))
+             return false;
+           rooms |= uint32_t{1} << (n - 1);
+           if (comma == std::string::npos) break;
+           pos = comma + 1;
+         }
+         o.expertRooms = rooms;
+         return true;
+       }},
       {"--log-level", [&](const std::string& v) { return parseLogLevel(v, o.logLevel); }},
       {"--log-format", [&](const std::string& v) { return parseLogFormat(v, o.logFormat); }},
       {"--max-per-address", number(o.maxPerAddress, 1, 100000)},

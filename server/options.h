@@ -24,6 +24,7 @@ struct ServerOptions {
   uint16_t gamePort = 8882;
   std::string dbPath;   // empty: the default file in the XDG data folder
   int botsAfter = 10;   // seconds; 0 turns computer players off
+  uint32_t expertRooms = 0;  // bit r - 1: room r fills free seats with "Expert" only (rooms 1..32)
   LogLevel logLevel = LogLevel::kInfo;
   LogFormat logFormat = LogFormat::kText;
   int maxPerAddress = 64;  // connections from one address

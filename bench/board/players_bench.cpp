@@ -1,5 +1,6 @@
 // Computer players over a fixed set of midgame positions, and a whole
-// six-seat "Master" game.
+// six-seat "Master" game. "Expert" (kind 6) searches under a node budget:
+// its median and slowest move over the positions are the figures to watch.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -67,7 +68,7 @@ void BM_PlayerMove(benchmark::State& state) {
   runOverPositions(state, players[kind].move, positions, emptyJump, players[kind].name);
   state.counters["positions"] = static_cast<double>(positions.size());
 }
-BENCHMARK(BM_PlayerMove)->ArgsProduct({{1, 2, 3, 4, 5}, {0, 1}})->ArgNames({"kind", "emptyJump"});
+BENCHMARK(BM_PlayerMove)->ArgsProduct({{1, 2, 3, 4, 5, 6}, {0, 1}})->ArgNames({"kind", "emptyJump"});
 
 // Boards made to give a searching player millions of jump chains: one jump
 // lattice empty round the player's marble, the other holes mostly taken.
@@ -101,7 +102,7 @@ void BM_CrowdedJumpSearch(benchmark::State& state) {
   int kind = static_cast<int>(state.range(0));
   runOverPositions(state, players[kind].move, positions, state.range(1) != 0, players[kind].name);
 }
-BENCHMARK(BM_CrowdedJumpSearch)->ArgsProduct({{2, 4}, {0, 1}})->ArgNames({"kind", "emptyJump"});
+BENCHMARK(BM_CrowdedJumpSearch)->ArgsProduct({{2, 4, 6}, {0, 1}})->ArgNames({"kind", "emptyJump"});
 
 void BM_MasterSixSeatGame(benchmark::State& state) {
   loadplayers();

@@ -366,6 +366,38 @@ TEST_F(LobbyTest, LonePlayerGetsComputerPlayersWhoPlayToTheEnd) {
   EXPECT_EQ(lobby->stats().bots, 0u);
 }
 
+// A room set for "Expert" seats it where the others start with "Dull"; it
+// answers the person's move with one of its own.
+TEST_F(LobbyTest, ExpertRoomSeatsExpert) {
+  config.seats = 2;
+  config.botDelay = 0;
+  config.expertRooms = 1u << 0;
+  lobby = std::make_unique<srv::Lobby>(config, *store);
+  Client& a = login("alice");
+  sitReady(a, 5, 1);
+  request(a, kSubStart);
+  advance(config.botsAfter + 0.5);
+  ASSERT_EQ(a.game(kSubGameInfo).size(), 1u);
+  auto entries = a.broadcasts();
+  auto sat = std::find_if(entries.begin(), entries.end(), [&](const proto::BroadcastEntry& e) {
+    return e.kind == kBroadcastUser && e.subtype == kUserSat && e.userId != a.userId;
+  });
+  ASSERT_NE(sat, entries.end());
+  request(a, kSubUserInfo, proto::userIdPayload(sat->userId));
+  auto botInfo = a.lastInfoAbout(sat->userId);
+  ASSERT_TRUE(botInfo);
+  EXPECT_EQ(botInfo->nickName, "Expert");
+  int from, to;
+  Rand48 autoRandom(1);
+  srv::chooseAutoMove(boardSeenBy(a), 1, true, autoRandom, from, to);
+  trace(a, 5, kTraceMove, 1, {uint8_t(from), uint8_t(to)});
+  ASSERT_EQ(a.lastReply(), kResultOk);
+  advance(0.5);
+  auto moves = a.traces(kTraceMove);
+  ASSERT_EQ(moves.size(), 2u);
+  EXPECT_EQ(moves[1].seat, 2);
+}
+
 TEST_F(LobbyTest, PlayerWhoDisconnectsIsPlayedForAndTheOthersPlayOn) {
   Client& a = login("alice");
   Client& b = login("bob");

@@ -123,7 +123,7 @@ TEST(ServerOptions, ParsesEveryOptionAndRefusesBadValues) {
   ASSERT_TRUE(srv::parseOptions({"--listen", "0.0.0.0", "--http-port", "0", "--hall-port", "8888", "--gate-port",
                                  "1", "--game-port", "65535", "--db", "/tmp/x.db", "--bots-after", "0",
                                  "--log-level", "debug", "--role", "game", "--server-id", "7", "--announce",
-                                 "192.168.1.7"},
+                                 "192.168.1.7", "--expert-rooms", "2,32,2"},
                                 o, error))
       << error;
   EXPECT_EQ(o.listen, "0.0.0.0");
@@ -137,11 +137,14 @@ TEST(ServerOptions, ParsesEveryOptionAndRefusesBadValues) {
   EXPECT_EQ(o.role, srv::ServerRole::kGame);
   EXPECT_EQ(o.serverId, 7);
   EXPECT_EQ(o.announce, "192.168.1.7");
+  EXPECT_EQ(o.expertRooms, (1u << 1) | (1u << 31));
+  EXPECT_EQ(srv::ServerOptions{}.expertRooms, 0u);
   const std::vector<std::vector<std::string>> bad = {
       {"--game-port", "65536"}, {"--game-port", "-1"},  {"--game-port", "8x"},   {"--listen", "example.org"},
       {"--listen", "::1"},      {"--bots-after", "-3"}, {"--log-level", "LOUD"}, {"--tables", "129"},
       {"--seats", "1"},         {"--db", ""},           {"--db"},                {"--nothing"},
       {"--role", "hall"},       {"--server-id", "0"},   {"--server-id", "65536"}, {"--announce", "::1"},
+      {"--expert-rooms", "0"},  {"--expert-rooms", "33"}, {"--expert-rooms", "1,"}, {"--expert-rooms", ""},
   };
   for (const auto& args : bad) {
     srv::ServerOptions x;
