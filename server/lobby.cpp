@@ -3,22 +3,19 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <type_traits>
 
-#include "board/byte_rules.h"
 #include "board/kinds.h"
-#include "board/turns.h"
 #include "protocol/chat.h"
 #include "protocol/descriptions.h"
 #include "protocol/frame.h"
 #include "protocol/hall_records.h"
-#include "server/bot_moves.h"
 #include "server/log.h"
 
 namespace srv {
 
 namespace {
 
-constexpr int kScoreStep = 5;
 // Room private data byte 0: 1 for the fast-paced rooms that play with the empty-jump rule.
 constexpr uint8_t kFastRoom = 1;
 
@@ -51,7 +48,17 @@ std::string shownNick(const std::string& nick, uint32_t id) {
 
 std::string str(uint32_t id) { return std::to_string(id); }
 
+bool fastRoom(int room) { return (room % 2) == 1; }  // fast and slow rooms take turns
+
 }  // namespace
+
+bool RoomCounts::reserve(int room, int limit) {
+  std::atomic<int>& c = counts_[static_cast<size_t>(room - 1)];
+  int n = c.load(std::memory_order_relaxed);
+  while (n < limit)
+    if (c.compare_exchange_weak(n, n + 1, std::memory_order_relaxed)) return true;
+  return false;
+}
 
 struct Lobby::Session {
   int id = 0;
@@ -85,41 +92,16 @@ struct Lobby::User {
   std::string nick;
   bool bot = false;
   int botKind = 0;
+  uint64_t ticket = 0;  // of its login
   Session* session = nullptr;
   uint8_t room = 0;
   uint8_t table = 0;
   uint8_t seat = 0;
-  enum State { kIdle, kSeated, kInSession } state = kIdle;
   uint8_t lookTable = 0;
   double chatTokens = 0;
   double chatAt = 0;
   double actionTokens = 0;
   double actionAt = 0;
-};
-
-struct Lobby::Game {
-  Game(const std::array<int, 6>& kinds, bool emptyJump) : turns(kinds, emptyJump) {}
-  LocalTurns turns;
-  proto::CheckersBoard board{};
-  std::vector<uint8_t> seats;      // seats that play, in seat order
-  std::array<uint32_t, 7> players{};  // user id per seat at the start
-  std::array<bool, 7> bot{};
-  std::array<bool, 7> trust{};
-  std::array<bool, 7> left{};
-  int seat = 0;  // whose turn
-  double deadline = 0;
-  int roundSent = 0;
-  std::vector<std::array<uint8_t, 3>> moves;  // seat, from, to, for lookers who come later
-};
-
-struct Lobby::Table {
-  Room* room = nullptr;
-  uint8_t id = 0;
-  std::array<uint32_t, 7> seats{};  // user id per seat 1..6, 0 empty
-  std::array<bool, 7> started{};
-  std::vector<uint32_t> lookers;
-  double aloneSince = -1;  // a lone player pressed start then
-  std::unique_ptr<Game> game;
 };
 
 struct Lobby::Room {
@@ -132,26 +114,54 @@ struct Lobby::Room {
   bool countsDue = false;  // the rooms' user counts go out with the next broadcast
 };
 
-Lobby::Lobby(const LobbyConfig& config, AccountStore& store) : config_(config), store_(store) {
-  config_.seats = std::clamp(config_.seats, 2, 6);
+struct Lobby::Table {
+  Table(TableHost& host, const TableRules& rules, Room& r, uint8_t id, Rand48& random)
+      : room(&r), game(host, rules, r.id, id, random) {}
+  Room* room;
+  TableGame game;
+  std::vector<uint32_t> lookers;
+  uint8_t id() const { return game.id(); }
+};
+
+
+Lobby::Lobby(const LobbyConfig& config, AccountStore& store, LobbyPlace place)
+    : config_(config), store_(store), place_(place) {
+  config_.seats = std::clamp(config_.seats, 2, kMaxSeats);
   config_.tablesPerRoom = std::clamp(config_.tablesPerRoom, 1, 128);
   config_.userLimit = std::clamp(config_.userLimit, 1, 255);
-  random_.reseed(config_.seed);
+  config_.rooms = std::clamp(config_.rooms, 1, 255);
+  if (!place_.counts) {
+    ownCounts_ = std::make_unique<RoomCounts>(config_.rooms);
+    place_.counts = ownCounts_.get();
+  }
+  counts_ = place_.counts;
+  nextTicket_ = (static_cast<uint64_t>(place_.loop) + 1) << 40;
+  random_.reseed(config_.seed + static_cast<uint32_t>(place_.loop));
+  rooms_.resize(static_cast<size_t>(config_.rooms));
   for (int r = 1; r <= config_.rooms; ++r) {
+    if (!ownsRoom(r)) continue;
     auto room = std::make_unique<Room>();
     room->id = static_cast<uint8_t>(r);
-    room->fast = (r % 2) == 1;  // fast and slow rooms take turns
-    for (int t = 1; t <= config_.tablesPerRoom; ++t) {
-      auto table = std::make_unique<Table>();
-      table->room = room.get();
-      table->id = static_cast<uint8_t>(t);
-      room->tables.push_back(std::move(table));
-    }
-    rooms_.push_back(std::move(room));
+    room->fast = fastRoom(r);
+    TableRules rules;
+    rules.seats = config_.seats;
+    rules.emptyJump = room->fast;
+    rules.botsAfter = config_.botsAfter;
+    rules.botDelay = config_.botDelay;
+    rules.moveSeconds = config_.moveSeconds;
+    rules.startSeconds = config_.startSeconds;
+    rules.maxRounds = config_.maxRounds;
+    for (int t = 1; t <= config_.tablesPerRoom; ++t)
+      room->tables.push_back(std::make_unique<Table>(static_cast<TableHost&>(*this), rules, *room, static_cast<uint8_t>(t), random_));
+    rooms_[static_cast<size_t>(r - 1)] = std::move(room);
   }
 }
 
 Lobby::~Lobby() = default;
+
+bool Lobby::ownsRoom(int room) const {
+  return !place_.links || place_.links->loopOfRoom(room) == place_.loop;
+}
 
 // ---- connections ----
 
@@ -165,6 +175,37 @@ int Lobby::connect(Peer* peer, double now) {
   Session& ref = *s;
   sessions_[id] = std::move(s);
   reply(ref, kResultOk);  // the greeting
+  return id;
+}
+
+int Lobby::arrive(Peer* peer, Arrival a, double now) {
+  Event event(*this);
+  now_ = now;
+  auto s = std::make_unique<Session>();
+  s->id = nextSession_++;
+  s->peer = peer;
+  const int id = s->id;
+  Session& ref = *s;
+  sessions_[id] = std::move(s);
+  Room* room = a.room >= 1 && a.room <= rooms_.size() ? rooms_[a.room - 1].get() : nullptr;
+  if (!room) {
+    // Not ours after all: the place reserved for it goes back.
+    if (a.room >= 1 && a.room <= counts_->rooms()) counts_->release(a.room);
+    closeSession(ref);
+    return id;
+  }
+  if (User* old = userById(a.account.userId)) {
+    // A login that outdated this one came here first; that one stays.
+    if (old->ticket != a.ticket) {
+      counts_->release(a.room);
+      closeSession(ref);
+      return id;
+    }
+  }
+  User& u = addUser(ref, a.account, a.nick, a.ticket, now);
+  u.chatTokens = a.chatTokens;
+  u.actionTokens = a.actionTokens;
+  joinRoom(u, *room);
   return id;
 }
 
@@ -196,88 +237,102 @@ void Lobby::dropSession(int session, double now) {
   sessions_.erase(it);
 }
 
+void Lobby::takenOver(uint32_t user, uint64_t ticket, double now) {
+  Event event(*this);
+  now_ = now;
+  User* old = userById(user);
+  if (!old || old->bot || old->ticket == ticket) return;
+  if (Session* s = old->session) {
+    old->session = nullptr;
+    s->userId = 0;
+    closeSession(*s);
+  }
+  logout(*old, now);
+}
+
+void Lobby::closeSession(Session& s) {
+  s.closing = true;
+  if (s.peer) s.peer->close();
+}
+
 void Lobby::frame(int session, ByteSpan f, double now) {
   Event event(*this);
   now_ = now;
   auto it = sessions_.find(session);
   if (it == sessions_.end() || it->second->closing) return;
   Session& s = *it->second;
-  uint8_t type = proto::frameType(f);
-  // The keep-alive and the pong answer nothing.
-  if (type == kFrameReply || type == kFramePing) return;
-  if (s.userId == 0) {
-    if (type == kFrameLogin) {
-      handleLogin(s, f, now);
+  const Request r = decodeRequest(f);
+  if (std::holds_alternative<req::Ignore>(r)) return;
+  User* u = userById(s.userId);
+  if (!u) {
+    if (auto* login = std::get_if<req::Login>(&r)) {
+      handleLogin(s, login->login, now);
     } else {
+      if (std::holds_alternative<req::BadLogin>(r)) metrics_->refuse(LoginRefusal::kMalformed);
       reply(s, kResultFailure);
+      if (std::holds_alternative<req::BadLogin>(r)) closeSession(s);
     }
     return;
   }
-  switch (type) {
-    case kFrameAfterLogin:
-    case kFrameFeature:
-      reply(s, kResultOk);
-      break;
-    case kFrameGameData:
-      handleGameData(s, f, now);
-      break;
-    case kFrameChat:
-      handleChat(s, f, now);
-      break;
-    case kFrameQuit:
-      handleQuit(s, f, now);
-      break;
-    default:
-      reply(s, kResultFailure);
-  }
+  handle(s, *u, r, now);
 }
 
-void Lobby::handleLogin(Session& s, ByteSpan f, double now) {
-  auto login = proto::Login::decode(proto::generalPayload(f));
-  if (!login || login->gameId != kGameId || login->userName.empty()) {
-    metrics_->refuse(LoginRefusal::kMalformed);
+void Lobby::handle(Session& s, User& u, const Request& r, double now) {
+  if (isTableAction(r) && !allowAction(u, now)) {
     reply(s, kResultFailure);
-    s.closing = true;
-    if (s.peer) s.peer->close();
     return;
   }
-  Account account;
-  if (!store_.login(login->userName, publicNick(login->nickName, login->userName), account)) {
-    const bool busy = !store_.reachable();
-    if (busy) {
-      logWarn("login refused: the account store is out of reach", {{"reason", "store"}});
-    } else {
-      logError("login refused: the account store failed", {{"reason", "store"}});
-    }
-    metrics_->refuse(LoginRefusal::kStore);
-    reply(s, busy ? kResultServerBusy : kResultFailure);
-    s.closing = true;
-    if (s.peer) s.peer->close();
+  if (std::holds_alternative<req::Quit>(r)) {
+    handleQuit(s, now);
     return;
   }
-  // One connection per account: a new login takes over from an old one, here or on
-  // another game server sharing the store.
-  if (User* old = userById(account.userId)) takeOver(*old, now);
-  if (!store_.claimLogin(account.userId)) logWarn("user " + str(account.userId) + "'s login not noted in the store");
-  Room* room = nullptr;
-  for (auto& r : rooms_) {
-    if (static_cast<int>(r->users.size()) < config_.userLimit) {
-      room = r.get();
-      break;
-    }
-  }
-  if (!room) {
-    logWarn("login refused: every room is full", {{"user", str(account.userId)}, {"reason", "full"}});
-    metrics_->refuse(LoginRefusal::kFull);
-    reply(s, kResultFailure);
-    s.closing = true;
-    if (s.peer) s.peer->close();
+  if (auto* chat = std::get_if<req::Chat>(&r)) {
+    handleChat(s, u, chat->chat, now);
     return;
   }
+  if (auto* change = std::get_if<req::ChangeRoom>(&r)) {
+    // Answered inside: a change to another loop's room hands the connection over after the reply.
+    if (!requestChangeRoom(s, u, change->room, now)) reply(s, kResultFailure);
+    return;
+  }
+  const bool ok = std::visit(
+      [&](const auto& q) -> bool {
+        using T = std::decay_t<decltype(q)>;
+        if constexpr (std::is_same_v<T, req::Hello> || std::is_same_v<T, req::Setup>) {
+          return true;  // one set-up for everyone; nothing to keep
+        } else if constexpr (std::is_same_v<T, req::UserInfo>) {
+          return requestUserInfo(u, q.id);
+        } else if constexpr (std::is_same_v<T, req::TableMap>) {
+          return requestTableMap(u, q.range);
+        } else if constexpr (std::is_same_v<T, req::SitDown>) {
+          return requestSitDown(u, q.at);
+        } else if constexpr (std::is_same_v<T, req::StandUp>) {
+          return requestStandUp(u, now);
+        } else if constexpr (std::is_same_v<T, req::Ready>) {
+          return requestReady(u);
+        } else if constexpr (std::is_same_v<T, req::Start>) {
+          return requestStart(u, now);
+        } else if constexpr (std::is_same_v<T, req::LookOn>) {
+          return requestLookOn(u, q.at);
+        } else if constexpr (std::is_same_v<T, req::LookOnEnd>) {
+          return requestLookOnEnd(u);
+        } else if constexpr (std::is_same_v<T, req::Trace>) {
+          return requestTrace(u, q.trace, now);
+        } else {
+          return false;  // a second login, a bad frame
+        }
+      },
+      r);
+  reply(s, ok ? kResultOk : kResultFailure);
+}
+
+Lobby::User& Lobby::addUser(Session& s, const Account& account, const std::string& nick, uint64_t ticket,
+                            double now) {
   auto u = std::make_unique<User>();
   u->id = account.userId;
   u->account = account;
-  u->nick = shownNick(account.nickName, account.userId);
+  u->nick = nick;
+  u->ticket = ticket;
   u->session = &s;
   u->chatTokens = config_.chatBurst;
   u->chatAt = now;
@@ -286,97 +341,93 @@ void Lobby::handleLogin(Session& s, ByteSpan f, double now) {
   s.userId = u->id;
   User& ref = *u;
   users_[u->id] = std::move(u);
-  logInfo("user logged in", {{"user", str(ref.id)}});
-  reply(s, kResultOk);
-  for (auto& r : rooms_) {
-    proto::NormalRoomDes des;
-    des.roomId = r->id;
-    des.tableCount = static_cast<uint8_t>(r->tables.size());
-    des.seatCount = static_cast<uint8_t>(config_.seats);
-    des.userLimit = static_cast<uint8_t>(config_.userLimit);
-    des.userCount = static_cast<uint16_t>(r->users.size());
-    des.privateOffset = proto::NormalRoomDes::kFixedSize;
-    des.privateData = {static_cast<uint8_t>(r->fast ? kFastRoom : 0)};
-    sendTo(ref, proto::gameMessage(kGameId, 0, kSubRoom, des.encode()));
-  }
-  joinRoom(ref, *room);
+  people_.fetch_add(1, std::memory_order_relaxed);
+  return ref;
 }
 
-void Lobby::handleQuit(Session& s, ByteSpan f, double now) {
-  auto game = proto::quitRequestGame(f);
-  if (!game || *game != kGameId) {
-    reply(s, kResultFailure);
+void Lobby::handleLogin(Session& s, const proto::Login& login, double now) {
+  Account account;
+  if (!store_.login(login.userName, publicNick(login.nickName, login.userName), account)) {
+    const bool busy = !store_.reachable();
+    if (busy) {
+      logWarn("login refused: the account store is out of reach", {{"reason", "store"}});
+    } else {
+      logError("login refused: the account store failed", {{"reason", "store"}});
+    }
+    metrics_->refuse(LoginRefusal::kStore);
+    reply(s, busy ? kResultServerBusy : kResultFailure);
+    closeSession(s);
     return;
   }
+  // One connection per account: a new login takes over from an old one, here, on another
+  // loop or on another game server sharing the store.
+  const uint64_t ticket = nextTicket_++;
+  takenOver(account.userId, ticket, now);
+  if (place_.links) place_.links->takeOver(account.userId, ticket);
+  if (!store_.claimLogin(account.userId)) logWarn("user " + str(account.userId) + "'s login not noted in the store");
+  // The first room with space, this loop's own first.
+  int room = 0;
+  for (int pass = 0; pass < 2 && room == 0; ++pass)
+    for (int r = 1; r <= config_.rooms && room == 0; ++r)
+      if ((pass == 1 || ownsRoom(r)) && counts_->reserve(r, config_.userLimit)) room = r;
+  if (room == 0) {
+    logWarn("login refused: every room is full", {{"user", str(account.userId)}, {"reason", "full"}});
+    metrics_->refuse(LoginRefusal::kFull);
+    reply(s, kResultFailure);
+    closeSession(s);
+    return;
+  }
+  const std::string nick = shownNick(account.nickName, account.userId);
+  logInfo("user logged in", {{"user", str(account.userId)}});
+  if (!ownsRoom(room)) {
+    reply(s, kResultOk);
+    Arrival a;
+    a.account = account;
+    a.nick = nick;
+    a.room = static_cast<uint8_t>(room);
+    a.ticket = ticket;
+    a.chatTokens = config_.chatBurst;
+    a.actionTokens = config_.actionBurst;
+    // The room list first, from here; the room itself from its own loop.
+    User probe;
+    probe.session = &s;
+    sendRoomList(probe, room);
+    s.closing = true;
+    if (s.peer) s.peer->moveTo(std::move(a));
+    return;
+  }
+  User& u = addUser(s, account, nick, ticket, now);
+  reply(s, kResultOk);
+  sendRoomList(u, room);
+  joinRoom(u, *rooms_[static_cast<size_t>(room - 1)]);
+}
+
+void Lobby::sendRoomList(const User& u, int joining) {
+  for (int r = 1; r <= config_.rooms; ++r) {
+    proto::NormalRoomDes des;
+    des.roomId = static_cast<uint8_t>(r);
+    des.tableCount = static_cast<uint8_t>(config_.tablesPerRoom);
+    des.seatCount = static_cast<uint8_t>(config_.seats);
+    des.userLimit = static_cast<uint8_t>(config_.userLimit);
+    // As the room stands before this user comes in.
+    des.userCount = static_cast<uint16_t>(counts_->users(r) - (r == joining));
+    des.privateOffset = proto::NormalRoomDes::kFixedSize;
+    des.privateData = {static_cast<uint8_t>(fastRoom(r) ? kFastRoom : 0)};
+    sendTo(u, proto::gameMessage(kGameId, 0, kSubRoom, des.encode()));
+  }
+}
+
+void Lobby::handleQuit(Session& s, double now) {
   reply(s, kResultOk);
   if (User* u = userById(s.userId)) {
     u->session = nullptr;
     logout(*u, now);
   }
   s.userId = 0;
-  s.closing = true;
-  if (s.peer) s.peer->close();
+  closeSession(s);
 }
 
 // ---- game data requests ----
-
-void Lobby::handleGameData(Session& s, ByteSpan f, double now) {
-  User* u = userById(s.userId);
-  if (!u || proto::frameGameId(f) != kGameId || f.size() < kGameHeaderSize) {
-    reply(s, kResultFailure);
-    return;
-  }
-  ByteSpan payload = proto::gamePayload(f);
-  bool ok = false;
-  uint8_t subtype = proto::frameSubtype(f);
-  // Each of these tells the whole room: a user may do only so many a second.
-  const bool action = subtype == kSubSitDown || subtype == kSubStandUp || subtype == kSubLeave ||
-                      subtype == kSubReady || subtype == kSubChangeRoom || subtype == kSubStart ||
-                      subtype == kSubLookOn || subtype == kSubLookOnEnd;
-  if (action && !allowAction(*u, now)) {
-    reply(s, kResultFailure);
-    return;
-  }
-  switch (subtype) {
-    case kSubUserInfo:
-      ok = requestUserInfo(*u, payload);
-      break;
-    case kSubTableMap:
-      ok = requestTableMap(*u, payload);
-      break;
-    case kSubSitDown:
-      ok = requestSitDown(*u, payload, now);
-      break;
-    case kSubStandUp:
-    case kSubLeave:
-      ok = requestStandUp(*u, now);
-      break;
-    case kSubReady:
-      ok = requestReady(*u, now);
-      break;
-    case kSubChangeRoom:
-      ok = requestChangeRoom(*u, payload, now);
-      break;
-    case kSubStart:
-      ok = requestStart(*u, now);
-      break;
-    case kSubLookOn:
-      ok = requestLookOn(*u, payload);
-      break;
-    case kSubLookOnEnd:
-      ok = requestLookOnEnd(*u);
-      break;
-    case kSubSetup:
-      ok = true;  // one set-up for everyone; nothing to keep
-      break;
-    case kSubGameTrace:
-      ok = requestTrace(*u, payload, now);
-      break;
-    default:
-      ok = false;
-  }
-  reply(s, ok ? kResultOk : kResultFailure);
-}
 
 bool Lobby::allowAction(User& u, double now) {
   u.actionTokens = std::min(config_.actionBurst, u.actionTokens + (now - u.actionAt) * config_.actionsPerSecond);
@@ -386,53 +437,47 @@ bool Lobby::allowAction(User& u, double now) {
   return true;
 }
 
-bool Lobby::requestUserInfo(User& u, ByteSpan payload) {
-  auto id = proto::decodeUserId(payload);
+bool Lobby::requestUserInfo(User& u, uint32_t id) {
   Room* room = roomOf(u);
-  if (!id || !room) return false;
-  if (*id == 0) {
+  if (!room) return false;
+  if (id == 0) {
     for (uint32_t other : room->users)
       if (User* o = userById(other)) sendUserInfo(*o, u);
     return true;
   }
-  User* o = userById(*id);
+  User* o = userById(id);
   if (!o || o->room != u.room) return false;
   sendUserInfo(*o, u);
   return true;
 }
 
-bool Lobby::requestTableMap(User& u, ByteSpan payload) {
-  auto req = proto::TableMapRequest::decode(payload);
+bool Lobby::requestTableMap(User& u, const proto::TableMapRequest& range) {
   Room* room = roomOf(u);
-  if (!req || !room || (req->room != 0 && req->room != u.room)) return false;
-  int last = std::min<int>(req->last, static_cast<int>(room->tables.size()));
-  int first = std::max<int>(req->first, 1);
+  if (!room || (range.room != 0 && range.room != u.room)) return false;
+  int last = std::min<int>(range.last, static_cast<int>(room->tables.size()));
+  int first = std::max<int>(range.first, 1);
   if (first > last) return false;
   sendTableMap(u, *room, first, last);
   return true;
 }
 
-bool Lobby::requestSitDown(User& u, ByteSpan payload, double now) {
-  auto ts = proto::TableSeat::decode(payload);
+bool Lobby::requestSitDown(User& u, const proto::TableSeat& at) {
   Room* room = roomOf(u);
-  if (!ts || !room || ts->table < 1 || ts->table > room->tables.size() || ts->seat < 1 ||
-      ts->seat > config_.seats)
+  if (!room || at.table < 1 || at.table > room->tables.size() || at.seat < 1 || at.seat > config_.seats)
     return false;
-  Table& t = *room->tables[ts->table - 1];
-  if (t.game || t.seats[ts->seat] != 0) return false;
+  Table& t = *room->tables[at.table - 1];
+  if (t.game.hasGame() || t.game.seat(at.seat).user != 0) return false;
   if (Table* cur = tableOf(u)) {
-    if (cur->game && cur->game->players[u.seat] == u.id) return false;  // playing elsewhere
-    leaveTable(u, now);
+    if (cur->game.plays(u.seat, u.id)) return false;  // playing elsewhere
+    leaveTable(u, now_);
   }
   stopLooking(u);
-  t.seats[ts->seat] = u.id;
-  t.started[ts->seat] = false;
-  u.table = t.id;
-  u.seat = ts->seat;
-  u.state = User::kSeated;
-  logDebug("user " + str(u.id) + " sat at table " + str(t.id) + " seat " + str(u.seat));
+  if (!t.game.sit(at.seat, u.id)) return false;
+  u.table = t.id();
+  u.seat = at.seat;
+  logDebug("user " + str(u.id) + " sat at table " + str(t.id()) + " seat " + str(u.seat));
   sendUserInfo(u, u);
-  broadcast(*room, {proto::BroadcastEntry::withSeat(u.id, kUserSat, t.id, u.seat)});
+  broadcast(*room, {proto::BroadcastEntry::withSeat(u.id, kUserSat, t.id(), u.seat)});
   return true;
 }
 
@@ -442,79 +487,76 @@ bool Lobby::requestStandUp(User& u, double now) {
   return true;
 }
 
-bool Lobby::requestReady(User& u, double now) {
+bool Lobby::requestReady(User& u) {
   Table* t = tableOf(u);
-  if (!t || t->game || u.state != User::kSeated) return false;
-  u.state = User::kInSession;
-  t->started[u.seat] = false;
+  if (!t || t->game.hasGame() || t->game.seat(u.seat).inSession) return false;
   Room& room = *t->room;
+  // Marked first, so that the descriptions below show him in the session.
+  if (!t->game.ready(u.seat)) return false;
   // The player's own view opens the table; the others at it see the player arrive.
   sendUserInfo(u, u);
   for (User* m : tableMembers(*t)) {
     if (m == &u) continue;
     sendUserInfo(u, *m);
-    if (m->state == User::kInSession) sendUserInfo(*m, u);
+    if (m->seat && m->table == t->id() && t->game.seat(m->seat).inSession) sendUserInfo(*m, u);
   }
-  broadcast(room, {proto::BroadcastEntry::withSeat(u.id, kUserReady, t->id, u.seat)});
-  sendStartWait(*t);
-  (void)now;
+  broadcast(room, {proto::BroadcastEntry::withSeat(u.id, kUserReady, t->id(), u.seat)});
+  t->game.askForStart();
   return true;
 }
 
-bool Lobby::requestChangeRoom(User& u, ByteSpan payload, double now) {
-  auto roomId = proto::decodeTable(payload);
-  if (!roomId || *roomId < 1 || *roomId > rooms_.size() || *roomId == u.room) return false;
-  Room& target = *rooms_[*roomId - 1];
-  if (static_cast<int>(target.users.size()) >= config_.userLimit) return false;
+bool Lobby::requestChangeRoom(Session& s, User& u, uint8_t roomId, double now) {
+  if (roomId < 1 || roomId > config_.rooms || roomId == u.room) return false;
   if (Table* t = tableOf(u)) {
-    if (t->game && t->game->players[u.seat] == u.id) return false;
-    leaveTable(u, now);
+    if (t->game.plays(u.seat, u.id)) return false;
   }
+  if (!counts_->reserve(roomId, config_.userLimit)) return false;
+  if (tableOf(u)) leaveTable(u, now);
   stopLooking(u);
-  leaveRoom(u, now);
-  return joinRoom(u, target);
+  leaveRoom(u);
+  reply(s, kResultOk);
+  if (!ownsRoom(roomId)) {
+    handOver(s, u, roomId);
+    return true;
+  }
+  joinRoom(u, *rooms_[roomId - 1]);
+  return true;
+}
+
+void Lobby::handOver(Session& s, User& u, uint8_t room) {
+  Arrival a;
+  a.account = u.account;
+  a.nick = u.nick;
+  a.room = room;
+  a.ticket = u.ticket;
+  a.chatTokens = u.chatTokens;
+  a.actionTokens = u.actionTokens;
+  s.userId = 0;
+  s.closing = true;
+  users_.erase(u.id);
+  people_.fetch_sub(1, std::memory_order_relaxed);
+  if (s.peer) s.peer->moveTo(std::move(a));
 }
 
 bool Lobby::requestStart(User& u, double now) {
   Table* t = tableOf(u);
-  if (!t || t->game || u.state != User::kInSession || t->started[u.seat]) return false;
-  t->started[u.seat] = true;
-  t->aloneSince = -1;
-  lonely_.erase(t);
-  maybeStartGame(*t, now);
-  if (!t->game) {
-    sendStartWait(*t);
-    int people = 0;
-    for (int s = 1; s <= config_.seats; ++s)
-      if (User* m = userById(t->seats[s]); m && !m->bot) ++people;
-    if (people == 1 && config_.botsAfter > 0) {
-      t->aloneSince = now;
-      lonely_.insert(t);
-      noteDeadline(now + config_.botsAfter);
-    }
-  }
-  return true;
+  if (!t) return false;
+  return t->game.start(u.seat, now);
 }
 
-bool Lobby::requestLookOn(User& u, ByteSpan payload) {
-  auto ts = proto::TableSeat::decode(payload);
+bool Lobby::requestLookOn(User& u, const proto::TableSeat& at) {
   Room* room = roomOf(u);
-  if (!ts || !room || ts->table < 1 || ts->table > room->tables.size() || tableOf(u)) return false;
-  Table& t = *room->tables[ts->table - 1];
-  if (!t.game) return false;
+  if (!room || at.table < 1 || at.table > room->tables.size() || tableOf(u)) return false;
+  Table& t = *room->tables[at.table - 1];
+  if (t.game.state() != TableGame::State::kPlaying) return false;
   stopLooking(u);
-  for (User* m : tableMembers(t)) sendTo(*m, proto::gameMessage(kGameId, t.id, kSubLookerIn, proto::userIdPayload(u.id)));
+  for (User* m : tableMembers(t))
+    sendTo(*m, proto::gameMessage(kGameId, t.id(), kSubLookerIn, proto::userIdPayload(u.id)));
   t.lookers.push_back(u.id);
-  u.lookTable = t.id;
-  sendTo(u, proto::gameMessage(kGameId, 0, kSubLookOn, proto::tablePayload(t.id)));
+  u.lookTable = t.id();
+  sendTo(u, proto::gameMessage(kGameId, 0, kSubLookOn, proto::tablePayload(t.id())));
   // The board as it stands: the game's start and every move since.
-  Game& g = *t.game;
-  sendTo(u, proto::gameMessage(kGameId, t.id, kSubGameInfo, proto::CheckersGameInfo::withSeats(g.seats).encode()));
-  for (const auto& m : g.moves) {
-    sendTo(u, proto::gameMessage(kGameId, 0, kSubGameTrace, proto::moveTrace(t.id, m[0], m[1], m[2]).encode()));
-  }
-  const proto::TraceHead round = proto::roundTrace(t.id, 0, static_cast<uint8_t>(g.turns.roundCount()));
-  sendTo(u, proto::gameMessage(kGameId, 0, kSubGameTrace, round.encode()));
+  for (const Bytes& f : t.game.replay()) sendTo(u, f);
   return true;
 }
 
@@ -524,35 +566,24 @@ bool Lobby::requestLookOnEnd(User& u) {
   return true;
 }
 
-bool Lobby::requestTrace(User& u, ByteSpan payload, double now) {
-  auto trace = proto::TraceHead::decode(payload);
+bool Lobby::requestTrace(User& u, const proto::TraceHead& trace, double now) {
   Table* t = tableOf(u);
-  if (!trace || !trace->complete || !t || trace->tableId != t->id) return false;
-  Game* g = t->game.get();
-  bool player = g && g->players[u.seat] == u.id && !g->left[u.seat];
-  switch (trace->traceType) {
+  if (!t || trace.tableId != t->id()) return false;
+  TableGame& g = t->game;
+  switch (trace.traceType) {
     case kTraceBoardReady:
-      return player;
+      return g.boardReady(u.seat, u.id);
     case kTraceMove: {
-      if (!player || g->seat != u.seat || g->trust[u.seat] || trace->data.size() < 2) return false;
-      uint8_t from = trace->data[0], to = trace->data[1];
-      if (from >= kHoleCount || to >= kHoleCount || g->board[from] != u.seat ||
-          CNCheckersRule_Move(g->board, from, to, t->room->fast ? 1 : 0) != 0) {
-        logDebug("user " + str(u.id) + " move " + str(from) + "-" + str(to) + " refused");
-        // Refused: the same wait again, with the time that is left.
-        proto::GameWait wait{t->id, kWaitMove, static_cast<uint16_t>(config_.moveSeconds),
-                           static_cast<uint16_t>(1u << (u.seat - 1))};
-        sendTo(u, proto::gameMessage(kGameId, 0, kSubGameWait, wait.encode()));
-        return false;
-      }
-      playMove(*t, u.seat, from, to, now);
-      return true;
+      if (trace.data.size() < 2) return false;
+      const uint64_t before = g.movesPlayed();
+      const bool ok = g.move(u.seat, u.id, trace.data[0], trace.data[1], now);
+      movesRelayed_.fetch_add(g.movesPlayed() - before, std::memory_order_relaxed);
+      metrics_->movesRelayed.add(g.movesPlayed() - before);
+      return ok;
     }
     case kTraceTrustOn:
     case kTraceTrustOff:
-      if (!player || g->turns.hasFinished(u.seat)) return false;
-      setTrust(*t, u.seat, trace->traceType == kTraceTrustOn, now);
-      return true;
+      return g.trust(u.seat, u.id, trace.traceType == kTraceTrustOn, now);
     default:
       return false;
   }
@@ -560,30 +591,24 @@ bool Lobby::requestTrace(User& u, ByteSpan payload, double now) {
 
 // ---- chat ----
 
-void Lobby::handleChat(Session& s, ByteSpan f, double now) {
-  User* u = userById(s.userId);
-  auto chat = proto::ChatContent::decodeFrame(f);
-  if (!u || !chat || chat->text.empty() || chat->game != kChatGroupGame) {
+void Lobby::handleChat(Session& s, User& u, const proto::ChatContent& chat, double now) {
+  u.chatTokens = std::min(config_.chatBurst, u.chatTokens + (now - u.chatAt) * config_.chatPerSecond);
+  u.chatAt = now;
+  if (u.chatTokens < 1) {
     reply(s, kResultFailure);
     return;
   }
-  u->chatTokens = std::min(config_.chatBurst, u->chatTokens + (now - u->chatAt) * config_.chatPerSecond);
-  u->chatAt = now;
-  if (u->chatTokens < 1) {
-    reply(s, kResultFailure);
-    return;
-  }
-  Room* room = roomOf(*u);
-  uint32_t group = chat->group;
-  bool sameGame = chatGroupGame(group) == kGameId && chatGroupRoom(group) == u->room;
+  Room* room = roomOf(u);
+  uint32_t group = chat.group;
+  bool sameGame = chatGroupGame(group) == kGameId && chatGroupRoom(group) == u.room;
   std::vector<User*> to;
   if (room && sameGame && GroupIsRoom(group)) {
     for (uint32_t id : room->users)
       if (User* m = userById(id)) to.push_back(m);
   } else if (room && sameGame && GroupIsTable(group)) {
     uint8_t table = chatGroupTable(group);
-    Table* t = u->table == table ? tableOf(*u) : nullptr;
-    if (!t && u->lookTable == table) t = room->tables[table - 1].get();
+    Table* t = u.table == table ? tableOf(u) : nullptr;
+    if (!t && u.lookTable == table) t = room->tables[table - 1].get();
     if (!t) {
       reply(s, kResultFailure);
       return;
@@ -593,14 +618,14 @@ void Lobby::handleChat(Session& s, ByteSpan f, double now) {
     reply(s, kResultFailure);
     return;
   }
-  u->chatTokens -= 1;
+  u.chatTokens -= 1;
   // Its size only: what people say is not the log's business.
-  logDebug("user " + str(u->id) + " chat to group " + str(group) + ", " + str(chat->text.size()) + " bytes");
+  logDebug("user " + str(u.id) + " chat to group " + str(group) + ", " + str(chat.text.size()) + " bytes");
   proto::ChatContent out;
-  out.sender = u->id;  // whatever the record said
+  out.sender = u.id;  // whatever the record said
   out.group = group;
   out.game = kChatGroupGame;
-  out.text = chatPlainText(chat->text);
+  out.text = chatPlainText(chat.text);
   Bytes frame = out.frame(0);
   reply(s, kResultOk);
   for (User* m : to) sendTo(*m, frame);
@@ -608,7 +633,9 @@ void Lobby::handleChat(Session& s, ByteSpan f, double now) {
 
 // ---- model ----
 
-bool Lobby::joinRoom(User& u, Room& r) {
+void Lobby::joinRoom(User& u, Room& r) {
+  // The place in the room's count is reserved already (logins and changes), or taken here
+  // (computer players, who go only where a person waits).
   u.room = r.id;
   r.users.push_back(u.id);
   if (!u.bot) {
@@ -621,12 +648,18 @@ bool Lobby::joinRoom(User& u, Room& r) {
   }
   broadcast(r, {proto::BroadcastEntry::withValue(u.id, kBroadcastUser, kUserPresent, 0)});
   roomCountsChanged();
-  return true;
 }
 
 void Lobby::roomCountsChanged() {
+  markCountsDue();
+  if (place_.links) place_.links->countsChanged();
+}
+
+void Lobby::countsChangedElsewhere() { markCountsDue(); }
+
+void Lobby::markCountsDue() {
   for (auto& q : rooms_) {
-    if (q->users.empty()) continue;
+    if (!q || q->users.empty()) continue;
     q->countsDue = true;
     if (config_.broadcastDelay <= 0) {
       flushBroadcasts(*q);
@@ -637,10 +670,11 @@ void Lobby::roomCountsChanged() {
   }
 }
 
-void Lobby::leaveRoom(User& u, double) {
+void Lobby::leaveRoom(User& u) {
   Room* r = roomOf(u);
   if (!r) return;
   r->users.erase(std::remove(r->users.begin(), r->users.end(), u.id), r->users.end());
+  counts_->release(r->id);
   u.room = 0;
   broadcast(*r, {proto::BroadcastEntry::withValue(u.id, kBroadcastUser, kUserLeft, 0)});
   roomCountsChanged();
@@ -649,41 +683,17 @@ void Lobby::leaveRoom(User& u, double) {
 void Lobby::leaveTable(User& u, double now) {
   Table* t = tableOf(u);
   if (!t) return;
-  uint8_t seat = u.seat;
-  if (t->game && t->game->players[seat] == u.id && !t->game->left[seat]) {
-    Game& g = *t->game;
-    g.left[seat] = true;
-    if (!g.turns.hasFinished(seat)) setTrust(*t, seat, true, now);
-  }
-  t->seats[seat] = 0;
-  t->started[seat] = false;
+  t->game.leave(u.seat, now);
   u.table = 0;
   u.seat = 0;
-  u.state = User::kIdle;
   if (u.session) {
-    sendTo(u, proto::gameMessage(kGameId, 0, kSubStandUp, proto::tablePayload(t->id)));
+    sendTo(u, proto::gameMessage(kGameId, 0, kSubStandUp, proto::tablePayload(t->id())));
     sendUserInfo(u, u);
     // He was shown this table as playing while ready at it; now he sees what the room sees.
-    sendTableMap(u, *t->room, t->id, t->id);
+    sendTableMap(u, *t->room, t->id(), t->id());
   }
-  Room& room = *t->room;
-  broadcast(room, {proto::BroadcastEntry::withValue(u.id, kBroadcastUser, kUserStoodUp, 0)});
-  if (t->game) {
-    // Every person gone from a running game: it ends as it stands.
-    bool person = false;
-    for (uint8_t s : t->game->seats)
-      if (!t->game->bot[s] && !t->game->left[s]) person = true;
-    if (!person) endGame(*t, true, now);
-  }
-  bool people = false;
-  for (int s = 1; s <= config_.seats; ++s)
-    if (User* m = userById(t->seats[s]); m && !m->bot) people = true;
-  if (!people) {
-    removeBots(*t, now);
-  } else if (!t->game) {
-    sendStartWait(*t);
-    maybeStartGame(*t, now);
-  }
+  broadcast(*t->room, {proto::BroadcastEntry::withValue(u.id, kBroadcastUser, kUserStoodUp, 0)});
+  if (!t->game.settle(now)) removeBots(*t);
 }
 
 void Lobby::stopLooking(User& u) {
@@ -695,242 +705,29 @@ void Lobby::stopLooking(User& u) {
   Table& t = *room->tables[table - 1];
   t.lookers.erase(std::remove(t.lookers.begin(), t.lookers.end(), u.id), t.lookers.end());
   if (u.session) sendTo(u, proto::gameMessage(kGameId, 0, kSubLookOnEnd, proto::tablePayload(table)));
-  for (User* m : tableMembers(t)) sendTo(*m, proto::gameMessage(kGameId, t.id, kSubLookerOut, proto::userIdPayload(u.id)));
+  for (User* m : tableMembers(t))
+    sendTo(*m, proto::gameMessage(kGameId, t.id(), kSubLookerOut, proto::userIdPayload(u.id)));
 }
 
 void Lobby::logout(User& u, double now) {
   uint32_t id = u.id;
   leaveTable(u, now);
   stopLooking(u);
-  leaveRoom(u, now);
+  leaveRoom(u);
   if (!u.bot) {
     store_.releaseLogin(id);
     users_.erase(id);
+    people_.fetch_sub(1, std::memory_order_relaxed);
   }
 }
 
-void Lobby::takeOver(User& u, double now) {
-  if (u.session) {
-    Session* oldSession = u.session;
-    u.session = nullptr;
-    oldSession->userId = 0;
-    oldSession->closing = true;
-    if (oldSession->peer) oldSession->peer->close();
-  }
-  logout(u, now);
-}
-
-void Lobby::loggedInElsewhere(uint32_t userId, double now) {
-  now_ = now;
-  User* u = userById(userId);
-  if (!u || u->bot) return;
-  logInfo("user " + str(userId) + " logged in on another game server");
-  takeOver(*u, now);
-}
-
-void Lobby::sendStartWait(Table& t) {
-  uint16_t mask = 0;
-  for (int s = 1; s <= config_.seats; ++s) {
-    User* m = userById(t.seats[s]);
-    if (!m || m->state != User::kInSession) continue;
-    if (m->bot) t.started[s] = true;
-    if (!t.started[s]) mask |= static_cast<uint16_t>(1u << (s - 1));
-  }
-  proto::GameWait wait{t.id, kWaitStart, static_cast<uint16_t>(config_.startSeconds), mask};
-  Bytes frame = proto::gameMessage(kGameId, 0, kSubGameWait, wait.encode());
-  for (User* m : tableMembers(t))
-    if (m->state == User::kInSession) sendTo(*m, frame);
-}
-
-void Lobby::maybeStartGame(Table& t, double now) {
-  if (t.game) return;
-  int ready = 0;
-  for (int s = 1; s <= config_.seats; ++s) {
-    User* m = userById(t.seats[s]);
-    if (!m || m->state == User::kIdle) continue;
-    // Someone seated but not yet in the session, or not yet started, holds the start.
-    if (m->state != User::kInSession || !t.started[s]) return;
-    ++ready;
-  }
-  if (ready >= 2) startGame(t, now);
-}
-
-void Lobby::startGame(Table& t, double now) {
-  std::array<int, 6> kinds;
-  kinds.fill(kKindNone);
-  std::vector<uint8_t> seats;
-  for (int s = 1; s <= config_.seats; ++s) {
-    User* m = userById(t.seats[s]);
-    if (!m || m->state != User::kInSession) continue;
-    kinds[s - 1] = m->bot ? m->botKind : kKindHuman;
-    seats.push_back(static_cast<uint8_t>(s));
-  }
-  auto g = std::make_unique<Game>(kinds, t.room->fast);
-  g->seats = seats;
-  std::vector<uint8_t> list(1, 0);
-  list.insert(list.end(), seats.begin(), seats.end());
-  InitCNCheckersBoard(g->board, list.data(), static_cast<uint8_t>(seats.size()));
-  for (uint8_t s : seats) {
-    g->players[s] = t.seats[s];
-    g->bot[s] = userById(t.seats[s])->bot;
-  }
-  t.game = std::move(g);
-  t.aloneSince = -1;
-  lonely_.erase(&t);
-  running_.insert(&t);
-  metrics_->gamesStarted.add();
-  logInfo("game starts", {{"room", str(t.room->id)}, {"table", str(t.id)}, {"players", str(seats.size())}});
-  sendToTable(t, proto::gameMessage(kGameId, t.id, kSubGameInfo, proto::CheckersGameInfo::withSeats(seats).encode()));
-  broadcast(*t.room, {proto::BroadcastEntry::withSeat(t.game->players[seats[0]], kUserTableChanged, t.id, 0)});
-  beginTurn(t, now);
-}
-
-void Lobby::beginTurn(Table& t, double now) {
-  Game& g = *t.game;
-  int seat = 0;
-  for (int i = 0; i < 7; ++i) {
-    seat = g.turns.nextTurn();
-    if (seat == 0 || !g.turns.hasFinished(seat)) break;
-  }
-  if (seat == 0 || g.turns.hasFinished(seat) || g.turns.roundCount() > config_.maxRounds) {
-    endGame(t, true, now);
-    return;
-  }
-  if (g.turns.roundCount() != g.roundSent) {
-    g.roundSent = g.turns.roundCount();
-    const proto::TraceHead round =
-        proto::roundTrace(t.id, static_cast<uint8_t>(seat), static_cast<uint8_t>(std::min(g.roundSent, 255)));
-    sendToTable(t, proto::gameMessage(kGameId, 0, kSubGameTrace, round.encode()));
-  }
-  g.seat = seat;
-  logDebug("room " + str(t.room->id) + " table " + str(t.id) + " waits for seat " + str(seat));
-  bool person = !g.bot[seat] && !g.trust[seat];
-  g.deadline = now + (person ? config_.moveSeconds : config_.botDelay);
-  noteDeadline(g.deadline);
-  proto::GameWait wait{t.id, static_cast<uint8_t>(g.trust[seat] ? kWaitNoMove : kWaitMove),
-                     static_cast<uint16_t>(config_.moveSeconds), static_cast<uint16_t>(1u << (seat - 1))};
-  sendToTable(t, proto::gameMessage(kGameId, 0, kSubGameWait, wait.encode()));
-}
-
-void Lobby::playMove(Table& t, int seat, int from, int to, double now) {
-  Game& g = *t.game;
-  g.board[from] = 0;
-  g.board[to] = static_cast<uint8_t>(seat);
-  std::array<int, kHoleCount> wide{};
-  for (int h = 0; h < kHoleCount; ++h) wide[h] = g.board[h];
-  g.turns.setBoard(wide);
-  g.moves.push_back({static_cast<uint8_t>(seat), static_cast<uint8_t>(from), static_cast<uint8_t>(to)});
-  if (logEnabled(LogLevel::kDebug))  // not even the text on the relay path otherwise
-    logDebug("room " + str(t.room->id) + " table " + str(t.id) + " seat " + str(seat) + " moved " +
-             str(from) + "-" + str(to));
-  const proto::TraceHead trace = proto::moveTrace(t.id, static_cast<uint8_t>(seat), static_cast<uint8_t>(from),
-                                                  static_cast<uint8_t>(to));
-  sendToTable(t, proto::gameMessage(kGameId, 0, kSubGameTrace, trace.encode()));
-  ++movesRelayed_;
-  metrics_->movesRelayed.add();
-  g.turns.checkFinished(seat);
-  if (g.turns.isGameOver()) {
-    endGame(t, true, now);
-  } else {
-    beginTurn(t, now);
-  }
-}
-
-void Lobby::autoMove(Table& t, int seat, double now) {
-  Game& g = *t.game;
-  int from = -1, to = -1;
-  bool emptyJump = t.room->fast;
-  if (g.bot[seat]) {
-    chooseBotMove(g.turns, from, to);
-  } else {
-    chooseAutoMove(g.board, seat, emptyJump, random_, from, to);
-  }
-  if (from >= 0 && to >= 0 && g.board[from] == seat &&
-      CNCheckersRule_Move(g.board, static_cast<uint8_t>(from), static_cast<uint8_t>(to), emptyJump ? 1 : 0) == 0) {
-    playMove(t, seat, from, to, now);
-  } else {
-    beginTurn(t, now);  // no move: the turn passes
-  }
-}
-
-void Lobby::setTrust(Table& t, int seat, bool on, double now) {
-  Game& g = *t.game;
-  g.trust[seat] = on;
-  const proto::TraceHead trace = proto::trustTrace(t.id, static_cast<uint8_t>(seat), on);
-  sendToTable(t, proto::gameMessage(kGameId, 0, kSubGameTrace, trace.encode()));
-  if (g.seat == seat) {
-    // The turn goes on under the new hand.
-    g.deadline = now + (on || g.bot[seat] ? config_.botDelay : config_.moveSeconds);
-    noteDeadline(g.deadline);
-    proto::GameWait wait{t.id, static_cast<uint8_t>(on ? kWaitNoMove : kWaitMove),
-                       static_cast<uint16_t>(config_.moveSeconds), static_cast<uint16_t>(1u << (seat - 1))};
-    sendToTable(t, proto::gameMessage(kGameId, 0, kSubGameWait, wait.encode()));
-  }
-}
-
-void Lobby::endGame(Table& t, bool counted, double now) {
-  std::unique_ptr<Game> g = std::move(t.game);
-  if (!g) return;
-  running_.erase(&t);
-  int n = static_cast<int>(g->seats.size());
-  std::array<int, 7> place{};
-  for (uint8_t s : g->seats) place[s] = g->turns.hasFinished(s) ? g->turns.placeOf(s) : n;
-  proto::GameOver over;
-  std::vector<GameResult> results;
-  std::vector<proto::BroadcastEntry> news;  // for the room, in one broadcast
-  for (uint8_t s : g->seats) {
-    int change = 0;
-    for (uint8_t q : g->seats) change += (place[q] > place[s]) - (place[q] < place[s]);
-    change *= kScoreStep;
-    over.entries.push_back({s, change});
-    results.push_back({g->players[s], change, g->left[s]});
-  }
-  std::stable_sort(over.entries.begin(), over.entries.end(),
-                   [&](const auto& a, const auto& b) { return place[a.seat] < place[b.seat]; });
-  if (counted && !store_.recordGame(results)) {
-    counted = false;  // nothing was stored, so nothing is shown as changed
-  }
-  ++gamesFinished_;
-  metrics_->gamesFinished.add();
-  logInfo("game over", {{"room", str(t.room->id)}, {"table", str(t.id)}, {"counted", counted ? "yes" : "no"}});
-  if (counted) {
-    sendToTable(t, proto::gameMessage(kGameId, t.id, kSubGameOver, over.encode()));
-    for (const GameResult& r : results) {
-      // One login per account across the servers: the account held here is the stored one,
-      // so the store, which may be writing in the background, is not asked.
-      User* m = userById(r.userId);
-      Account fresh;
-      if (m) {
-        applyResult(m->account, r);
-        fresh = m->account;
-      } else if (!store_.load(r.userId, fresh)) {
-        continue;
-      }
-      news.push_back(proto::BroadcastEntry::withValue(r.userId, kBroadcastUser, kUserScore,
-                                                    static_cast<uint32_t>(fresh.score)));
-    }
-  } else {
-    sendToTable(t, proto::gameMessage(kGameId, 0, kSubPlayerQuit, proto::tablePayload(t.id)));
-  }
-  t.started.fill(false);
-  uint32_t someone = 0;
-  for (int s = 1; s <= config_.seats; ++s) someone = someone ? someone : t.seats[s];
-  if (someone) news.push_back(proto::BroadcastEntry::withSeat(someone, kUserTableChanged, t.id, 0));
-  broadcast(*t.room, news);
-  if (!counted) {
-    // An aborted game closes the table for the people at it; their seats stay.
-    for (int s = 1; s <= config_.seats; ++s)
-      if (User* m = userById(t.seats[s]); m && m->state == User::kInSession) m->state = User::kSeated;
-  }
-  sendStartWait(t);
-  (void)now;
-}
-
-void Lobby::addBots(Table& t, double now) {
-  const bool expertRoom = (config_.expertRooms >> (t.room->id - 1)) & 1;
+void Lobby::addBots(Table& t) {
+  // Room ids past the mask's width have the five seed players.
+  const bool expertRoom = t.room->id <= 32 && ((config_.expertRooms >> (t.room->id - 1)) & 1);
   int kind = expertRoom ? kKindExpert : 1;
+  bool joined = false;
   for (int s = 1; s <= config_.seats; ++s) {
-    if (t.seats[s] != 0) continue;
+    if (t.game.seat(s).user != 0) continue;
     // A computer player of this kind that sits nowhere, or a new one.
     User* bot = nullptr;
     int serial = 0;
@@ -946,13 +743,14 @@ void Lobby::addBots(Table& t, double now) {
     if (!bot) {
       loadplayers();
       std::string name = players[kind].name;
-      Account account;
-      // Each game server has its own: two servers seat theirs at the same time.
-      std::string key = name + ":" + std::to_string(serial + 1);
+      // Each game server, and each of its loops, has its own: they seat theirs at the same time.
+      std::string key = name + ":" + (place_.loop ? std::to_string(place_.loop) + ":" : "") +
+                        std::to_string(serial + 1);
       if (config_.serverId != 1) key.append("@").append(std::to_string(config_.serverId));
+      Account account;
       if (!store_.botAccount(key, name, account)) {
         logError("no account for a computer player");
-        return;
+        break;
       }
       auto u = std::make_unique<User>();
       u->id = account.userId;
@@ -963,36 +761,129 @@ void Lobby::addBots(Table& t, double now) {
       bot = u.get();
       users_[u->id] = std::move(u);
     }
+    counts_->reserve(t.room->id, 1 << 30);  // a computer player is always let in
     joinRoom(*bot, *t.room);
-    t.seats[s] = bot->id;
-    t.started[s] = true;
-    bot->table = t.id;
+    botsIn_.fetch_add(1, std::memory_order_relaxed);
+    t.game.seatBot(s, bot->id, kind);
+    bot->table = t.id();
     bot->seat = static_cast<uint8_t>(s);
-    bot->state = User::kInSession;
-    broadcast(*t.room, {proto::BroadcastEntry::withSeat(bot->id, kUserSat, t.id, bot->seat),
-                        proto::BroadcastEntry::withSeat(bot->id, kUserReady, t.id, bot->seat)});
+    broadcast(*t.room, {proto::BroadcastEntry::withSeat(bot->id, kUserSat, t.id(), bot->seat),
+                        proto::BroadcastEntry::withSeat(bot->id, kUserReady, t.id(), bot->seat)});
     for (User* m : tableMembers(t))
       if (!m->bot) sendUserInfo(*bot, *m);
     kind = expertRoom ? kKindExpert : kind % 5 + 1;
+    joined = true;
   }
-  logInfo("computer players join", {{"room", str(t.room->id)}, {"table", str(t.id)}});
-  maybeStartGame(t, now);
+  if (joined) logInfo("computer players join", {{"room", str(t.room->id)}, {"table", str(t.id())}});
 }
 
-void Lobby::removeBots(Table& t, double now) {
+void Lobby::removeBots(Table& t) {
   for (int s = 1; s <= config_.seats; ++s) {
-    User* m = userById(t.seats[s]);
+    User* m = userById(t.game.seat(s).user);
     if (!m || !m->bot) continue;
-    t.seats[s] = 0;
-    t.started[s] = false;
+    t.game.vacate(s);
     m->table = 0;
     m->seat = 0;
-    m->state = User::kIdle;
     broadcast(*t.room, {proto::BroadcastEntry::withValue(m->id, kBroadcastUser, kUserStoodUp, 0)});
-    leaveRoom(*m, now);
+    leaveRoom(*m);
+    botsIn_.fetch_sub(1, std::memory_order_relaxed);
   }
-  if (t.game) endGame(t, false, now);
+  t.game.abort();
 }
+
+// ---- what the tables say ----
+
+Lobby::Table& Lobby::tableOf(const TableGame& g) {
+  return *rooms_[g.room() - 1]->tables[g.id() - 1];
+}
+
+void Lobby::toTable(const TableGame& g, const Bytes& frame) {
+  // On the relay path: no list of members built.
+  const Table& t = tableOf(g);
+  for (int s = 1; s <= config_.seats; ++s)
+    if (User* m = userById(g.seat(s).user)) sendTo(*m, frame);
+  for (uint32_t id : t.lookers)
+    if (User* m = userById(id)) sendTo(*m, frame);
+}
+
+void Lobby::toSeat(const TableGame& g, int seat, const Bytes& frame) {
+  if (User* m = userById(g.seat(seat).user)) sendTo(*m, frame);
+}
+
+void Lobby::gameStarted(TableGame& g) {
+  Table& t = tableOf(g);
+  metrics_->gamesStarted.add();
+  timed_.insert(&t);
+  running_.fetch_add(1, std::memory_order_relaxed);
+  uint32_t first = 0;
+  for (int s = 1; s <= config_.seats && !first; ++s) first = g.seat(s).user;
+  broadcast(*t.room, {proto::BroadcastEntry::withSeat(first, kUserTableChanged, t.id(), 0)});
+}
+
+void Lobby::gameOver(TableGame& g, bool counted, std::vector<GameResult> results) {
+  Table& t = tableOf(g);
+  timed_.erase(&t);
+  running_.fetch_sub(1, std::memory_order_relaxed);
+  const uint32_t serial = g.serial();
+  if (!counted) {
+    gameRecorded(t, serial, false, results, {});
+    return;
+  }
+  if (!place_.results) {
+    const bool ok = store_.recordGame(results);
+    std::vector<Account> fresh(results.size());
+    for (size_t i = 0; i < results.size(); ++i)
+      if (!ok || !store_.load(results[i].userId, fresh[i])) fresh[i] = Account{};
+    gameRecorded(t, serial, ok, results, fresh);
+    return;
+  }
+  // Stored off this loop; the table stays over until the answer comes back.
+  Table* table = &t;
+  std::vector<GameResult> kept = results;
+  place_.results->record(std::move(results), [this, table, serial, kept](bool ok, std::vector<Account> fresh) {
+    gameRecorded(*table, serial, ok, kept, fresh);
+  });
+}
+
+void Lobby::gameRecorded(Table& t, uint32_t serial, bool counted, const std::vector<GameResult>& results,
+                         const std::vector<Account>& fresh) {
+  if (t.game.state() != TableGame::State::kOver || t.game.serial() != serial) return;
+  gamesFinished_.fetch_add(1, std::memory_order_relaxed);
+  metrics_->gamesFinished.add();
+  // Nothing stored: nothing is shown as changed.
+  t.game.recorded(serial, counted);
+  std::vector<proto::BroadcastEntry> news;  // for the room, in one broadcast
+  for (size_t i = 0; counted && i < results.size(); ++i) {
+    const GameResult& r = results[i];
+    // One login per account across the servers: the account held here is the stored one, so
+    // it shows the change; the store's copy only for one gone meanwhile.
+    Account a;
+    if (User* m = userById(r.userId)) {
+      applyResult(m->account, r);
+      a = m->account;
+    } else if (i < fresh.size() && fresh[i].userId != 0) {
+      a = fresh[i];
+    } else {
+      continue;
+    }
+    news.push_back(proto::BroadcastEntry::withValue(r.userId, kBroadcastUser, kUserScore,
+                                                    static_cast<uint32_t>(a.score)));
+  }
+  uint32_t someone = 0;
+  for (int s = 1; s <= config_.seats && !someone; ++s) someone = t.game.seat(s).user;
+  if (someone) news.push_back(proto::BroadcastEntry::withSeat(someone, kUserTableChanged, t.id(), 0));
+  broadcast(*t.room, news);
+  t.game.askForStart();
+}
+
+void Lobby::wantsBots(TableGame& g, double) { addBots(tableOf(g)); }
+
+void Lobby::deadlineSet(TableGame& g, double at) {
+  timed_.insert(&tableOf(g));
+  noteDeadline(at);
+}
+
+// ---- time ----
 
 void Lobby::tick(double now) {
   Event event(*this);
@@ -1002,25 +893,21 @@ void Lobby::tick(double now) {
     if (now >= r->sendAt) rooms.push_back(r);
   for (Room* r : rooms) flushBroadcasts(*r);
   std::vector<Table*> due;
-  for (Table* t : running_)
-    if (now >= t->game->deadline) due.push_back(t);
-  for (Table* t : due)
-    if (t->game && now >= t->game->deadline) autoMove(*t, t->game->seat, now);
-  std::vector<Table*> lonely;
-  for (Table* t : lonely_)
-    if (now >= t->aloneSince + config_.botsAfter) lonely.push_back(t);
-  for (Table* t : lonely) {
-    lonely_.erase(t);
-    t->aloneSince = -1;
-    if (t->game) continue;
-    int people = 0, started = 0;
-    for (int s = 1; s <= config_.seats; ++s) {
-      User* m = userById(t->seats[s]);
-      if (!m || m->bot) continue;
-      ++people;
-      if (m->state == User::kInSession && t->started[s]) ++started;
+  for (auto it = timed_.begin(); it != timed_.end();) {
+    const double at = (*it)->game.deadline();
+    if (at == kNoDeadline) {
+      it = timed_.erase(it);
+      continue;
     }
-    if (people == 1 && started == 1) addBots(*t, now);
+    if (now >= at) due.push_back(*it);
+    ++it;
+  }
+  for (Table* t : due) {
+    if (now < t->game.deadline()) continue;
+    const uint64_t before = t->game.movesPlayed();
+    t->game.tick(now);
+    movesRelayed_.fetch_add(t->game.movesPlayed() - before, std::memory_order_relaxed);
+    metrics_->movesRelayed.add(t->game.movesPlayed() - before);
   }
 }
 
@@ -1032,31 +919,28 @@ double Lobby::takeNewDeadline() {
 
 double Lobby::nextDeadline() const {
   double next = kNoDeadline;
-  for (Table* t : running_) next = std::min(next, t->game->deadline);
-  for (Table* t : lonely_) next = std::min(next, t->aloneSince + config_.botsAfter);
+  for (Table* t : timed_) next = std::min(next, t->game.deadline());
   for (Room* r : unsent_) next = std::min(next, r->sendAt);
   return next;
 }
 
 void Lobby::shutdown() {
   Event event(*this);
-  std::vector<Table*> all(running_.begin(), running_.end());
-  for (Table* t : all) endGame(*t, false, now_);
-  for (auto& r : rooms_) flushBroadcasts(*r);
+  for (auto& r : rooms_) {
+    if (!r) continue;
+    for (auto& t : r->tables) t->game.abort();
+  }
+  for (auto& r : rooms_)
+    if (r) flushBroadcasts(*r);
 }
 
 LobbyStats Lobby::stats() const {
   LobbyStats st;
-  for (const auto& [id, u] : users_) {
-    if (u->bot) {
-      if (u->room) ++st.bots;
-    } else {
-      ++st.users;
-    }
-  }
-  st.runningGames = running_.size();
-  st.movesRelayed = movesRelayed_;
-  st.gamesFinished = gamesFinished_;
+  st.users = people_.load(std::memory_order_relaxed);
+  st.bots = botsIn_.load(std::memory_order_relaxed);
+  st.runningGames = running_.load(std::memory_order_relaxed);
+  st.movesRelayed = movesRelayed_.load(std::memory_order_relaxed);
+  st.gamesFinished = gamesFinished_.load(std::memory_order_relaxed);
   return st;
 }
 
@@ -1068,15 +952,6 @@ void Lobby::reply(Session& s, uint8_t code) {
 
 void Lobby::sendTo(const User& u, const Bytes& frame) {
   if (u.session && u.session->peer && !u.session->closing) u.session->peer->send(frame);
-}
-
-void Lobby::sendToTable(const Table& t, const Bytes& frame) {
-  // On the relay path: no list of members built.
-  auto* self = const_cast<Lobby*>(this);
-  for (int s = 1; s <= config_.seats; ++s)
-    if (User* m = self->userById(t.seats[s])) sendTo(*m, frame);
-  for (uint32_t id : t.lookers)
-    if (User* m = self->userById(id)) sendTo(*m, frame);
 }
 
 void Lobby::broadcast(Room& r, const std::vector<proto::BroadcastEntry>& entries) {
@@ -1098,9 +973,9 @@ void Lobby::flushBroadcasts(Room& r) {
   if (r.countsDue && !r.users.empty()) {
     // Counts of every room for the room list, under a user all of this room know: the one
     // who has been here longest.
-    for (auto& q : rooms_)
-      r.unsent.push_back(proto::BroadcastEntry::withValue(r.users.front(), kBroadcastRoomUsers, q->id,
-                                                        static_cast<uint32_t>(q->users.size())));
+    for (int q = 1; q <= config_.rooms; ++q)
+      r.unsent.push_back(proto::BroadcastEntry::withValue(r.users.front(), kBroadcastRoomUsers, static_cast<uint8_t>(q),
+                                                          static_cast<uint32_t>(counts_->users(q))));
   }
   r.countsDue = false;
   if (r.unsent.empty()) return;
@@ -1120,7 +995,8 @@ void Lobby::flushBroadcasts(Room& r) {
 }
 
 bool Lobby::tableSeen(const Table& t, const User& to) const {
-  return t.game != nullptr || (to.table == t.id && to.room == t.room->id && to.state == User::kInSession);
+  return t.game.hasGame() || (to.table == t.id() && to.room == t.room->id && to.seat &&
+                              t.game.seat(to.seat).user == to.id && t.game.seat(to.seat).inSession);
 }
 
 Bytes Lobby::userDescription(const User& about, const User& to) const {
@@ -1140,12 +1016,15 @@ Bytes Lobby::userDescription(const User& about, const User& to) const {
   d.tableId = about.table;
   d.seatId = about.seat;
   uint8_t code = proto::NormalUserDes::kStatusIdle;
-  if (about.state == User::kSeated) code = proto::NormalUserDes::kStatusSeated;
-  if (about.state == User::kInSession) {
-    const Room* room = about.room ? rooms_[about.room - 1].get() : nullptr;
-    const Table* t = room && about.table ? room->tables[about.table - 1].get() : nullptr;
+  const Room* room = about.room && about.room <= rooms_.size() ? rooms_[about.room - 1].get() : nullptr;
+  const Table* t = room && about.table ? room->tables[about.table - 1].get() : nullptr;
+  if (t && about.seat && t->game.seat(about.seat).user == about.id) {
     // At its own table a session is already play; the rest of the room sees a ready player.
-    code = t && tableSeen(*t, to) ? proto::NormalUserDes::kStatusPlaying : proto::NormalUserDes::kStatusReady;
+    if (!t->game.seat(about.seat).inSession) {
+      code = proto::NormalUserDes::kStatusSeated;
+    } else {
+      code = tableSeen(*t, to) ? proto::NormalUserDes::kStatusPlaying : proto::NormalUserDes::kStatusReady;
+    }
   }
   d.serverStatus = code;
   return d.encode();
@@ -1168,9 +1047,9 @@ void Lobby::sendTableMap(const User& to, const Room& r, int first, int last) {
   for (int i = first; i <= last; ++i) {
     const Table& t = *r.tables[i - 1];
     proto::TableMap::Table rec;
-    rec.tableId = t.id;
+    rec.tableId = t.id();
     rec.playing = tableSeen(t, to);
-    for (int s = 1; s <= config_.seats; ++s) rec.userIds.push_back(t.seats[s]);
+    for (int s = 1; s <= config_.seats; ++s) rec.userIds.push_back(t.game.seat(s).user);
     map.tables.push_back(rec);
     if (map.tables.size() >= perFrame) flush();
   }
@@ -1191,15 +1070,15 @@ Lobby::Room* Lobby::roomOf(const User& u) {
 
 Lobby::Table* Lobby::tableOf(const User& u) {
   Room* r = roomOf(u);
-  if (!r || u.table < 1 || u.table > r->tables.size()) return nullptr;
+  if (!r || u.table < 1 || u.table > r->tables.size() || u.seat < 1) return nullptr;
   Table* t = r->tables[u.table - 1].get();
-  return t->seats[u.seat] == u.id ? t : nullptr;
+  return t->game.seat(u.seat).user == u.id ? t : nullptr;
 }
 
 std::vector<Lobby::User*> Lobby::tableMembers(const Table& t) {
   std::vector<User*> out;
   for (int s = 1; s <= config_.seats; ++s)
-    if (User* m = userById(t.seats[s])) out.push_back(m);
+    if (User* m = userById(t.game.seat(s).user)) out.push_back(m);
   for (uint32_t id : t.lookers)
     if (User* m = userById(id)) out.push_back(m);
   return out;

@@ -1,14 +1,15 @@
 #pragma once
-// The game server's model: users, rooms, tables, turns and computer players. It knows no
-// sockets: connections come in as Peers, frames as bytes, time as seconds handed to each call,
-// so that tests drive it step by step.
+// The game server's model: users, rooms and their tables. It knows no sockets: connections
+// come in as Peers, frames as bytes, time as seconds handed to each call, so that tests drive
+// it step by step. One Lobby serves the rooms of one event loop; with several loops, what
+// crosses rooms goes through LobbyLinks as messages.
 #include <algorithm>
-#include <array>
+#include <atomic>
 #include <cstdint>
-#include <deque>
+#include <functional>
 #include <map>
-#include <set>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,10 +18,21 @@
 #include "protocol/game_records.h"
 #include "server/account_store.h"
 #include "server/metrics.h"
+#include "server/requests.h"
+#include "server/table_game.h"
 
 namespace srv {
 
-inline constexpr double kNoDeadline = 1e300;
+// A logged-in user on the way from one loop's lobby to another's (a login that found room
+// only there, or a change of room).
+struct Arrival {
+  Account account;
+  std::string nick;
+  uint8_t room = 0;
+  uint64_t ticket = 0;  // the login it belongs to; a later login of the account outdates it
+  double chatTokens = 0;
+  double actionTokens = 0;
+};
 
 // A game connection as the lobby sees it.
 class Peer {
@@ -30,6 +42,47 @@ class Peer {
   virtual void send(ByteSpan frame) = 0;
   // Ends the connection once what was sent has gone out.
   virtual void close() = 0;
+  // Hands the connection, after what was sent, to the loop that owns the arrival's room;
+  // the lobby has already let the session go.
+  virtual void moveTo(Arrival arrival) {
+    (void)arrival;
+    close();
+  }
+};
+
+// Where finished games are stored. record answers done(ok, accounts after the game) later, on
+// the lobby's own loop, or at once.
+class ResultSink {
+ public:
+  virtual ~ResultSink() = default;
+  using Done = std::function<void(bool ok, std::vector<Account> fresh)>;
+  virtual void record(std::vector<GameResult> results, Done done) = 0;
+};
+
+// Every room's user count, shared by the loops: a count changes only by an atomic step, so a
+// room is never filled past its limit by two loops at once.
+class RoomCounts {
+ public:
+  explicit RoomCounts(int rooms) : counts_(static_cast<size_t>(rooms)) {}
+  int rooms() const { return static_cast<int>(counts_.size()); }
+  int users(int room) const { return counts_[static_cast<size_t>(room - 1)].load(std::memory_order_relaxed); }
+  // One place in the room, unless it holds `limit` already.
+  bool reserve(int room, int limit);
+  void release(int room) { counts_[static_cast<size_t>(room - 1)].fetch_sub(1, std::memory_order_relaxed); }
+
+ private:
+  std::vector<std::atomic<int>> counts_;
+};
+
+// What one loop's lobby asks of the others.
+class LobbyLinks {
+ public:
+  virtual ~LobbyLinks() = default;
+  virtual int loopOfRoom(int room) const = 0;
+  // A room's count changed: every other loop's rooms tell their users with their next broadcast.
+  virtual void countsChanged() = 0;
+  // A new login of `user` (ticket `ticket`): the loop holding an older one ends it.
+  virtual void takeOver(uint32_t user, uint64_t ticket) = 0;
 };
 
 struct LobbyConfig {
@@ -62,44 +115,59 @@ struct LobbyStats {
   uint64_t gamesFinished = 0;
 };
 
-class Lobby {
+// Where a lobby sits among the loops. Alone (the default) it owns every room.
+struct LobbyPlace {
+  int loop = 0;
+  RoomCounts* counts = nullptr;  // null: a count of its own
+  LobbyLinks* links = nullptr;
+  ResultSink* results = nullptr;  // null: the store, at once
+};
+
+class Lobby : private TableHost {
  public:
-  Lobby(const LobbyConfig& config, AccountStore& store);
-  ~Lobby();
+  Lobby(const LobbyConfig& config, AccountStore& store, LobbyPlace place = {});
+  ~Lobby() override;
   Lobby(const Lobby&) = delete;
   Lobby& operator=(const Lobby&) = delete;
 
   // A new connection: the greeting goes out at once. Returns the session id.
   int connect(Peer* peer, double now);
+  // A connection handed over from another loop with its logged-in user: it joins its room.
+  int arrive(Peer* peer, Arrival arrival, double now);
   // One whole frame from that connection (its length byte already checked).
   void frame(int session, ByteSpan frame, double now);
   // The connection is gone; the peer is not used any more. Safe to call at any time, also
   // from inside the peer's send or close: during an event the user is logged out only once
   // the event is over, so nothing the lobby is working on is freed under it.
   void disconnect(int session, double now);
+  // Another loop's lobby took a new login of this user over (see LobbyLinks::takeOver).
+  void takenOver(uint32_t user, uint64_t ticket, double now);
+  // Another game server took over this account's login: its connection here closes.
+  void loggedInElsewhere(uint32_t userId, double now) { takenOver(userId, 0, now); }
+  // Another loop's room counts changed.
+  void countsChangedElsewhere();
   // Time-outs and computer players; call often (every 0.1 s or so).
   void tick(double now);
   // When tick next has something to do (kNoDeadline when nothing waits). It looks at every
-  // running table, so it is not for each frame: takeNewDeadline is.
+  // table with a deadline, so it is not for each frame: takeNewDeadline is.
   double nextDeadline() const;
   // The earliest deadline set since the last call (kNoDeadline if none), so that the caller
   // can bring its timer forward without looking at every table.
   double takeNewDeadline();
-  // Another game server took over this account's login: its connection here closes.
-  void loggedInElsewhere(uint32_t userId, double now);
   // Ends every running game without score changes and tells its table.
   void shutdown();
 
+  // Safe from any thread.
   LobbyStats stats() const;
   const LobbyConfig& config() const { return config_; }
-  uint64_t movesRelayed() const { return movesRelayed_; }
+  bool ownsRoom(int room) const;
+  uint64_t movesRelayed() const { return movesRelayed_.load(std::memory_order_relaxed); }
   // Where the games, moves and refused logins are counted (by default the lobby's own).
   void setMetrics(ServerMetrics* metrics) { metrics_ = metrics ? metrics : &ownMetrics_; }
 
   struct User;
   struct Table;
   struct Room;
-  struct Game;
 
  private:
   struct Session;
@@ -107,51 +175,57 @@ class Lobby {
   class Event;
   void dropSession(int session, double now);
 
-  // Requests.
-  void handleLogin(Session& s, ByteSpan frame, double now);
-  void handleGameData(Session& s, ByteSpan frame, double now);
-  void handleChat(Session& s, ByteSpan frame, double now);
-  void handleQuit(Session& s, ByteSpan frame, double now);
-  bool requestUserInfo(User& u, ByteSpan payload);
-  bool requestTableMap(User& u, ByteSpan payload);
-  bool requestSitDown(User& u, ByteSpan payload, double now);
+  // Requests, decoded.
+  void handle(Session& s, User& u, const Request& r, double now);
+  void handleLogin(Session& s, const proto::Login& login, double now);
+  void handleChat(Session& s, User& u, const proto::ChatContent& chat, double now);
+  void handleQuit(Session& s, double now);
+  bool requestUserInfo(User& u, uint32_t id);
+  bool requestTableMap(User& u, const proto::TableMapRequest& range);
+  bool requestSitDown(User& u, const proto::TableSeat& at);
   bool requestStandUp(User& u, double now);
-  bool requestReady(User& u, double now);
-  bool requestChangeRoom(User& u, ByteSpan payload, double now);
+  bool requestReady(User& u);
+  bool requestChangeRoom(Session& s, User& u, uint8_t room, double now);
   bool requestStart(User& u, double now);
-  bool requestLookOn(User& u, ByteSpan payload);
+  bool requestLookOn(User& u, const proto::TableSeat& at);
   bool requestLookOnEnd(User& u);
-  bool requestTrace(User& u, ByteSpan payload, double now);
+  bool requestTrace(User& u, const proto::TraceHead& trace, double now);
   // Takes one from the user's allowance of table actions; false when it is used up.
   bool allowAction(User& u, double now);
 
   // Model changes.
-  bool joinRoom(User& u, Room& r);
-  void leaveRoom(User& u, double now);
+  User& addUser(Session& s, const Account& account, const std::string& nick, uint64_t ticket, double now);
+  void sendRoomList(const User& u, int joining);
+  void joinRoom(User& u, Room& r);
+  void leaveRoom(User& u);
   void leaveTable(User& u, double now);
   void stopLooking(User& u);
   void logout(User& u, double now);
-  // Closes a logged-in user's connection and logs him out, as a second login does.
-  void takeOver(User& u, double now);
-  void maybeStartGame(Table& t, double now);
-  void startGame(Table& t, double now);
-  void beginTurn(Table& t, double now);
-  void playMove(Table& t, int seat, int from, int to, double now);
-  void autoMove(Table& t, int seat, double now);
-  void setTrust(Table& t, int seat, bool on, double now);
-  void endGame(Table& t, bool counted, double now);
-  void addBots(Table& t, double now);
-  void removeBots(Table& t, double now);
-  void sendStartWait(Table& t);
+  // Lets the user's connection go to the loop of `room`, where the place is reserved.
+  void handOver(Session& s, User& u, uint8_t room);
+  void closeSession(Session& s);
+  void addBots(Table& t);
+  void removeBots(Table& t);
+  // `fresh`: the players' accounts after the game, by result (user id 0: not read back).
+  void gameRecorded(Table& t, uint32_t serial, bool counted, const std::vector<GameResult>& results,
+                    const std::vector<Account>& fresh);
+
+  // TableHost
+  void toTable(const TableGame& t, const Bytes& frame) override;
+  void toSeat(const TableGame& t, int seat, const Bytes& frame) override;
+  void gameStarted(TableGame& t) override;
+  void gameOver(TableGame& t, bool counted, std::vector<GameResult> results) override;
+  void wantsBots(TableGame& t, double now) override;
+  void deadlineSet(TableGame& t, double at) override;
 
   // Output.
   void reply(Session& s, uint8_t code);
   void sendTo(const User& u, const Bytes& frame);
-  void sendToTable(const Table& t, const Bytes& frame);
   void broadcast(Room& r, const std::vector<proto::BroadcastEntry>& entries);
   void flushBroadcasts(Room& r);
   // A room's number of users changed: every room hears all counts with its next broadcast.
   void roomCountsChanged();
+  void markCountsDue();
   void sendUserInfo(const User& about, const User& to);
   void sendTableMap(const User& to, const Room& r, int first, int last);
   Bytes userDescription(const User& about, const User& to) const;
@@ -160,27 +234,35 @@ class Lobby {
   User* userById(uint32_t id);
   Room* roomOf(const User& u);
   Table* tableOf(const User& u);
+  Table& tableOf(const TableGame& t);
   std::vector<User*> tableMembers(const Table& t);
 
   LobbyConfig config_;
   AccountStore& store_;
+  LobbyPlace place_;
+  std::unique_ptr<RoomCounts> ownCounts_;
+  RoomCounts* counts_;
   Rand48 random_{1};  // the automatic traces of every table
   std::map<int, std::unique_ptr<Session>> sessions_;
   std::map<uint32_t, std::unique_ptr<User>> users_;  // logged in, people and computer players
-  std::vector<std::unique_ptr<Room>> rooms_;
+  std::vector<std::unique_ptr<Room>> rooms_;  // by id - 1; null where another loop owns it
   int nextSession_ = 1;
+  uint64_t nextTicket_ = 1;
   void noteDeadline(double at) { newDeadline_ = std::min(newDeadline_, at); }
   double newDeadline_ = kNoDeadline;
+  std::set<Table*> timed_;   // tables that have a deadline
+  std::set<Room*> unsent_;   // rooms with broadcast entries waiting
+  double now_ = 0;           // the time of the call being handled
+  int eventDepth_ = 0;
+  std::vector<int> dropped_;  // sessions whose connection went away during the event
   ServerMetrics ownMetrics_;
   ServerMetrics* metrics_ = &ownMetrics_;
-  uint64_t movesRelayed_ = 0;
-  uint64_t gamesFinished_ = 0;
-  std::set<Table*> running_;   // tables with a game
-  std::set<Table*> lonely_;    // tables where a lone player waits for computer players
-  std::set<Room*> unsent_;     // rooms with broadcast entries waiting
-  double now_ = 0;             // the time of the call being handled
-  int eventDepth_ = 0;
-  std::vector<int> dropped_;   // sessions whose connection went away during the event
+  // Read by other threads for the server's counts.
+  std::atomic<size_t> people_{0};
+  std::atomic<size_t> botsIn_{0};
+  std::atomic<size_t> running_{0};
+  std::atomic<uint64_t> movesRelayed_{0};
+  std::atomic<uint64_t> gamesFinished_{0};
 };
 
 }  // namespace srv
