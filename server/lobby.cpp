@@ -365,11 +365,10 @@ void Lobby::handleLogin(Session& s, const proto::Login& login, double now) {
   takenOver(account.userId, ticket, now);
   if (place_.links) place_.links->takeOver(account.userId, ticket);
   if (!store_.claimLogin(account.userId)) logWarn("user " + str(account.userId) + "'s login not noted in the store");
-  // The first room with space, this loop's own first.
+  // The first room with space, whichever loop owns it: people meet in the first rooms.
   int room = 0;
-  for (int pass = 0; pass < 2 && room == 0; ++pass)
-    for (int r = 1; r <= config_.rooms && room == 0; ++r)
-      if ((pass == 1 || ownsRoom(r)) && counts_->reserve(r, config_.userLimit)) room = r;
+  for (int r = 1; r <= config_.rooms && room == 0; ++r)
+    if (counts_->reserve(r, config_.userLimit)) room = r;
   if (room == 0) {
     logWarn("login refused: every room is full", {{"user", str(account.userId)}, {"reason", "full"}});
     metrics_->refuse(LoginRefusal::kFull);

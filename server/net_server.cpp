@@ -5,8 +5,8 @@
 #include <deque>
 
 #include "protocol/frame.h"
-#include "protocol/hall_records.h"
 #include "protocol/frame_cut.h"
+#include "protocol/hall_records.h"
 #include "server/http_list.h"
 #include "server/log.h"
 #include "server/metrics.h"
@@ -22,12 +22,13 @@ constexpr double kCloseGraceSeconds = 5;
 constexpr size_t kKeptBuffer = 16 * 1024;
 }  // namespace
 
-// One accepted socket of any role.
+// One accepted socket of any role, on one loop.
 class Connection : public std::enable_shared_from_this<Connection>, public Peer {
  public:
   enum Role { kHttp, kHall, kGame };
-  Connection(NetServer& server, tcp::socket socket, Role role, std::string address)
-      : server_(server),
+  Connection(Loop& loop, tcp::socket socket, Role role, std::string address)
+      : loop_(loop),
+        server_(loop.server()),
         socket_(std::move(socket)),
         timer_(socket_.get_executor()),
         role_(role),
@@ -35,17 +36,35 @@ class Connection : public std::enable_shared_from_this<Connection>, public Peer 
 
   void start() {
     asio::error_code ec;
-    // A write is tried at once and falls back to the loop only for what would block.
+    // Reads and writes are tried at once and fall back to the loop only for what would block.
     socket_.non_blocking(true, ec);
     if (role_ == kGame) {
       server_.metrics().connectionsOpened.add();
-      session_ = server_.lobby().connect(this, server_.now());
+      session_ = loop_.lobby()->connect(this, server_.now());
       inLobby_ = true;
     } else if (role_ == kHall) {
       send(proto::Reply{kResultOk}.encode());  // the greeting
     }
     armTimer(role_ == kHttp ? kHttpSeconds : server_.idleSeconds());
-    read();
+    loop_.flushWrites();
+    wait();
+  }
+
+  // A logged-in user handed over from another loop, with the bytes that came after its last frame.
+  void arrive(Arrival arrival, Bytes input, Bytes output) {
+    asio::error_code ec;
+    socket_.non_blocking(true, ec);
+    pending_ = std::move(output);
+    session_ = loop_.lobby()->arrive(this, std::move(arrival), server_.now());
+    inLobby_ = true;
+    armTimer(server_.idleSeconds());
+    in_ = std::move(input);
+    takeFrames();
+    if (closed_) return;
+    if (!pending_.empty()) queue();
+    loop_.flushWrites();
+    loop_.rearm();
+    if (!closed_ && !moving_) wait();
   }
 
   // Peer
@@ -60,18 +79,9 @@ class Connection : public std::enable_shared_from_this<Connection>, public Peer 
       return;
     }
     pending_.insert(pending_.end(), frame.begin(), frame.end());
-    // Everything sent while one event is handled goes out in one write.
-    if (server_.inTick()) {
-      if (queuedLater_) return;
-      queuedLater_ = true;
-      server_.queueLater(shared_from_this());
-    } else {
-      if (queued_) return;
-      queued_ = true;
-      server_.queueWrite(shared_from_this());
-    }
+    queue();
   }
-  // Called by the server once the event that sent something has been handled (or, for what
+  // Called by the loop once the event that sent something has been handled (or, for what
   // a timer sent, when its slice comes).
   void flush(bool later) {
     (later ? queuedLater_ : queued_) = false;
@@ -83,11 +93,28 @@ class Connection : public std::enable_shared_from_this<Connection>, public Peer 
     armTimer(kCloseGraceSeconds);
     if (pending_.empty() && writing_.empty() && !queued_ && !queuedLater_) shutLater();
   }
+  void moveTo(Arrival arrival) override {
+    // Done once this event's frames (the reply among them) have gone out from here.
+    if (closed_ || closing_ || moving_) return;
+    moving_ = std::make_unique<Arrival>(std::move(arrival));
+  }
 
   void stopNow() { close(); }
-  const std::string& address() const { return address_; }
 
  private:
+  void queue() {
+    // Everything sent while one event is handled goes out in one write.
+    if (loop_.inTick()) {
+      if (queuedLater_) return;
+      queuedLater_ = true;
+      loop_.queueLater(shared_from_this());
+    } else {
+      if (queued_) return;
+      queued_ = true;
+      loop_.queueWrite(shared_from_this());
+    }
+  }
+
   // The connection ends at deadline_. Each frame moves the deadline on; the timer is only set
   // again when it runs out early or the deadline comes sooner, not for every frame.
   void armTimer(double seconds) {
@@ -98,7 +125,7 @@ class Connection : public std::enable_shared_from_this<Connection>, public Peer 
     timer_.expires_after(std::chrono::microseconds(static_cast<long>(seconds * 1e6)));
     auto self = shared_from_this();
     timer_.async_wait([self](const asio::error_code& ec) {
-      if (ec) return;  // stopped, or replaced by a sooner wait
+      if (ec || self->closed_) return;  // stopped, or replaced by a sooner wait
       self->timerArmed_ = false;
       double left = self->deadline_ - self->server_.now();
       if (left > 0) {
@@ -113,25 +140,47 @@ class Connection : public std::enable_shared_from_this<Connection>, public Peer 
     });
   }
 
-  void read() {
+  // Waits until the socket has bytes, then reads what is there: no read is tried that would
+  // only find the socket empty.
+  void wait() {
     auto self = shared_from_this();
-    socket_.async_read_some(asio::buffer(chunk_), [self](const asio::error_code& ec, size_t n) {
+    socket_.async_wait(tcp::socket::wait_read, [self](const asio::error_code& ec) {
+      if (self->closed_) return;
       if (ec) {
         self->shut();
         return;
       }
-      // A move is timed from its frame read until its table's frames are written.
-      const bool timed = self->role_ == kGame;
-      const auto readAt = timed ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point();
-      const uint64_t moves = timed ? self->server_.lobby().movesRelayed() : 0;
-      self->received(n);
-      if (self->closed_) return;
-      self->server_.flushWrites();
-      if (timed && self->server_.lobby().movesRelayed() != moves)
-        self->server_.metrics().relayLatency.observe(
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - readAt).count());
-      self->read();
+      self->readAll();
     });
+  }
+
+  void readAll() {
+    // A move is timed from its frame read until its table's frames are written.
+    const bool timed = role_ == kGame;
+    const auto readAt = timed ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point();
+    const uint64_t moves = timed ? loop_.lobby()->movesRelayed() : 0;
+    for (;;) {
+      asio::error_code ec;
+      const size_t n = socket_.read_some(asio::buffer(chunk_), ec);
+      if (ec == asio::error::would_block || ec == asio::error::try_again) break;
+      if (ec) {
+        shut();
+        return;
+      }
+      received(n);
+      if (closed_ || moving_) break;
+      if (n < chunk_.size()) break;  // the socket is empty now; the next bytes wake the wait
+    }
+    if (closed_) return;
+    loop_.flushWrites();
+    if (timed && loop_.lobby()->movesRelayed() != moves)
+      server_.metrics().relayLatency.observe(
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - readAt).count());
+    if (moving_) {
+      tryMove();
+      return;
+    }
+    wait();
   }
 
   void received(size_t n) {
@@ -147,8 +196,12 @@ class Connection : public std::enable_shared_from_this<Connection>, public Peer 
       }
       return;
     }
+    takeFrames();
+  }
+
+  void takeFrames() {
     size_t at = 0;
-    while (!closing_ && !closed_) {
+    while (!closing_ && !closed_ && !moving_) {
       const proto::FrameCut cut = proto::cutFrame(ByteSpan(in_).subspan(at));
       if (cut.cut == proto::Cut::kNeedMore) break;
       if (cut.cut == proto::Cut::kTooShort) {
@@ -167,8 +220,8 @@ class Connection : public std::enable_shared_from_this<Connection>, public Peer 
       at += cut.length;
       armTimer(server_.idleSeconds());
       if (role_ == kGame) {
-        server_.lobby().frame(session_, frame, server_.now());
-        server_.rearm();
+        loop_.lobby()->frame(session_, frame, server_.now());
+        loop_.rearm();
       } else {
         hallFrame(frame);
       }
@@ -240,11 +293,16 @@ class Connection : public std::enable_shared_from_this<Connection>, public Peer 
     if (!ec) writing_.erase(writing_.begin(), writing_.begin() + static_cast<long>(n));
     auto self = shared_from_this();
     asio::async_write(socket_, asio::buffer(writing_), [self](const asio::error_code& ec, size_t) {
+      if (self->closed_) return;
       if (ec) {
         self->shut();
         return;
       }
       self->written();
+      if (self->moving_) {
+        self->tryMove();
+        return;
+      }
       self->write();
     });
   }
@@ -256,6 +314,37 @@ class Connection : public std::enable_shared_from_this<Connection>, public Peer 
     } else {
       writing_.clear();
     }
+  }
+
+  // The socket goes to the loop of the user's new room once nothing is being written here.
+  void tryMove() {
+    if (closed_ || !writing_.empty()) return;
+    auto arrival = std::move(moving_);
+    closed_ = true;
+    timer_.cancel();
+    asio::error_code ec;
+    const int fd = socket_.release(ec);
+    if (inLobby_) {
+      inLobby_ = false;
+      loop_.lobby()->disconnect(session_, server_.now());  // the session only; the user went on
+    }
+    loop_.forget(this);
+    if (ec) {
+      server_.release(address_);
+      return;
+    }
+    Loop& target = server_.loopOfRoom(arrival->room);
+    Bytes input = std::move(in_), output = std::move(pending_);
+    std::string address = address_;
+    target.post([&target, fd, arrival = std::move(arrival), input = std::move(input),
+                 output = std::move(output), address]() mutable {
+      tcp::socket socket(target.io());
+      asio::error_code e;
+      socket.assign(tcp::v4(), fd, e);
+      auto c = std::make_shared<Connection>(target, std::move(socket), kGame, address);
+      target.adopt(c);
+      c->arrive(std::move(*arrival), std::move(input), std::move(output));
+    });
   }
 
   // The sender is in the middle of its work (the lobby in a loop over a room): the
@@ -277,13 +366,14 @@ class Connection : public std::enable_shared_from_this<Connection>, public Peer 
     if (role_ == kGame) server_.metrics().connectionsClosed.add();
     if (inLobby_) {
       inLobby_ = false;
-      server_.lobby().disconnect(session_, server_.now());
-      server_.rearm();
+      loop_.lobby()->disconnect(session_, server_.now());
+      loop_.rearm();
     }
     server_.release(address_);
-    server_.forget(this);
+    loop_.forget(this);
   }
 
+  Loop& loop_;
   NetServer& server_;
   tcp::socket socket_;
   asio::steady_timer timer_;
@@ -293,7 +383,7 @@ class Connection : public std::enable_shared_from_this<Connection>, public Peer 
   std::vector<uint8_t> in_;
   Bytes pending_;  // frames waiting for the next write
   Bytes writing_;  // the write in flight
-  bool queued_ = false;       // waits in the server's list of connections to write
+  bool queued_ = false;       // waits in the loop's list of connections to write
   bool queuedLater_ = false;  // waits in its list of what timers sent
   double deadline_ = 0;
   double timerAt_ = 0;
@@ -303,9 +393,157 @@ class Connection : public std::enable_shared_from_this<Connection>, public Peer 
   bool closing_ = false;
   bool shutPosted_ = false;
   bool closed_ = false;
+  std::unique_ptr<Arrival> moving_;  // handed to another loop after this event
   double windowStart_ = 0;
   int framesInWindow_ = 0;
 };
+
+// ---- a loop ----
+
+Loop::Loop(NetServer& server, int index, asio::io_context& io)
+    : server_(server), index_(index), io_(io), tick_(io) {}
+
+Loop::~Loop() = default;
+
+void Loop::makeLobby(const LobbyConfig& config, AccountStore& store, RoomCounts& counts) {
+  LobbyPlace place;
+  place.loop = index_;
+  place.counts = &counts;
+  place.links = this;
+  place.results = this;
+  lobby_ = std::make_unique<Lobby>(config, store, place);
+  lobby_->setMetrics(&server_.metrics());
+}
+
+int Loop::loopOfRoom(int room) const { return (room - 1) % server_.gameLoops(); }
+
+void Loop::countsChanged() {
+  for (int i = 0; i < server_.gameLoops(); ++i) {
+    Loop& other = server_.gameLoop(i);
+    // One message a loop until it has run: a burst of logins costs each loop one.
+    if (&other == this || other.countsPosted.exchange(true)) continue;
+    other.post([&other] {
+      other.countsPosted = false;
+      other.lobby()->countsChangedElsewhere();
+    });
+  }
+}
+
+void Loop::takeOver(uint32_t user, uint64_t ticket) {
+  for (int i = 0; i < server_.gameLoops(); ++i) {
+    Loop& other = server_.gameLoop(i);
+    if (&other == this) continue;
+    other.post([&other, user, ticket] { other.lobby()->takenOver(user, ticket, other.server().now()); });
+  }
+}
+
+void Loop::record(std::vector<GameResult> results, ResultSink::Done done) {
+  server_.writer().record(std::move(results), [this, done = std::move(done)](bool ok, std::vector<Account> fresh) {
+    post([done, ok, fresh = std::move(fresh)]() mutable { done(ok, std::move(fresh)); });
+  });
+}
+
+void Loop::forget(Connection* c) {
+  // Deferred: the connection may be in the middle of its own handler.
+  asio::post(io_, [this, c] {
+    for (auto it = connections_.begin(); it != connections_.end(); ++it) {
+      if (it->get() == c) {
+        connections_.erase(it);
+        break;
+      }
+    }
+    if (idle()) reportIdle();
+  });
+}
+
+void Loop::reportIdle() {
+  if (reportedIdle_) return;
+  reportedIdle_ = true;
+  if (lobby_) {
+    server_.loopStopped();
+  } else {
+    server_.mainIdle();
+  }
+}
+
+void Loop::queueLater(std::shared_ptr<Connection> c) {
+  // Timers' output (a room's broadcasts reach every user in it) goes out a slice at a time,
+  // so that the loop reads and relays moves between the slices.
+  background_.push_back(std::move(c));
+  if (background_.size() == 1) postBackground();
+}
+
+void Loop::queueWrite(std::shared_ptr<Connection> c) {
+  toWrite_.push_back(std::move(c));
+  // Frames sent outside a connection's read (timers, a closing peer) go out after that handler.
+  if (writePosted_) return;
+  writePosted_ = true;
+  asio::post(io_, [this] {
+    writePosted_ = false;
+    flushWrites();
+  });
+}
+
+void Loop::flushWrites() {
+  // A write may close a connection and send to others meanwhile: take the list first.
+  while (!toWrite_.empty()) {
+    std::vector<std::shared_ptr<Connection>> now;
+    now.swap(toWrite_);
+    for (auto& c : now) c->flush(false);
+  }
+}
+
+void Loop::postBackground() {
+  asio::post(io_, [this] {
+    size_t n = std::min(background_.size(), kBackgroundWritesPerTurn);
+    // Taken from the list first: a write may close a connection, which queues others.
+    std::vector<std::shared_ptr<Connection>> now(background_.begin(), background_.begin() + static_cast<long>(n));
+    background_.erase(background_.begin(), background_.begin() + static_cast<long>(n));
+    for (auto& c : now) c->flush(true);
+    flushWrites();
+    if (!background_.empty()) postBackground();
+  });
+}
+
+void Loop::startTicks() { scheduleTick(); }
+
+void Loop::scheduleTick() {
+  if (!lobby_) return;
+  lobby_->takeNewDeadline();  // nextDeadline sees those too
+  const double now = server_.now();
+  const double at = std::min(now + 0.1, lobby_->nextDeadline());
+  tickAt_ = at;
+  tick_.expires_after(std::chrono::microseconds(std::max<long>(0, static_cast<long>((at - now) * 1e6))));
+  tick_.async_wait([this](const asio::error_code& ec) {
+    if (ec == asio::error::operation_aborted || stopping_) return;
+    inTick_ = true;
+    lobby_->tick(server_.now());
+    inTick_ = false;
+    flushWrites();
+    scheduleTick();
+  });
+}
+
+void Loop::rearm() {
+  if (!lobby_ || stopping_ || lobby_->takeNewDeadline() >= tickAt_) return;
+  tick_.cancel();
+  scheduleTick();
+}
+
+void Loop::stop() {
+  // On this loop's own thread.
+  if (stopping_) return;
+  if (lobby_) lobby_->shutdown();
+  flushWrites();
+  stopping_ = true;
+  tick_.cancel();
+  auto all = connections_;
+  for (auto& c : all) c->stopNow();
+  flushWrites();
+  if (idle()) reportIdle();
+}
+
+// ---- the server ----
 
 NetServer::NetServer(asio::io_context& io, const ServerOptions& options, AccountStore& store,
                      const LobbyConfig& lobbyConfig)
@@ -313,18 +551,47 @@ NetServer::NetServer(asio::io_context& io, const ServerOptions& options, Account
       options_(options),
       measured_(store, metrics_),
       store_(measured_),
-      lobby_(lobbyConfig, measured_),
-      tick_(io),
+      writer_(std::make_unique<StoreWriter>(store_)),
+      main_(std::make_unique<Loop>(*this, -1, io)),
       heartbeat_(io),
+      storePoll_(io),
       signals_(io, SIGINT, SIGTERM),
       start_(std::chrono::steady_clock::now()) {
-  lobby_.setMetrics(&metrics_);
+  if (options_.role == ServerRole::kGate) return;
+  // A loop without a room would have nothing to do.
+  int loops = options_.threads > 0 ? options_.threads : static_cast<int>(std::thread::hardware_concurrency());
+  loops = std::clamp(loops, 1, std::max(1, lobbyConfig.rooms));
+  counts_ = std::make_unique<RoomCounts>(lobbyConfig.rooms);
+  for (int i = 0; i < loops; ++i) {
+    gameIos_.push_back(std::make_unique<asio::io_context>(1));
+    games_.push_back(std::make_unique<Loop>(*this, i, *gameIos_.back()));
+  }
+  for (auto& l : games_) l->makeLobby(lobbyConfig, store_, *counts_);
 }
 
-NetServer::~NetServer() = default;
+NetServer::~NetServer() {
+  for (auto& ctx : gameIos_) ctx->stop();
+  for (auto& l : games_)
+    if (l->thread.joinable()) l->thread.join();
+  // Games that ended before the stop are written before the process goes.
+  writer_->drain();
+}
 
 double NetServer::now() const {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+}
+
+LobbyStats NetServer::stats() const {
+  LobbyStats all;
+  for (const auto& l : games_) {
+    LobbyStats s = l->lobby()->stats();
+    all.users += s.users;
+    all.bots += s.bots;
+    all.runningGames += s.runningGames;
+    all.movesRelayed += s.movesRelayed;
+    all.gamesFinished += s.gamesFinished;
+  }
+  return all;
 }
 
 bool NetServer::listen(const std::string& role, uint16_t port, bool required, std::string& error) {
@@ -376,18 +643,34 @@ bool NetServer::start(std::string& error) {
     // default is the gate's, which it starts before); one that cannot bind it still serves.
     return false;
   }
-  if (game) heartbeat();
+  if (game) {
+    heartbeat();
+    pollStore();
+  }
   signals_.async_wait([this](const asio::error_code& ec, int signal) {
     if (ec) return;
     logInfo("signal " + std::to_string(signal) + ": stopping");
     stop();
   });
-  scheduleTick();
+  loopsRunning_ = gameLoops();
+  keepMain_ = std::make_unique<asio::executor_work_guard<asio::io_context::executor_type>>(io_.get_executor());
+  for (auto& l : games_) {
+    Loop* loop = l.get();
+    loop->thread = std::thread([loop] {
+      auto work = asio::make_work_guard(loop->io());
+      loop->startTicks();
+      loop->io().run();
+    });
+  }
+  if (game) logInfo("game server started", {{"loops", std::to_string(gameLoops())}});
   return true;
 }
 
 void NetServer::accept(Listener& l) {
-  l.acceptor->async_accept([this, &l](const asio::error_code& ec, tcp::socket socket) {
+  const bool gameRole = l.role == "game";
+  // A game connection is accepted straight onto the next game loop.
+  Loop& loop = gameRole ? gameLoop(static_cast<int>(nextLoop_++ % games_.size())) : *main_;
+  l.acceptor->async_accept(loop.io(), [this, &l, &loop](const asio::error_code& ec, tcp::socket socket) {
     if (stopping_) return;
     if (!ec) {
       asio::error_code e2;
@@ -408,9 +691,16 @@ void NetServer::accept(Listener& l) {
         socket.set_option(tcp::no_delay(true), e2);
         // Else the kernel grows it to megabytes for a client that never reads.
         if (role != Connection::kHttp) socket.set_option(asio::socket_base::send_buffer_size(kSocketSendBuffer), e2);
-        auto c = std::make_shared<Connection>(*this, std::move(socket), role, address);
-        connections_.insert(c);
-        c->start();
+        auto c = std::make_shared<Connection>(loop, std::move(socket), role, address);
+        if (&loop == main_.get()) {
+          loop.adopt(c);
+          c->start();
+        } else {
+          loop.post([&loop, c] {
+            loop.adopt(c);
+            c->start();
+          });
+        }
       }
     }
     if (l.acceptor->is_open()) accept(l);
@@ -418,6 +708,7 @@ void NetServer::accept(Listener& l) {
 }
 
 bool NetServer::admit(const std::string& address) {
+  std::lock_guard<std::mutex> lock(addressMutex_);
   int& n = perAddress_[address];
   if (n >= options_.maxPerAddress) return false;
   ++n;
@@ -425,60 +716,9 @@ bool NetServer::admit(const std::string& address) {
 }
 
 void NetServer::release(const std::string& address) {
+  std::lock_guard<std::mutex> lock(addressMutex_);
   auto it = perAddress_.find(address);
   if (it != perAddress_.end() && --it->second <= 0) perAddress_.erase(it);
-}
-
-void NetServer::queueLater(std::shared_ptr<Connection> c) {
-  // Timers' output (a room's broadcasts reach every user in it) goes out a slice at a time,
-  // so that the loop reads and relays moves between the slices.
-  background_.push_back(std::move(c));
-  if (background_.size() == 1) postBackground();
-}
-
-void NetServer::queueWrite(std::shared_ptr<Connection> c) {
-  toWrite_.push_back(std::move(c));
-  // Frames sent outside a connection's read (timers, a closing peer) go out after that handler.
-  if (writePosted_) return;
-  writePosted_ = true;
-  asio::post(io_, [this] {
-    writePosted_ = false;
-    flushWrites();
-  });
-}
-
-void NetServer::flushWrites() {
-  // A write may close a connection and send to others meanwhile: take the list first.
-  while (!toWrite_.empty()) {
-    std::vector<std::shared_ptr<Connection>> now;
-    now.swap(toWrite_);
-    for (auto& c : now) c->flush(false);
-  }
-}
-
-void NetServer::postBackground() {
-  asio::post(io_, [this] {
-    size_t n = std::min(background_.size(), kBackgroundWritesPerTurn);
-    // Taken from the list first: a write may close a connection, which queues others.
-    std::vector<std::shared_ptr<Connection>> now(background_.begin(), background_.begin() + static_cast<long>(n));
-    background_.erase(background_.begin(), background_.begin() + static_cast<long>(n));
-    for (auto& c : now) c->flush(true);
-    flushWrites();
-    if (!background_.empty()) postBackground();
-  });
-}
-
-void NetServer::forget(Connection* c) {
-  // Deferred: the connection may be in the middle of its own handler.
-  asio::post(io_, [this, c] {
-    for (auto it = connections_.begin(); it != connections_.end(); ++it) {
-      if (it->get() == c) {
-        connections_.erase(it);
-        break;
-      }
-    }
-    if (stopping_ && connections_.empty()) io_.stop();
-  });
 }
 
 uint16_t NetServer::port(const std::string& role) const {
@@ -500,7 +740,7 @@ LiveServer NetServer::ownEntry() const {
   sv.id = options_.serverId;
   sv.address = options_.announce.empty() ? options_.listen : options_.announce;
   sv.port = port("game");
-  sv.users = static_cast<uint32_t>(lobby_.stats().users);
+  sv.users = static_cast<uint32_t>(stats().users);
   sv.heartbeat = std::time(nullptr);
   return sv;
 }
@@ -532,6 +772,23 @@ void NetServer::heartbeat() {
   });
 }
 
+void NetServer::pollStore() {
+  // The store's own work (reconnecting, held results, logins taken over by another game
+  // server) on the main loop; a login taken over goes to every game loop.
+  std::vector<uint32_t> elsewhere;
+  store_.poll(elsewhere);
+  for (uint32_t id : elsewhere)
+    for (auto& l : games_) {
+      Loop* loop = l.get();
+      loop->post([loop, id] { loop->lobby()->loggedInElsewhere(id, loop->server().now()); });
+    }
+  storePoll_.expires_after(std::chrono::milliseconds(100));
+  storePoll_.async_wait([this](const asio::error_code& ec) {
+    if (ec || stopping_) return;
+    pollStore();
+  });
+}
+
 std::vector<LiveServer> NetServer::listedServers(const tcp::socket& via) {
   std::vector<LiveServer> stored, out;
   // This process's own game server is listed from memory, so its count is current even
@@ -550,7 +807,7 @@ std::vector<LiveServer> NetServer::listedServers(const tcp::socket& via) {
 std::optional<HttpPage> NetServer::httpPage(const std::string& path, const tcp::socket& via) {
   const std::string bare = path.substr(0, path.find('?'));
   if (bare == "/metrics") {
-    LobbyStats st = lobby_.stats();
+    LobbyStats st = stats();
     MetricGauges gauges;
     gauges.loggedInUsers = st.users;
     gauges.tablesPlaying = st.runningGames;
@@ -569,45 +826,40 @@ std::string NetServer::gateLine(const tcp::socket& via) const {
   return gameAddress(via) + ":" + std::to_string(port("gate"));
 }
 
-void NetServer::scheduleTick() {
-  lobby_.takeNewDeadline();  // nextDeadline sees those too
-  double at = std::min(now() + 0.1, lobby_.nextDeadline());
-  tickAt_ = at;
-  tick_.expires_after(std::chrono::microseconds(std::max<long>(0, static_cast<long>((at - now()) * 1e6))));
-  tick_.async_wait([this](const asio::error_code& ec) {
-    if (ec == asio::error::operation_aborted || stopping_) return;
-    inTick_ = true;
-    std::vector<uint32_t> elsewhere;
-    store_.poll(elsewhere);
-    for (uint32_t id : elsewhere) lobby_.loggedInElsewhere(id, now());
-    lobby_.tick(now());
-    inTick_ = false;
-    flushWrites();
-    scheduleTick();
-  });
-}
-
-void NetServer::rearm() {
-  if (stopping_ || lobby_.takeNewDeadline() >= tickAt_) return;
-  tick_.cancel();
-  scheduleTick();
-}
-
 void NetServer::stop() {
   if (stopping_) return;
   stopping_ = true;
-  lobby_.shutdown();
   asio::error_code ec;
   for (auto& [role, l] : listeners_)
     if (l.acceptor) l.acceptor->close(ec);
-  tick_.cancel();
   heartbeat_.cancel();
+  storePoll_.cancel();
   if (options_.role != ServerRole::kGate && !store_.removeServer(options_.serverId))
     logWarn("cannot remove this game server's entry from the store");
   signals_.cancel(ec);
-  auto all = connections_;
-  for (auto& c : all) c->stopNow();
-  if (connections_.empty()) io_.stop();
+  // Each game loop ends its games and closes its connections on its own thread.
+  for (auto& l : games_) {
+    Loop* loop = l.get();
+    asio::post(loop->io(), [loop] { loop->stop(); });
+  }
+  main_->stop();
+}
+
+void NetServer::loopStopped() {
+  // On the loop's thread: it is done; the main loop ends once every loop and its own
+  // connections are.
+  asio::post(io_, [this] {
+    --loopsRunning_;
+    mainIdle();
+  });
+}
+
+void NetServer::mainIdle() {
+  asio::post(io_, [this] {
+    if (!stopping_ || loopsRunning_ > 0 || !main_->idle()) return;
+    keepMain_.reset();
+    io_.stop();
+  });
 }
 
 }  // namespace srv

@@ -1,21 +1,30 @@
 #pragma once
-// The server's listeners and connections on one asio event loop: the list host (HTTP), the
-// hall and gate (game list and server list), and the game server in front of the Lobby.
+// The server's listeners and connections: the list host (HTTP), the hall and gate (game list
+// and server list) on the main asio event loop, and the game server on N loops of its own,
+// each a thread with a Lobby that owns some of the rooms. A game connection lives on the loop
+// of its room and is handed to another loop at login or on a change of room; what crosses
+// rooms (room counts, a login that takes over, stored results) goes between loops as posted
+// messages, so that nothing on the path of a move takes a lock.
 #include <asio.hpp>
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "server/account_store.h"
 #include "server/http_list.h"
+#include "server/lobby.h"
 #include "server/measured_store.h"
 #include "server/metrics.h"
-#include "server/lobby.h"
 #include "server/options.h"
+#include "server/store_writer.h"
 
 namespace srv {
 
@@ -29,25 +38,25 @@ inline constexpr int kHeartbeatSeconds = 3;
 inline constexpr int kServerFreshSeconds = 10;
 
 class Connection;
+class NetServer;
 
-class NetServer {
+// One event loop: the main one (listeners, hall, gate, list host) or a game loop with its
+// lobby. Everything in it is touched by its own thread only, but for what is posted to it.
+class Loop : public LobbyLinks, public ResultSink {
  public:
-  NetServer(asio::io_context& io, const ServerOptions& options, AccountStore& store,
-            const LobbyConfig& lobbyConfig);
-  ~NetServer();
+  Loop(NetServer& server, int index, asio::io_context& io);
+  ~Loop() override;
 
-  // Binds every listener and prints its "listening" line; false when one that must work fails.
-  bool start(std::string& error);
-  // Ends the games, closes every connection and stops the loop once they are gone.
-  void stop();
+  NetServer& server() { return server_; }
+  asio::io_context& io() { return io_; }
+  Lobby* lobby() { return lobby_.get(); }
+  const Lobby* lobby() const { return lobby_.get(); }
+  // Stopped, with no connection left.
+  bool idle() const { return stopping_ && connections_.empty(); }
+  int index() const { return index_; }
+  void makeLobby(const LobbyConfig& config, AccountStore& store, RoomCounts& counts);
 
-  uint16_t port(const std::string& role) const;
-  Lobby& lobby() { return lobby_; }
-  double now() const;
-
-  // Used by the connections.
-  bool admit(const std::string& address);
-  void release(const std::string& address);
+  void adopt(std::shared_ptr<Connection> c) { connections_.insert(std::move(c)); }
   void forget(Connection* c);
   // A connection with something to send; it writes when flushWrites runs, at the end of the
   // event that sent it, so that one event's frames to a connection go out in one write.
@@ -56,6 +65,73 @@ class NetServer {
   void queueLater(std::shared_ptr<Connection> c);
   bool inTick() const { return inTick_; }
   void flushWrites();
+  // After the lobby took a frame: a deadline it set may come before the next tick.
+  void rearm();
+  // Runs `f` on this loop as one event: its writes go out and its deadlines count.
+  template <typename F>
+  void post(F f) {
+    asio::post(io_, [this, f = std::move(f)]() mutable {
+      f();
+      flushWrites();
+      rearm();
+    });
+  }
+  void startTicks();
+  void stop();
+  bool stopping() const { return stopping_; }
+
+  // LobbyLinks
+  int loopOfRoom(int room) const override;
+  void countsChanged() override;
+  void takeOver(uint32_t user, uint64_t ticket) override;
+  // ResultSink
+  void record(std::vector<GameResult> results, ResultSink::Done done) override;
+
+  std::atomic<bool> countsPosted{false};
+  std::thread thread;
+
+ private:
+  void scheduleTick();
+  void postBackground();
+
+  NetServer& server_;
+  int index_;
+  asio::io_context& io_;
+  std::unique_ptr<Lobby> lobby_;
+  std::set<std::shared_ptr<Connection>> connections_;
+  std::vector<std::shared_ptr<Connection>> toWrite_;
+  std::deque<std::shared_ptr<Connection>> background_;  // written kBackgroundWritesPerTurn a turn
+  asio::steady_timer tick_;
+  bool inTick_ = false;
+  bool writePosted_ = false;
+  double tickAt_ = 0;
+  bool stopping_ = false;
+  bool reportedIdle_ = false;
+  void reportIdle();
+};
+
+class NetServer {
+ public:
+  NetServer(asio::io_context& io, const ServerOptions& options, AccountStore& store,
+            const LobbyConfig& lobbyConfig);
+  ~NetServer();
+
+  // Binds every listener, prints its "listening" line and starts the game loops; false when
+  // one that must work fails.
+  bool start(std::string& error);
+  // Ends the games, closes every connection and stops the loops once they are gone.
+  void stop();
+
+  uint16_t port(const std::string& role) const;
+  double now() const;
+  LobbyStats stats() const;
+  int gameLoops() const { return static_cast<int>(games_.size()); }
+  Loop& gameLoop(int index) { return *games_[static_cast<size_t>(index)]; }
+  Loop& loopOfRoom(int room) { return gameLoop((room - 1) % gameLoops()); }
+
+  // Used by the connections, from any loop.
+  bool admit(const std::string& address);
+  void release(const std::string& address);
   std::string gateLine(const asio::ip::tcp::socket& via) const;
   // The HTTP port's pages: the list file (not on a game server alone), /metrics and /healthz.
   std::optional<HttpPage> httpPage(const std::string& path, const asio::ip::tcp::socket& via);
@@ -68,6 +144,11 @@ class NetServer {
   size_t maxOutput() const { return static_cast<size_t>(options_.maxOutputKb) * 1024; }
   // No frame, not even a keep-alive, for this long closes a connection.
   double idleSeconds() const { return options_.idleSeconds; }
+  AccountStore& store() { return store_; }
+  StoreWriter& writer() { return *writer_; }
+  // A game loop has closed its last connection after stop().
+  void loopStopped();
+  void mainIdle();
 
  private:
   struct Listener {
@@ -77,36 +158,33 @@ class NetServer {
   };
   bool listen(const std::string& role, uint16_t port, bool required, std::string& error);
   void accept(Listener& l);
-  void scheduleTick();
   void heartbeat();
+  void pollStore();
   bool idIsFree(std::string& error);
   LiveServer ownEntry() const;
- public:
-  // After the lobby took a frame: a deadline it set may come before the next tick.
-  void rearm();
-
- private:
 
   asio::io_context& io_;
   ServerOptions options_;
-  ServerMetrics metrics_;
+  ServerMetrics metrics_;  // relaxed atomics, added to by every loop
   MeasuredStore measured_;  // the store as every caller reaches it, timed and counted
-  AccountStore& store_;
-  Lobby lobby_;
+  SerializedStore store_;   // and one call at a time
+  std::unique_ptr<StoreWriter> writer_;
+  std::unique_ptr<Loop> main_;
+  std::vector<std::unique_ptr<asio::io_context>> gameIos_;
+  std::vector<std::unique_ptr<Loop>> games_;
+  std::unique_ptr<RoomCounts> counts_;
   std::map<std::string, Listener> listeners_;
+  std::mutex addressMutex_;  // connections come and go on every loop
   std::map<std::string, int> perAddress_;
-  std::set<std::shared_ptr<Connection>> connections_;
-  asio::steady_timer tick_;
   asio::steady_timer heartbeat_;
+  asio::steady_timer storePoll_;
   asio::signal_set signals_;
   std::chrono::steady_clock::time_point start_;
-  void postBackground();
-  std::vector<std::shared_ptr<Connection>> toWrite_;
-  std::deque<std::shared_ptr<Connection>> background_;  // written kBackgroundWritesPerTurn a turn
-  bool inTick_ = false;
-  bool writePosted_ = false;
-  double tickAt_ = 0;
-  bool stopping_ = false;
+  std::atomic<int> loopsRunning_{0};
+  // The main loop runs until every game loop is done, though its own work may end first.
+  std::unique_ptr<asio::executor_work_guard<asio::io_context::executor_type>> keepMain_;
+  size_t nextLoop_ = 0;  // game connections are dealt to the loops in turn
+  std::atomic<bool> stopping_{false};
 };
 
 }  // namespace srv

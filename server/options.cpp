@@ -35,8 +35,8 @@ const char* usageText() {
   return "usage: sternhalma-server [--listen ADDRESS] [--http-port N] [--hall-port N] [--gate-port N]\n"
          "                         [--game-port N] [--db PATH|URI] [--bots-after S] [--log-level LEVEL]\n"
          "                         [--max-per-address N] [--max-frames-per-second N]\n"
-         "                         [--max-output-kb N] [--rooms N] [--tables N] [--seats N]\n"
-         "                         [--bot-delay-ms N] [--move-seconds N]\n"
+         "                         [--max-output-kb N] [--rooms N] [--threads N] [--tables N]\n"
+         "                         [--seats N] [--bot-delay-ms N] [--move-seconds N]\n"
          "                         [--broadcast-ms N] [--idle-seconds N] [--role all|game|gate]\n"
          "                         [--server-id N] [--announce ADDRESS] [--log-format text|json]\n"
          "                         [--expert-rooms R1,R2,...]\n"
@@ -134,7 +134,9 @@ bool parseOptions(const std::vector<std::string>& args, ServerOptions& o, std::s
       {"--max-frames-per-second", number(o.maxFramesPerSecond, 1, 1000000)},
       // At least a room's entry (every user and table of a full room) must fit.
       {"--max-output-kb", number(o.maxOutputKb, 64, 1 << 20)},
-      {"--rooms", number(o.rooms, 1, 32)},
+      // Room ids are one byte on the wire.
+      {"--rooms", number(o.rooms, 1, 255)},
+      {"--threads", number(o.threads, 1, 256)},
       // Chat groups number tables 1..128; a room holds at most 128.
       {"--tables", number(o.tablesPerRoom, 1, 128)},
       {"--seats", number(o.seatsPerTable, 2, 6)},

@@ -30,6 +30,7 @@ struct ServerOptions {
   int maxPerAddress = 64;  // connections from one address
   int maxFramesPerSecond = 400;  // from one connection; more closes it
   int maxOutputKb = 1024;  // waiting unsent for one connection; more drops it
+  int threads = 0;  // the game server's event loops; 0: one a core, at most one a room
   int rooms = 4;
   int tablesPerRoom = 60;
   int seatsPerTable = 6;

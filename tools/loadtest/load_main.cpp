@@ -119,7 +119,12 @@ class Bot : public std::enable_shared_from_this<Bot> {
  public:
   Bot(World& w, Shard& shard, int index)
       : w_(w), shard_(shard), sock_(shard.io), think_(shard.io), retry_(shard.io), index_(index),
-        server_(index % static_cast<int>(w.ports.size())) {}
+        server_(index % static_cast<int>(w.ports.size())) {
+    // Rooms are dealt in blocks of two bots a server and client loop, so that each room
+    // has pairs of bots that share a loop to seat at its tables.
+    const int block = 2 * static_cast<int>(w.ports.size() * w.shards.size());
+    target_ = (index / block) % w.opt.rooms + 1;
+  }
   Shard& shard() { return shard_; }
   int server() const { return server_; }
 
@@ -196,6 +201,11 @@ class Bot : public std::enable_shared_from_this<Bot> {
 
   TableLog& log() { return w_.tables[{server_, room_, table_}]; }
 
+  void changeRoom() {
+    changing_ = true;
+    send(MakeGameData(kGameId, 0, kSubChangeRoom, Bytes{uint8_t(target_)}));
+  }
+
   void move() {
     uint8_t from = 255, to = 255;
     CNCheckersRule_GetAutoTrace(board_, uint8_t(seat_), &from, &to, room_ % 2 == 1 ? 1 : 0, random_);
@@ -225,6 +235,14 @@ class Bot : public std::enable_shared_from_this<Bot> {
           ++w_.refusedLogins;
           return;
         }
+        if (changing_) {
+          // The room is full of users still on their way out of it: ask again shortly.
+          retry_.expires_after(std::chrono::milliseconds(kStartAgainMs));
+          retry_.async_wait([self = shared_from_this()](const asio::error_code& ec) {
+            if (!ec) self->changeRoom();
+          });
+          return;
+        }
         ++shard_.stats.refused;
         // Games at full speed end faster than the server lets a player press start: press
         // again shortly, as a person would, so that the table plays on.
@@ -242,12 +260,18 @@ class Bot : public std::enable_shared_from_this<Bot> {
     ByteSpan p = proto::gamePayload(f);
     switch (proto::frameSubtype(f)) {
       case kSubUserInfo: {
+        // The first description is the bot's own; it then moves to the room it is dealt, so
+        // that every room (and each of the server's loops) gets its share.
         auto d = proto::NormalUserDes::decode(p);
-        if (room_ == 0 && d.complete) {
-          room_ = d.roomId;
-          id_ = d.userId;
-          if (++w_.loggedIn == int(w_.bots.size())) w_.seatEveryone();
+        if (!d.complete || (id_ != 0 && d.userId != id_) || (room_ != 0 && !changing_)) break;
+        id_ = d.userId;
+        room_ = d.roomId;
+        if (room_ != target_) {
+          if (!changing_) changeRoom();
+          break;
         }
+        changing_ = false;
+        if (++w_.loggedIn == int(w_.bots.size())) w_.seatEveryone();
         break;
       }
       case kSubGameInfo: {
@@ -312,6 +336,8 @@ class Bot : public std::enable_shared_from_this<Bot> {
   asio::steady_timer retry_;
   bool starting_ = false;  // start pressed after a game, the next one not begun
   int replies_ = 0;
+  int target_ = 1;         // the room it is dealt
+  bool changing_ = false;  // on its way there
   int index_;
   int server_;
   uint32_t id_ = 0;
@@ -328,34 +354,27 @@ class Bot : public std::enable_shared_from_this<Bot> {
 };
 
 void World::seatEveryone() {
-  // Two to a table, room by room and loop by loop, each game server in turn, until the wanted
-  // number of tables is reached.
+  // Two to a table, one table a room in turn over every game server's rooms, until the wanted
+  // number of tables is reached; a table's two bots share a client loop.
   std::lock_guard<std::mutex> lock(seatMutex);
   std::map<std::tuple<int, int, Shard*>, std::vector<Bot*>> groups;
   for (auto& b : bots) groups[{b->server(), b->room(), &b->shard()}].push_back(b.get());
-  // The tables each server could take, in order: (server, room, first bot).
-  std::vector<std::vector<std::tuple<int, Bot*, Bot*>>> pairs(ports.size());
+  std::map<std::pair<int, int>, std::vector<std::pair<Bot*, Bot*>>> pairs;  // by (server, room)
   for (auto& [key, list] : groups) {
     auto [server, room, shard] = key;
-    for (size_t i = 0; i + 1 < list.size(); i += 2) pairs[size_t(server)].push_back({room, list[i], list[i + 1]});
+    for (size_t i = 0; i + 1 < list.size(); i += 2) pairs[{server, room}].push_back({list[i], list[i + 1]});
   }
-  std::map<std::pair<int, int>, int> nextTable;
   std::vector<std::pair<Bot*, std::pair<int, int>>> seats;
   int tablesUsed = 0;
-  for (size_t k = 0; tablesUsed < opt.tables; ++k) {
-    bool any = false;
-    for (size_t server = 0; server < pairs.size() && tablesUsed < opt.tables; ++server) {
-      if (k >= pairs[server].size()) continue;
-      any = true;
-      auto [room, first, second] = pairs[server][k];
-      int table = ++nextTable[{int(server), room}];
-      if (table > kTablesPerRoom) continue;  // the room is full
-      tables[{int(server), room, table}];
-      seats.push_back({first, {table, 1}});
-      seats.push_back({second, {table, 2}});
+  for (size_t k = 0; k < size_t(kTablesPerRoom) && tablesUsed < opt.tables; ++k) {
+    for (auto& [key, list] : pairs) {
+      if (k >= list.size() || tablesUsed >= opt.tables) continue;
+      const int table = int(k) + 1;
+      tables[{key.first, key.second, table}];
+      seats.push_back({list[k].first, {table, 1}});
+      seats.push_back({list[k].second, {table, 2}});
       ++tablesUsed;
     }
-    if (!any) break;
   }
   for (auto& [bot, ts] : seats) {
     auto self = bot->shared_from_this();
@@ -688,7 +707,9 @@ int main(int argc, char** argv) {
   }
   removeStore();
   if (!o.bare.empty()) {
-    const unsigned serverThreads = o.threads > 0 ? unsigned(o.threads) : std::thread::hardware_concurrency();
+    // The server's default: a loop a core, at most one a room.
+    const unsigned serverThreads =
+        o.threads > 0 ? unsigned(o.threads) : std::min(std::thread::hardware_concurrency(), unsigned(o.rooms));
     const double bare = bareRelayCpu(o, serverThreads, threads);
     const double ours = moves ? cpu / double(moves) * 1e6 : 0.0;
     if (bare > 0) {

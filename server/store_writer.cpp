@@ -1,0 +1,98 @@
+#include "server/store_writer.h"
+
+namespace srv {
+
+bool SerializedStore::login(const std::string& loginName, const std::string& nickName, Account& out) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return inner_.login(loginName, nickName, out);
+}
+bool SerializedStore::botAccount(const std::string& key, const std::string& nickName, Account& out) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return inner_.botAccount(key, nickName, out);
+}
+bool SerializedStore::load(uint32_t userId, Account& out) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return inner_.load(userId, out);
+}
+bool SerializedStore::recordGame(const std::vector<GameResult>& results) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return inner_.recordGame(results);
+}
+bool SerializedStore::announceServer(const LiveServer& server) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return inner_.announceServer(server);
+}
+bool SerializedStore::removeServer(uint16_t id) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return inner_.removeServer(id);
+}
+bool SerializedStore::liveServers(int64_t since, std::vector<LiveServer>& out) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return inner_.liveServers(since, out);
+}
+
+bool SerializedStore::claimLogin(uint32_t userId) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return inner_.claimLogin(userId);
+}
+void SerializedStore::releaseLogin(uint32_t userId) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  inner_.releaseLogin(userId);
+}
+void SerializedStore::poll(std::vector<uint32_t>& loggedInElsewhere) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  inner_.poll(loggedInElsewhere);
+}
+bool SerializedStore::reachable() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return inner_.reachable();
+}
+
+StoreWriter::StoreWriter(AccountStore& store) : store_(store), thread_([this] { run(); }) {}
+
+StoreWriter::~StoreWriter() { drain(); }
+
+void StoreWriter::record(std::vector<GameResult> results, Done done) {
+  Job job{std::move(results), std::move(done)};
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!stopping_) {
+      jobs_.push_back(std::move(job));
+      wake_.notify_one();
+      return;
+    }
+  }
+  write(job);
+}
+
+void StoreWriter::drain() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+    wake_.notify_one();
+  }
+  if (thread_.joinable()) thread_.join();
+}
+
+void StoreWriter::run() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+    if (jobs_.empty()) return;  // stopping, and nothing left to write
+    Job job = std::move(jobs_.front());
+    jobs_.pop_front();
+    lock.unlock();
+    write(job);
+    lock.lock();
+  }
+}
+
+void StoreWriter::write(Job& job) {
+  const bool ok = store_.recordGame(job.results);
+  std::vector<Account> fresh(job.results.size());
+  for (size_t i = 0; i < job.results.size(); ++i)
+    if (!ok || !store_.load(job.results[i].userId, fresh[i])) fresh[i] = Account{};
+  if (job.done) job.done(ok, std::move(fresh));
+}
+
+}  // namespace srv

@@ -1,0 +1,67 @@
+#pragma once
+// The store seen from several event loops: every call one at a time, and finished games
+// written by a thread of their own, so that a loop relaying moves never waits for the disk.
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "server/account_store.h"
+
+namespace srv {
+
+// One call at a time into a store that is not made for threads (a SQLite connection).
+class SerializedStore : public AccountStore {
+ public:
+  explicit SerializedStore(AccountStore& inner) : inner_(inner) {}
+  bool login(const std::string& loginName, const std::string& nickName, Account& out) override;
+  bool botAccount(const std::string& key, const std::string& nickName, Account& out) override;
+  bool load(uint32_t userId, Account& out) override;
+  bool recordGame(const std::vector<GameResult>& results) override;
+  bool announceServer(const LiveServer& server) override;
+  bool removeServer(uint16_t id) override;
+  bool liveServers(int64_t since, std::vector<LiveServer>& out) override;
+  bool claimLogin(uint32_t userId) override;
+  void releaseLogin(uint32_t userId) override;
+  void poll(std::vector<uint32_t>& loggedInElsewhere) override;
+  bool reachable() override;
+
+ private:
+  AccountStore& inner_;
+  std::mutex mutex_;
+};
+
+// Writes finished games in the order they come, on its own thread. done(ok, the players'
+// accounts after the game, by result; user id 0 where one could not be read back) runs on
+// that thread: the caller posts it back to its loop.
+class StoreWriter {
+ public:
+  using Done = std::function<void(bool ok, std::vector<Account> fresh)>;
+  explicit StoreWriter(AccountStore& store);
+  ~StoreWriter();  // writes what is queued, then stops
+  StoreWriter(const StoreWriter&) = delete;
+  StoreWriter& operator=(const StoreWriter&) = delete;
+
+  void record(std::vector<GameResult> results, Done done);
+  // Writes everything queued and stops; later records are written at once on the caller's thread.
+  void drain();
+
+ private:
+  struct Job {
+    std::vector<GameResult> results;
+    Done done;
+  };
+  void run();
+  void write(Job& job);
+
+  AccountStore& store_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<Job> jobs_;
+  bool stopping_ = false;
+  std::thread thread_;
+};
+
+}  // namespace srv
