@@ -358,6 +358,9 @@ class Connection : public std::enable_shared_from_this<Connection>, public Peer 
   void shut() {
     if (closed_) return;
     closed_ = true;
+    // Before the socket closes: a client that sees it closed may connect again at once, and
+    // the accepting loop is another thread.
+    server_.release(address_);
     asio::error_code ec;
     socket_.shutdown(tcp::socket::shutdown_both, ec);
     socket_.close(ec);
@@ -369,7 +372,6 @@ class Connection : public std::enable_shared_from_this<Connection>, public Peer 
       loop_.lobby()->disconnect(session_, server_.now());
       loop_.rearm();
     }
-    server_.release(address_);
     loop_.forget(this);
   }
 
