@@ -18,7 +18,6 @@
 namespace {
 
 const char* const kSeparator = "line_chat_separate.png";
-const char* const kUnknownPrefix = "Unknow: ";
 
 eng::Label* chatLabel(const std::string& text) {
   eng::Label* label = eng::Label::create(text, kChatFontName, kChatFontSize);
@@ -92,14 +91,14 @@ std::string ChatHistory::prefixFor(const proto::ChatContent& chat, uint8_t code)
     return std::to_string(user->userId) + ": ";
   };
   if (chat.game == kChatGroupGame) {
-    std::string prefix = userPrefix(kUnknownPrefix);
+    std::string prefix = userPrefix(kUnknownSenderPrefix);
     if (chat.sender <= 255 && code != 0) {
       if (chat.sender == kSourcePanelTips) prefix = Settings::getUTF8LocaleString("msgPanelTips");
       if (chat.sender == kSourceRoomTips) prefix = Settings::getUTF8LocaleString("msgRoomTips");
     }
     return prefix;
   }
-  if (chat.sender > kServerSourceMaxId) return userPrefix(kUnknownPrefix);
+  if (chat.sender > kServerSourceMaxId) return userPrefix(kUnknownSenderPrefix);
   return Settings::getUTF8LocaleString("msgSysTips");
 }
 

@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (options->help) {
-    std::fputs(host::usage(), stdout);
+    std::fputs(host::usage().c_str(), stdout);
     return 0;
   }
   return host::run(*options, argv[0]);

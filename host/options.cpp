@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "host/online.h"
+#include "host/scenes.h"
 #include "protocol/printable.h"
 
 namespace host {
@@ -28,7 +29,9 @@ void deviceFrame(Device device, int* width, int* height) {
   *height = 960;
 }
 
-const char* usage() {
+std::string usage() {
+  std::string scenes;
+  for (const std::string& name : sceneNames()) scenes += (scenes.empty() ? "" : ", ") + name;
   return "usage: sternhalma [options]\n"
          "Chinese checkers in a window (needs a display; --screenshot works without one).\n"
          "  --device phone|tall|tablet   the screen shape played on (default phone)\n"
@@ -37,7 +40,7 @@ const char* usage() {
          "  --offline                    run without the network (the game hall stays closed)\n"
          "  --server-address HOST        the hall and gate server for this run\n"
          "  --list-url URL               where the server list is fetched for this run (http://...)\n"
-         "  --scene NAME                 start on one screen: splash, title, help, menu, game, login, room, table\n"
+         "  --scene NAME                 start on one screen: " + scenes + "\n"
          "  --renderer software|accelerated  SDL's software or GPU renderer (default: software where\n"
          "                               OpenGL is only a software rasteriser, else accelerated)\n"
          "  --screenshot FILE.png        draw without a window and save one picture, then exit\n"

@@ -30,7 +30,7 @@ void deviceFrame(Device device, int* width, int* height);
 // Parses argv[1..]; on bad input returns nothing and sets `error` to one line.
 std::optional<Options> parseOptions(const std::vector<std::string>& args, std::string* error);
 
-const char* usage();
+std::string usage();
 
 // A value echoed in an error, control characters (a newline, a terminal's escapes)
 // shown as '?' so the message stays one plain line.

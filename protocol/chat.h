@@ -20,6 +20,8 @@ inline constexpr uint32_t kServerSourceMaxId = 9999999;
 // Server sources whose group records carry a prefix of their own.
 inline constexpr uint32_t kSourcePanelTips = 253;
 inline constexpr uint32_t kSourceRoomTips = 254;
+// What a chat history shows before the line of a sender the client does not know.
+inline constexpr const char* kUnknownSenderPrefix = "Unknown: ";
 
 bool GroupIsTable(uint32_t group);
 bool GroupIsRoom(uint32_t group);

@@ -67,7 +67,7 @@ TEST_F(ChatCliTest, LinesReachTheirGroupThroughARealServer) {
   // Alice may hear Bob before she has his name (he spoke at once): the line, with either prefix.
   aliceOut += readUntil(alice, "chat room ");
   const bool named = aliceOut.find("chat room Bob: " + sent + "\n") != std::string::npos;
-  const bool unnamed = aliceOut.find("chat room Unknow: " + sent + "\n") != std::string::npos;
+  const bool unnamed = aliceOut.find("chat room Unknown: " + sent + "\n") != std::string::npos;
   EXPECT_TRUE(named || unnamed) << aliceOut;
   EXPECT_EQ(aliceOut.find('\x1b'), std::string::npos);
   // Alice's stay runs out; she ends well.

@@ -14,8 +14,6 @@ using namespace cli::online;
 
 // The group a chat line received for game 250 is filed under.
 constexpr uint32_t kGroup250Id = 250;
-// The sender of a line from nobody the room knows.
-constexpr const char* kUnknownPrefix = "Unknow: ";
 
 void printLine(const char* list, const std::string& line) {
   std::printf("chat %s %s\n", list, line.c_str());
@@ -27,7 +25,7 @@ void printLine(const char* list, const std::string& line) {
 std::string prefixFor(const ::online::GameSession& s, const proto::ChatContent& chat, uint8_t code) {
   auto userPrefix = [&] {
     const ::online::User* user = s.user(chat.sender);
-    if (!user) return std::string(kUnknownPrefix);
+    if (!user) return std::string(kUnknownSenderPrefix);
     if (user->described && !user->nickName.empty()) return user->nickName + ": ";
     if (user->described && !user->userName.empty()) return user->userName + ": ";
     if (!user->described) return std::string("msgNoName: ");
