@@ -10,7 +10,9 @@ menu and back to the title, switches music off and exits, and starts again to
 find the title at once with music still off. Then it makes the window wider than
 the phone and moves it: the phone screen is scaled into it with black bars at
 the sides, a click on the local-game button at its new place opens the set-up
-menu, and the next run opens at the same size and place. A screenshot is taken at each step (kept in --out)
+menu, and the next run opens at the same size and place. With --full-screen it runs a window
+manager (openbox) and presses F11: the window fills the display with the phone
+screen scaled in, and a second F11 brings the window back. A screenshot is taken at each step (kept in --out)
 and checked against what that step must show: the program's own offscreen
 rendering of the same screen (--screenshot --scene) with the same stored
 preferences, and the generated pictures at their places.
@@ -39,6 +41,7 @@ WAIT = 60  # seconds: the deadline of a wait for a state
 PR_SET_PDEATHSIG = 1
 DEVICES = {"phone": (640, 960), "tall": (640, 1136), "tablet": (768, 1024)}
 W, H = DEVICES["phone"]  # the design size of the device in use; the window shows it 1:1
+DISPLAY_SIZE = (1400, 1400)
 
 
 def use_device(device):
@@ -172,7 +175,7 @@ class Session:
         supp = os.path.join(os.path.dirname(os.path.abspath(__file__)), "lsan.supp")
         lsan = self.env.get("LSAN_OPTIONS", "")
         self.env["LSAN_OPTIONS"] = (lsan + ":" if lsan else "") + "suppressions=" + supp
-        self.xvfb = self.app = None
+        self.xvfb = self.app = self.wm = None
         self.extra_args = []  # more arguments for the program
         self.window = None
         # Where the phone screen lies in the window: its scale and the letterbox offset.
@@ -186,7 +189,7 @@ class Session:
         # key can stay down past the repeat delay and type itself twice.
         r, w = os.pipe()
         self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(w), "-screen", "0", "1400x1400x24", "-nolisten", "tcp", "-r"],
+            ["Xvfb", "-displayfd", str(w), "-screen", "0", "%dx%dx24" % DISPLAY_SIZE, "-nolisten", "tcp", "-r"],
             pass_fds=(w,),
             stdout=subprocess.DEVNULL,
             stderr=subprocess.DEVNULL,
@@ -209,6 +212,11 @@ class Session:
             raise Failure("Xvfb gave no display number within %ds (%s)" % (
                 WAIT, "still running" if status is None else f"ended with status {status}"))
         self.env["DISPLAY"] = ":" + number.decode().strip()
+
+    def start_window_manager(self):
+        """Full screen is the window manager's to give: openbox, which knows the desktop's hints."""
+        self.wm = subprocess.Popen(["openbox"], env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                   preexec_fn=end_with_parent)
 
     def start_app(self, size=None):
         log = open(os.path.join(self.args.out, "sternhalma.log"), "a")
@@ -269,7 +277,7 @@ class Session:
         return "; ".join(parts)
 
     def stop(self):
-        for p in (self.app, self.xvfb):
+        for p in (self.app, self.wm, self.xvfb):
             if p and p.poll() is None:
                 p.terminate()
                 try:
@@ -661,6 +669,39 @@ def resize(s, args):
     s.keep("next-run-wider-window")
 
 
+def full_screen(s, args):
+    """F11 under a window manager: the window fills the display with the phone screen scaled in,
+    and F11 again brings the window back."""
+    refs = {"help": s.reference("help"), "title": s.reference("title")}
+    s.wait_for("the first help page", shows_scene("help", refs))
+
+    def await_geometry(what, want):
+        deadline = time.monotonic() + WAIT
+        while True:
+            values = dict(line.split("=", 1) for line in s.xdo("getwindowgeometry", "--shell", s.window).split())
+            got = (int(values["WIDTH"]), int(values["HEIGHT"]))
+            if got == want:
+                return (int(values["X"]), int(values["Y"]))
+            if time.monotonic() >= deadline:
+                raise Failure(f"{what}: the window is {got[0]}x{got[1]}, not {want[0]}x{want[1]}")
+            time.sleep(0.1)
+
+    # The window manager is there once it can activate the window (the desktop's hint for it).
+    deadline = time.monotonic() + WAIT
+    while subprocess.run(["xdotool", "windowactivate", "--sync", s.window], env=s.env,
+                         capture_output=True).returncode != 0:
+        if s.wm.poll() is not None or time.monotonic() >= deadline:
+            raise Failure("openbox did not take the window")
+        time.sleep(0.1)
+    s.xdo("key", "--window", s.window, "F11")
+    s.origin = await_geometry("full screen after F11", DISPLAY_SIZE)
+    s.fit(*DISPLAY_SIZE)
+    s.wait_for("the help page scaled to the full screen", shows_scene("help", refs))
+    s.keep("full-screen")
+    s.xdo("key", "--window", s.window, "F11")
+    await_geometry("the window again after a second F11", (W, H))
+
+
 def gallery(s):
     """Screenshots of every screen worth looking at, for one device and language."""
     s.prefix = f"{s.device}-{s.lang}-"
@@ -696,8 +737,10 @@ def main():
     ap.add_argument("--out", required=True)
     ap.add_argument("--gallery", action="store_true",
                     help="instead of the play, screenshots of every screen on each device in both languages")
+    ap.add_argument("--full-screen", action="store_true",
+                    help="instead of the play, F11 under a window manager (openbox)")
     args = ap.parse_args()
-    for tool in ("Xvfb", "xdotool", "import", "convert"):
+    for tool in ("Xvfb", "xdotool", "import", "convert") + (("openbox",) if args.full_screen else ()):
         if not shutil.which(tool):
             print(f"skipped: {tool} is not installed", file=sys.stderr)
             return SKIP
@@ -713,9 +756,13 @@ def main():
             s = Session(args, work, device, lang)
             try:
                 s.start_display()
+                if args.full_screen:
+                    s.start_window_manager()
                 s.start_app()
                 if args.gallery:
                     gallery(s)
+                elif args.full_screen:
+                    full_screen(s, args)
                 else:
                     play(s, args)
                     resize(s, args)
