@@ -349,7 +349,6 @@ void endHallExchange(eng::Ref* socket) {
   auto* s = dynamic_cast<TQSocket*>(socket);
   if (!s) return;
   s->close();
-  s->stopProgress();
   TQHallController::noteHallReply();
   hallExchangeEnded(s);
 }
@@ -368,7 +367,6 @@ void aclLoginProc(CocoaData* reply, eng::Ref* params) {
   eng::RefPtr<TQGameGameItem> game(list->at<TQGameGameItem>(1));
   eng::RefPtr<TQHallController> hall(list->at<TQHallController>(2));
   if (!socket || !game || !hall) return;
-  socket->stopProgress();
   uint8_t code = resultCode(reply);
   loginCode = code;
   if (code < kReplyFailure) {

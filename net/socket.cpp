@@ -121,7 +121,6 @@ void TQSocket::close() {
 
 void TQSocket::clear() {
   stopTimers();
-  proxyCallbacks_.clear();
   host_.clear();
   port_ = 0;
   if (buf_) buf_->clear();

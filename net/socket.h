@@ -22,7 +22,6 @@ enum TQSocketState { TQSocketStateNone = -1, TQSocketStateConnected = 0, TQSocke
 
 class TQSocket : public eng::Ref {
  public:
-  using ProxyCallback = std::function<bool(CocoaData* frame, TQSocket* socket)>;
   using GameMap = std::map<uint32_t, eng::RefPtr<TQHostedGame>>;
   using RequestQueue = std::deque<eng::RefPtr<TQClientRequest>>;
 
@@ -91,16 +90,6 @@ class TQSocket : public eng::Ref {
   void allGamesContactUserTypeChanged(uint32_t userId, int type);
   void allGamesReconnect();
 
-  // Operations that do nothing in this client: no progress indicator is shown while
-  // connecting, and proxies are not supported.
-  void stopProgress() {}
-  void connectToSocks4Proxy() {}
-  void connectToSocks5Proxy() {}
-  void connectToHttpProxy() {}
-  void socks5RequestAuth(const std::string&, const std::string&) {}
-  void socks5RequestConnect() {}
-  static uint32_t ipStringToIp4(const std::string&) { return 0; }
-  void appendProxyCallback(ProxyCallback callback) { proxyCallbacks_.push_back(std::move(callback)); }
 
   // How long a frame whose first byte has arrived may take to arrive whole, and a stalled write
   // to drain, in milliseconds (the 10 s of the socket's time-outs; tests shorten it).
@@ -125,7 +114,6 @@ class TQSocket : public eng::Ref {
   uint16_t port_ = 0;
   TQSocketType socketType_;
   int lastHeadSerial_ = 0;
-  std::vector<ProxyCallback> proxyCallbacks_;
   std::string host_;
   int descriptor_ = -1;
   int received_ = 0;

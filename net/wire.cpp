@@ -29,6 +29,3 @@ CocoaData* MakeGameData(uint16_t gameId, uint8_t b3, uint8_t subtype, const Coco
                         uint8_t type) {
   return toCocoaData(MakeGameData(gameId, b3, subtype, bytesOf(payload), type));
 }
-
-void DebugBuffer(const CocoaData*, int) {}
-void DebugBuffer(const char*, int) {}

@@ -26,7 +26,3 @@ CocoaData* MakeGameData(uint16_t gameId, uint8_t b3, uint8_t subtype, const Coco
 CocoaData* toCocoaData(ByteSpan bytes);
 // The bytes of a buffer (empty for none).
 ByteSpan bytesOf(const CocoaData* data);
-
-// Diagnostic hooks; they print nothing.
-void DebugBuffer(const CocoaData* data, int n);
-void DebugBuffer(const char* text, int n);

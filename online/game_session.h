@@ -125,6 +125,9 @@ class GameSession {
   void poll(double now);
   // Ends the connection without telling the server.
   void close();
+  // Handles one frame as if it had come over the connection (a recorded game, a fuzzer);
+  // requests made meanwhile go nowhere without a connection.
+  void receive(ByteSpan frame) { handle(frame); }
 
   bool isOpen() const { return stream_.isOpen(); }
   int descriptor() const { return stream_.descriptor(); }
@@ -206,7 +209,6 @@ class GameSession {
   std::deque<Request> queue_;
   double lastActivity_ = 0;
   double now_ = 0;
-  size_t headAtLastCheck_ = 0;
   uint64_t served_ = 0, servedAtLastCheck_ = 0;
   int loginCode_ = -1;
   bool inRoom_ = false;

@@ -534,13 +534,11 @@ eng::Ref* TQGameController::gameCommand(int command, eng::Ref* object) {
       requestQuit();
       return nullptr;
     case kGameCommandReloadSettings:
-      reloadSettings();
       return nullptr;
     case kGameCommandLoginOk:
       loginOk();
       return nullptr;
     case kGameCommandTabSelected:
-      gameTabSelected();
       return nullptr;
     case kGameCommandContactTypeChanged: {
       auto* list = dynamic_cast<eng::Array*>(object);

@@ -42,8 +42,6 @@ class TQGameController : public eng::Ref, public TQUserOwner {
   // ---- virtual operations ----
   virtual TQGameUser* createGameUser(const uint8_t* des, size_t size);
   virtual TQGameUser* createGameUserWithId(uint32_t userId);
-  virtual void gameUserItemHeaderSections(std::vector<int>&, std::vector<std::string>&) {}
-  virtual void createGameUserItemHeader() {}
   virtual TQGameUserItem* createGameUserItem(TQGameUser* user);
   virtual void gameDataHandler(CocoaData* frame);
   virtual TQGamePanel* createGamePanel(TQGameController* controller, TQGameRoom* room,
@@ -52,7 +50,6 @@ class TQGameController : public eng::Ref, public TQUserOwner {
   virtual eng::Size cellSize(unsigned seats);
   virtual Points seatOffsets(unsigned seats);
   virtual Points avatarOffsets(unsigned seats) { return seatOffsets(seats); }
-  virtual void unknownGameDataHandler(CocoaData*) {}
   virtual void unknownBroadcastHandler(const uint8_t* /*entry*/) {}
   virtual std::string roomDescription(TQGameRoom*) { return "Room"; }
   virtual std::string translatedGameName() { return name_; }
@@ -151,27 +148,6 @@ class TQGameController : public eng::Ref, public TQUserOwner {
   void issueMessage();
   std::string baseRoomName(TQGameRoom* room);
 
-  // Hooks without effect in this client.
-  void userContext() {}
-  void canvasContext() {}
-  void userItemDoubleClicked(TQGameUserItem*) {}
-  void userDoubleClicked(TQGameUser*) {}
-  void chatWithUser(TQGameUser*) {}
-  void addContactUserFriend(uint32_t) {}
-  void removeContactUserFriend(uint32_t) {}
-  void addContactUserUnwelcome(uint32_t) {}
-  void removeContactUserUnwelcome(uint32_t) {}
-  void roomTreeContext() {}
-  void addRoomItem(TQGameRoom*) {}
-  void reloadSettings() {}
-  void createGameBar() {}
-  void gameTabSelected() {}
-  void decreaseCard(int) {}
-  void setup() {}
-  void callAdmin() {}
-  void addGameContextMenuItem() {}
-  void showUserContext() {}
-  int userContextInfo(TQGameUser*) { return 0; }
 
   // Every panel made for this controller, alive or not yet gone from the screen.
   void panelMade(TQGamePanel* panel) { panels_.insert(panel); }
