@@ -39,8 +39,10 @@ class ServerProcess {
   bool start(const std::vector<std::string>& extra, std::string& error, size_t listeners = 4) {
     int out[2];
     if (pipe(out) != 0) return false;
-    std::vector<std::string> args = {STERN_SERVER, "--http-port", "0", "--hall-port", "0", "--gate-port", "0",
-                                     "--game-port", "0", "--log-level", "warn"};
+    std::vector<std::string> args = runPrefix;
+    for (const char* a : {STERN_SERVER, "--http-port", "0", "--hall-port", "0", "--gate-port", "0", "--game-port",
+                          "0", "--log-level", "warn"})
+      args.push_back(a);
     args.insert(args.end(), extra.begin(), extra.end());
     const pid_t parent = getpid();
     pid_ = fork();
@@ -54,7 +56,7 @@ class ServerProcess {
       std::vector<char*> argv;
       for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
       argv.push_back(nullptr);
-      execv(argv[0], argv.data());
+      execvp(argv[0], argv.data());
       _exit(127);
     }
     close(out[1]);
@@ -86,6 +88,9 @@ class ServerProcess {
   }
 
   uint16_t port(const std::string& role) const { return ports_.count(role) ? ports_.at(role) : 0; }
+
+  // What the server's command runs under (another test host's `ip netns exec NAME`), if anything.
+  std::vector<std::string> runPrefix;
 
   // Sends the signal and waits for the exit status (-1 when it had to be killed).
   int stop(int sig = SIGTERM) {

@@ -80,15 +80,26 @@ class PgCluster {
   bool stopServer() { return run({bin_ + "/pg_ctl", "-D", data(), "-m", "fast", "-w", "stop"}) == 0; }
   bool startServer() {
     return run({bin_ + "/pg_ctl", "-D", data(), "-l", dir_ + "/server.log", "-w", "-t", "60", "-o",
-                "-p " + std::to_string(port_) + " -k " + dir_ +
-                    " -c listen_addresses=127.0.0.1 -c fsync=off -c full_page_writes=off"
+                "-p " + std::to_string(port_) + " -k " + dir_ + " -c listen_addresses=" + listen_ +
+                    " -c fsync=off -c full_page_writes=off"
                     " -c synchronous_commit=off -c max_connections=60",
                 "start"}) == 0;
   }
 
+  // Serves test hosts too, on this side's addresses of their links, then loopback alone again.
+  bool listenAlso(const std::vector<std::string>& addresses, const std::string& network) {
+    std::ofstream(data() + "/pg_hba.conf", std::ios::app) << "host all all " << network << " scram-sha-256\n";
+    for (const std::string& a : addresses) listen_ += "," + a;
+    return stopServer() && startServer();
+  }
+  bool listenOnLoopback() {
+    listen_ = "127.0.0.1";
+    return stopServer() && startServer();
+  }
+
   uint16_t port() const { return port_; }
-  std::string uri(const std::string& db) const {
-    return "postgresql://" + std::string(kUser) + "@127.0.0.1:" + std::to_string(port_) + "/" + db;
+  std::string uri(const std::string& db, const std::string& host = "127.0.0.1") const {
+    return "postgresql://" + std::string(kUser) + "@" + host + ":" + std::to_string(port_) + "/" + db;
   }
   // A new, empty database for one case.
   bool createDatabase(const std::string& name, std::string& error) { return sql("postgres", "CREATE DATABASE " + name, error); }
@@ -200,6 +211,7 @@ class PgCluster {
   uid_t runUid_ = 0;
   gid_t runGid_ = 0;
   uint16_t port_ = 0;
+  std::string listen_ = "127.0.0.1";
   pid_t watchdog_ = -1;
   int watchdogPipe_ = -1;
 };

@@ -1,4 +1,4 @@
-// A hall on several hosts: a gate and two game servers, each on its own loopback address,
+// A hall on several hosts: a gate here and two game servers, each on a test host of its own,
 // sharing one PostgreSQL database, reached the way clients reach them.
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -10,6 +10,7 @@
 
 #include "tests/server/game_client.h"
 #include "tests/server/pg/pg_env.h"
+#include "tests/server/pg/test_hosts.h"
 #include "tests/server/server_process.h"
 
 namespace srvtest {
@@ -36,17 +37,41 @@ std::vector<Listed> listed(uint16_t gatePort) {
 
 class PgHallTest : public ::testing::Test {
  protected:
+  // Two test hosts for the whole suite; the database serves them on its side of their links.
+  static void SetUpTestSuite() {
+    hosts = new TestHosts;
+    ASSERT_TRUE(hosts->make(2)) << "cannot make the test hosts";
+    if (hosts->namespaces()) {
+      ASSERT_TRUE(pgCluster().listenAlso({hosts->nearAddress(0), hosts->nearAddress(1)}, "10.213.0.0/16"));
+    }
+  }
+  static void TearDownTestSuite() {
+    const bool restore = hosts->namespaces();
+    delete hosts;
+    hosts = nullptr;
+    if (restore) {
+      EXPECT_TRUE(pgCluster().listenOnLoopback());
+    }
+  }
+
   void SetUp() override {
+    ASSERT_TRUE(hosts);
     uri = freshPgDatabase();
+    const std::string name = uri.substr(uri.rfind('/') + 1);
+    hostOne = hosts->address(0);
+    hostTwo = hosts->address(1);
     std::string error;
-    const std::vector<std::string> game = {"--db", uri, "--role", "game", "--seats", "2", "--bots-after", "1",
-                                           "--bot-delay-ms", "0"};
-    auto with = [&](std::vector<std::string> more) {
-      more.insert(more.begin(), game.begin(), game.end());
-      return more;
+    // Each game server on its host, reaching the database as another machine would.
+    auto on = [&](int host, const std::string& id) {
+      const std::string near = hosts->nearAddress(host);
+      return std::vector<std::string>{"--db", pgCluster().uri(name, near.empty() ? "127.0.0.1" : near), "--role",
+                                      "game", "--seats", "2", "--bots-after", "1", "--bot-delay-ms", "0",
+                                      "--server-id", id, "--listen", hosts->address(host)};
     };
-    ASSERT_TRUE(one.start(with({"--server-id", "1", "--listen", kOne}), error, 1)) << error;
-    ASSERT_TRUE(two.start(with({"--server-id", "2", "--listen", kTwo}), error, 1)) << error;
+    one.runPrefix = hosts->prefix(0);
+    two.runPrefix = hosts->prefix(1);
+    ASSERT_TRUE(one.start(on(0, "1"), error, 1)) << error;
+    ASSERT_TRUE(two.start(on(1, "2"), error, 1)) << error;
     ASSERT_TRUE(gate.start({"--db", uri, "--role", "gate"}, error, 3)) << error;
   }
 
@@ -60,19 +85,21 @@ class PgHallTest : public ::testing::Test {
     return false;
   }
 
-  static constexpr const char* kOne = "127.0.0.2";
-  static constexpr const char* kTwo = "127.0.0.3";
+  static TestHosts* hosts;
+  std::string hostOne, hostTwo;  // the game servers' addresses
   std::string uri;
   ServerProcess one, two, gate;
 };
 
+TestHosts* PgHallTest::hosts = nullptr;
+
 TEST_F(PgHallTest, BothServersAreListedShareScoresAndHoldOneLoginAnAccount) {
-  const std::vector<Listed> both = {{1, kOne, one.port("game")}, {2, kTwo, two.port("game")}};
+  const std::vector<Listed> both = {{1, hostOne, one.port("game")}, {2, hostTwo, two.port("game")}};
   ASSERT_TRUE(gateLists(both));
 
   // A game played on the first server...
   FrameClient first;
-  ASSERT_TRUE(first.connect(one.port("game"), kOne));
+  ASSERT_TRUE(first.connect(one.port("game"), hostOne.c_str()));
   uint32_t id = loginClient(first, "pg-roamer", "Roamer");
   ASSERT_NE(id, 0u);
   std::string error;
@@ -86,7 +113,7 @@ TEST_F(PgHallTest, BothServersAreListedShareScoresAndHoldOneLoginAnAccount) {
   double end = clockNow() + kDeadline;
   while (clockNow() < end) {
     FrameClient second;
-    ASSERT_TRUE(second.connect(two.port("game"), kTwo));
+    ASSERT_TRUE(second.connect(two.port("game"), hostTwo.c_str()));
     ASSERT_EQ(loginClient(second, "pg-roamer", "Roamer"), id);
     des = userInfo(second, id);
     ASSERT_TRUE(des);
@@ -102,9 +129,9 @@ TEST_F(PgHallTest, BothServersAreListedShareScoresAndHoldOneLoginAnAccount) {
 }
 
 TEST_F(PgHallTest, AGameServerKilledMidGameLeavesTheListAndItsGameIsNotCounted) {
-  ASSERT_TRUE(gateLists({{1, kOne, one.port("game")}, {2, kTwo, two.port("game")}}));
+  ASSERT_TRUE(gateLists({{1, hostOne, one.port("game")}, {2, hostTwo, two.port("game")}}));
   FrameClient player;
-  ASSERT_TRUE(player.connect(two.port("game"), kTwo));
+  ASSERT_TRUE(player.connect(two.port("game"), hostTwo.c_str()));
   uint32_t id = loginClient(player, "pg-killed", "K");
   ASSERT_NE(id, 0u);
   std::string error;
@@ -112,9 +139,9 @@ TEST_F(PgHallTest, AGameServerKilledMidGameLeavesTheListAndItsGameIsNotCounted) 
     if (moves == 6) two.stop(SIGKILL);
   }));
   EXPECT_TRUE(player.waitClosed());
-  ASSERT_TRUE(gateLists({{1, kOne, one.port("game")}})) << "gone within the heartbeat time";
+  ASSERT_TRUE(gateLists({{1, hostOne, one.port("game")}})) << "gone within the heartbeat time";
   FrameClient again;
-  ASSERT_TRUE(again.connect(one.port("game"), kOne));
+  ASSERT_TRUE(again.connect(one.port("game"), hostOne.c_str()));
   ASSERT_EQ(loginClient(again, "pg-killed", "K"), id);
   auto des = userInfo(again, id);
   ASSERT_TRUE(des);
@@ -124,7 +151,7 @@ TEST_F(PgHallTest, AGameServerKilledMidGameLeavesTheListAndItsGameIsNotCounted) 
 
 TEST_F(PgHallTest, PostgresStoppedMidGameLosesNoFinishedResult) {
   FrameClient player;
-  ASSERT_TRUE(player.connect(one.port("game"), kOne));
+  ASSERT_TRUE(player.connect(one.port("game"), hostOne.c_str()));
   uint32_t id = loginClient(player, "pg-outage", "O");
   ASSERT_NE(id, 0u);
   std::string error;
@@ -138,7 +165,7 @@ TEST_F(PgHallTest, PostgresStoppedMidGameLosesNoFinishedResult) {
   const int32_t change = seatOneChange(*over);
   {
     FrameClient late;
-    ASSERT_TRUE(late.connect(one.port("game"), kOne));
+    ASSERT_TRUE(late.connect(one.port("game"), hostOne.c_str()));
     uint8_t code = 0;
     EXPECT_EQ(loginClient(late, "pg-late", "L", &code), 0u);
     EXPECT_EQ(code, kResultServerBusy);
@@ -149,7 +176,7 @@ TEST_F(PgHallTest, PostgresStoppedMidGameLosesNoFinishedResult) {
   std::optional<proto::NormalUserDes> des;
   while (clockNow() < end) {
     FrameClient other;
-    if (other.connect(two.port("game"), kTwo) && loginClient(other, "pg-outage", "O") == id) {
+    if (other.connect(two.port("game"), hostTwo.c_str()) && loginClient(other, "pg-outage", "O") == id) {
       des = userInfo(other, id);
       if (des && des->wins + des->loses + des->draws > 0) break;
     }

@@ -1,0 +1,119 @@
+#pragma once
+// Test hosts for processes that should look like separate machines: under root, network
+// namespaces each joined to this one by a veth pair (this side 10.213.N.1, the host 10.213.N.2);
+// elsewhere, distinct loopback addresses (127.0.0.N+1) of this machine. A watchdog removes the
+// namespaces when the test process ends in any way.
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+namespace srvtest {
+
+class TestHosts {
+ public:
+  bool make(int count) {
+    const std::string tag = std::to_string(getpid() % 100000);
+    if (getuid() == 0 && run({"ip", "netns", "add", "stern-probe-" + tag}) == 0) {
+      run({"ip", "netns", "del", "stern-probe-" + tag});
+      startWatchdog();
+      for (int i = 1; i <= count; ++i) {
+        const std::string ns = "stern-" + tag + "-" + std::to_string(i);
+        const std::string here = "sth" + tag + "a" + std::to_string(i), there = "sth" + tag + "b" + std::to_string(i);
+        const std::string net = "10.213." + std::to_string(i) + ".";
+        names_.push_back(ns);
+        announceDelete(ns);
+        const std::vector<std::vector<std::string>> steps = {
+            {"ip", "netns", "add", ns},
+            {"ip", "link", "add", here, "type", "veth", "peer", "name", there},
+            {"ip", "link", "set", there, "netns", ns},
+            {"ip", "addr", "add", net + "1/24", "dev", here},
+            {"ip", "link", "set", here, "up"},
+            {"ip", "netns", "exec", ns, "ip", "addr", "add", net + "2/24", "dev", there},
+            {"ip", "netns", "exec", ns, "ip", "link", "set", there, "up"},
+            {"ip", "netns", "exec", ns, "ip", "link", "set", "lo", "up"},
+        };
+        for (const auto& step : steps)
+          if (run(step) != 0) return false;
+        addresses_.push_back(net + "2");
+        near_.push_back(net + "1");
+      }
+      return true;
+    }
+    for (int i = 1; i <= count; ++i) addresses_.push_back("127.0.0." + std::to_string(i + 1));
+    return true;
+  }
+
+  ~TestHosts() {
+    for (const std::string& ns : names_) run({"ip", "netns", "del", ns});
+    if (watchdogPipe_ >= 0) close(watchdogPipe_);
+    if (watchdog_ > 0) waitpid(watchdog_, nullptr, 0);
+  }
+
+  bool namespaces() const { return !names_.empty(); }
+  // The address host i (from 0) serves on and is reached at.
+  const std::string& address(int i) const { return addresses_[size_t(i)]; }
+  // This side's address of the link to host i, for a server here the hosts reach; empty on loopback.
+  std::string nearAddress(int i) const { return near_.empty() ? std::string() : near_[size_t(i)]; }
+  // What runs a command on host i.
+  std::vector<std::string> prefix(int i) const {
+    if (names_.empty()) return {};
+    return {"ip", "netns", "exec", names_[size_t(i)]};
+  }
+
+ private:
+  static int run(const std::vector<std::string>& args) {
+    pid_t pid = fork();
+    if (pid == 0) {
+      int null = open("/dev/null", O_RDWR);
+      if (null >= 0) {
+        dup2(null, 1);
+        dup2(null, 2);
+      }
+      std::vector<char*> argv;
+      for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      execvp(argv[0], argv.data());
+      _exit(127);
+    }
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  // The watchdog reads the namespaces' names, one a line, until the pipe closes, then removes them.
+  void startWatchdog() {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return;
+    watchdog_ = fork();
+    if (watchdog_ == 0) {
+      close(fds[1]);
+      setsid();
+      std::string names;
+      char buf[256];
+      ssize_t n;
+      while ((n = read(fds[0], buf, sizeof buf)) > 0) names.append(buf, size_t(n));
+      size_t at = 0, nl;
+      while ((nl = names.find('\n', at)) != std::string::npos) {
+        run({"ip", "netns", "del", names.substr(at, nl - at)});
+        at = nl + 1;
+      }
+      _exit(0);
+    }
+    close(fds[0]);
+    watchdogPipe_ = fds[1];
+  }
+  void announceDelete(const std::string& ns) {
+    if (watchdogPipe_ < 0) return;
+    std::string line = ns + "\n";
+    if (write(watchdogPipe_, line.data(), line.size()) < 0) return;
+  }
+
+  std::vector<std::string> names_, addresses_, near_;
+  pid_t watchdog_ = -1;
+  int watchdogPipe_ = -1;
+};
+
+}  // namespace srvtest
