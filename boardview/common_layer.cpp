@@ -76,7 +76,7 @@ bool CommonLayer::initWithDelegate(CommonDelegate* delegate) {
   addChild(layerMenu_, 5);
 
   board_ = frameSpriteOrBlank("CCBoard.png");
-  board_->setScale(kBackScale);
+  board_->setScale(layout().backScale);
   board_->setPosition(0.5f * W, 0.53f * H);
   addChild(board_, 1);
 
@@ -376,8 +376,8 @@ void CommonLayer::addBanner(int seat, const std::string& name) {
   float x = placeW / 4 + 20 + placeW / 4 + 10;
 
   eng::Sprite* marble = frameSpriteOrBlank(formatString("marble%d.png", seat));
-  marble->setScale(kBackScale);
-  float marbleW = marble->getContentSize().width * kBackScale;
+  marble->setScale(layout().backScale);
+  float marbleW = marble->getContentSize().width * layout().backScale;
   marble->setPosition(x + marbleW / 2, midY);
   banner->addChild(marble);
   x += marbleW + 10;
@@ -483,7 +483,7 @@ void CommonLayer::touchedAt(const eng::Point& boardPoint) {
 
 void CommonLayer::endHandle() {
   board_->stopAllActions();
-  board_->runAction(eng::Sequence::createWith(eng::ScaleTo::create(kUnzoomTime, kBackScale),
+  board_->runAction(eng::Sequence::createWith(eng::ScaleTo::create(kUnzoomTime, layout().backScale),
                                               eng::CallFunc::create(this, &CommonLayer::restoreBoardPos)));
 }
 

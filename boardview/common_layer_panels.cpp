@@ -181,7 +181,7 @@ void CommonLayer::showOverPanel(const std::vector<ResultLine>& results, const st
     panel->addChild(rank);
     panel->addChild(panelText(formatString("%d", score), font, 30, 410, y));
     eng::Sprite* marble = frameSpriteOrBlank(formatString("marble%d.png", seat));
-    marble->setScale(kBackScale);
+    marble->setScale(layout().backScale);
     marble->setPosition(520, y);
     panel->addChild(marble);
   }

@@ -33,7 +33,7 @@ void click(eng::Ref* sender) {
 // A send-button face: the picture with the localised word centred on it.
 eng::Sprite* sendFace(const char* picture, float textScale) {
   eng::Sprite* face = frameSpriteOrBlank(picture);
-  eng::Label* text = eng::Label::create(Settings::getUTF8LocaleString("msgChatSend"), kChatFontName, kSendFontSize);
+  eng::Label* text = eng::Label::create(Settings::getUTF8LocaleString("msgChatSend"), layout().chatFontName, kSendFontSize);
   const eng::Size size = face->getContentSize();
   text->setPosition(0.5f * size.width, 0.5f * size.height);
   text->setScale(textScale);
@@ -56,7 +56,7 @@ bool ChatSend::init() {
   if (!eng::Node::init()) return false;
   editBox_ = eng::EditBox::create(kChatSendSize, "bg_chat_input.png");
   editBox_->setFontColor(kChatTextColor);
-  editBox_->setFont(kChatFontName, float(int(kChatFontSize)));
+  editBox_->setFont(layout().chatFontName, float(int(kChatFontSize)));
   editBox_->setPlaceHolder("");
   editBox_->setMaxLength(kMaxChars);
   editBox_->setReturnType(eng::KeyboardReturnType::kSend);
@@ -264,7 +264,7 @@ bool ChatPopup::init() {
   bubble_ = frameSpriteOrBlank("bg_chat_bubble.png");
   bubble_->setPosition(0, 0);
   addChild(bubble_);
-  label_ = eng::Label::create("...", kChatFontName, kFontSize);
+  label_ = eng::Label::create("...", layout().chatFontName, kFontSize);
   label_->setColor(kChatTextColor);
   label_->setAnchorPoint(eng::Point(0.5f, 0.5f));
   label_->enableStroke(kChatTextColor, kStrokeSize);

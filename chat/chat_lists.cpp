@@ -20,7 +20,7 @@ namespace {
 const char* const kSeparator = "line_chat_separate.png";
 
 eng::Label* chatLabel(const std::string& text) {
-  eng::Label* label = eng::Label::create(text, kChatFontName, kChatFontSize);
+  eng::Label* label = eng::Label::create(text, layout().chatFontName, kChatFontSize);
   label->setColor(kChatTextColor);
   label->enableStroke(kChatTextColor, kStrokeSize);
   label->setAnchorPoint(eng::Point(0, 0));
@@ -51,13 +51,13 @@ ChatHistory* ChatHistory::create() { return eng::createWith(&ChatHistory::init);
 
 bool ChatHistory::init() {
   if (!eng::Node::init()) return false;
-  eng::Label* probe = eng::Label::create("qwerzxcv", kChatFontName, kChatFontSize);
+  eng::Label* probe = eng::Label::create("qwerzxcv", layout().chatFontName, kChatFontSize);
   eng::Sprite* separator = frameSpriteOrBlank(kSeparator);
   separatorHeight_ = separator->getContentSize().height;
   rowHeight_ = (probe->getContentSize().height + separatorHeight_) * 1.3f;
   table_ = chatTable(this, this, this);
 
-  eng::Label* typeLabel = eng::Label::create("", kChatFontName, kChatFontSize);
+  eng::Label* typeLabel = eng::Label::create("", layout().chatFontName, kChatFontSize);
   typeItem_ = eng::MenuItemLabel::create(typeLabel, [this](eng::Ref* sender) { clickMsgType(sender); });
   typeItem_->setAnchorPoint(eng::Point(0, 0));
   typeItem_->setPosition(0, kChatVisibleSize.height + 10);

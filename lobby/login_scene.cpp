@@ -49,7 +49,7 @@ bool LoginScene::init() {
   eng::Sprite* loading = frameSpriteOrBlank(Settings::getLocalizedFileName("loading", "png"));
   loading->setPosition(0.5f * W, 0.615f * H);
   addChild(loading);
-  status_ = eng::Label::create(text("msgWaitGameCenter"), kFontName, 36);
+  status_ = eng::Label::create(text("msgWaitGameCenter"), layout().fontName, 36);
   status_->setColor(eng::Color3B(255, 255, 255));
   status_->setPosition(0.5f * W, 0.6f * H);
   addChild(status_, 0, kStatusTag);

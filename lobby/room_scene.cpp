@@ -26,7 +26,7 @@ void setRowPicture(eng::TableViewCell* cell, const char* name) {
 }
 
 eng::Label* rowLabel(float size, const eng::Color3B& colour, float stroke, float y) {
-  eng::Label* label = eng::Label::create("", kFontName, size);
+  eng::Label* label = eng::Label::create("", layout().fontName, size);
   label->setColor(colour);
   label->enableStroke(colour, stroke);
   label->setAnchorPoint(eng::Point(0.5f, 0.5f));
@@ -98,7 +98,7 @@ void RoomScene::updateTitle(const std::string& text) {
 void RoomScene::do_updateTitle() {
   if (!titleLabel_) {
     const eng::Size win = eng::Director::getInstance()->getWinSize();
-    titleLabel_ = eng::Label::create(titleText_, kFontName, 28);
+    titleLabel_ = eng::Label::create(titleText_, layout().fontName, 28);
     titleLabel_->setColor(eng::Color3B(255, 255, 255));
     titleLabel_->enableStroke(eng::Color3B(255, 255, 255), 0.6f);
     titleLabel_->setPosition(0.5f * win.width, 0.95f * win.height);

@@ -91,7 +91,7 @@ void HelpLayer::addTips(int index, eng::Node* page) {
 
   char key[32];
   std::snprintf(key, sizeof key, "msgHelpTips_%02d", index);
-  eng::Label* tip = eng::Label::create(Settings::getUTF8LocaleString(key), kFontName, kTipFontSize);
+  eng::Label* tip = eng::Label::create(Settings::getUTF8LocaleString(key), layout().fontName, kTipFontSize);
   tip->setColor(eng::Color3B(0, 90, 140));
   const eng::Size barSize = bar->getContentSize();
   tip->setPosition(0.5f * barSize.width, 0.5f * barSize.height);

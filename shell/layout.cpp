@@ -1,35 +1,39 @@
 #include "shell/layout.h"
 
-float kBackScale = 0.5f;
-const char* kFontName = "Helvetica-Bold";
-const char* kChatFontName = "Helvetica-Bold";
-eng::Point kCanvasViewTableOffset{0.0f, 0.0f};
-eng::Size kCanvasViewTableDiffSize{0.0f, 0.0f};
-int kCanvasViewMaxTablesInPage = 0;
-int kCanvasViewColumnNum = 0;
+namespace {
+Layout current;
+}  // namespace
 
+const Layout& layout() { return current; }
+void setLayout(const Layout& value) { current = value; }
 void loadConstants(bool isTablet, bool isTallPhone, bool isMac) {
+  setLayout(Layout::forDevice(isTablet, isTallPhone, isMac));
+}
+
+Layout Layout::forDevice(bool isTablet, bool isTallPhone, bool isMac) {
+  Layout l;
   if (isMac) {
-    kFontName = "HelveticaNeue";
-    kChatFontName = "HelveticaNeue";
+    l.fontName = "HelveticaNeue";
+    l.chatFontName = "HelveticaNeue";
   }
   if (isTablet) {
-    kBackScale = 20.0f / 31.0f;
-    kCanvasViewTableOffset = {145.0f, 190.0f};
-    kCanvasViewTableDiffSize = {240.0f, 290.0f};
-    kCanvasViewMaxTablesInPage = 9;
-    kCanvasViewColumnNum = 3;
-    return;
+    l.backScale = 20.0f / 31.0f;
+    l.canvasTableOffset = {145.0f, 190.0f};
+    l.canvasTableDiffSize = {240.0f, 290.0f};
+    l.canvasMaxTablesInPage = 9;
+    l.canvasColumnNum = 3;
+    return l;
   }
-  kBackScale = 5.0f / 9.0f;
-  kCanvasViewTableOffset = {112.0f, 160.0f};
-  kCanvasViewTableDiffSize = {208.0f, 280.0f};
-  kCanvasViewMaxTablesInPage = 9;
-  kCanvasViewColumnNum = 3;
+  l.backScale = 5.0f / 9.0f;
+  l.canvasTableOffset = {112.0f, 160.0f};
+  l.canvasTableDiffSize = {208.0f, 280.0f};
+  l.canvasMaxTablesInPage = 9;
+  l.canvasColumnNum = 3;
   if (isTallPhone) {
-    kCanvasViewTableOffset = {112.0f, 135.0f};
-    kCanvasViewTableDiffSize = {208.0f, 258.0f};
-    kCanvasViewMaxTablesInPage = 12;
-    kCanvasViewColumnNum = 4;
+    l.canvasTableOffset = {112.0f, 135.0f};
+    l.canvasTableDiffSize = {208.0f, 258.0f};
+    l.canvasMaxTablesInPage = 12;
+    l.canvasColumnNum = 4;
   }
+  return l;
 }

@@ -1,11 +1,27 @@
 #pragma once
-// Layout values that depend on the device class, set once at start-up. The
-// device class is handed in so that this stays free of the host.
+// Layout values that depend on the device class: one value made at start-up and read through
+// layout(). The device class is handed in so that this stays free of the host.
 #include "engine/geometry.h"
 
-extern float kBackScale;  // scale of the board picture at rest
-extern const char* kFontName;
-extern const char* kChatFontName;
+struct Layout {
+  float backScale = 0.5f;  // scale of the board picture at rest
+  const char* fontName = "Helvetica-Bold";
+  const char* chatFontName = "Helvetica-Bold";
+  // Table pages of a room.
+  eng::Point canvasTableOffset{0.0f, 0.0f};
+  eng::Size canvasTableDiffSize{0.0f, 0.0f};
+  int canvasMaxTablesInPage = 0;
+  int canvasColumnNum = 0;
+
+  static Layout forDevice(bool isTablet, bool isTallPhone, bool isMac);
+};
+
+// The layout in use (the defaults until loadConstants).
+const Layout& layout();
+void setLayout(const Layout& value);
+// Sets the layout of the device class.
+void loadConstants(bool isTablet, bool isTallPhone, bool isMac);
+
 // Outline width of labels.
 constexpr float kStrokeSize = 0.4f;
 // Chat box looks; fixed on every device.
@@ -13,10 +29,3 @@ inline constexpr float kChatFontSize = 26;
 inline const eng::Size kChatVisibleSize{475, 408};
 inline const eng::Size kChatSendSize{380, 55};
 inline const eng::Color3B kChatTextColor{255, 255, 255};
-// Table pages of a room.
-extern eng::Point kCanvasViewTableOffset;
-extern eng::Size kCanvasViewTableDiffSize;
-extern int kCanvasViewMaxTablesInPage;
-extern int kCanvasViewColumnNum;
-
-void loadConstants(bool isTablet, bool isTallPhone, bool isMac);

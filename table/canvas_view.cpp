@@ -22,8 +22,8 @@ constexpr int kPlayerZ = 4;
 constexpr float kIndicatorBounce = 0.5f;
 
 // Layout of the pages; the constants are set at start-up, the fall-backs hold before that.
-int perPage() { return kCanvasViewMaxTablesInPage > 0 ? kCanvasViewMaxTablesInPage : 9; }
-int perColumn() { return kCanvasViewColumnNum > 0 ? kCanvasViewColumnNum : 3; }
+int perPage() { return layout().canvasMaxTablesInPage > 0 ? layout().canvasMaxTablesInPage : 9; }
+int perColumn() { return layout().canvasColumnNum > 0 ? layout().canvasColumnNum : 3; }
 
 // A sprite showing a cached frame; a blank one when the frame is missing.
 bool initWithFrameName(eng::Sprite* sprite, const std::string& name) {
@@ -403,9 +403,9 @@ void TQCanvasView::initialize(unsigned tableCount, const std::string& tablePictu
     }
     TQCell* c = TQCell::create(this, uint8_t(t), tablePicture, seatPictures, playingPicture);
     cells_->addObject(c);
-    const float x = float(k / column) * kCanvasViewTableDiffSize.width + kCanvasViewTableOffset.x;
+    const float x = float(k / column) * layout().canvasTableDiffSize.width + layout().canvasTableOffset.x;
     const float y =
-        float(column - 1 - k % column) * kCanvasViewTableDiffSize.height + kCanvasViewTableOffset.y;
+        float(column - 1 - k % column) * layout().canvasTableDiffSize.height + layout().canvasTableOffset.y;
     c->setPosition(x, y);
     pages.back()->addChild(c);
     for (size_t i = 0; i < c->getSeatItems()->count(); ++i) {

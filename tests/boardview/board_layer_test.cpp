@@ -261,13 +261,13 @@ TEST_F(BoardLayerTest, PhonesZoomUnderTheFingerAndTabletsNever) {
     eng::Point p = board_->holeToWorld(60) + eng::Point(30, 10);
     h().touchDown(p);
     h().step(0.8);
-    EXPECT_FLOAT_EQ(picture->getScale(), device == Device::kPhone ? 1.0f : kBackScale);
+    EXPECT_FLOAT_EQ(picture->getScale(), device == Device::kPhone ? 1.0f : layout().backScale);
     // The point under the finger stays under it.
     eng::Point under = picture->convertToWorldSpace(picture->convertToNodeSpace(p));
     EXPECT_NEAR(under.x, p.x, 0.01);
     h().touchUp(p);
     h().step(0.3);
-    EXPECT_FLOAT_EQ(picture->getScale(), kBackScale);
+    EXPECT_FLOAT_EQ(picture->getScale(), layout().backScale);
     EXPECT_EQ(picture->getAnchorPoint(), eng::Point(0.5f, 0.5f));
     EXPECT_EQ(picture->getPosition(), eng::Point(0.5f * h().winSize().width, 0.53f * h().winSize().height));
   }

@@ -643,11 +643,11 @@ TEST(Program, FilledRoomShowsPlayersOnTheirSeatsOnEveryDevice) {
     SDL_Surface* shot = IMG_Load(png.c_str());
     ASSERT_NE(shot, nullptr);
     loadConstants(c.tablet, c.tall, false);
-    const int n = kCanvasViewColumnNum;
+    const int n = layout().canvasColumnNum;
     auto table = [&](int t) {
-      int k = (t - 1) % kCanvasViewMaxTablesInPage;
-      return eng::Point(float(k / n) * kCanvasViewTableDiffSize.width + kCanvasViewTableOffset.x,
-                        float(n - 1 - k % n) * kCanvasViewTableDiffSize.height + kCanvasViewTableOffset.y);
+      int k = (t - 1) % layout().canvasMaxTablesInPage;
+      return eng::Point(float(k / n) * layout().canvasTableDiffSize.width + layout().canvasTableOffset.x,
+                        float(n - 1 - k % n) * layout().canvasTableDiffSize.height + layout().canvasTableOffset.y);
     };
     auto at = [&](const eng::Point& p) { return pixelOf(shot, int(p.x), c.h - 1 - int(p.y)); };
     auto seat = [&](int t, int s) { return table(t) + seats[s - 1]; };

@@ -42,7 +42,7 @@ Snapshot snapshot() {
   s.suffix = eng::Preferences::shared().getString(Settings::kLanguageSuffixKey);
   s.searchPaths = eng::FileUtils::shared().searchPaths();
   s.design = eng::Director::getInstance()->getWinSize();
-  s.backScale = kBackScale;
+  s.backScale = layout().backScale;
   s.interval = eng::Director::getInstance()->getAnimationInterval();
   s.scenePending = eng::Director::getInstance()->isSceneChangePending();
   return s;
@@ -75,7 +75,11 @@ class StartupTest : public ::testing::Test {
       if (!atFetch) atFetch = snapshot();
     });
     AppDelegate::setDeviceLanguage("en_US.UTF-8");
-    kBackScale = 0;
+    {
+      Layout cleared = layout();
+      cleared.backScale = 0;
+      setLayout(cleared);
+    }
   }
   void TearDown() override {
     AppDelegate::setServerListFetch(nullptr);

@@ -22,19 +22,19 @@ TEST(Layout, LoadConstantsByDevice) {
       {false, false, true, 5.0f / 9.0f, {112, 160}, {208, 280}, 9, 3, "HelveticaNeue"},
   };
   for (const Case& c : cases) {
-    kFontName = kChatFontName = "Helvetica-Bold";
+    setLayout(Layout{});
     loadConstants(c.tablet, c.tall, c.mac);
-    EXPECT_FLOAT_EQ(kBackScale, c.backScale);
-    EXPECT_EQ(kCanvasViewTableOffset.x, c.offset.x);
-    EXPECT_EQ(kCanvasViewTableOffset.y, c.offset.y);
-    EXPECT_EQ(kCanvasViewTableDiffSize.width, c.diff.width);
-    EXPECT_EQ(kCanvasViewTableDiffSize.height, c.diff.height);
-    EXPECT_EQ(kCanvasViewMaxTablesInPage, c.perPage);
-    EXPECT_EQ(kCanvasViewColumnNum, c.columns);
-    EXPECT_STREQ(kFontName, c.font);
-    EXPECT_STREQ(kChatFontName, c.font);
+    EXPECT_FLOAT_EQ(layout().backScale, c.backScale);
+    EXPECT_EQ(layout().canvasTableOffset.x, c.offset.x);
+    EXPECT_EQ(layout().canvasTableOffset.y, c.offset.y);
+    EXPECT_EQ(layout().canvasTableDiffSize.width, c.diff.width);
+    EXPECT_EQ(layout().canvasTableDiffSize.height, c.diff.height);
+    EXPECT_EQ(layout().canvasMaxTablesInPage, c.perPage);
+    EXPECT_EQ(layout().canvasColumnNum, c.columns);
+    EXPECT_STREQ(layout().fontName, c.font);
+    EXPECT_STREQ(layout().chatFontName, c.font);
   }
-  kFontName = kChatFontName = "Helvetica-Bold";
+  setLayout(Layout{});
 }
 
 }  // namespace

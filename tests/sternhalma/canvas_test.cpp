@@ -69,12 +69,12 @@ TEST_P(CanvasLayoutTest, TablesFillColumnsAndPagesByDeviceKind) {
   const LayoutCase& c = GetParam();
   enterRoom();
   ASSERT_EQ(view()->getCells()->count(), 20u);
-  const eng::Point top(kCanvasViewTableOffset.x,
-                       float(c.perColumn - 1) * kCanvasViewTableDiffSize.height + kCanvasViewTableOffset.y);
+  const eng::Point top(layout().canvasTableOffset.x,
+                       float(c.perColumn - 1) * layout().canvasTableDiffSize.height + layout().canvasTableOffset.y);
   EXPECT_EQ(cell(1)->getPosition(), top);
-  EXPECT_EQ(cell(2)->getPosition(), eng::Point(top.x, top.y - kCanvasViewTableDiffSize.height));
+  EXPECT_EQ(cell(2)->getPosition(), eng::Point(top.x, top.y - layout().canvasTableDiffSize.height));
   EXPECT_EQ(cell(uint8_t(c.perColumn + 1))->getPosition(),
-            eng::Point(top.x + kCanvasViewTableDiffSize.width, top.y));
+            eng::Point(top.x + layout().canvasTableDiffSize.width, top.y));
   EXPECT_EQ(pageOf(uint8_t(c.perPage)), 0);
   EXPECT_EQ(pageOf(uint8_t(c.perPage + 1)), 1);
   EXPECT_EQ(cell(uint8_t(c.perPage + 1))->getPosition(), top);
