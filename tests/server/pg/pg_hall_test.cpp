@@ -42,7 +42,7 @@ class PgHallTest : public ::testing::Test {
     hosts = new TestHosts;
     ASSERT_TRUE(hosts->make(2)) << "cannot make the test hosts";
     if (hosts->namespaces()) {
-      ASSERT_TRUE(pgCluster().listenAlso({hosts->nearAddress(0), hosts->nearAddress(1)}, "10.213.0.0/16"));
+      ASSERT_TRUE(pgCluster().listenAlso({hosts->nearAddress(0), hosts->nearAddress(1)}, hosts->network()));
     }
   }
   static void TearDownTestSuite() {

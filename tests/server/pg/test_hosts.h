@@ -1,6 +1,7 @@
 #pragma once
 // Test hosts for processes that should look like separate machines: under root, network
-// namespaces each joined to this one by a veth pair (this side 10.213.N.1, the host 10.213.N.2);
+// namespaces each joined to this one by a veth pair (this side 10.X.N.1, the host 10.X.N.2, X
+// taken from the process id so that test runs side by side do not share a network);
 // elsewhere, distinct loopback addresses (127.0.0.N+1) of this machine. A watchdog removes the
 // namespaces when the test process ends in any way.
 #include <fcntl.h>
@@ -16,13 +17,14 @@ class TestHosts {
  public:
   bool make(int count) {
     const std::string tag = std::to_string(getpid() % 100000);
+    network_ = "10." + std::to_string(100 + getpid() % 150) + ".";
     if (getuid() == 0 && run({"ip", "netns", "add", "stern-probe-" + tag}) == 0) {
       run({"ip", "netns", "del", "stern-probe-" + tag});
       startWatchdog();
       for (int i = 1; i <= count; ++i) {
         const std::string ns = "stern-" + tag + "-" + std::to_string(i);
         const std::string here = "sth" + tag + "a" + std::to_string(i), there = "sth" + tag + "b" + std::to_string(i);
-        const std::string net = "10.213." + std::to_string(i) + ".";
+        const std::string net = network_ + std::to_string(i) + ".";
         names_.push_back(ns);
         announceDelete(ns);
         const std::vector<std::vector<std::string>> steps = {
@@ -57,6 +59,8 @@ class TestHosts {
   const std::string& address(int i) const { return addresses_[size_t(i)]; }
   // This side's address of the link to host i, for a server here the hosts reach; empty on loopback.
   std::string nearAddress(int i) const { return near_.empty() ? std::string() : near_[size_t(i)]; }
+  // The hosts' links together, for an access rule.
+  std::string network() const { return network_ + "0.0/16"; }
   // What runs a command on host i.
   std::vector<std::string> prefix(int i) const {
     if (names_.empty()) return {};
@@ -112,6 +116,7 @@ class TestHosts {
   }
 
   std::vector<std::string> names_, addresses_, near_;
+  std::string network_;
   pid_t watchdog_ = -1;
   int watchdogPipe_ = -1;
 };
