@@ -20,6 +20,7 @@ struct Account {
   int32_t chips = 0;
   int32_t breaks = 0;  // games left before their end
   int32_t games = 0;
+  bool created = false;  // made by the login that returned it
 };
 
 // One player's result of a finished game: the score change (wins, losses and draws
@@ -55,8 +56,12 @@ class AccountStore {
  public:
   virtual ~AccountStore() = default;
   // The account of a login name, created on its first login; the nick name is
-  // updated every time. The login name itself is never kept in the clear.
-  virtual bool login(const std::string& loginName, const std::string& nickName, Account& out) = 0;
+  // updated every time. The login name itself is never kept in the clear. Without
+  // `mayCreate` a login name that has no account yet gets none: true, with out.userId 0.
+  virtual bool login(const std::string& loginName, const std::string& nickName, bool mayCreate, Account& out) = 0;
+  bool login(const std::string& loginName, const std::string& nickName, Account& out) {
+    return login(loginName, nickName, true, out);
+  }
   // A computer player's account, keyed apart from every login name.
   virtual bool botAccount(const std::string& key, const std::string& nickName, Account& out) = 0;
   virtual bool load(uint32_t userId, Account& out) = 0;

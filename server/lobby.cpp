@@ -102,6 +102,8 @@ struct Lobby::User {
   double chatAt = 0;
   double actionTokens = 0;
   double actionAt = 0;
+  Budget replies;                  // bytes its list requests may still produce
+  mutable uint64_t bytesSent = 0;  // all it was sent
 };
 
 struct Lobby::Room {
@@ -135,6 +137,10 @@ Lobby::Lobby(const LobbyConfig& config, AccountStore& store, LobbyPlace place)
     place_.counts = ownCounts_.get();
   }
   counts_ = place_.counts;
+  if (!place_.newAccounts && config_.newAccountsPerMinute > 0) {
+    ownNewAccounts_ = std::make_unique<NewAccounts>(config_.newAccountsPerMinute, config_.newAccountBurst);
+    place_.newAccounts = ownNewAccounts_.get();
+  }
   nextTicket_ = (static_cast<uint64_t>(place_.loop) + 1) << 40;
   random_.reseed(config_.seed + static_cast<uint32_t>(place_.loop));
   rooms_.resize(static_cast<size_t>(config_.rooms));
@@ -295,6 +301,17 @@ void Lobby::handle(Session& s, User& u, const Request& r, double now) {
     if (!requestChangeRoom(s, u, change->room, now)) reply(s, kResultFailure);
     return;
   }
+  // Lists cost what they produce: a small request for a room's users may bring kilobytes.
+  const bool list = std::holds_alternative<req::UserInfo>(r) || std::holds_alternative<req::TableMap>(r) ||
+                    std::holds_alternative<req::LookOn>(r);
+  if (list) {
+    u.replies.refill(now, config_.replyBytesPerSecond, config_.replyByteBurst);
+    if (u.replies.tokens <= 0) {
+      reply(s, kResultFailure);
+      return;
+    }
+  }
+  const uint64_t sentBefore = u.bytesSent;
   const bool ok = std::visit(
       [&](const auto& q) -> bool {
         using T = std::decay_t<decltype(q)>;
@@ -323,6 +340,7 @@ void Lobby::handle(Session& s, User& u, const Request& r, double now) {
         }
       },
       r);
+  if (list) u.replies.tokens -= static_cast<double>(u.bytesSent - sentBefore);
   reply(s, ok ? kResultOk : kResultFailure);
 }
 
@@ -338,6 +356,7 @@ Lobby::User& Lobby::addUser(Session& s, const Account& account, const std::strin
   u->chatAt = now;
   u->actionTokens = config_.actionBurst;
   u->actionAt = now;
+  u->replies = Budget{config_.replyByteBurst, now};
   s.userId = u->id;
   User& ref = *u;
   users_[u->id] = std::move(u);
@@ -345,9 +364,36 @@ Lobby::User& Lobby::addUser(Session& s, const Account& account, const std::strin
   return ref;
 }
 
+Budget& NewAccounts::budget(const std::string& address, double now) {
+  // An address whose allowance is whole again is as good as unknown: forget those now and then.
+  constexpr size_t kKept = 4096;
+  if (budgets_.size() > kKept) {
+    for (auto it = budgets_.begin(); it != budgets_.end();) {
+      it->second.refill(now, perSecond_, burst_);
+      it = it->second.tokens >= burst_ ? budgets_.erase(it) : std::next(it);
+    }
+  }
+  Budget& b = budgets_.try_emplace(address, Budget{burst_, now}).first->second;
+  b.refill(now, perSecond_, burst_);
+  return b;
+}
+
+bool NewAccounts::allowed(const std::string& address, double now) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return budget(address, now).tokens >= 1;
+}
+
+void NewAccounts::made(const std::string& address, double now) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  budget(address, now).tokens -= 1;
+}
+
 void Lobby::handleLogin(Session& s, const proto::Login& login, double now) {
+  const std::string address = s.peer ? s.peer->address() : std::string();
+  NewAccounts* limit = place_.newAccounts;
+  const bool mayCreate = !limit || limit->allowed(address, now);
   Account account;
-  if (!store_.login(login.userName, publicNick(login.nickName, login.userName), account)) {
+  if (!store_.login(login.userName, publicNick(login.nickName, login.userName), mayCreate, account)) {
     const bool busy = !store_.reachable();
     if (busy) {
       logWarn("login refused: the account store is out of reach", {{"reason", "store"}});
@@ -359,6 +405,14 @@ void Lobby::handleLogin(Session& s, const proto::Login& login, double now) {
     closeSession(s);
     return;
   }
+  if (account.userId == 0) {
+    logWarn("login refused: too many new accounts from one address", {{"reason", "new_accounts"}});
+    metrics_->refuse(LoginRefusal::kNewAccounts);
+    reply(s, kResultBanned);
+    closeSession(s);
+    return;
+  }
+  if (limit && account.created) limit->made(address, now);
   // One connection per account: a new login takes over from an old one, here, on another
   // loop or on another game server sharing the store.
   const uint64_t ticket = nextTicket_++;
@@ -950,7 +1004,10 @@ void Lobby::reply(Session& s, uint8_t code) {
 }
 
 void Lobby::sendTo(const User& u, const Bytes& frame) {
-  if (u.session && u.session->peer && !u.session->closing) u.session->peer->send(frame);
+  if (u.session && u.session->peer && !u.session->closing) {
+    u.session->peer->send(frame);
+    u.bytesSent += frame.size();
+  }
 }
 
 void Lobby::broadcast(Room& r, const std::vector<proto::BroadcastEntry>& entries) {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -48,6 +49,34 @@ class Peer {
     (void)arrival;
     close();
   }
+  // The client's address, which bounds what one address may do; empty when unknown.
+  virtual std::string address() const { return {}; }
+};
+
+// An allowance that refills at a steady rate up to a burst.
+struct Budget {
+  double tokens = 0;
+  double at = 0;  // when it was last refilled
+  void refill(double now, double perSecond, double burst) {
+    tokens = std::min(burst, tokens + (now - at) * perSecond);
+    at = now;
+  }
+};
+
+// The new accounts each address may still make, shared by the loops (a login may come in on
+// any of them). New accounts cost the store for good.
+class NewAccounts {
+ public:
+  NewAccounts(double perMinute, double burst) : perSecond_(perMinute / 60), burst_(burst) {}
+  bool allowed(const std::string& address, double now);
+  void made(const std::string& address, double now);
+
+ private:
+  Budget& budget(const std::string& address, double now);
+  std::mutex mutex_;
+  double perSecond_;
+  double burst_;
+  std::map<std::string, Budget> budgets_;
 };
 
 // Where finished games are stored. record answers done(ok, accounts after the game) later, on
@@ -103,6 +132,12 @@ struct LobbyConfig {
   double chatBurst = 5;
   double actionsPerSecond = 5;  // sitting, standing, ready, start, rooms, looking on
   double actionBurst = 10;
+  // New accounts one address may make (0: any number).
+  double newAccountsPerMinute = 0;
+  double newAccountBurst = 10;
+  // What a user's requests for lists (users, tables, a game's moves) may produce.
+  double replyBytesPerSecond = 32 * 1024;
+  double replyByteBurst = 128 * 1024;
   uint32_t seed = 1;
   uint16_t serverId = 1;  // computer players' accounts are this game server's own
 };
@@ -121,6 +156,7 @@ struct LobbyPlace {
   RoomCounts* counts = nullptr;  // null: a count of its own
   LobbyLinks* links = nullptr;
   ResultSink* results = nullptr;  // null: the store, at once
+  NewAccounts* newAccounts = nullptr;  // null: its own, when the config limits them
 };
 
 class Lobby : private TableHost {
@@ -241,6 +277,7 @@ class Lobby : private TableHost {
   AccountStore& store_;
   LobbyPlace place_;
   std::unique_ptr<RoomCounts> ownCounts_;
+  std::unique_ptr<NewAccounts> ownNewAccounts_;
   RoomCounts* counts_;
   Rand48 random_{1};  // the automatic traces of every table
   std::map<int, std::unique_ptr<Session>> sessions_;

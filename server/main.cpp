@@ -42,6 +42,10 @@ int main(int argc, char** argv) {
   config.seats = options.seatsPerTable;
   config.botsAfter = options.botsAfter;
   config.expertRooms = options.expertRooms;
+  config.newAccountsPerMinute = options.newAccountsPerMinute;
+  config.newAccountBurst = options.newAccountBurst;
+  config.replyBytesPerSecond = options.replyKbPerSecond * 1024.0;
+  config.replyByteBurst = options.replyKbBurst * 1024.0;
   config.botDelay = options.botDelayMs / 1000.0;
   config.moveSeconds = options.moveSeconds;
   config.broadcastDelay = options.broadcastMs / 1000.0;

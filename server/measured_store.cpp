@@ -19,8 +19,9 @@ bool MeasuredStore::counted(bool ok) {
 }
 
 // A login writes: it makes the account or updates the nick name.
-bool MeasuredStore::login(const std::string& loginName, const std::string& nickName, Account& out) {
-  return write([&] { return inner_.login(loginName, nickName, out); });
+bool MeasuredStore::login(const std::string& loginName, const std::string& nickName, bool mayCreate,
+                          Account& out) {
+  return write([&] { return inner_.login(loginName, nickName, mayCreate, out); });
 }
 bool MeasuredStore::botAccount(const std::string& key, const std::string& nickName, Account& out) {
   return write([&] { return inner_.botAccount(key, nickName, out); });

@@ -10,7 +10,8 @@ class MeasuredStore final : public AccountStore {
  public:
   MeasuredStore(AccountStore& inner, ServerMetrics& metrics) : inner_(inner), metrics_(metrics) {}
 
-  bool login(const std::string& loginName, const std::string& nickName, Account& out) override;
+  using AccountStore::login;
+  bool login(const std::string& loginName, const std::string& nickName, bool mayCreate, Account& out) override;
   bool botAccount(const std::string& key, const std::string& nickName, Account& out) override;
   bool load(uint32_t userId, Account& out) override;
   bool recordGame(const std::vector<GameResult>& results) override;

@@ -26,6 +26,8 @@ const char* reasonName(LoginRefusal r) {
       return "store";
     case LoginRefusal::kFull:
       return "full";
+    case LoginRefusal::kNewAccounts:
+      return "new_accounts";
     case LoginRefusal::kCount:
       break;
   }

@@ -36,7 +36,7 @@ class Histogram {
   Counter sumNanos_;
 };
 
-enum class LoginRefusal : uint8_t { kMalformed, kStore, kFull, kCount };
+enum class LoginRefusal : uint8_t { kMalformed, kStore, kFull, kNewAccounts, kCount };
 enum class DropReason : uint8_t { kMalformed, kTooFast, kSlowReader, kIdle, kPerAddress, kCount };
 const char* reasonName(LoginRefusal r);
 const char* reasonName(DropReason r);

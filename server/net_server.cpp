@@ -26,13 +26,16 @@ constexpr size_t kKeptBuffer = 16 * 1024;
 class Connection : public std::enable_shared_from_this<Connection>, public Peer {
  public:
   enum Role { kHttp, kHall, kGame };
-  Connection(Loop& loop, tcp::socket socket, Role role, std::string address)
+  Connection(Loop& loop, tcp::socket socket, Role role, std::string listener, std::string address)
       : loop_(loop),
         server_(loop.server()),
         socket_(std::move(socket)),
         timer_(socket_.get_executor()),
         role_(role),
+        listener_(std::move(listener)),
         address_(std::move(address)) {}
+
+  std::string address() const override { return address_; }
 
   void start() {
     asio::error_code ec;
@@ -330,7 +333,7 @@ class Connection : public std::enable_shared_from_this<Connection>, public Peer 
     }
     loop_.forget(this);
     if (ec) {
-      server_.release(address_);
+      server_.release(listener_, address_);
       return;
     }
     Loop& target = server_.loopOfRoom(arrival->room);
@@ -341,7 +344,7 @@ class Connection : public std::enable_shared_from_this<Connection>, public Peer 
       tcp::socket socket(target.io());
       asio::error_code e;
       socket.assign(tcp::v4(), fd, e);
-      auto c = std::make_shared<Connection>(target, std::move(socket), kGame, address);
+      auto c = std::make_shared<Connection>(target, std::move(socket), kGame, "game", address);
       target.adopt(c);
       c->arrive(std::move(*arrival), std::move(input), std::move(output));
     });
@@ -360,7 +363,7 @@ class Connection : public std::enable_shared_from_this<Connection>, public Peer 
     closed_ = true;
     // Before the socket closes: a client that sees it closed may connect again at once, and
     // the accepting loop is another thread.
-    server_.release(address_);
+    server_.release(listener_, address_);
     asio::error_code ec;
     socket_.shutdown(tcp::socket::shutdown_both, ec);
     socket_.close(ec);
@@ -380,6 +383,7 @@ class Connection : public std::enable_shared_from_this<Connection>, public Peer 
   tcp::socket socket_;
   asio::steady_timer timer_;
   Role role_;
+  std::string listener_;  // the role of the listener that accepted it, for the count per address
   std::string address_;
   std::array<uint8_t, 4096> chunk_{};
   std::vector<uint8_t> in_;
@@ -407,10 +411,12 @@ Loop::Loop(NetServer& server, int index, asio::io_context& io)
 
 Loop::~Loop() = default;
 
-void Loop::makeLobby(const LobbyConfig& config, AccountStore& store, RoomCounts& counts) {
+void Loop::makeLobby(const LobbyConfig& config, AccountStore& store, RoomCounts& counts,
+                     NewAccounts* newAccounts) {
   LobbyPlace place;
   place.loop = index_;
   place.counts = &counts;
+  place.newAccounts = newAccounts;
   place.links = this;
   place.results = this;
   lobby_ = std::make_unique<Lobby>(config, store, place);
@@ -568,7 +574,9 @@ NetServer::NetServer(asio::io_context& io, const ServerOptions& options, Account
     gameIos_.push_back(std::make_unique<asio::io_context>(1));
     games_.push_back(std::make_unique<Loop>(*this, i, *gameIos_.back()));
   }
-  for (auto& l : games_) l->makeLobby(lobbyConfig, store_, *counts_);
+  if (lobbyConfig.newAccountsPerMinute > 0)
+    newAccounts_ = std::make_unique<NewAccounts>(lobbyConfig.newAccountsPerMinute, lobbyConfig.newAccountBurst);
+  for (auto& l : games_) l->makeLobby(lobbyConfig, store_, *counts_, newAccounts_.get());
 }
 
 NetServer::~NetServer() {
@@ -681,7 +689,8 @@ void NetServer::accept(Listener& l) {
       Connection::Role role = l.role == "list" || l.role == "http" ? Connection::kHttp
                               : l.role == "game" ? Connection::kGame
                                                  : Connection::kHall;
-      if (!admit(address)) {
+      // Counted per listener: a full game listener leaves the hall, gate and list open.
+      if (!admit(l.role, address)) {
         logWarn("too many connections from one address", {{"reason", "per_address"}});
         metrics_.drop(DropReason::kPerAddress);
         if (role != Connection::kHttp) {
@@ -693,7 +702,7 @@ void NetServer::accept(Listener& l) {
         socket.set_option(tcp::no_delay(true), e2);
         // Else the kernel grows it to megabytes for a client that never reads.
         if (role != Connection::kHttp) socket.set_option(asio::socket_base::send_buffer_size(kSocketSendBuffer), e2);
-        auto c = std::make_shared<Connection>(loop, std::move(socket), role, address);
+        auto c = std::make_shared<Connection>(loop, std::move(socket), role, l.role, address);
         if (&loop == main_.get()) {
           loop.adopt(c);
           c->start();
@@ -709,17 +718,17 @@ void NetServer::accept(Listener& l) {
   });
 }
 
-bool NetServer::admit(const std::string& address) {
+bool NetServer::admit(const std::string& listener, const std::string& address) {
   std::lock_guard<std::mutex> lock(addressMutex_);
-  int& n = perAddress_[address];
+  int& n = perAddress_[listener + " " + address];
   if (n >= options_.maxPerAddress) return false;
   ++n;
   return true;
 }
 
-void NetServer::release(const std::string& address) {
+void NetServer::release(const std::string& listener, const std::string& address) {
   std::lock_guard<std::mutex> lock(addressMutex_);
-  auto it = perAddress_.find(address);
+  auto it = perAddress_.find(listener + " " + address);
   if (it != perAddress_.end() && --it->second <= 0) perAddress_.erase(it);
 }
 

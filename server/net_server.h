@@ -54,7 +54,7 @@ class Loop : public LobbyLinks, public ResultSink {
   // Stopped, with no connection left.
   bool idle() const { return stopping_ && connections_.empty(); }
   int index() const { return index_; }
-  void makeLobby(const LobbyConfig& config, AccountStore& store, RoomCounts& counts);
+  void makeLobby(const LobbyConfig& config, AccountStore& store, RoomCounts& counts, NewAccounts* newAccounts);
 
   void adopt(std::shared_ptr<Connection> c) { connections_.insert(std::move(c)); }
   void forget(Connection* c);
@@ -130,8 +130,9 @@ class NetServer {
   Loop& loopOfRoom(int room) { return gameLoop((room - 1) % gameLoops()); }
 
   // Used by the connections, from any loop.
-  bool admit(const std::string& address);
-  void release(const std::string& address);
+  // Connections are counted per listener and address.
+  bool admit(const std::string& listener, const std::string& address);
+  void release(const std::string& listener, const std::string& address);
   std::string gateLine(const asio::ip::tcp::socket& via) const;
   // The HTTP port's pages: the list file (not on a game server alone), /metrics and /healthz.
   std::optional<HttpPage> httpPage(const std::string& path, const asio::ip::tcp::socket& via);
@@ -173,6 +174,7 @@ class NetServer {
   std::vector<std::unique_ptr<asio::io_context>> gameIos_;
   std::vector<std::unique_ptr<Loop>> games_;
   std::unique_ptr<RoomCounts> counts_;
+  std::unique_ptr<NewAccounts> newAccounts_;  // shared by the game loops
   std::map<std::string, Listener> listeners_;
   std::mutex addressMutex_;  // connections come and go on every loop
   std::map<std::string, int> perAddress_;

@@ -35,7 +35,9 @@ const char* usageText() {
   return "usage: sternhalma-server [--listen ADDRESS] [--http-port N] [--hall-port N] [--gate-port N]\n"
          "                         [--game-port N] [--db PATH|URI] [--bots-after S] [--log-level LEVEL]\n"
          "                         [--max-per-address N] [--max-frames-per-second N]\n"
-         "                         [--max-output-kb N] [--rooms N] [--threads N] [--tables N]\n"
+         "                         [--max-output-kb N] [--new-accounts-per-minute N]\n"
+         "                         [--new-account-burst N] [--reply-kb-per-second N]\n"
+         "                         [--reply-kb-burst N] [--rooms N] [--threads N] [--tables N]\n"
          "                         [--seats N] [--bot-delay-ms N] [--move-seconds N]\n"
          "                         [--broadcast-ms N] [--idle-seconds N] [--role all|game|gate]\n"
          "                         [--server-id N] [--announce ADDRESS] [--log-format text|json]\n"
@@ -134,6 +136,10 @@ bool parseOptions(const std::vector<std::string>& args, ServerOptions& o, std::s
       {"--max-frames-per-second", number(o.maxFramesPerSecond, 1, 1000000)},
       // At least a room's entry (every user and table of a full room) must fit.
       {"--max-output-kb", number(o.maxOutputKb, 64, 1 << 20)},
+      {"--new-accounts-per-minute", number(o.newAccountsPerMinute, 1, 100000000)},
+      {"--new-account-burst", number(o.newAccountBurst, 1, 100000000)},
+      {"--reply-kb-per-second", number(o.replyKbPerSecond, 1, 1 << 20)},
+      {"--reply-kb-burst", number(o.replyKbBurst, 1, 1 << 20)},
       // Room ids are one byte on the wire.
       {"--rooms", number(o.rooms, 1, 255)},
       {"--threads", number(o.threads, 1, 256)},

@@ -31,6 +31,10 @@ struct ServerOptions {
   int maxFramesPerSecond = 400;  // from one connection; more closes it
   int maxOutputKb = 1024;  // waiting unsent for one connection; more drops it
   int threads = 0;  // the game server's event loops; 0: one a core, at most one a room
+  int newAccountsPerMinute = 5;  // from one address, after a burst of
+  int newAccountBurst = 10;
+  int replyKbPerSecond = 32;  // what one user's list requests may produce, after a burst of
+  int replyKbBurst = 128;
   int rooms = 4;
   int tablesPerRoom = 60;
   int seatsPerTable = 6;

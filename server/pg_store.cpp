@@ -227,11 +227,12 @@ class PgStore final : public AccountStore {
     return true;
   }
 
-  bool login(const std::string& loginName, const std::string& nickName, Account& out) override {
-    return findOrCreate("u:" + loginName, nickName, false, out);
+  using AccountStore::login;
+  bool login(const std::string& loginName, const std::string& nickName, bool mayCreate, Account& out) override {
+    return findOrCreate("u:" + loginName, nickName, false, mayCreate, out);
   }
   bool botAccount(const std::string& key, const std::string& nickName, Account& out) override {
-    return findOrCreate("b:" + key, nickName, true, out);
+    return findOrCreate("b:" + key, nickName, true, true, out);
   }
 
   bool load(uint32_t userId, Account& out) override {
@@ -630,13 +631,20 @@ class PgStore final : public AccountStore {
     return true;
   }
 
-  bool findOrCreate(const std::string& credential, const std::string& nickName, bool isBot, Account& out) {
+  bool findOrCreate(const std::string& credential, const std::string& nickName, bool isBot, bool mayCreate,
+                    Account& out) {
     const std::string key = sha256(salt_ + credential);
     Result r = run("find", {Param::bytes(key), nickName});
     if (r && readAccount(r.get(), out)) return addQueued(out);
     if (!r) return false;
+    if (!mayCreate) {
+      out = Account{};
+      return true;
+    }
     r = run("create", {Param::bytes(key), isBot ? "t" : "f", nickName});
-    return r && readAccount(r.get(), out);
+    if (!r || !readAccount(r.get(), out)) return false;
+    out.created = true;
+    return true;
   }
 
   std::string uri_;

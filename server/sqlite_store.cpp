@@ -99,11 +99,12 @@ class SqliteStore final : public AccountStore {
     return true;
   }
 
-  bool login(const std::string& loginName, const std::string& nickName, Account& out) override {
-    return findOrCreate("u:" + loginName, nickName, 0, out);
+  using AccountStore::login;
+  bool login(const std::string& loginName, const std::string& nickName, bool mayCreate, Account& out) override {
+    return findOrCreate("u:" + loginName, nickName, 0, mayCreate, out);
   }
   bool botAccount(const std::string& key, const std::string& nickName, Account& out) override {
-    return findOrCreate("b:" + key, nickName, 1, out);
+    return findOrCreate("b:" + key, nickName, 1, true, out);
   }
 
   bool load(uint32_t userId, Account& out) override {
@@ -248,7 +249,8 @@ class SqliteStore final : public AccountStore {
     return s.step() == SQLITE_DONE;
   }
 
-  bool findOrCreate(const std::string& credential, const std::string& nickName, int isBot, Account& out) {
+  bool findOrCreate(const std::string& credential, const std::string& nickName, int isBot, bool mayCreate,
+                    Account& out) {
     const std::string key = sha256(salt_ + credential);
     {
       Stmt s(db_, "SELECT id FROM accounts WHERE login_key = ?1");
@@ -263,6 +265,10 @@ class SqliteStore final : public AccountStore {
         return load(id, out);
       }
     }
+    if (!mayCreate) {
+      out = Account{};
+      return true;
+    }
     // Another game server on the same file may make this account at the same moment.
     Stmt s(db_,
            "INSERT INTO accounts (id, login_key, is_bot, nick)"
@@ -275,7 +281,9 @@ class SqliteStore final : public AccountStore {
     if (!id.ok()) return false;
     id.bindBlob(1, key);
     if (id.step() != SQLITE_ROW) return false;
-    return load(static_cast<uint32_t>(id.col(0)), out);
+    if (!load(static_cast<uint32_t>(id.col(0)), out)) return false;
+    out.created = true;
+    return true;
   }
 
   sqlite3* db_ = nullptr;

@@ -2,9 +2,10 @@
 
 namespace srv {
 
-bool SerializedStore::login(const std::string& loginName, const std::string& nickName, Account& out) {
+bool SerializedStore::login(const std::string& loginName, const std::string& nickName, bool mayCreate,
+                            Account& out) {
   std::lock_guard<std::mutex> lock(mutex_);
-  return inner_.login(loginName, nickName, out);
+  return inner_.login(loginName, nickName, mayCreate, out);
 }
 bool SerializedStore::botAccount(const std::string& key, const std::string& nickName, Account& out) {
   std::lock_guard<std::mutex> lock(mutex_);

@@ -16,7 +16,8 @@ namespace srv {
 class SerializedStore : public AccountStore {
  public:
   explicit SerializedStore(AccountStore& inner) : inner_(inner) {}
-  bool login(const std::string& loginName, const std::string& nickName, Account& out) override;
+  using AccountStore::login;
+  bool login(const std::string& loginName, const std::string& nickName, bool mayCreate, Account& out) override;
   bool botAccount(const std::string& key, const std::string& nickName, Account& out) override;
   bool load(uint32_t userId, Account& out) override;
   bool recordGame(const std::vector<GameResult>& results) override;

@@ -40,8 +40,9 @@ class ServerProcess {
     int out[2];
     if (pipe(out) != 0) return false;
     std::vector<std::string> args = runPrefix;
+    // Tests make many accounts from one address; a test of the limit sets it.
     for (const char* a : {STERN_SERVER, "--http-port", "0", "--hall-port", "0", "--gate-port", "0", "--game-port",
-                          "0", "--log-level", "warn"})
+                          "0", "--log-level", "warn", "--new-account-burst", "100000"})
       args.push_back(a);
     args.insert(args.end(), extra.begin(), extra.end());
     const pid_t parent = getpid();

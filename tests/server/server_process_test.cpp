@@ -261,6 +261,93 @@ TEST_F(ServerProcessTest, ClientsThatStopReadingAreDroppedAndEveryOtherGameGoesO
   EXPECT_EQ(server.stop(), 0);
 }
 
+// What one address may cost, limit by limit: what it may do, and what it gets past the limit.
+TEST_F(ServerProcessTest, WhatOneAddressMayDoIsBounded) {
+  // The reply to a login (after the greeting), or 0 when none came.
+  auto loginReply = [](FrameClient& c, const std::string& name) -> uint8_t {
+    if (!c.waitReply()) return 0;
+    proto::Login l;
+    l.userName = name;
+    l.nickName = "N";
+    l.gameId = kGameId;
+    c.send(l.frame());
+    auto r = c.waitReply();
+    return r ? proto::replyCode(*r) : 0;
+  };
+  struct Limit {
+    const char* what;
+    std::vector<std::string> args;
+    std::function<void(ServerProcess&)> check;
+  };
+  const Limit limits[] = {
+      {"connections, counted per listener", {"--max-per-address", "2"},
+       [&](ServerProcess& server) {
+         FrameClient games[3];
+         for (int i = 0; i < 2; ++i) {
+           ASSERT_TRUE(games[i].connect(server.port("game")));
+           auto greeting = games[i].next();
+           ASSERT_TRUE(greeting);
+           EXPECT_EQ(proto::replyCode(*greeting), kResultOk);
+         }
+         ASSERT_TRUE(games[2].connect(server.port("game")));
+         auto barred = games[2].next();
+         ASSERT_TRUE(barred);
+         EXPECT_EQ(proto::replyCode(*barred), kResultBanned);
+         EXPECT_TRUE(games[2].waitClosed());
+         // The hall and the gate still answer the same address.
+         for (const char* role : {"hall", "gate"}) {
+           FrameClient c;
+           ASSERT_TRUE(c.connect(server.port(role)));
+           auto greeting = c.next();
+           ASSERT_TRUE(greeting) << role;
+           EXPECT_EQ(proto::replyCode(*greeting), kResultOk) << role;
+         }
+       }},
+      {"new accounts", {"--new-accounts-per-minute", "1", "--new-account-burst", "2"},
+       [&](ServerProcess& server) {
+         for (const char* name : {"new-1", "new-2", "new-3", "new-1"}) {
+           FrameClient c;
+           ASSERT_TRUE(c.connect(server.port("game")));
+           const bool past = std::string(name) == "new-3";
+           EXPECT_EQ(loginReply(c, name), past ? kResultBanned : kResultOk)
+               << name << (past ? ": a third new account" : ": an account that exists logs in");
+         }
+       }},
+      {"list requests, by what they produce", {"--reply-kb-per-second", "1", "--reply-kb-burst", "8"},
+       [&](ServerProcess& server) {
+         FrameClient c;
+         ASSERT_TRUE(c.connect(server.port("game")));
+         ASSERT_NE(login(c, "lister", "L"), 0u);
+         // A whole room's tables, over 1 KB a reply.
+         const int kAsked = 20;
+         for (int i = 0; i < kAsked; ++i) c.send(game(kSubTableMap, {1, 1, 60}));
+         std::vector<uint8_t> codes;
+         for (int i = 0; i < kAsked; ++i) {
+           auto r = c.waitReply();
+           ASSERT_TRUE(r);
+           codes.push_back(proto::replyCode(*r));
+         }
+         const auto answered = std::count(codes.begin(), codes.end(), kResultOk);
+         EXPECT_GE(answered, 2);
+         EXPECT_LE(answered, kAsked / 2) << "8 KB of tables";
+         EXPECT_EQ(codes.back(), kResultFailure);
+         c.send(game(kSubStandUp));  // other requests are not held back
+         auto r = c.waitReply();
+         ASSERT_TRUE(r) << "the connection stays";
+       }},
+  };
+  for (const Limit& l : limits) {
+    SCOPED_TRACE(l.what);
+    ServerProcess server;
+    std::string error;
+    std::vector<std::string> args = {"--db", db()};
+    args.insert(args.end(), l.args.begin(), l.args.end());
+    ASSERT_TRUE(server.start(args, error)) << error;
+    l.check(server);
+    EXPECT_EQ(server.stop(), 0);
+  }
+}
+
 TEST_F(ServerProcessTest, AConnectionThatSendsTooFastIsClosed) {
   ServerProcess server;
   std::string error;

@@ -421,7 +421,8 @@ pid_t startServer(const Options& o, int index, uint16_t& gamePort) {
                                 "--game-port", "0", "--db", o.db, "--rooms", std::to_string(o.rooms),
                                 "--tables", std::to_string(kTablesPerRoom),
                                 "--seats", "2", "--bots-after", "0", "--max-per-address", "100000",
-                                "--max-frames-per-second", "1000000", "--log-level", "warn"};
+                                "--max-frames-per-second", "1000000", "--new-account-burst", "100000000",
+                                "--log-level", "warn"};
   if (o.threads > 0) {
     args.push_back("--threads");
     args.push_back(std::to_string(o.threads));
