@@ -25,7 +25,7 @@ bool FrameStream::connect(const std::string& host, uint16_t port, std::chrono::m
   fd_ = deadline_io::connectStream(host, port, deadline_io::Deadline::at(deadline_io::Clock::now() + wait), &failure);
   if (fd_ >= 0) return true;
   errorText_ = std::strerror(errno);
-  why_ = Drop::kRefused;
+  why_ = failure == deadline_io::ConnectFailure::kNoAddress ? Drop::kNoAddress : Drop::kRefused;
   return false;
 }
 

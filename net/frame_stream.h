@@ -13,7 +13,7 @@ namespace net {
 
 class FrameStream {
  public:
-  enum class Drop { kNone, kRefused, kClosed, kError };
+  enum class Drop { kNone, kNoAddress, kRefused, kClosed, kError };
 
   FrameStream() = default;
   FrameStream(const FrameStream&) = delete;

@@ -1,5 +1,7 @@
 // Hall commands: discover, games, servers. Each drives the real hall on the headless
 // director, one frame every 1/30 s of real time, until it is done or --timeout passes.
+#include <poll.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -10,11 +12,10 @@
 #include "cli.h"
 #include "engine/director.h"
 #include "engine/preferences.h"
-#include "hall/hall_controller.h"
 #include "hall/line_settings.h"
 #include "hall/shell_link.h"
 #include "net/discovery.h"
-#include "net/socket.h"
+#include "online/hall_lists.h"
 #include "protocol/frame.h"
 #include "protocol/printable.h"
 #include "shell/settings.h"
@@ -74,14 +75,6 @@ bool run(double timeout, const std::function<bool()>& done) {
   }
 }
 
-// Ends the hall the way the program does, so its connections close before exit.
-int finish(int status) {
-  if (TQHallController* hall = TQHallController::existingHallController()) hall->removeGameController(kGameId);
-  TQHallController::purgeHallController();
-  eng::Director::getInstance()->mainLoop(1.0f / 30);
-  return status;
-}
-
 int discover(const cli::Args& args) {
   double timeout = setUp(args);
   std::string url = args.get("list-url");
@@ -113,54 +106,51 @@ int discover(const cli::Args& args) {
   return 0;
 }
 
-// Runs one hall exchange: true when its final reply came, false on a failure or time-out.
-bool hallExchange(double timeout, const char* what) {
-  unsigned before = TQHallController::hallRepliesReceived();
-  TQSocket* socket = TQHallController::sharedHallController()->getHallSocket();
-  bool replied = false, failed = false;
-  bool ended = run(timeout, [&] {
-    replied = TQHallController::hallRepliesReceived() > before;
-    // Closed without the final reply, or never connected: the connection failed.
-    failed = !replied && socket->getState() != TQSocketStateConnected;
-    return replied || failed;
-  });
-  if (replied) return true;
-  std::fprintf(stderr, "%s: %s\n", what, ended ? "connection failed" : "timed out");
+// Runs one hall exchange to its end: true when its final reply came.
+bool hallExchange(online::HallLists& lists, double timeout, const char* what) {
+  // A server that refuses the connection is reported as the client's message box reports it.
+  if (lists.why() == net::FrameStream::Drop::kRefused)
+    std::fprintf(stderr, "message: msgConnectError: msgUnableConnectOnlineServer\n");
+  const auto deadline =
+      Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(timeout));
+  while (!lists.done() && Clock::now() < deadline) {
+    pollfd p{lists.descriptor(), POLLIN, 0};
+    ::poll(&p, 1, 20);
+    lists.poll();
+  }
+  if (lists.state() == online::HallLists::State::kDone) return true;
+  std::fprintf(stderr, "%s: %s\n", what, lists.done() ? "connection failed" : "timed out");
   return false;
 }
 
 int games(const cli::Args& args) {
-  double timeout = setUp(args);
+  double timeout = double(args.getIntOr("timeout", 1, 3600, 15));
   HostPort hall = parseHostPort(args.get("hall"), "--hall");
-  TQHallController* controller = TQHallController::sharedHallController();
-  controller->requestGameList(hall.host, hall.port);
-  if (!hallExchange(timeout, "games")) return finish(1);
-  for (const auto& [id, game] : controller->getGameItems())
-    std::printf("%u %s\n", id, printable(game->getName()).c_str());
-  return finish(0);
+  online::HallLists lists;
+  lists.requestGameList(hall.host, hall.port);
+  if (!hallExchange(lists, timeout, "games")) return 1;
+  // The client keeps only the game it plays.
+  if (auto it = lists.games().find(kGameId); it != lists.games().end())
+    std::printf("%u %s\n", unsigned(kGameId), printable(it->second.name).c_str());
+  return 0;
 }
 
 int servers(const cli::Args& args) {
-  double timeout = setUp(args);
+  double timeout = double(args.getIntOr("timeout", 1, 3600, 15));
   HostPort gate = parseHostPort(args.get("gate"), "--gate");
   uint32_t gameId = uint32_t(args.getIntOr("game", 1, 65535, kGameId));
-  LineSettings::setLastGateIp(gate.host);
-  LineSettings::setLastServerPort(gate.port);
-  TQHallController* controller = TQHallController::sharedHallController();
-  controller->addGameItem(gameId, kGameName);
-  // A game the hall does not keep asks for no servers by itself.
-  if (!controller->getGameItems().get(gameId))
-    controller->requestServerList(gate.host, gate.port, uint16_t(gameId));
-  if (!hallExchange(timeout, "servers")) return finish(1);
-  if (TQGameGameItem* game = controller->getGameItems().get(gameId)) {
-    for (const auto& [id, child] : game->getChildren()) {
-      auto* s = dynamic_cast<TQGameServerItem*>(child);
-      if (!s) continue;
-      std::printf("%u %s:%u %d %s\n", id, s->getIP().c_str(), unsigned(s->getPort()), s->getNumberOfUsers(),
-                  printable(s->getName()).c_str());
-    }
+  online::HallLists lists;
+  lists.requestServerList(gate.host, gate.port, uint16_t(gameId));
+  if (!hallExchange(lists, timeout, "servers")) return 1;
+  if (gameId != kGameId) return 0;
+  for (const auto& [id, s] : lists.servers()) {
+    if (s.gameId != gameId) continue;
+    char label[300];
+    std::snprintf(label, sizeof label, "%s - %d", s.name.c_str(), int(s.users));
+    std::printf("%u %s:%u %d %s\n", unsigned(id), s.addressText().c_str(), unsigned(s.port), int(s.users),
+                printable(label).c_str());
   }
-  return finish(0);
+  return 0;
 }
 
 cli::Registrar discoverCommand({"discover",
