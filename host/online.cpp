@@ -45,6 +45,7 @@ bool validListUrl(const std::string& url) {
 void setUpOnline(const Options& options, bool fetchServerList) {
   if (!options.serverAddress.empty()) LineSettings::overrideDefaultServerAddress(options.serverAddress);
   if (!options.listUrl.empty()) LineSettings::overrideServerListUrl(options.listUrl);
+  if (!options.nick.empty()) LineSettings::saveNickName(options.nick);
   LineScene::setHallPurge(&TQHallController::purgeHallController);
   // The game hall: the Sternhalma module, the login and room scenes and the chat box.
   CNCheckersMain::install();

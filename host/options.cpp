@@ -6,6 +6,7 @@
 
 #include "host/online.h"
 #include "host/scenes.h"
+#include "protocol/hall_records.h"
 #include "protocol/printable.h"
 
 namespace host {
@@ -40,6 +41,7 @@ std::string usage() {
          "  --offline                    run without the network (the game hall stays closed)\n"
          "  --server-address HOST        the hall and gate server for this run\n"
          "  --list-url URL               where the server list is fetched for this run (http://...)\n"
+         "  --nick NAME                  the name other players see in the game hall (kept)\n"
          "  --scene NAME                 start on one screen: " + scenes + "\n"
          "  --renderer software|accelerated  SDL's software or GPU renderer (default: software where\n"
          "                               OpenGL is only a software rasteriser, else accelerated)\n"
@@ -93,6 +95,11 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
       if (!value(&v)) return fail("--list-url needs a URL");
       if (!validListUrl(v)) return fail("bad --list-url '" + shown(v) + "' (http://HOST[:PORT]/PATH)");
       o.listUrl = v;
+    } else if (a == "--nick") {
+      if (!value(&v)) return fail("--nick needs a name");
+      if (!proto::acceptableNickName(v))
+        return fail("bad --nick '" + shown(v) + "' (1 to 33 bytes of UTF-8, not blank)");
+      o.nick = v;
     } else if (a == "--renderer") {
       if (!value(&v)) return fail("--renderer needs a value");
       if (v == "software") {

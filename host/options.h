@@ -19,6 +19,7 @@ struct Options {
   std::string resources;      // empty: the built-in default
   std::string serverAddress;  // empty: the build's default hall and gate server
   std::string listUrl;        // empty: the build's server-list URL
+  std::string nick;           // empty: the stored one
   RendererOption renderer = RendererOption::kAuto;
   bool offline = false;
   bool help = false;

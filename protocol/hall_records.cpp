@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "protocol/chat.h"
 #include "protocol/frame.h"
 
 using proto::ByteReader;
@@ -103,3 +104,9 @@ std::optional<uint16_t> quitRequestGame(ByteSpan frame) {
 }
 
 }  // namespace proto
+
+bool proto::acceptableNickName(std::string_view nick) {
+  if (nick.empty() || nick.size() > Login::kNickNameField - 1) return false;
+  if (nick.find_first_not_of(" \t") == std::string_view::npos) return false;
+  return chatPlainText(nick) == nick;
+}

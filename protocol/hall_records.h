@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "protocol/bytes.h"
 
@@ -74,5 +75,9 @@ Bytes afterLoginFrame(uint8_t headerByte = 0);                    // 05 33 00 00
 // The leave-game request: general frame of type 4 carrying the game id big-endian.
 Bytes quitRequest(uint16_t gameId, uint8_t headerByte = 0);
 std::optional<uint16_t> quitRequestGame(ByteSpan frame);
+
+// A nick a player may choose: 1 to 33 bytes of well-formed UTF-8 (what the login record
+// carries), no control characters, not blank.
+bool acceptableNickName(std::string_view nick);
 
 }  // namespace proto

@@ -97,6 +97,7 @@ TEST(Options, HelpListsEveryOptionOnALineOfItsOwn) {
       {"--screenshot", "x.png"},
       {"--after", "1"},
       {"--renderer", "software"},
+      {"--nick", "Mei"},
       {"--help"},
   };
   for (const auto& o : options) {
@@ -116,7 +117,8 @@ TEST(Options, RefusesBadInputWithOneLine) {
       {"--device", "watch"}, {"--device"},      {"--lang", "fr"},     {"--after", "-1"},
       {"--after", "1e999"},  {"--after", "2s"}, {"--after", "nan"},   {"--screenshot"},
       {"--bogus"},           {"--scene", ""},   {"--device", "a\nb"}, {"--bogus\n\x1b[2J"},
-      {"--renderer", "gpu"}, {"--renderer"},
+      {"--renderer", "gpu"}, {"--renderer"},     {"--nick"},           {"--nick", "   "},
+      {"--nick", std::string(34, 'x')},  {"--nick", "\xff\xfe"}, {"--nick", "a\x1b[2Jb"},
   };
   for (const auto& args : bad) {
     std::string error;

@@ -291,3 +291,23 @@ TEST(GameOver, RoundTripAndCountBeyondTheBytes) {
 }
 
 }  // namespace
+
+TEST(NickNames, AcceptWhatTheLoginRecordCarriesAndNothingBlankOrControl) {
+  const struct {
+    std::string nick;
+    bool ok;
+  } cases[] = {
+      {"Mei", true},
+      {"小明", true},
+      {std::string(33, 'x'), true},
+      {std::string(34, 'x'), false},
+      {"", false},
+      {"   ", false},
+      {"a\tb", false},
+      {"a\nb", false},
+      {"\x1b[2J", false},
+      {"\xff\xfe", false},
+      {"\xe5\xb0", false},  // a character cut in half
+  };
+  for (const auto& c : cases) EXPECT_EQ(proto::acceptableNickName(c.nick), c.ok) << c.nick;
+}
