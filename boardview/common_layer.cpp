@@ -241,6 +241,18 @@ void CommonLayer::outlineMoves(bool show) {
   }
 }
 
+void CommonLayer::outlineHint(int from, int to) {
+  clearList(hints_.get());
+  for (int hole : {from, to}) {
+    if (!isHole(hole)) continue;
+    eng::Sprite* outline = frameSpriteOrBlank("hint7.png");
+    outline->setAnchorPoint(eng::Point(0.5f, 0.5f));
+    outline->setPosition(holeCentre(hole));
+    board_->addChild(outline, kZOutline);
+    hints_->addObject(outline);
+  }
+}
+
 void CommonLayer::findTheShortestPath(int from, int to) {
   movePath.clear();
   movePath[0] = from;

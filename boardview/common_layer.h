@@ -49,6 +49,9 @@ class CommonLayer : public eng::Layer {
 
   // ---- moves ----
   void outlineMoves(bool show);
+  // Outlines just these two holes (a suggested move) in the same way; the next
+  // outlining or a pick clears them.
+  void outlineHint(int from, int to);
   void findTheShortestPath(int from, int to);
   // spriteSlot: the marbleSprites slot of the origin hole (movePath[0]). The
   // path is found on the board before the move; the owner plays the move on

@@ -356,6 +356,7 @@ void Director::handleTouchesCancel(const std::vector<FrameTouch>& touches) {
 }
 
 bool Director::handleBackKey() { return keypadDispatcher_->dispatchBack(); }
+bool Director::handleLetterKey(char letter) { return keypadDispatcher_->dispatchLetter(letter); }
 
 void Director::cancelAllTouches() {
   if (touches_.empty()) return;

@@ -139,6 +139,8 @@ class Director {
   void handleTouchesCancel(const std::vector<FrameTouch>& touches);
   // The back key (a desktop's Escape); true when a layer handled it.
   bool handleBackKey();
+  // A desktop's letter key 'a'..'z' to the keypad layers; true when one handled it.
+  bool handleLetterKey(char letter);
   // Cancels every touch in progress (the app goes to the background).
   void cancelAllTouches();
   static constexpr std::size_t kMaxTouches = 10;

@@ -18,15 +18,25 @@ bool KeypadDispatcher::isRegistered(const Layer* layer) const {
   return std::find(layers_.begin(), layers_.end(), layer) != layers_.end();
 }
 
-bool KeypadDispatcher::dispatchBack() {
+template <class Handler>
+static bool topmostFirst(const std::vector<Layer*>& layers, const KeypadDispatcher& self, Handler handle) {
   // A handler may open or close screens, which changes the list.
-  const std::vector<Layer*> order(layers_.rbegin(), layers_.rend());
+  const std::vector<Layer*> order(layers.rbegin(), layers.rend());
   for (Layer* layer : order) {
-    if (!isRegistered(layer)) continue;
+    if (!self.isRegistered(layer)) continue;
     RefPtr<Layer> hold(layer);
-    if (layer->keyBackClicked()) return true;
+    if (handle(*layer)) return true;
   }
   return false;
+}
+
+bool KeypadDispatcher::dispatchBack() {
+  return topmostFirst(layers_, *this, [](Layer& l) { return l.keyBackClicked(); });
+}
+
+bool KeypadDispatcher::dispatchLetter(char letter) {
+  if (letter < 'a' || letter > 'z') return false;
+  return topmostFirst(layers_, *this, [letter](Layer& l) { return l.keyLetterClicked(letter); });
 }
 
 }  // namespace eng

@@ -17,6 +17,8 @@ class KeypadDispatcher {
   bool isRegistered(const Layer* layer) const;
   // True when a layer handled the key.
   bool dispatchBack();
+  // A desktop's letter key 'a'..'z', to the layers in the same order.
+  bool dispatchLetter(char letter);
 
  private:
   std::vector<Layer*> layers_;  // not retained: a layer leaves before it goes

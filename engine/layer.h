@@ -34,6 +34,8 @@ class Layer : public Node, public TargetedTouchDelegate, public StandardTouchDel
   void setKeypadEnabled(bool enabled);
   // The back key; true when handled. The default handles nothing.
   virtual bool keyBackClicked() { return false; }
+  // A letter key of a desktop keyboard, 'a'..'z'; true when handled.
+  virtual bool keyLetterClicked(char) { return false; }
 
   // Registers this layer's handler with the director's dispatcher; override to
   // register differently (menus, scroll views).

@@ -65,6 +65,9 @@ bool pressKey(const SDL_KeyboardEvent& key, Overlay& overlay) {
     return false;
   }
   if (const int step = pageStep(k)) return turnPage(d->getRunningScene(), step);
+  // Plain letters are the screens' shortcuts (H: a hint in a local game).
+  if (k >= SDLK_a && k <= SDLK_z && !key.repeat && !(key.keysym.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)))
+    return d->handleLetterKey(static_cast<char>(k));
   return false;
 }
 

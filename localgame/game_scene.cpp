@@ -1,5 +1,6 @@
 #include "localgame/game_scene.h"
 
+#include "board/expert.h"
 #include "board/kinds.h"
 #include "board/rules.h"
 #include "engine/action.h"
@@ -61,8 +62,36 @@ bool GameScene::init() {
     }
   }
   newTurns();
+
+  // The hint beside the pause button.
+  const eng::Size win = eng::Director::getInstance()->getWinSize();
+  hintButton_ = imageItem("btnHint.png", "btnHint_hover.png");
+  hintButton_->setCallback([this](eng::Ref*) { showHint(); });
+  hintButton_->setPosition(0.2f * win.width, 0.95f * win.height);
+  layer_->layerMenu()->addChild(hintButton_);
+  setKeypadEnabled(true);
   return true;
 }
+
+bool GameScene::showHint() {
+  hint_ = {};
+  const int seat = currentSeatIndex + 1;
+  if (paused_ || !layer_->canTouch || !isSelfSeat(seat) || turns_->hasFinished(seat)) return false;
+  int rotated[kHoleCount];
+  rotateBoard(currentSeatIndex, turns_->board(), rotated);
+  MovePath path;
+  expertMove(seat, rotated, path.data(), turns_->allowsEmptyJump(), ExpertBudget{});
+  rotateMove(currentSeatIndex, path.data());
+  if (path.length() < 2) return false;
+  SoundApp::playEffect("click.m4a");
+  // A marble picked before is let go: the outlines show only the hint.
+  layer_->movePath.clear();
+  layer_->outlineHint(path[0], path.last());
+  hint_ = {path[0], path.last()};
+  return true;
+}
+
+bool GameScene::keyLetterClicked(char letter) { return letter == 'h' && showHint(); }
 
 void GameScene::onEnter() {
   eng::Layer::onEnter();
@@ -116,6 +145,7 @@ void GameScene::preCheck(eng::Node*) {
 }
 
 void GameScene::turnDone(eng::Node*) {
+  hint_ = {};
   if (eng::Sprite* plate = layer_->turnPlate(currentSeatIndex + 1)) plate->setVisible(false);
   layer_->movePath.clear();
   if (turns_->nextTurn() == 0) return;  // nobody plays
@@ -202,6 +232,7 @@ void GameScene::leaveToMenu() {
 }
 
 void GameScene::gamePausedEvent(bool paused) {
+  paused_ = paused;
   // The turn loop waits in this layer's actions; the moves in the board's.
   if (paused) {
     getActionManager()->pauseTarget(this);

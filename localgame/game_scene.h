@@ -12,6 +12,7 @@
 #include "boardview/common_delegate.h"
 #include "boardview/common_layer.h"
 #include "engine/layer.h"
+#include "engine/menu.h"
 #include "engine/scene.h"
 
 class GameScene : public eng::Layer, public CommonDelegate {
@@ -52,6 +53,17 @@ class GameScene : public eng::Layer, public CommonDelegate {
   void gamePausedEvent(bool paused) override;
   bool getPlayerName(int seat, std::string& name) override;
 
+  // ---- hint ----
+  // While a person may move: "Expert"'s move for that seat, outlined as the
+  // board outlines moves (marble and target); nothing is played. False when
+  // it is not a person's turn or no move is found.
+  bool showHint();
+  // The move last shown as a hint (not valid when none is shown).
+  LocalMove hintShown() const { return hint_; }
+  eng::MenuItemSprite* hintButton() const { return hintButton_; }
+  // H on a desktop keyboard asks for a hint.
+  bool keyLetterClicked(char letter) override;
+
   CommonLayer* layer() const { return layer_; }
   const LocalTurns& turns() const { return *turns_; }
   // Plays on from `position` (seat numbers by hole), on the board and on screen.
@@ -69,6 +81,9 @@ class GameScene : public eng::Layer, public CommonDelegate {
   void leaveToMenu();
 
   CommonLayer* layer_ = nullptr;  // a child
+  eng::MenuItemSprite* hintButton_ = nullptr;  // in the layer's menu
+  LocalMove hint_;
+  bool paused_ = false;
   std::unique_ptr<LocalTurns> turns_;
   // The turns' board in bytes, made again on every read: the turns keep the game's board.
   proto::CheckersBoard shown_{};

@@ -578,6 +578,45 @@ def play(s, args):
                     s.wait_for(f"the human's move {origin}-{target}", moved, timeout=0)
         s.keep(f"game-moved-{origin}-{target}")
 
+    # The hint: its button beside pause, and the H key on the person's turn outline
+    # Expert's move (a marble of seat 1 and an empty hole), and nothing moves.
+    s.wait_for("the hint button", picture_at("btnHint.png", 0.2 * W, 0.95 * H, resources))
+    holes = range(len(LATTICE))
+
+    def rings(p):
+        # Four spots on the outline's circle (radius 33 of 80 at the board's scale).
+        out = []
+        for h in holes:
+            x, y = hole_design_point(h)
+            out.append([c for dx, dy in ((18, 0), (-18, 0), (0, 18), (0, -18)) for c in p.patch(x + dx, y + dy, 2)])
+        return out
+
+    deadline = time.monotonic() + 3 * WAIT
+    while True:
+        base = s.capture()
+        base_rings, base_marbles = rings(base), [marble(base, h) for h in holes]
+
+        def hinted(p):
+            if [marble(p, h) for h in holes] != base_marbles:
+                return None
+            changed = [h for h, r in zip(holes, rings(p)) if distance(r, base_rings[h]) > 8]
+            ok = len(changed) == 2 and sorted(base_marbles[h] for h in changed) == [False, True]
+            return changed if ok else None
+
+        s.xdo("key", "--window", s.window, "h")
+        try:
+            shown = s.wait_for("the hint outlined", Check(lambda p: hinted(p) is not None,
+                                                          lambda p: f"outlined {hinted(p)}"), timeout=3, quiet=True)
+            break
+        except Failure:
+            if time.monotonic() >= deadline:
+                raise
+    s.keep("game-hint")
+    outlined = hinted(shown)
+    time.sleep(2)
+    if hinted(s.capture()) != outlined:
+        raise Failure("the hint moved a marble or went away by itself")
+
     # Pause, then back to the set-up menu.
     game_before_pause = s.capture()
     s.click(0.08 * W, 0.95 * H)

@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "board/kinds.h"
+#include "engine/director.h"
 #include "board/move_path.h"
 #include "boardview/picture.h"
 #include "localgame_fixture.h"
@@ -187,6 +188,70 @@ TEST_F(HumanGameTest, AComputerWithoutAMovePassesTheTurn) {
   EXPECT_EQ(count("marble.m4a"), 1);  // the human's hop; seat 4 did not move
   for (int h : kOrigins[4]) EXPECT_EQ(layer()->board()[h], 4);
   EXPECT_EQ(layer()->board()[61], 1);
+}
+
+// ---- the hint ----
+
+class HintTest : public HumanGameTest {
+ protected:
+  void tapHint() { h().tap(eng::Point(0.2f * h().winSize().width, 0.95f * h().winSize().height)); }
+  // Where the outlines stand, as holes.
+  std::vector<int> outlinedHoles() const {
+    std::vector<int> out;
+    eng::Array* hints = layer()->getHints();
+    for (size_t i = 0; i < hints->count(); ++i) {
+      auto* outline = dynamic_cast<eng::Node*>(hints->objectAtIndex(i));
+      const eng::Point at = outline->getPosition();
+      for (int hole = 0; hole < kHoleCount; ++hole) {
+        const eng::Point c = layer()->boardPicture()->convertToNodeSpace(layer()->holeToWorld(hole));
+        if (std::fabs(c.x - at.x) < 0.5f && std::fabs(c.y - at.y) < 0.5f) out.push_back(hole);
+      }
+    }
+    return out;
+  }
+};
+
+TEST_F(HintTest, TheButtonAndTheKeyOutlineExpertsMoveAndNothingMoves) {
+  Settings::setShowTips(false);
+  seats({0, -1, -1, 5, -1, -1});
+  startGame();
+  ASSERT_TRUE(stepUntil([&] { return humanToMove(); }, 5));
+  const std::vector<uint8_t> before(layer()->board().cells, layer()->board().cells + kHoleCount);
+  tapHole(6);  // a marble picked first is let go by the hint
+  tapHint();
+  const LocalMove expert = suggestedMove(kKindExpert);
+  ASSERT_TRUE(expert.valid());
+  EXPECT_EQ(game_->hintShown().from, expert.from);
+  EXPECT_EQ(game_->hintShown().to, expert.to);
+  EXPECT_EQ(outlinedHoles(), (std::vector<int>{expert.from, expert.to}));
+  EXPECT_EQ(layer()->movePath[0], -1);
+
+  // The hint never plays: the human's turn waits on as before.
+  h().step(5);
+  EXPECT_TRUE(humanToMove());
+  EXPECT_EQ(game_->getCurTurnSeat(), 1);
+  EXPECT_EQ(std::vector<uint8_t>(layer()->board().cells, layer()->board().cells + kHoleCount), before);
+
+  // H asks again and gets the same; then the person plays it.
+  EXPECT_TRUE(eng::Director::getInstance()->handleLetterKey('h'));
+  EXPECT_EQ(outlinedHoles(), (std::vector<int>{expert.from, expert.to}));
+  EXPECT_FALSE(eng::Director::getInstance()->handleLetterKey('j'));
+  play(expert);
+  EXPECT_EQ(layer()->getHints()->count(), 0u);
+  EXPECT_EQ(layer()->board()[expert.to], 1);
+
+  // On the computer's turn neither the button nor the key shows anything.
+  ASSERT_TRUE(stepUntil([&] { return game_->getCurTurnSeat() == 4; }, 2));
+  tapHint();
+  EXPECT_FALSE(eng::Director::getInstance()->handleLetterKey('h'));
+  EXPECT_EQ(layer()->getHints()->count(), 0u);
+  EXPECT_FALSE(game_->hintShown().valid());
+
+  // Nor over the pause panel.
+  ASSERT_TRUE(stepUntil([&] { return humanToMove(); }, 5));
+  h().tap(eng::Point(0.08f * h().winSize().width, 0.95f * h().winSize().height));
+  ASSERT_NE(layer()->getChildByTag(kTagPausePanel), nullptr);
+  EXPECT_FALSE(game_->showHint());
 }
 
 // ---- the pause panel holds the local game ----

@@ -68,7 +68,7 @@ std::vector<Need> needs() {
       {"gamescene popup", numbered("Female%d_hover.png", 1, 6)},
       {"gamescene popup", numbered("rank%d.png", 0, 6)},
       {"gamescene popup", numbered("pointer%d.png", 1, 6)},
-      {"gamescene popup", withHover({"btnPause", "btnMenu", "btnMusic", "btnSound", "btnContinue", "btnClose",
+      {"gamescene popup", withHover({"btnPause", "btnHint", "btnMenu", "btnMusic", "btnSound", "btnContinue", "btnClose",
                                      "btnTrust", "btnTrustCancel", "btnChat", "btn_addfriends"})},
       {"gamescene popup",
        {"btnForbidSign.png", "bg_pausepanel.png", "bg_FinalPanel.png", "bg_selfTitle.png",

@@ -47,7 +47,7 @@ std::vector<SheetSpec> build() {
   numbered(game.frames, "win%d.png", 1, 6);
   numbered(game.frames, "pointer%d.png", 1, 6);
   for (int i = 1; i <= 6; ++i) pair(game.frames, "Female" + std::to_string(i));
-  for (const char* b : {"btnPause", "btnTrust", "btnTrustCancel", "btnChat"}) pair(game.frames, b);
+  for (const char* b : {"btnPause", "btnHint", "btnTrust", "btnTrustCancel", "btnChat"}) pair(game.frames, b);
   localised(game.frames, "title_Me", false);
   localised(game.frames, "status_trust", false);
   specs.push_back(game);

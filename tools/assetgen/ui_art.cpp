@@ -848,6 +848,7 @@ void addSheetPictures(Catalog& cat) {
   put("hint7.png", hintPicture());
   put("bg_info.png", turnPlate());
   iconPair("btnPause", 84, kBlue, Icon::Pause);
+  iconPair("btnHint", 84, kOrange, Icon::Question);
   put("bg_finishinfo.png", finishBanner());
   iconPair("btnTrust", 84, kGreen, Icon::Robot);
   iconPair("btnTrustCancel", 84, kOrange, Icon::RobotCancel);
