@@ -630,9 +630,7 @@ bool NetServer::listen(const std::string& role, uint16_t port, bool required, st
     return true;
   }
   l.port = l.acceptor->local_endpoint().port();
-  std::printf("listening %s %s:%u\n", role.c_str(), options_.listen.c_str(), l.port);
-  std::fflush(stdout);
-  logInfo("listening", {{"role", role}, {"address", options_.listen + ":" + std::to_string(l.port)}});
+  listening_.push_back(role);
   auto& slot = listeners_[role];
   slot = std::move(l);
   accept(slot);
@@ -672,6 +670,13 @@ bool NetServer::start(std::string& error) {
       loop->io().run();
     });
   }
+  // Only now that every check has passed: whoever waits for these lines may count on the server.
+  for (const std::string& role : listening_) {
+    const uint16_t at = port(role);
+    std::printf("listening %s %s:%u\n", role.c_str(), options_.listen.c_str(), at);
+    logInfo("listening", {{"role", role}, {"address", options_.listen + ":" + std::to_string(at)}});
+  }
+  std::fflush(stdout);
   if (game) logInfo("game server started", {{"loops", std::to_string(gameLoops())}});
   return true;
 }

@@ -175,6 +175,7 @@ class NetServer {
   std::vector<std::unique_ptr<Loop>> games_;
   std::unique_ptr<RoomCounts> counts_;
   std::unique_ptr<NewAccounts> newAccounts_;  // shared by the game loops
+  std::vector<std::string> listening_;  // the roles bound, announced once start-up has passed
   std::map<std::string, Listener> listeners_;
   std::mutex addressMutex_;  // connections come and go on every loop
   std::map<std::string, int> perAddress_;

@@ -14,6 +14,8 @@ namespace srv {
 namespace {
 
 constexpr int kSchemaVersion = 2;
+// Marks the file as this server's (PRAGMA application_id), so another program's is told apart.
+constexpr int64_t kApplicationId = 0x53544E48;  // "STNH"
 
 // A prepared statement, finalized when it goes.
 class Stmt {
@@ -81,6 +83,8 @@ class SqliteStore final : public AccountStore {
       return false;
     }
     sqlite3_busy_timeout(db_, 2000);
+    // A damaged or foreign file is refused here, with SQLite's reason, not at some later login.
+    if (!checkFile(path, error)) return false;
     if (int version = userVersion(); version > kSchemaVersion) {
       error = "cannot use " + path + ": its schema is version " + std::to_string(version) +
               ", newer than this server's " + std::to_string(kSchemaVersion) + "; run a newer sternhalma-server";
@@ -191,6 +195,43 @@ class SqliteStore final : public AccountStore {
  private:
   bool exec(const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
 
+  // What is wrong with the file, in words: SQLite's code says which kind of wrong.
+  std::string failure(const std::string& path) {
+    const int code = sqlite3_errcode(db_) & 0xFF;
+    const std::string why = sqlite3_errmsg(db_);
+    if (code == SQLITE_NOTADB) return path + " is not an account file of this server (" + why + ")";
+    if (code == SQLITE_CORRUPT) return path + " is damaged (" + why + ")";
+    return "cannot read " + path + ": " + why;
+  }
+
+  bool checkFile(const std::string& path, std::string& error) {
+    {
+      Stmt s(db_, "PRAGMA quick_check");
+      if (!s.ok()) {
+        error = failure(path);
+        return false;
+      }
+      int rc = s.step();
+      if (rc != SQLITE_ROW) {
+        error = failure(path);
+        return false;
+      }
+      if (std::string first = s.text(0); first != "ok") {
+        error = path + " is damaged (SQLite's check: " + first + ")";
+        return false;
+      }
+    }
+    Stmt id(db_, "PRAGMA application_id");
+    const int64_t app = id.ok() && id.step() == SQLITE_ROW ? id.col(0) : 0;
+    Stmt tables(db_, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name NOT IN ('meta', 'accounts', 'servers')");
+    const int64_t others = tables.ok() && tables.step() == SQLITE_ROW ? tables.col(0) : 0;
+    if ((app != 0 && app != kApplicationId) || (userVersion() == 0 && others > 0)) {
+      error = path + " is another program's SQLite database, not an account file of this server; give --db another file";
+      return false;
+    }
+    return true;
+  }
+
   int userVersion() {
     Stmt s(db_, "PRAGMA user_version");
     return s.ok() && s.step() == SQLITE_ROW ? static_cast<int>(s.col(0)) : -1;
@@ -232,7 +273,8 @@ class SqliteStore final : public AccountStore {
           " users INTEGER NOT NULL DEFAULT 0,"
           " heartbeat INTEGER NOT NULL)");
     }
-    ok = ok && exec(("PRAGMA user_version = " + std::to_string(kSchemaVersion)).c_str());
+    ok = ok && exec(("PRAGMA user_version = " + std::to_string(kSchemaVersion)).c_str()) &&
+         exec(("PRAGMA application_id = " + std::to_string(kApplicationId)).c_str());
     if (!ok) {
       exec("ROLLBACK");
       return false;

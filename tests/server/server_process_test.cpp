@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 
 #include "board/byte_rules.h"
 #include "protocol/descriptions.h"
@@ -11,6 +12,7 @@
 #include "protocol/hall_records.h"
 #include "server/account_store.h"
 #include "server/bot_moves.h"
+#include <sqlite3.h>
 #include "tests/server/game_client.h"
 #include "tests/server/server_process.h"
 #include "tests/server/temp_dir.h"
@@ -664,6 +666,68 @@ TEST_F(ServerProcessTest, CommandLineErrorsEndWithStatusTwo) {
     std::string cmd = std::string(STERN_SERVER) + " " + c.args + " >/dev/null 2>&1";
     int status = std::system(cmd.c_str());
     EXPECT_EQ(WEXITSTATUS(status), 2) << c.args;
+  }
+}
+
+// A store file the server cannot use stops it at start with words that say what is wrong, before
+// any "listening" line (whoever waits for those would take the server for ready).
+TEST_F(ServerProcessTest, AnUnusableStoreFileIsRefusedAtStartWithItsReason) {
+  const std::string path = dir + "/bad.db";
+  auto write = [&](const std::string& bytes, std::streamoff at = 0) {
+    std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(at);
+    f.write(bytes.data(), std::streamsize(bytes.size()));
+  };
+  auto ourStore = [&](int accounts) {
+    std::string error;
+    auto store = srv::openSqliteStore(path, error);
+    ASSERT_TRUE(store) << error;
+    srv::Account a;
+    for (int i = 0; i < accounts; ++i) ASSERT_TRUE(store->login("device-" + std::to_string(i), "N", a));
+  };
+  auto sql = [&](const char* statements) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, statements, nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    const char* words;
+  } cases[] = {
+      {"not a database", [&] { std::ofstream(path) << std::string(8192, 'x'); }, "is not an account file"},
+      {"another program's database", [&] { sql("CREATE TABLE photos (id INTEGER PRIMARY KEY, name TEXT)"); },
+       "another program's SQLite database"},
+      {"a newer schema", [&] {
+         ourStore(1);
+         sql("PRAGMA user_version = 99");
+       },
+       "newer than this server's"},
+      {"a damaged file", [&] {
+         ourStore(400);
+         write(std::string(64, '\xff'), 4096 + 8);  // inside the second page
+       },
+       "is damaged"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(path);
+    std::filesystem::remove(path + "-wal");
+    std::filesystem::remove(path + "-shm");
+    c.make();
+    std::string cmd = std::string(STERN_SERVER) + " --game-port 0 --gate-port 0 --hall-port 0 --http-port 0 --db " +
+                      path + " 2>&1";
+    FILE* p = popen(cmd.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string out;
+    char buf[512];
+    while (fgets(buf, sizeof buf, p)) out += buf;
+    const int status = pclose(p);
+    EXPECT_EQ(WEXITSTATUS(status), 1) << out;
+    EXPECT_NE(out.find(c.words), std::string::npos) << out;
+    EXPECT_NE(out.find(path), std::string::npos) << "the message names the file: " << out;
+    EXPECT_EQ(out.find("listening"), std::string::npos) << out;
   }
 }
 
