@@ -22,6 +22,10 @@ constexpr int kStepWeight = 4;       // per slide step still to go
 constexpr int kStragglerSlack = 1;   // steps behind the average a marble may lag for free
 constexpr int kStragglerWeight = 3;  // per step beyond that, for the rearmost marble
 constexpr int kSpreadDivisor = 4;    // squared steps, for every marble: the rear ones weigh more
+// Per marble standing in another seat's target: without it a seat keeps a
+// marble there to hold the leader back, and with several seats all of them
+// end up shuffling beside each other's targets for ever.
+constexpr int kSpoilWeight = 24;
 // The leading opponent counts for half the seat's own progress: at full
 // weight two Experts would both wait for the other to open the way and
 // shuffle forever, and with more seats the others hinder the leader too.
@@ -67,6 +71,7 @@ struct Side {
   int holes[kMarbleCount] = {};
   int count = 0;
   int sum = 0;  // tip steps of all marbles
+  const bool* others = nullptr;  // by hole: in the target of another seat in game
   bool done() const { return count == kMarbleCount && sum == kHomeSteps; }
 };
 
@@ -83,6 +88,9 @@ int costOf(const Side& s) {
   int cost = kStepWeight * (s.sum - kHomeSteps);
   if (lag > 0) cost += kStragglerWeight * lag / s.count;
   cost += (squares - kHomeSquares) / kSpreadDivisor;
+  if (s.others)
+    for (int i = 0; i < s.count; ++i)
+      if (s.others[s.holes[i]]) cost += kSpoilWeight;
   return cost;
 }
 
@@ -114,6 +122,13 @@ class Search {
       // as a rival; side 0 is always the seat itself.
       if (j > 0 && (side.count == 0 || side.done())) continue;
       sides_[sideCount_++] = side;
+    }
+    // A target is the three steps round its tip.
+    for (int i = 0; i < sideCount_; ++i) {
+      for (int k = 0; k < sideCount_; ++k)
+        for (int h = 0; h < kHoleCount; ++h)
+          if (k != i && sides_[k].steps[h] <= 3) others_[i][h] = true;
+      sides_[i].others = others_[i];
     }
     moves_.reserve(4096);
   }
@@ -275,6 +290,7 @@ class Search {
 
   int board_[kHoleCount];
   Side sides_[kSeats];
+  bool others_[kSeats][kHoleCount] = {};
   int sideCount_ = 0;
   bool allowEmpty_;
   ExpertBudget budget_;
