@@ -98,6 +98,9 @@ struct Lobby::User {
   uint8_t table = 0;
   uint8_t seat = 0;
   uint8_t lookTable = 0;
+  // The room has been sent this user's description since he came in: the others learn him
+  // otherwise only from a broadcast that may still wait, and would show his first line unnamed.
+  bool describedToRoom = false;
   double chatTokens = 0;
   double chatAt = 0;
   double actionTokens = 0;
@@ -681,6 +684,11 @@ void Lobby::handleChat(Session& s, User& u, const proto::ChatContent& chat, doub
   out.text = chatPlainText(chat.text);
   Bytes frame = out.frame(0);
   reply(s, kResultOk);
+  if (!u.describedToRoom) {
+    u.describedToRoom = true;
+    for (uint32_t id : room->users)
+      if (User* m = userById(id); m && m != &u) sendUserInfo(u, *m);
+  }
   for (User* m : to) sendTo(*m, frame);
 }
 
@@ -690,6 +698,7 @@ void Lobby::joinRoom(User& u, Room& r) {
   // The place in the room's count is reserved already (logins and changes), or taken here
   // (computer players, who go only where a person waits).
   u.room = r.id;
+  u.describedToRoom = false;
   r.users.push_back(u.id);
   if (!u.bot) {
     // The client asks for the users but never for the room's tables: it gets both with the

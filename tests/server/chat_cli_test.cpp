@@ -1,6 +1,7 @@
 // sternhalma-cli chat against a real server process: a line to the table reaches the table, a
 // line to the room the whole room, as the history files them; a text longer than a record
-// carries goes out cut at a character, and other players' control characters arrive plain.
+// carries goes out cut at a character, and other players' control characters arrive plain; a
+// newcomer's first line is shown under his name.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -64,11 +65,10 @@ TEST_F(ChatCliTest, LinesReachTheirGroupThroughARealServer) {
   EXPECT_EQ(bobOut.find("chat table"), std::string::npos) << bobOut;
   EXPECT_EQ(bobOut.find('\x1b'), std::string::npos);
 
-  // Alice may hear Bob before she has his name (he spoke at once): the line, with either prefix.
+  // Bob spoke at once, while the room's news of him still waited for its broadcast: Alice has
+  // his name all the same.
   aliceOut += readUntil(alice, "chat room ");
-  const bool named = aliceOut.find("chat room Bob: " + sent + "\n") != std::string::npos;
-  const bool unnamed = aliceOut.find("chat room Unknown: " + sent + "\n") != std::string::npos;
-  EXPECT_TRUE(named || unnamed) << aliceOut;
+  EXPECT_NE(aliceOut.find("chat room Bob: " + sent + "\n"), std::string::npos) << aliceOut;
   EXPECT_EQ(aliceOut.find('\x1b'), std::string::npos);
   // Alice's stay runs out; she ends well.
   aliceOut += readAll(alice);
