@@ -90,6 +90,8 @@ class AccountStore {
   virtual void poll(std::vector<uint32_t>& loggedInElsewhere) { (void)loggedInElsewhere; }
   // False while the store cannot be reached: logins are then refused as "server busy".
   virtual bool reachable() { return true; }
+  // The database's own words for the last failure, for the log; empty when it has none.
+  virtual std::string lastError() { return {}; }
 };
 
 // Opens (creating or migrating) the SQLite file; null with a message on failure.

@@ -401,7 +401,7 @@ void Lobby::handleLogin(Session& s, const proto::Login& login, double now) {
     if (busy) {
       logWarn("login refused: the account store is out of reach", {{"reason", "store"}});
     } else {
-      logError("login refused: the account store failed", {{"reason", "store"}});
+      logError("login refused: the account store failed", {{"reason", "store"}, {"error", store_.lastError()}});
     }
     metrics_->refuse(LoginRefusal::kStore);
     reply(s, busy ? kResultServerBusy : kResultFailure);

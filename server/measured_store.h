@@ -22,6 +22,7 @@ class MeasuredStore final : public AccountStore {
   void releaseLogin(uint32_t userId) override;
   void poll(std::vector<uint32_t>& loggedInElsewhere) override;
   bool reachable() override;
+  std::string lastError() override { return inner_.lastError(); }
 
  private:
   template <typename Call>

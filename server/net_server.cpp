@@ -780,7 +780,8 @@ bool NetServer::idIsFree(std::string& error) {
 
 void NetServer::heartbeat() {
   // A failed write (the file busy past its timeout) is only late: the next beat tries again.
-  if (!store_.announceServer(ownEntry())) logWarn("cannot refresh this game server's entry in the store");
+  if (!store_.announceServer(ownEntry()))
+    logWarn("cannot refresh this game server's entry in the store", {{"error", store_.lastError()}});
   heartbeat_.expires_after(std::chrono::seconds(kHeartbeatSeconds));
   heartbeat_.async_wait([this](const asio::error_code& ec) {
     if (ec || stopping_) return;
@@ -811,7 +812,7 @@ std::vector<LiveServer> NetServer::listedServers(const tcp::socket& via) {
   // when the store cannot be read.
   if (options_.role == ServerRole::kAll) out.push_back(ownEntry());
   if (!store_.liveServers(std::time(nullptr) - kServerFreshSeconds, stored))
-    logWarn("cannot read the live game servers from the store");
+    logWarn("cannot read the live game servers from the store", {{"error", store_.lastError()}});
   for (LiveServer& sv : stored)
     if (out.empty() || sv.id != out.front().id) out.push_back(std::move(sv));
   // A server listening on every address is reached the way the client reached the gate.
@@ -851,7 +852,7 @@ void NetServer::stop() {
   heartbeat_.cancel();
   storePoll_.cancel();
   if (options_.role != ServerRole::kGate && !store_.removeServer(options_.serverId))
-    logWarn("cannot remove this game server's entry from the store");
+    logWarn("cannot remove this game server's entry from the store", {{"error", store_.lastError()}});
   signals_.cancel(ec);
   // Each game loop ends its games and closes its connections on its own thread.
   for (auto& l : games_) {

@@ -192,6 +192,8 @@ class SqliteStore final : public AccountStore {
   // Reads the file's schema version: a file that went away under a lock, or another program's, fails.
   bool reachable() override { return userVersion() == kSchemaVersion; }
 
+  std::string lastError() override { return sqlite3_errmsg(db_); }
+
  private:
   bool exec(const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
 

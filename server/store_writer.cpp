@@ -48,6 +48,10 @@ bool SerializedStore::reachable() {
   std::lock_guard<std::mutex> lock(mutex_);
   return inner_.reachable();
 }
+std::string SerializedStore::lastError() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return inner_.lastError();
+}
 
 StoreWriter::StoreWriter(AccountStore& store) : store_(store), thread_([this] { run(); }) {}
 

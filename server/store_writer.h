@@ -28,6 +28,7 @@ class SerializedStore : public AccountStore {
   void releaseLogin(uint32_t userId) override;
   void poll(std::vector<uint32_t>& loggedInElsewhere) override;
   bool reachable() override;
+  std::string lastError() override;
 
  private:
   AccountStore& inner_;
