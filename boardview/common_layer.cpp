@@ -363,13 +363,17 @@ void CommonLayer::addWinner(int seat) {
   std::string name;
   delegate_->getPlayerName(seat, name);
   SoundApp::playEffect(delegate_->addWinEvent(seat) ? "woohoo.m4a" : "awman.m4a");
+  showPlaceBadge(seat);
+  addBanner(seat, name);
+}
 
+void CommonLayer::showPlaceBadge(int seat) {
+  if (!seatPlays(seat) || finishes.placeOf(seat) == 0) return;
   eng::Sprite* badge = frameSpriteOrBlank(formatString("win%d.png", finishes.placeOf(seat)));
   badge->setPosition(posRank[(seat + 2) % 6]);
   badge->setScale(1.7f);
   board_->addChild(badge, kZTop);
   ranks_->addObject(badge);
-  addBanner(seat, name);
 }
 
 void CommonLayer::addBanner(int seat, const std::string& name) {

@@ -65,6 +65,9 @@ class CommonLayer : public eng::Layer {
   // The owner's finishing record, shown: `seat` has just finished in it.
   void showFinisher(const FinishOrder& order, int seat);
   void addWinner(int seat);
+  // The finishing badge of a seat that has finished, without the banner and sound
+  // (a game resumed with seats already through).
+  void showPlaceBadge(int seat);
   // The marbles on screen become those of the owner's board.
   void showBoard();
   void finishMoveMarble(eng::Node* sender);

@@ -35,18 +35,26 @@ void makeFolders(const std::string& path) {
 
 }  // namespace
 
-std::string configFolder() {
-  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+namespace {
+
+// $VARIABLE when it is an absolute path, else ~/HOMEPATH, with "sternhalma" below it.
+std::string xdgFolder(const char* variable, const char* homePath) {
+  const char* xdg = std::getenv(variable);
   std::string base;
   if (xdg && xdg[0] == '/') {
     base = xdg;
   } else if (const char* home = std::getenv("HOME"); home && *home) {
-    base = eng::joinPath(home, ".config");
+    base = eng::joinPath(home, homePath);
   } else {
     base = "/tmp";
   }
   return eng::joinPath(base, "sternhalma");
 }
+
+}  // namespace
+
+std::string configFolder() { return xdgFolder("XDG_CONFIG_HOME", ".config"); }
+std::string stateFolder() { return xdgFolder("XDG_STATE_HOME", ".local/state"); }
 
 std::string loadOrMakeDeviceId(const std::string& file) {
   if (auto text = eng::FileUtils::readFile(file)) {

@@ -13,6 +13,9 @@ namespace host {
 
 // XDG_CONFIG_HOME (when absolute) or ~/.config, with "sternhalma" below it.
 std::string configFolder();
+// XDG_STATE_HOME (when absolute) or ~/.local/state, with "sternhalma" below it: the
+// local game in progress and the last finished games.
+std::string stateFolder();
 
 // The id stored in `file`, or a new random one written there (mode 0600). When
 // the file cannot be written the new id lives for this run only.

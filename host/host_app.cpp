@@ -34,6 +34,7 @@
 #include "host/scenes.h"
 #include "host/wheel.h"
 #include "host/window_place.h"
+#include "localgame/game_store.h"
 #include "shell/app_delegate.h"
 #include "shell/os_native.h"
 #include "shell/sound_app.h"
@@ -193,6 +194,7 @@ int App::start(const char* argv0) {
   const std::string config = configFolder();
   makeFolders(config);
   eng::Preferences::shared().open(eng::joinPath(config, "preferences.xml"));
+  LocalGameStore::setFolder(stateFolder());
   if (offscreen) {
     surface_ = SDL_CreateRGBSurfaceWithFormat(0, deviceW_, deviceH_, 32, SDL_PIXELFORMAT_ARGB8888);
     sdlRenderer_ = surface_ ? SDL_CreateSoftwareRenderer(surface_) : nullptr;

@@ -1,5 +1,7 @@
 #include "localgame/game_scene.h"
 
+#include <ctime>
+
 #include "board/expert.h"
 #include "board/kinds.h"
 #include "board/rules.h"
@@ -7,7 +9,9 @@
 #include "engine/action_manager.h"
 #include "engine/director.h"
 #include "engine/sprite_frame_cache.h"
+#include "localgame/game_store.h"
 #include "localgame/menu_scene.h"
+#include "shell/line_scene.h"
 #include "shell/os_native.h"
 #include "shell/screen_parts.h"
 #include "shell/settings.h"
@@ -24,6 +28,12 @@ GameScene::MenuFactory& storedMenuFactory() {
   return factory;
 }
 
+// The title offers the game kept from an earlier run.
+const bool kSavedGameInstalled =
+    (LineScene::setSavedGame(
+         {&LocalGameStore::hasCurrent, &GameScene::resumeScene, &LocalGameStore::discardCurrent}),
+     true);
+
 }  // namespace
 
 void GameScene::setMenuFactory(MenuFactory factory) { storedMenuFactory() = factory; }
@@ -39,7 +49,47 @@ eng::Scene* GameScene::scene() {
 
 GameScene* GameScene::create() { return eng::createWith(&GameScene::init); }
 
+eng::Scene* GameScene::resumeScene() {
+  std::optional<GameRecord> record = LocalGameStore::loadCurrent();
+  GameScene* layer = record ? createResumed(*record) : nullptr;
+  if (!layer) return scene();
+  eng::Scene* scene = eng::Scene::create();
+  if (!scene) return nullptr;
+  scene->addChild(layer);
+  return scene;
+}
+
+GameScene* GameScene::createResumed(const GameRecord& record) {
+  return eng::createWith(&GameScene::initResumed, record);
+}
+
 bool GameScene::init() {
+  std::array<int, 6> kinds;
+  for (int i = 0; i < 6; ++i) kinds[i] = Settings::getPlayer(i);
+  if (!initWith(kinds, Settings::allowEmptyJump())) return false;
+  newTurns();
+  loadplayers();
+  record_.date = recordDate(std::time(nullptr));
+  record_.longJumps = layer_->emptyJump != 0;
+  for (int i = 0; i < 6; ++i)
+    if (isValidPlayer(seatKinds[i])) record_.seats.push_back({i + 1, players[seatKinds[i]].name});
+  return true;
+}
+
+bool GameScene::initResumed(const GameRecord& record) {
+  std::string error;
+  std::unique_ptr<LocalTurns> turns = resumeLocalTurns(record, error);
+  if (!turns) return false;
+  std::array<int, 6> kinds;
+  for (int i = 0; i < 6; ++i) kinds[i] = turns->kindOf(i + 1);
+  if (!initWith(kinds, record.longJumps)) return false;
+  turns_ = std::move(turns);
+  record_ = record;
+  resumed_ = true;
+  return true;
+}
+
+bool GameScene::initWith(const std::array<int, 6>& kinds, bool emptyJump) {
   eng::SpriteFrameCache::getInstance()->addSpriteFramesWithFile("gamescene.plist");
   eng::SpriteFrameCache::getInstance()->addSpriteFramesWithFile("popup.plist");
   if (!eng::Layer::init()) return false;
@@ -52,16 +102,15 @@ bool GameScene::init() {
   if (!layer_) return false;
   layer_->setPosition(0, 0);
   addChild(layer_);
-  layer_->emptyJump = Settings::allowEmptyJump() ? 1 : 0;
+  layer_->emptyJump = emptyJump ? 1 : 0;
   layer_->seatInGame.fill(0);
   for (int i = 0; i < 6; ++i) {
-    seatKinds[i] = Settings::getPlayer(i);
+    seatKinds[i] = kinds[i];
     if (isValidPlayer(seatKinds[i])) {
       ++playerCount;
       layer_->seatInGame[i + 1] = 1;
     }
   }
-  newTurns();
 
   // The hint beside the pause button.
   const eng::Size win = eng::Director::getInstance()->getWinSize();
@@ -130,17 +179,31 @@ void GameScene::repaintPlayersInfo() {
 }
 
 void GameScene::board_init() {
-  // The turns start with every seat in game at home.
-  newTurns();
+  if (resumed_) {
+    // The marbles drop where the game stood, with the places already won.
+    layer_->roundCount = turns_->roundCount();
+    layer_->finishes = turns_->finishes();
+    for (int seat = 1; seat <= 6; ++seat) layer_->showPlaceBadge(seat);
+  } else {
+    // The turns start with every seat in game at home; a game kept from before is dropped.
+    newTurns();
+    LocalGameStore::discardCurrent();
+  }
   layer_->initBoard();
 }
 
 void GameScene::finishDropMarbleEvent() { preCheck(nullptr); }
 
 void GameScene::preCheck(eng::Node*) {
-  currentSeatIndex = -1;
-  // A fresh turn order on the board just dropped.
-  newTurns();
+  if (resumed_) {
+    // On from the seat that moved last.
+    resumed_ = false;
+    currentSeatIndex = turns_->currentSeatIndex();
+  } else {
+    currentSeatIndex = -1;
+    // A fresh turn order on the board just dropped.
+    newTurns();
+  }
   turnDone(nullptr);
 }
 
@@ -198,6 +261,8 @@ void GameScene::OneStep() {
                                         eng::CallFuncN::create(this, &GameScene::turnDone)));
     return;
   }
+  record_.moves.push_back({seat, move.from, move.to});
+  LocalGameStore::saveCurrent(record_);
   layer_->moveMarble(move.from, seat);
   if (turns_->checkFinished(seat)) layer_->showFinisher(turns_->finishes(), seat);
 }
@@ -205,6 +270,11 @@ void GameScene::OneStep() {
 void GameScene::finishMoveMarbleEvent() { turnDone(nullptr); }
 
 void GameScene::gameOver() {
+  if (!record_.finished()) {
+    record_.result = turns_->finishes().resultLines();
+    LocalGameStore::keepFinished(record_);
+    LocalGameStore::discardCurrent();
+  }
   layer_->showOverPanel(turns_->finishes().resultLines(), "msgMoves");
 }
 

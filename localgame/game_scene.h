@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "board/game_record.h"
 #include "board/turns.h"
 #include "boardview/common_delegate.h"
 #include "boardview/common_layer.h"
@@ -22,6 +23,10 @@ class GameScene : public eng::Layer, public CommonDelegate {
   static eng::Scene* scene();
   static GameScene* create();
   bool init() override;
+  // The game kept in progress, resumed where it stood; a new game when none can be.
+  static eng::Scene* resumeScene();
+  // Null when the record is not a local game that can go on.
+  static GameScene* createResumed(const GameRecord& record);
   void onEnter() override;
 
   // Where "back" and "start" lead, through the splash: the set-up menu
@@ -66,6 +71,9 @@ class GameScene : public eng::Layer, public CommonDelegate {
 
   CommonLayer* layer() const { return layer_; }
   const LocalTurns& turns() const { return *turns_; }
+  // The game so far: kept in the state folder after every move, and among the
+  // finished games once it is over.
+  const GameRecord& record() const { return record_; }
   // Plays on from `position` (seat numbers by hole), on the board and on screen.
   void setUpPosition(const std::array<int, kHoleCount>& position);
 
@@ -76,6 +84,8 @@ class GameScene : public eng::Layer, public CommonDelegate {
   GameScene() = default;
 
  private:
+  bool initWith(const std::array<int, 6>& kinds, bool emptyJump);
+  bool initResumed(const GameRecord& record);
   void newTurns();
   void after(float delay, void (GameScene::*step)());
   void leaveToMenu();
@@ -87,4 +97,6 @@ class GameScene : public eng::Layer, public CommonDelegate {
   std::unique_ptr<LocalTurns> turns_;
   // The turns' board in bytes, made again on every read: the turns keep the game's board.
   proto::CheckersBoard shown_{};
+  GameRecord record_;
+  bool resumed_ = false;  // until the first turn after the resume
 };

@@ -17,6 +17,7 @@ namespace {
 struct Hooks {
   SceneFactory menu = nullptr;
   SceneFactory login = nullptr;
+  LineScene::SavedGame saved;
   void (*purge)() = nullptr;
 };
 
@@ -53,6 +54,7 @@ eng::MenuItemToggle* switchItem(const std::string& normal, const std::string& ho
 void LineScene::setMenuScene(SceneFactory factory) { hooks().menu = factory; }
 void LineScene::setLoginScene(SceneFactory factory) { hooks().login = factory; }
 void LineScene::setHallPurge(void (*purge)()) { hooks().purge = purge; }
+void LineScene::setSavedGame(SavedGame saved) { hooks().saved = saved; }
 
 eng::Scene* LineScene::scene() { return sceneHolding(create()); }
 
@@ -123,6 +125,45 @@ void LineScene::onEnter() {
   eng::Layer::onEnter();
   if (hooks().purge) hooks().purge();
   SoundApp::playBackMusic(kMusic);
+  const SavedGame& saved = hooks().saved;
+  if (saved.pending && saved.resume && Settings::takeSavedGameOffer() && saved.pending()) {
+    // Asked once the title stands, so that the answer finds it still shown.
+    runAction(eng::Sequence::createWith(eng::DelayTime::create(kOfferDelay),
+                                        eng::CallFunc::create(this, &LineScene::offerSavedGame)));
+  }
+}
+
+namespace {
+
+class SavedGameOffer : public eng::Ref, public DialogCallBack {
+ public:
+  explicit SavedGameOffer(LineScene* title) : title_(title) {}
+  // Only while the title still holds this receiver (the dialog checks), so the title is there.
+  void dialogCallBackWithReturnValue(int result) override { title_->answerSavedGame(result); }
+
+ private:
+  LineScene* title_;
+};
+
+}  // namespace
+
+void LineScene::offerSavedGame() {
+  auto* offer = new SavedGameOffer(this);
+  offer_.reset(offer);
+  offer->release();  // held by the title alone
+  OSNative::showOptionDialog(offer, offer, Settings::getUTF8LocaleString("msgContinueTitle"),
+                             Settings::getUTF8LocaleString("msgContinueGame"),
+                             Settings::getUTF8LocaleString("msgYes"), Settings::getUTF8LocaleString("msgNo"));
+}
+
+void LineScene::answerSavedGame(int result) {
+  const SavedGame& saved = hooks().saved;
+  if (result != 0) {
+    if (saved.discard) saved.discard();
+    return;
+  }
+  if (!saved.resume) return;
+  if (eng::Scene* next = SplashScene::scene(saved.resume)) eng::Director::getInstance()->replaceScene(next);
 }
 
 void LineScene::clickGameHall(eng::Ref*) {

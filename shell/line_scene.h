@@ -7,6 +7,7 @@
 // settable hooks that those areas install.
 #include "engine/layer.h"
 #include "engine/menu.h"
+#include "engine/ref.h"
 #include "engine/scene.h"
 #include "shell/splash_scene.h"
 
@@ -34,6 +35,7 @@ class LineScene : public eng::Layer {
   static constexpr const char* kMusic = "back.mp3";
   static constexpr float kDropTurnTime = 0.35f;
   static constexpr float kDropScaleTime = 0.4f;
+  static constexpr float kOfferDelay = 0.2f;  // from entering to "Continue the last game?"
 
   static eng::Scene* scene();
   static LineScene* create();
@@ -44,12 +46,23 @@ class LineScene : public eng::Layer {
   static void setLoginScene(SceneFactory factory);
   // Ends whatever online connection is open (the hall controller's purge).
   static void setHallPurge(void (*purge)());
+  // A local game kept from an earlier run (installed by the local game): whether
+  // there is one, the scene that resumes it, and how to drop it.
+  struct SavedGame {
+    bool (*pending)() = nullptr;
+    SceneFactory resume = nullptr;
+    void (*discard)() = nullptr;
+  };
+  static void setSavedGame(SavedGame saved);
 
   LineScene() = default;
   bool init() override;
   void onEnter() override;
   // The back key closes the drop-down panel when it is open.
   bool keyBackClicked() override;
+  // Asks "Continue the last game?"; the answer 0 resumes it, anything else drops it.
+  void offerSavedGame();
+  void answerSavedGame(int result);
 
   eng::Menu* titleMenu() const { return titleMenu_; }
 
@@ -71,4 +84,6 @@ class LineScene : public eng::Layer {
 
  private:
   eng::Menu* titleMenu_ = nullptr;  // a child
+  // Receives the answer to the offer while the title is there (held by it alone).
+  eng::RefPtr<eng::Ref> offer_;
 };

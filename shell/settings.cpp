@@ -16,6 +16,7 @@ const char* const kSuffixes[2] = {"_EN", "_CN"};
 struct RunState {
   int languageIndex = 0;
   int rateCounter = 2;
+  bool savedGameOffered = false;
   std::map<std::string, std::string> texts;
 };
 
@@ -128,6 +129,12 @@ void Settings::showRate() {
 int Settings::rateCounter() { return run().rateCounter; }
 
 void Settings::resetRunState() { run() = RunState(); }
+
+bool Settings::takeSavedGameOffer() {
+  if (run().savedGameOffered) return false;
+  run().savedGameOffered = true;
+  return true;
+}
 
 void Settings::dialogCallBackWithReturnValue(int result) {
   if (result == 0) {

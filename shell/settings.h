@@ -60,6 +60,8 @@ class Settings : public eng::Ref, public DialogCallBack {
   // What a fresh start of the app has in memory: language 0, the rate counter
   // at 2, no texts loaded. For tests that need a new run in the same process.
   static void resetRunState();
+  // True the first time in a run only: the title offers a kept game once, at the start.
+  static bool takeSavedGameOffer();
 
   void dialogCallBackWithReturnValue(int result) override;
 

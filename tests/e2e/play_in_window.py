@@ -164,6 +164,7 @@ class Session:
         self.env = dict(os.environ)
         self.env.update(
             XDG_CONFIG_HOME=os.path.join(work, "config"),
+            XDG_STATE_HOME=os.path.join(work, "state"),
             SDL_AUDIODRIVER="dummy",
             # The X server started here and no other: without a usable X display SDL would
             # go on to other video drivers and run without a window.
@@ -353,6 +354,8 @@ class Session:
         if os.path.isdir(config):
             shutil.copytree(config, snapshot, dirs_exist_ok=True, copy_function=copy_present)
         env["XDG_CONFIG_HOME"] = snapshot
+        # Without the game kept in progress: the title would offer it.
+        env["XDG_STATE_HOME"] = tempfile.mkdtemp(dir=self.work, prefix="ref-state-")
         try:
             r = subprocess.run(
                 [self.args.binary, "--screenshot", path, "--after", str(after), "--scene", scene, "--device",
@@ -470,6 +473,17 @@ def patch_near(what, point, r, want, limit, closer=True):
 
     return Check(lambda p: d(p) < limit if closer else d(p) > limit,
                  lambda p: f"{what}: patch distance {d(p):.1f} (need {'<' if closer else '>'} {limit})")
+
+
+def dialog_button(index, title_lines=1, text_lines=1):
+    """Centre of a two-button dialog's button (0 the first) as the overlay lays it out."""
+    panel_w = round(min(W * 0.84, 600))
+    margin, button_h, gap = 32, 72, 16
+    panel_h = round(margin + 38 * title_lines + 16 + 31 * text_lines + margin + button_h + margin)
+    bw = (panel_w - 2 * margin - gap) // 2
+    x = round((W - panel_w) / 2) + margin + index * (bw + gap) + bw / 2
+    y = round((H - panel_h) / 2) + margin + button_h / 2
+    return x, y
 
 
 def swipe_pages(s, pages):
@@ -659,7 +673,14 @@ def play(s, args):
         raise Failure(f"the program ended with status {status} after the exit button")
     s.window = None
     s.start_app()
+    # The game left at the pause is kept: the title offers it ("Continue the last game?");
+    # its second button drops it.
+    s.wait_for("the offer to continue the last game", shows_other_than("title", refs))
+    s.keep("next-run-continue-offer")
+    s.click(*dialog_button(1))
     s.wait_for("the title on the next run", shows_scene("title", refs))
+    if os.path.exists(os.path.join(s.work, "state", "sternhalma", "current-game.txt")):
+        raise Failure("the game kept in progress is still there after the offer was declined")
     s.keep("next-run-title")
     s.click(*drop)
     s.wait_for("music still off on the next run", patch_near("the music button", music, 30, crossed, 4))

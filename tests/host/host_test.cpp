@@ -335,6 +335,14 @@ TEST(DesktopServices, ConfigurationFolderFollowsXdg) {
   EXPECT_EQ(host::configFolder(), "/home/u/.config/sternhalma");
   ::unsetenv("XDG_CONFIG_HOME");
   EXPECT_EQ(host::configFolder(), "/home/u/.config/sternhalma");
+  // The state folder (the games kept) follows XDG_STATE_HOME the same way.
+  const char* oldState = std::getenv("XDG_STATE_HOME");
+  std::string savedState = oldState ? oldState : "";
+  ::setenv("XDG_STATE_HOME", "/x/state", 1);
+  EXPECT_EQ(host::stateFolder(), "/x/state/sternhalma");
+  ::unsetenv("XDG_STATE_HOME");
+  EXPECT_EQ(host::stateFolder(), "/home/u/.local/state/sternhalma");
+  if (oldState) ::setenv("XDG_STATE_HOME", savedState.c_str(), 1);
   if (oldXdg) ::setenv("XDG_CONFIG_HOME", savedXdg.c_str(), 1);
   if (oldHome) ::setenv("HOME", savedHome.c_str(), 1);
 }
