@@ -123,13 +123,13 @@ class Search {
       if (j > 0 && (side.count == 0 || side.done())) continue;
       sides_[sideCount_++] = side;
     }
-    // A target is the three steps round its tip.
-    for (int i = 0; i < sideCount_; ++i) {
-      for (int k = 0; k < sideCount_; ++k)
-        for (int h = 0; h < kHoleCount; ++h)
-          if (k != i && sides_[k].steps[h] <= 3) others_[i][h] = true;
-      sides_[i].others = others_[i];
-    }
+    // A target is the three steps round its tip. Only the seat's own
+    // marbles count: charged to a rival, it would pay to keep that rival's
+    // marbles penned in its home, which is this seat's target.
+    for (int k = 1; k < sideCount_; ++k)
+      for (int h = 0; h < kHoleCount; ++h)
+        if (sides_[k].steps[h] <= 3) others_[h] = true;
+    sides_[0].others = others_;
     moves_.reserve(4096);
   }
 
@@ -290,7 +290,7 @@ class Search {
 
   int board_[kHoleCount];
   Side sides_[kSeats];
-  bool others_[kSeats][kHoleCount] = {};
+  bool others_[kHoleCount] = {};
   int sideCount_ = 0;
   bool allowEmpty_;
   ExpertBudget budget_;
