@@ -7,6 +7,7 @@ namespace eng {
 
 namespace {
 std::atomic<std::uint32_t> g_nextId{1};
+std::atomic<std::size_t> g_live{0};
 
 // Per thread: the base pool and the stack of open scoped pools.
 struct ThreadPools {
@@ -15,9 +16,13 @@ struct ThreadPools {
 thread_local ThreadPools t_pools;
 }  // namespace
 
-Ref::Ref() : id_(g_nextId.fetch_add(1, std::memory_order_relaxed)) {}
+Ref::Ref() : id_(g_nextId.fetch_add(1, std::memory_order_relaxed)) {
+  g_live.fetch_add(1, std::memory_order_relaxed);
+}
 
-Ref::~Ref() = default;
+Ref::~Ref() { g_live.fetch_sub(1, std::memory_order_relaxed); }
+
+std::size_t Ref::liveObjects() { return g_live.load(std::memory_order_relaxed); }
 
 void Ref::retain() { ++refCount_; }
 

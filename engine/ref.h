@@ -5,6 +5,7 @@
 // that reference to the current thread's autorelease pool, which the director drains
 // after every frame. Whatever keeps an object (a parent node, a retaining setter, a
 // container) retains it and releases it when done.
+#include <cstddef>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -24,6 +25,9 @@ class Ref {
   unsigned int retainCount() const { return refCount_; }
   // A number unique to this object for the run, handy as a key.
   std::uint32_t getID() const { return id_; }
+  // Objects made and not yet destroyed, on every thread: what a finished screen
+  // left behind shows here.
+  static std::size_t liveObjects();
 
  protected:
   Ref();

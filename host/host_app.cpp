@@ -201,9 +201,9 @@ int App::start(const char* argv0) {
   } else {
     // Resizable: the phone screen is scaled into it with its shape kept.
     const WindowPlace place = openingPlace(options_.device);
-    window_ = SDL_CreateWindow("Sternhalma", place.x, place.y, place.width, place.height,
-                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
-                                   (place.maximized ? SDL_WINDOW_MAXIMIZED : 0));
+    window_ = SDL_CreateWindow(
+        "Sternhalma", place.x, place.y, place.width, place.height,
+        SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | (place.maximized ? SDL_WINDOW_MAXIMIZED : 0));
     if (!window_) {
       std::fprintf(stderr, "sternhalma: cannot open a window: %s\n", SDL_GetError());
       return 1;
@@ -509,7 +509,7 @@ int App::loop() {
     if (due <= now) due = now + kFrame;
     first = false;
     // A long stall (a dragged window) counts as one slow frame, not a jump in time.
-    d->mainLoop(static_cast<float>(std::min(since, 0.25)));
+    d->mainLoop(static_cast<float>(std::min(since, 0.25) * options_.speed));
     // Only a frame that drew is presented: a still screen presents nothing.
     if (d->frameDrawn() && !d->hasEnded()) {
       drawOverlay();

@@ -43,10 +43,12 @@ std::string usage() {
          "  --list-url URL               where the server list is fetched for this run (http://...)\n"
          "  --nick NAME                  the name other players see in the game hall (kept)\n"
          "  --scene NAME                 start on one screen: " + scenes + "\n"
+         "                               (games: game after game with the stored seats)\n"
          "  --renderer software|accelerated  SDL's software or GPU renderer (default: software where\n"
          "                               OpenGL is only a software rasteriser, else accelerated)\n"
          "  --screenshot FILE.png        draw without a window and save one picture, then exit\n"
          "  --after SECONDS              with --screenshot: the time played before it (default 1)\n"
+         "  --speed FACTOR               time runs this many times as fast (1 to 20; for long test runs)\n"
          "  -h, --help                   this list\n";
 }
 
@@ -124,6 +126,15 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
       if (v.empty() || *end != '\0' || errno != 0 || !std::isfinite(s) || s < 0 || s > 3600)
         return fail("bad --after '" + shown(v) + "' (seconds, 0 to 3600)");
       o.after = s;
+    } else if (a == "--speed") {
+      if (!value(&v)) return fail("--speed needs a factor");
+      errno = 0;
+      char* end = nullptr;
+      double f = std::strtod(v.c_str(), &end);
+      if (v.empty() || *end != '\0' || errno != 0 || !std::isfinite(f) || f < 1 || f > kMaxSpeed)
+        return fail("bad --speed '" + shown(v) + "' (1 to " + std::to_string(static_cast<int>(kMaxSpeed)) +
+                    ")");
+      o.speed = f;
     } else {
       return fail("unknown argument '" + shown(a) + "'");
     }

@@ -21,9 +21,12 @@ struct Options {
   std::string listUrl;        // empty: the build's server-list URL
   std::string nick;           // empty: the stored one
   RendererOption renderer = RendererOption::kAuto;
+  double speed = 1;  // game time per wall-clock time
   bool offline = false;
   bool help = false;
 };
+
+inline constexpr double kMaxSpeed = 20;
 
 // The portrait frame of a device kind in pixels: 640 x 960, 640 x 1136, 768 x 1024.
 void deviceFrame(Device device, int* width, int* height);

@@ -19,12 +19,21 @@ struct Entry {
 
 eng::Scene* splash() { return SplashScene::scene(nullptr); }
 
+// The stored seats' game again and again: the game-over panel's start button
+// plays them anew instead of going to the set-up menu (which refuses seats
+// without a human), for long runs of computer games.
+eng::Scene* gamesOneAfterAnother() {
+  GameScene::setMenuFactory(&GameScene::scene);
+  return GameScene::scene();
+}
+
 const Entry kScenes[] = {
     {"splash", &splash},
     {"title", &LineScene::scene},
     {"help", &HelpLayer::scene},
     {"menu", &MenuScene::scene},
     {"game", &GameScene::scene},
+    {"games", &gamesOneAfterAnother},
     // The room of a logged-in player, from a recorded server conversation.
     {"room", &replayedRoomScene},
     // A table in play, from a recorded server conversation.

@@ -65,7 +65,7 @@ TEST(Options, ParsesWhatTheHostTakes) {
   std::string error;
   auto o = host::parseOptions(
       {"--device", "tablet", "--lang", "cn", "--offline", "--scene", "game", "--screenshot", "x.png",
-       "--after", "2.5", "--resources", "/r", "--renderer", "accelerated"},
+       "--after", "2.5", "--resources", "/r", "--renderer", "accelerated", "--speed", "4"},
       &error);
   ASSERT_TRUE(o) << error;
   EXPECT_EQ(o->device, host::Device::kTablet);
@@ -76,6 +76,7 @@ TEST(Options, ParsesWhatTheHostTakes) {
   EXPECT_DOUBLE_EQ(o->after, 2.5);
   EXPECT_EQ(o->resources, "/r");
   EXPECT_EQ(o->renderer, host::RendererOption::kAccelerated);
+  EXPECT_DOUBLE_EQ(o->speed, 4);
   auto d = host::parseOptions({}, &error);
   ASSERT_TRUE(d);
   EXPECT_EQ(d->device, host::Device::kPhone);
@@ -98,6 +99,7 @@ TEST(Options, HelpListsEveryOptionOnALineOfItsOwn) {
       {"--after", "1"},
       {"--renderer", "software"},
       {"--nick", "Mei"},
+      {"--speed", "10"},
       {"--help"},
   };
   for (const auto& o : options) {
@@ -119,6 +121,7 @@ TEST(Options, RefusesBadInputWithOneLine) {
       {"--bogus"},           {"--scene", ""},   {"--device", "a\nb"}, {"--bogus\n\x1b[2J"},
       {"--renderer", "gpu"}, {"--renderer"},     {"--nick"},           {"--nick", "   "},
       {"--nick", std::string(34, 'x')},  {"--nick", "\xff\xfe"}, {"--nick", "a\x1b[2Jb"},
+      {"--speed", "0.5"},    {"--speed", "21"}, {"--speed", "x"},
   };
   for (const auto& args : bad) {
     std::string error;

@@ -1,4 +1,7 @@
 // Whole local games on the real scene, driven by the stepped clock.
+#include "engine/director.h"
+#include "engine/ref.h"
+#include "engine/sprite_frame_cache.h"
 #include "localgame_fixture.h"
 
 namespace {
@@ -53,6 +56,27 @@ TEST_P(ComputerGames, PlayToTheGameOverPanelInTheSelfPlayOrder) {
   }
   EXPECT_EQ(layer()->gameStarted, 2);
   EXPECT_EQ(layer()->finishes.count(), game_->playerCount);
+}
+
+// A whole game and back to the set-up menu: every object the game made is gone
+// (the caches emptied as the splash between screens empties them).
+TEST_F(LocalGameTest, AFinishedGameLeavesNoObjectBehind) {
+  seats({5, -1, -1, 4, -1, -1});
+  auto menuShown = [&] {
+    h().runScene(MenuScene::scene());
+    h().stepFrames(3);
+    eng::SpriteFrameCache::getInstance()->removeSpriteFrames();
+    eng::Director::getInstance()->purgeCachedData();
+    h().stepFrames(1);
+    return eng::Ref::liveObjects();
+  };
+  menuShown();  // first uses of the menu's own shared parts
+  const std::size_t before = menuShown();
+  startGame();
+  ASSERT_TRUE(stepUntil([&] { return overPanelShown(); }, 3600));
+  h().step(1);
+  game_ = nullptr;
+  EXPECT_EQ(menuShown(), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Seats, ComputerGames,
