@@ -13,7 +13,9 @@ struct ExpertBudget {
   // With more than two seats the others' moves between two own ones spoil
   // deeper plans; searching further played no better.
   int maxDepthManySeats = 3;
-  double maxMillis = 400;  // safety net; reached only far beyond the node budget's time
+  // Safety net only, far beyond the node budget's time (a few ms here, some 300 ms in an
+  // unoptimised sanitizer build): reaching it would make the move depend on the machine.
+  double maxMillis = 2000;
   uint32_t seed = 0;       // breaks ties between equally valued moves
 };
 
