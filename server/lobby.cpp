@@ -811,7 +811,7 @@ void Lobby::addBots(Table& t) {
       if (config_.serverId != 1) key.append("@").append(std::to_string(config_.serverId));
       Account account;
       if (!store_.botAccount(key, name, account)) {
-        logError("no account for a computer player");
+        logError("no account for a computer player", {{"error", store_.lastError()}});
         break;
       }
       auto u = std::make_unique<User>();

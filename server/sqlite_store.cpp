@@ -147,12 +147,12 @@ class SqliteStore final : public AccountStore {
         break;
       }
     }
-    if (!ok) {
-      exec("ROLLBACK");
-      logError(std::string("storing a game's results failed: ") + sqlite3_errmsg(db_));
-      return false;
-    }
-    return exec("COMMIT");
+    if (ok && exec("COMMIT")) return true;
+    // Read before the rollback, which leaves SQLite's message at "not an error".
+    const std::string why = sqlite3_errmsg(db_);
+    exec("ROLLBACK");
+    logError("storing a game's results failed", {{"error", why}});
+    return false;
   }
 
   bool announceServer(const LiveServer& sv) override {

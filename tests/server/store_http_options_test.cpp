@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <stdlib.h>
 
 #include <filesystem>
@@ -54,6 +55,34 @@ TEST_F(StoreTest, AccountsAreCreatedOnceKeptAcrossReopeningAndNeverHoldTheLoginN
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(bytes.find("device-id-"), std::string::npos) << e.path();
   }
+}
+
+TEST_F(StoreTest, AResultTheFileRefusesIsLoggedWithSqlitesReasonAndLeavesNoHalfOfIt) {
+  const std::string path = dir + "/accounts.db";
+  std::string error;
+  auto store = srv::openSqliteStore(path, error);
+  ASSERT_TRUE(store) << error;
+  srv::Account a, b;
+  ASSERT_TRUE(store->login("device-id-AAAA", "Alice", a));
+  ASSERT_TRUE(store->login("device-id-BBBB", "Bob", b));
+  {
+    // The second row of the game fails, after the first one was written.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    const std::string trigger = "CREATE TRIGGER refuse BEFORE UPDATE ON accounts WHEN old.id = " +
+                                std::to_string(b.userId) + " BEGIN SELECT RAISE(ABORT, 'disk says no'); END";
+    ASSERT_EQ(sqlite3_exec(db, trigger.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+  }
+  testing::internal::CaptureStderr();
+  const bool stored = store->recordGame({{a.userId, 10, false}, {b.userId, -10, false}});
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(stored);
+  EXPECT_NE(log.find("disk says no"), std::string::npos) << log;
+  srv::Account again;
+  ASSERT_TRUE(store->load(a.userId, again));
+  EXPECT_EQ(again.score, a.score);
+  EXPECT_EQ(again.games, a.games);
 }
 
 TEST_F(StoreTest, GameServersAreListedWhileTheirHeartbeatIsFresh) {
