@@ -421,7 +421,8 @@ void Lobby::handleLogin(Session& s, const proto::Login& login, double now) {
   const uint64_t ticket = nextTicket_++;
   takenOver(account.userId, ticket, now);
   if (place_.links) place_.links->takeOver(account.userId, ticket);
-  if (!store_.claimLogin(account.userId)) logWarn("user " + str(account.userId) + "'s login not noted in the store");
+  if (!store_.claimLogin(account.userId))
+    logWarn("user " + str(account.userId) + "'s login not noted in the store", {{"error", store_.lastError()}});
   // The first room with space, whichever loop owns it: people meet in the first rooms.
   int room = 0;
   for (int r = 1; r <= config_.rooms && room == 0; ++r)
