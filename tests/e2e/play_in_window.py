@@ -218,6 +218,19 @@ class Session:
         """Full screen is the window manager's to give: openbox, which knows the desktop's hints."""
         self.wm = subprocess.Popen(["openbox"], env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                                    preexec_fn=end_with_parent)
+        # A window mapped while openbox is still taking the display over can stay unmapped: the
+        # program starts once openbox has announced itself on the root window.
+        deadline = time.monotonic() + WAIT
+        while True:
+            r = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env, capture_output=True,
+                               text=True)
+            if r.returncode == 0 and "window id" in r.stdout:
+                return
+            if self.wm.poll() is not None:
+                raise Failure(f"openbox ended at start with status {self.wm.returncode}")
+            if time.monotonic() >= deadline:
+                raise Failure(f"openbox did not take the display within {WAIT}s")
+            time.sleep(0.1)
 
     def start_app(self, size=None):
         log = open(os.path.join(self.args.out, "sternhalma.log"), "a")
@@ -800,7 +813,7 @@ def main():
     ap.add_argument("--full-screen", action="store_true",
                     help="instead of the play, F11 under a window manager (openbox)")
     args = ap.parse_args()
-    for tool in ("Xvfb", "xdotool", "import", "convert") + (("openbox",) if args.full_screen else ()):
+    for tool in ("Xvfb", "xdotool", "import", "convert") + (("openbox", "xprop") if args.full_screen else ()):
         if not shutil.which(tool):
             print(f"skipped: {tool} is not installed", file=sys.stderr)
             return SKIP
