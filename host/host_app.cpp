@@ -23,6 +23,7 @@
 #include "engine/scene.h"
 #include "engine/sdl/fonts.h"
 #include "engine/sdl/mixer_audio.h"
+#include "engine/sdl/picture_ahead.h"
 #include "engine/sdl/sdl_renderer.h"
 #include "engine/sprite_frame_cache.h"
 #include "engine/texture.h"
@@ -37,6 +38,7 @@
 #include "localgame/game_store.h"
 #include "shell/app_delegate.h"
 #include "shell/os_native.h"
+#include "shell/splash_scene.h"
 #include "shell/sound_app.h"
 
 namespace host {
@@ -96,6 +98,7 @@ class App {
   SDL_Window* window_ = nullptr;
   SDL_Renderer* sdlRenderer_ = nullptr;
   SDL_Surface* surface_ = nullptr;  // offscreen target
+  std::unique_ptr<eng::sdl::PictureAhead> splash_;  // the first frame's picture, decoded meanwhile
   std::unique_ptr<eng::sdl::FontLibrary> fonts_;
   std::unique_ptr<eng::sdl::SdlTextMeasurer> measurer_;
   std::unique_ptr<eng::sdl::SdlRenderer> renderer_;
@@ -127,6 +130,7 @@ App::~App() {
   eng::AudioEngine::shared().setBackend(nullptr);
   eng::Label::setTextMeasurer(nullptr);
   renderer_.reset();
+  splash_.reset();
   measurer_.reset();
   fonts_.reset();
   if (sdlRenderer_) SDL_DestroyRenderer(sdlRenderer_);
@@ -173,12 +177,25 @@ int App::start(const char* argv0) {
   // Forked first, while this process is small and has no threads; it reads the
   // GL string once the first frame is up.
   if (!offscreen && needsGlProbe(options_.renderer, std::getenv("SDL_RENDER_DRIVER"))) probe_.start();
+  const std::string config = configFolder();
+  services_ = std::make_unique<DesktopServices>(static_cast<float>(deviceW_), static_cast<float>(deviceH_),
+                                                !options_.offline, config);
+  OSNative::setHost(services_.get());
+  eng::FileUtils::shared().setResourceRoot(root);
+  IMG_Init(IMG_INIT_PNG);
+  // The splash picture is read and decoded while SDL connects to the display and
+  // opens the window (a scene chosen by hand replaces the splash before it shows).
+  if (options_.scene.empty()) {
+    eng::FileUtils probe;
+    probe.setResourceRoot(root);
+    probe.setSearchPaths(AppDelegate::resourceFolders());
+    splash_ = std::make_unique<eng::sdl::PictureAhead>(probe.fullPathForFilename(SplashScene::backgroundPicture()));
+  }
   // A screenshot needs no display: it draws into a surface with the software renderer.
   if (SDL_Init(offscreen ? 0 : SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     std::fprintf(stderr, "sternhalma: cannot start SDL: %s\n", SDL_GetError());
     return 1;
   }
-  IMG_Init(IMG_INIT_PNG);
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
   // The software renderer presents its window surface straight to the window,
   // not through a GL texture: no GL driver loaded, one copy of the frame less.
@@ -191,7 +208,6 @@ int App::start(const char* argv0) {
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
   SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
   // The preferences first: they hold the window's place of the last run.
-  const std::string config = configFolder();
   makeFolders(config);
   eng::Preferences::shared().open(eng::joinPath(config, "preferences.xml"));
   LocalGameStore::setFolder(stateFolder());
@@ -226,12 +242,8 @@ int App::start(const char* argv0) {
   measurer_ = std::make_unique<eng::sdl::SdlTextMeasurer>(*fonts_);
   eng::Label::setTextMeasurer(measurer_.get());
   renderer_ = std::make_unique<eng::sdl::SdlRenderer>(sdlRenderer_, *fonts_);
+  renderer_->setPictureAhead(splash_.get());
 
-  eng::FileUtils::shared().setResourceRoot(root);
-
-  services_ = std::make_unique<DesktopServices>(static_cast<float>(deviceW_), static_cast<float>(deviceH_),
-                                                !options_.offline, config);
-  OSNative::setHost(services_.get());
   overlay_ = std::make_unique<Overlay>(
       [](uint64_t handle, int result) { nativeShowOptionDialogResult(handle, result); });
   Overlay* overlay = overlay_.get();
@@ -345,6 +357,9 @@ void App::switchRenderer(RendererKind kind) {
 }
 
 void App::afterFirstFrame() {
+  // Taken by the first frame, or not wanted.
+  renderer_->setPictureAhead(nullptr);
+  splash_.reset();
   eng::AudioEngine::shared().setBackend(std::make_unique<eng::sdl::MixerAudio>());
   // The start-up sequence loaded them into the silent backend.
   SoundApp::loadAllSounds();

@@ -46,6 +46,11 @@ std::string AppDelegate::deviceLanguage() {
 
 int AppDelegate::deviceLanguageIndex() { return deviceLanguage().rfind("zh", 0) == 0 ? 1 : 0; }
 
+const std::vector<std::string>& AppDelegate::resourceFolders() {
+  static const std::vector<std::string> folders{"both", "all", "sounds"};
+  return folders;
+}
+
 bool AppDelegate::applicationDidFinishLaunching() {
   eng::Director* director = eng::Director::getInstance();
   // 1. The host's view: its frame is what the design area is fitted into.
@@ -67,7 +72,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
     director->setDesignResolutionSize(640, 960, eng::ResolutionPolicy::kShowAll);
   }
   // 6.
-  eng::FileUtils::shared().setSearchPaths({"both", "all", "sounds"});
+  eng::FileUtils::shared().setSearchPaths(resourceFolders());
   // 7.
   loadConstants(OSNative::isIPad(), OSNative::isIPhone5(), OSNative::isMac());
   // 8.

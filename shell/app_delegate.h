@@ -3,6 +3,7 @@
 // to the background and brings it back.
 #include <functional>
 #include <string>
+#include <vector>
 
 class AppDelegate {
  public:
@@ -17,6 +18,9 @@ class AppDelegate {
   // The background fetch of the server list (LineSettings::checkNewServers of
   // the hall); nothing until the program installs it.
   static void setServerListFetch(std::function<void()> fetch);
+
+  // The resource folders searched for files, in order.
+  static const std::vector<std::string>& resourceFolders();
 
   // The device language as a locale name ("zh_CN.UTF-8", "en_US", "zh"...).
   // Unless the host sets it (an empty text goes back to this), the first

@@ -268,7 +268,8 @@ float SdlRenderer::density(const AffineTransform& t, const Rect& quad, const Rec
 SDL_Texture* SdlRenderer::upload(Texture2D* texture) {
   SDL_Surface* surface = nullptr;
   if (!texture->getPath().empty()) {
-    surface = IMG_Load(texture->getPath().c_str());
+    if (ahead_) surface = ahead_->take(texture->getPath());
+    if (!surface) surface = IMG_Load(texture->getPath().c_str());
   } else if (texture->getKey().rfind(kCircleTextureKey, 0) == 0) {
     surface = discSurface(texture->getPixelsWide(), texture->getPixelsHigh());
   }

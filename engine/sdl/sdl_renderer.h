@@ -29,6 +29,7 @@
 
 #include "engine/renderer.h"
 #include "engine/sdl/fonts.h"
+#include "engine/sdl/picture_ahead.h"
 
 namespace eng::sdl {
 
@@ -63,6 +64,9 @@ class SdlRenderer : public Renderer {
   // Half-size copies are made on every renderer but the software one, whose
   // stretched copies already draw a picture drawn small from a copy of its size.
   void setHalving(bool on) { halving_ = on; }
+  // A picture decoded ahead, taken by the first upload of its file (not owned;
+  // null for none).
+  void setPictureAhead(PictureAhead* ahead) { ahead_ = ahead; }
   // Draw calls that failed (a missing picture is not a failure: it draws nothing).
   int errors() const { return errors_; }
 
@@ -142,6 +146,7 @@ class SdlRenderer : public Renderer {
   std::vector<std::weak_ptr<void>> loaded_;
   unsigned long frameNumber_ = 0;
   int errors_ = 0;
+  PictureAhead* ahead_ = nullptr;
 };
 
 }  // namespace eng::sdl

@@ -629,3 +629,48 @@ TEST_F(RenderTest, SheetsDrawnSmallGoHalfSizeAndComeBackWholeWhenDrawnLarge) {
 
 }  // namespace
 }  // namespace host_test
+
+namespace host_test {
+namespace {
+
+// The splash is decoded on a thread while the window opens: the picture is
+// handed over once, for its own file only, and the renderer draws with it.
+TEST_F(RenderTest, APictureDecodedAheadIsTakenOnceForItsOwnFile) {
+  std::string path = ::testing::TempDir() + "ahead" + std::to_string(::getpid()) + ".png";
+  SDL_Surface* pic = SDL_CreateRGBSurfaceWithFormat(0, 12, 10, 24, SDL_PIXELFORMAT_RGB24);
+  SDL_FillRect(pic, nullptr, SDL_MapRGB(pic->format, 255, 0, 0));
+  IMG_SavePNG(pic, path.c_str());
+  SDL_FreeSurface(pic);
+
+  {
+    eng::sdl::PictureAhead ahead(path);
+    EXPECT_EQ(ahead.take(path + ".other"), nullptr);
+    SDL_Surface* got = ahead.take(path);
+    ASSERT_NE(got, nullptr);
+    EXPECT_EQ(got->format->format, static_cast<Uint32>(SDL_PIXELFORMAT_ARGB8888)) << "the renderer's format";
+    EXPECT_EQ(got->w, 12);
+    EXPECT_EQ(got->h, 10);
+    SDL_FreeSurface(got);
+    EXPECT_EQ(ahead.take(path), nullptr) << "once";
+  }
+  {
+    eng::sdl::PictureAhead missing(path + ".missing");
+    EXPECT_EQ(missing.take(path + ".missing"), nullptr);
+  }
+  eng::sdl::PictureAhead unused(path);  // freed untaken
+
+  eng::sdl::PictureAhead ahead(path);
+  renderer->setPictureAhead(&ahead);
+  eng::Sprite* s = eng::Sprite::create(path);
+  ASSERT_NE(s, nullptr);
+  s->setPosition(100, 100);
+  layer->addChild(s);
+  draw();
+  EXPECT_TRUE(near(at(eng::Point(100, 100)), kRed));
+  EXPECT_EQ(ahead.take(path), nullptr) << "the first upload took it";
+  renderer->setPictureAhead(nullptr);
+  ::unlink(path.c_str());
+}
+
+}  // namespace
+}  // namespace host_test
