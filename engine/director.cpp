@@ -43,6 +43,7 @@ void Director::destroyInstance() {
 
 Director::Director()
     : scheduler_(std::make_unique<Scheduler>()),
+      ioScheduler_(std::make_unique<Scheduler>()),
       actionManager_(std::make_unique<ActionManager>()),
       touchDispatcher_(std::make_unique<TouchDispatcher>()),
       keypadDispatcher_(std::make_unique<KeypadDispatcher>()) {
@@ -57,6 +58,7 @@ Director::~Director() {
   keypadDispatcher_->removeAll();
   actionManager_->removeAllActions();
   scheduler_->unscheduleAll();
+  ioScheduler_->unscheduleAll();
 }
 
 // ---- scenes ----
@@ -192,8 +194,12 @@ void Director::mainLoop(float dt) {
     purgeDirector();
     return;
   }
-  if (!animating_) return;
   if (!(dt >= 0)) dt = 0;  // negative or NaN from a confused clock
+  ioScheduler_->update(dt);
+  if (!animating_) {
+    AutoreleasePool::base().drain();
+    return;
+  }
   flushSceneChange();
   if (!paused_) {
     totalTime_ += dt;
@@ -249,6 +255,7 @@ void Director::purgeDirector() {
   touchDispatcher_->removeAllDelegates();
   keypadDispatcher_->removeAll();
   scheduler_->unscheduleAll();
+  ioScheduler_->unscheduleAll();
   actionManager_->removeAllActions();
   SpriteFrameCache::getInstance()->removeSpriteFrames();
   TextureCache::getInstance()->removeAllTextures();

@@ -5,7 +5,8 @@
 // One frame (mainLoop):
 //   1. make a pending scene change: the leaving scene's exit steps (for replace and
 //      pop also its cleanup and release), then the new scene's enter steps;
-//   2. step the scheduler by dt (running actions first, then selectors);
+//   2. step the connections' scheduler by dt (even while stopped or paused), then the
+//      scheduler (running actions first, then selectors);
 //   3. draw the running scene through the attached renderer (none attached: no draw),
 //      only when the picture changed since the last drawing (setNeedsDraw: a node
 //      on screen changed, the scene changed, the frame or the renderer changed);
@@ -64,6 +65,10 @@ class Director {
   static void destroyInstance();
 
   Scheduler* getScheduler() const { return scheduler_.get(); }
+  // The connections' scheduler: stepped by every frame, also while the animation is stopped
+  // (a minimised window) or the director paused, so that a connection keeps talking to its
+  // server in the background.
+  Scheduler* getIoScheduler() const { return ioScheduler_.get(); }
   ActionManager* getActionManager() const { return actionManager_.get(); }
   TouchDispatcher* getTouchDispatcher() const { return touchDispatcher_.get(); }
   KeypadDispatcher* getKeypadDispatcher() const { return keypadDispatcher_.get(); }
@@ -177,6 +182,7 @@ class Director {
   std::vector<Touch*> touchesFor(const std::vector<FrameTouch>& touches, bool began, bool finishing);
 
   std::unique_ptr<Scheduler> scheduler_;
+  std::unique_ptr<Scheduler> ioScheduler_;
   std::unique_ptr<ActionManager> actionManager_;
   std::unique_ptr<TouchDispatcher> touchDispatcher_;
   std::unique_ptr<KeypadDispatcher> keypadDispatcher_;

@@ -8,6 +8,7 @@
 #include "hall/hall_controller.h"
 #include "hall/line_settings.h"
 #include "net/discovery.h"
+#include "net/socket.h"
 #include "lobby/login_scene.h"
 #include "lobby/room_scene.h"
 #include "shell/line_scene.h"
@@ -46,6 +47,7 @@ void setUpOnline(const Options& options, bool fetchServerList) {
   if (!options.serverAddress.empty()) LineSettings::overrideDefaultServerAddress(options.serverAddress);
   if (!options.listUrl.empty()) LineSettings::overrideServerListUrl(options.listUrl);
   if (!options.nick.empty()) LineSettings::saveNickName(options.nick);
+  if (options.keepAlive > 0) TQSocket::setTimerSeconds(options.keepAlive);
   LineScene::setHallPurge(&TQHallController::purgeHallController);
   // The game hall: the Sternhalma module, the login and room scenes and the chat box.
   CNCheckersMain::install();

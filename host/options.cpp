@@ -49,6 +49,8 @@ std::string usage() {
          "  --screenshot FILE.png        draw without a window and save one picture, then exit\n"
          "  --after SECONDS              with --screenshot: the time played before it (default 1)\n"
          "  --speed FACTOR               time runs this many times as fast (1 to 20; for long test runs)\n"
+         "  --keep-alive SECONDS         how often a quiet game connection tells its server it is there\n"
+         "                               (1 to 60, default 60; for servers that drop quiet players sooner)\n"
          "  -h, --help                   this list\n";
 }
 
@@ -135,6 +137,14 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
         return fail("bad --speed '" + shown(v) + "' (1 to " + std::to_string(static_cast<int>(kMaxSpeed)) +
                     ")");
       o.speed = f;
+    } else if (a == "--keep-alive") {
+      if (!value(&v)) return fail("--keep-alive needs seconds");
+      errno = 0;
+      char* end = nullptr;
+      double k = std::strtod(v.c_str(), &end);
+      if (v.empty() || *end != '\0' || errno != 0 || !std::isfinite(k) || k < 1 || k > kMaxKeepAlive)
+        return fail("bad --keep-alive '" + shown(v) + "' (seconds, 1 to 60)");
+      o.keepAlive = k;
     } else {
       return fail("unknown argument '" + shown(a) + "'");
     }

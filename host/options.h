@@ -22,11 +22,13 @@ struct Options {
   std::string nick;           // empty: the stored one
   RendererOption renderer = RendererOption::kAuto;
   double speed = 1;  // game time per wall-clock time
+  double keepAlive = 0;  // seconds between a game connection's keep-alives; 0: the usual 60
   bool offline = false;
   bool help = false;
 };
 
 inline constexpr double kMaxSpeed = 20;
+inline constexpr double kMaxKeepAlive = 60;
 
 // The portrait frame of a device kind in pixels: 640 x 960, 640 x 1136, 768 x 1024.
 void deviceFrame(Device device, int* width, int* height);

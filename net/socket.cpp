@@ -21,6 +21,7 @@
 namespace {
 
 int stallLimit = TQSocket::kIoTimeoutSeconds * 1000;
+double timerPeriod = TQSocket::kTimerInterval;
 constexpr size_t kReadAhead = 32 * 1024;
 
 TQSocketHost& host() { return TQSocketHost::installed(); }
@@ -40,6 +41,8 @@ deadline_io::Deadline stallDeadline() {
 
 void TQSocket::setStallLimitMs(int ms) { stallLimit = ms; }
 int TQSocket::stallLimitMs() { return stallLimit; }
+void TQSocket::setTimerSeconds(double seconds) { timerPeriod = seconds > 0 ? seconds : kTimerInterval; }
+double TQSocket::timerSeconds() { return timerPeriod; }
 
 TQSocket::TQSocket(TQSocketType socketType) : socketType_(socketType) {}
 

@@ -28,7 +28,7 @@ class TQSocket : public eng::Ref {
   static constexpr int kFrameBufferSize = 255;
   static constexpr uint32_t kWriteLimit = kMaxWrittenFrame;  // longer contents are cut
   static constexpr double kPollInterval = 0.01;   // seconds
-  static constexpr double kTimerInterval = 60.0;  // seconds
+  static constexpr double kTimerInterval = 60.0;  // seconds: the keep-alive's usual period
   static constexpr int kConnectWaitSeconds = 5;
   static constexpr int kIoTimeoutSeconds = 10;
 
@@ -95,6 +95,10 @@ class TQSocket : public eng::Ref {
   // to drain, in milliseconds (the 10 s of the socket's time-outs; tests shorten it).
   static void setStallLimitMs(int ms);
   static int stallLimitMs();
+  // The period of the 60 s timer (its keep-alive and the check of a request left unanswered)
+  // for sockets made from now on; 0 brings kTimerInterval back.
+  static void setTimerSeconds(double seconds);
+  static double timerSeconds();
 
  private:
   TQSocket(TQSocketType socketType);

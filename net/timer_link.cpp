@@ -11,11 +11,11 @@ eng::Scheduler* current = nullptr;
 
 void setScheduler(eng::Scheduler* scheduler) { current = scheduler; }
 
-eng::Scheduler* scheduler() { return current ? current : eng::Director::getInstance()->getScheduler(); }
+eng::Scheduler* scheduler() { return current ? current : eng::Director::getInstance()->getIoScheduler(); }
 
 void schedule(TQSocket* socket) {
   eng::Scheduler* s = scheduler();
-  s->schedule(socket, &TQSocket::timerEvent, float(TQSocket::kTimerInterval));
+  s->schedule(socket, &TQSocket::timerEvent, float(TQSocket::timerSeconds()));
   s->schedule(socket, &TQSocket::readEvent, float(TQSocket::kPollInterval));
 }
 

@@ -7,7 +7,8 @@ class Scheduler;
 }
 
 namespace timer_link {
-// The scheduler sockets put their timers on: the director's unless one is set (null resets).
+// The scheduler sockets put their timers on: the director's connections scheduler (which runs
+// while the animation is stopped) unless one is set (null resets).
 void setScheduler(eng::Scheduler* scheduler);
 eng::Scheduler* scheduler();
 void schedule(TQSocket* socket);

@@ -726,20 +726,7 @@ void GameSession::gameWait(const proto::GameWait& wait) {
 void GameSession::gameTrace(const proto::TraceHead& trace) {
   Game* g = gameAt(trace.tableId);
   if (!g) return;
-  size_t needs = 0;
-  switch (trace.traceType) {
-    case kTraceMove:
-      needs = 2;
-      break;
-    case kTraceRound:
-    case kTraceTrustOn:
-    case kTraceTrustOff:
-      needs = 1;
-      break;
-    default:
-      break;
-  }
-  if (trace.data.size() < needs) return;
+  if (trace.data.size() < proto::traceDataSize(trace.traceType)) return;
   g->startOffered = false;
   switch (trace.traceType) {
     case kTraceMove: {

@@ -223,6 +223,20 @@ inline TraceHead trustTrace(uint8_t table, uint8_t seat, bool on) {
 inline TraceHead trace(uint8_t table, uint8_t type, uint8_t seat, ByteSpan data) {
   return {table, type, seat, Bytes(data.begin(), data.end())};
 }
+// The data bytes a received trace of this type must carry to be read (0 for a type that
+// reads none or is not known).
+constexpr size_t traceDataSize(uint8_t type) {
+  switch (type) {
+    case kTraceMove:
+      return 2;
+    case kTraceRound:
+    case kTraceTrustOn:
+    case kTraceTrustOff:
+      return 1;
+    default:
+      return 0;
+  }
+}
 }  // namespace proto
 
 // Sternhalma game information (subtype 23, 44 bytes): a 16-bit value, 2 reserved bytes, seven

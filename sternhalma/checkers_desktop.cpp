@@ -289,20 +289,7 @@ void CNCheckersDesktop::gameTrace(const uint8_t* head, size_t size) {
   auto trace = proto::TraceHead::decode(ByteSpan(head, size));
   if (!trace) return;
   // The bytes each type reads must have come.
-  size_t needs = 0;
-  switch (trace->traceType) {
-    case kTraceMove:
-      needs = 2;
-      break;
-    case kTraceRound:
-    case kTraceTrustOn:
-    case kTraceTrustOff:
-      needs = 1;
-      break;
-    default:
-      break;
-  }
-  if (trace->data.size() < needs) return;
+  if (trace->data.size() < proto::traceDataSize(trace->traceType)) return;
   if (watcher_) {
     if (trace->traceType == kTraceMove) watcher_->moved(trace->seat, trace->data[0], trace->data[1]);
     if (trace->traceType == kTraceRound) watcher_->roundChanged(trace->data[0]);

@@ -232,12 +232,6 @@ void TQGameController::requestLookOn(uint32_t userId) {
   sendRequest(TQClientRequest::request(gameFrame(kSubLookOn, payload), nullptr, nullptr), false);
 }
 
-void TQGameController::requestInviteUser(uint32_t userId) {
-  if (!selfUser_) return;
-  Bytes payload = proto::InviteRequest{userId, selfUser_->tableId}.encode();
-  sendRequest(TQClientRequest::request(gameFrame(kSubInvite, payload), nullptr, nullptr), false);
-}
-
 void TQGameController::sendSetup() {
   sendRequest(TQClientRequest::request(gameFrame(kSubSetup, setup_.toWire().encode()), nullptr, nullptr),
               false);
@@ -248,10 +242,6 @@ void TQGameController::requestForceStandUp(uint32_t userId) {
   sendRequest(TQClientRequest::request(gameFrame(kSubForceStandUp, payload), nullptr, nullptr), false);
 }
 
-void TQGameController::requestUseCard(const uint8_t (&card)[16]) {
-  sendRequest(TQClientRequest::request(gameFrame(kSubUseCard, ByteSpan(card, 16)), nullptr, nullptr), false);
-}
-
 void TQGameController::requestQuit() {
   Bytes payload = proto::ByteWriter().be2(gameId_).take();
   CocoaData* frame = requestData(MakeGeneralData(kFrameQuit, 0, headerByte_, payload));
@@ -260,30 +250,6 @@ void TQGameController::requestQuit() {
 
 void TQGameController::requestChat(const uint8_t* content, size_t n) {
   CocoaData* frame = requestData(MakeGeneralData(kFrameChat, 0, headerByte_, ByteSpan(content, n)));
-  sendRequest(TQClientRequest::request(frame, nullptr, nullptr), false);
-}
-
-void TQGameController::requestBuyChip(uint32_t amount) {
-  uint32_t self = selfUserId();
-  if (self == 0) return;
-  CocoaData* frame = requestData(proto::BuyChip{self, amount}.frame(headerByte_));
-  sendRequest(TQClientRequest::request(frame, nullptr, nullptr), false);
-}
-
-void TQGameController::requestAdminCommand(uint8_t type, uint8_t subtype, ByteSpan admin,
-                                           const std::string& text) {
-  // The record as sent: text length + 13 bytes of the caller's record; with a text, byte 7 is
-  // its length and the text with its NUL follows from byte 8.
-  Bytes record(text.size() + 13, 0);
-  std::copy_n(admin.begin(), std::min(admin.size(), record.size()), record.begin());
-  if (!text.empty()) {
-    record[7] = uint8_t(text.size());
-    std::copy(text.begin(), text.end(), record.begin() + 8);
-    record[8 + text.size()] = 0;
-  }
-  CocoaData* frame =
-      requestData(type == kFrameGameData ? MakeGameData(gameId_, headerByte_, subtype, record, kFrameGameData)
-                                         : MakeGeneralData(type, subtype, headerByte_, record));
   sendRequest(TQClientRequest::request(frame, nullptr, nullptr), false);
 }
 

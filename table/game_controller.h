@@ -96,15 +96,10 @@ class TQGameController : public eng::Ref, public TQUserOwner {
   void requestChangeRoom(uint8_t room);
   void roomItemDoubleClicked(TQGameRoom* room);
   void requestLookOn(uint32_t userId);
-  void requestInviteUser(uint32_t userId);
   void sendSetup();
   void requestForceStandUp(uint32_t userId);
-  void requestUseCard(const uint8_t (&card)[16]);
   void requestQuit();
   void requestChat(const uint8_t* content, size_t n);
-  void requestBuyChip(uint32_t amount);
-  // `admin` holds the admin record: at least 13 bytes plus the text's length.
-  void requestAdminCommand(uint8_t type, uint8_t subtype, ByteSpan admin, const std::string& text);
   void sendFeature();
 
   // ---- hall commands ----

@@ -5,7 +5,9 @@ A sternhalma-server on free loopback ports; the program, pointed at its list hos
 the title to the game hall and the room scene, takes a seat with the quick-seat button,
 presses start, plays against the computer player that joins, clicks its own first moves on
 the holes, hands the rest to the server's auto-play, sees the game-over panel, and goes back
-through the room to the title. The server's debug log says what happened on its side (seat,
+through the room to the title. The server drops a connection quiet for IDLE seconds and the
+program sends its keep-alive every second: minimised in the room for longer than that, the
+program keeps its connection (its animation stops, its connections do not). The server's debug log says what happened on its side (seat,
 turns, moves), so the clicks aim at a board the test knows. Exits 77 when a tool is missing.
 """
 import argparse
@@ -22,6 +24,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import play_in_window as w  # noqa: E402  (the window session and the screen checks)
 
 SKIP = 77
+IDLE = 3  # the server's idle limit in seconds, for the minimised window
 HOMES = {1: range(0, 10), 2: (19, 20, 21, 22, 32, 33, 34, 44, 45, 55)}  # seats of a two-seat table
 
 
@@ -51,7 +54,7 @@ def start_server(binary, work):
     server = subprocess.Popen(
         [binary, "--http-port", "0", "--hall-port", "0", "--gate-port", "0", "--game-port", "0",
          "--db", os.path.join(work, "server.db"), "--seats", "2", "--bots-after", "1",
-         "--bot-delay-ms", "150", "--log-level", "debug"],
+         "--bot-delay-ms", "150", "--idle-seconds", str(IDLE), "--log-level", "debug"],
         stdout=subprocess.PIPE, stderr=open(log_path, "w"), text=True, preexec_fn=w.end_with_parent)
     ports = {}
     deadline = time.monotonic() + w.WAIT
@@ -125,6 +128,20 @@ def play(s, log, resources):
     s.wait_for("the room scene", w.shows_other_than("title", refs))
     s.wait_settled("the room scene")
     s.keep("room")
+
+    # Minimised (unmapped: SDL reports that as minimised) for longer than the server lets a
+    # quiet connection live, then shown again: the connection is still there.
+    s.xdo("windowunmap", "--sync", s.window)
+    end = time.monotonic() + IDLE + 2
+    while time.monotonic() < end:
+        if "closing an idle connection" in log.text():
+            break
+        time.sleep(0.2)
+    s.xdo("windowmap", "--sync", s.window)
+    s.xdo("windowfocus", "--sync", s.window)  # no window manager gives the focus back
+    if "closing an idle connection" in log.text():
+        raise w.Failure("the server dropped the minimised program's connection as idle")
+    s.wait_settled("the room scene after the window came back")
 
     # Chat: the box opens over the room; Latin and Chinese text typed into its field goes out
     # whole on Return, and the server's copy comes back into the history.
@@ -215,7 +232,8 @@ def main():
         # The program, pointed at this server's list host for the run.
         wrapper = os.path.join(work, "sternhalma")
         with open(wrapper, "w") as f:
-            f.write("#!/bin/sh\nexec '%s' --list-url 'http://%s/games/vantrell.txt' \"$@\"\n" % (args.binary, ports["list"]))
+            f.write("#!/bin/sh\nexec '%s' --list-url 'http://%s/games/vantrell.txt' --keep-alive 1 \"$@\"\n"
+                    % (args.binary, ports["list"]))
         os.chmod(wrapper, 0o755)
         session_args = argparse.Namespace(binary=wrapper, resources=args.resources, out=args.out)
         s = w.Session(session_args, work)

@@ -134,27 +134,38 @@ TEST_F(DirectorTest, PoppingTheLastSceneEnds) {
   EXPECT_EQ(log, (std::vector<std::string>{"a+", "a-", "a~"}));
 }
 
-TEST_F(DirectorTest, StoppedAnimationRunsNoFrames) {
+// The connections' scheduler runs on while the animation is stopped (a minimised window)
+// or the director paused: a connection's keep-alive must not stop with the pictures.
+TEST_F(DirectorTest, StoppedAnimationRunsNoFramesButTheConnections) {
   LogScene* a = make("a");
   h.runScene(a);
+  int polls = 0;
+  d->getIoScheduler()->schedule([&](float) { ++polls; }, this, "poll", 0, false);
   d->stopAnimation();
   h.stepFrames(5);
   EXPECT_EQ(a->frames, 0);
+  EXPECT_EQ(polls, 5);
   d->startAnimation();
   h.stepFrames(5);
   EXPECT_EQ(a->frames, 5);
+  EXPECT_EQ(polls, 10);
+  d->getIoScheduler()->unscheduleAllForTarget(this);
 }
 
-TEST_F(DirectorTest, PausedDirectorStopsTime) {
+TEST_F(DirectorTest, PausedDirectorStopsTimeButNotTheConnections) {
   LogScene* a = make("a");
   h.runScene(a);
+  int polls = 0;
+  d->getIoScheduler()->schedule([&](float) { ++polls; }, this, "poll", 0, false);
   d->pause();
   h.stepFrames(3);
   EXPECT_EQ(a->frames, 0);
   EXPECT_EQ(d->getTotalTime(), 0);
+  EXPECT_EQ(polls, 3);
   d->resume();
   h.stepFrames(2);
   EXPECT_EQ(a->frames, 2);
+  d->getIoScheduler()->unscheduleAllForTarget(this);
 }
 
 TEST_F(DirectorTest, AutoreleasedObjectsLiveUntilTheEndOfTheFrame) {

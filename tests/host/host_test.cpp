@@ -100,6 +100,7 @@ TEST(Options, HelpListsEveryOptionOnALineOfItsOwn) {
       {"--renderer", "software"},
       {"--nick", "Mei"},
       {"--speed", "10"},
+      {"--keep-alive", "2"},
       {"--help"},
   };
   for (const auto& o : options) {
@@ -122,6 +123,7 @@ TEST(Options, RefusesBadInputWithOneLine) {
       {"--renderer", "gpu"}, {"--renderer"},     {"--nick"},           {"--nick", "   "},
       {"--nick", std::string(34, 'x')},  {"--nick", "\xff\xfe"}, {"--nick", "a\x1b[2Jb"},
       {"--speed", "0.5"},    {"--speed", "21"}, {"--speed", "x"},
+      {"--keep-alive", "0"}, {"--keep-alive", "61"}, {"--keep-alive"},
   };
   for (const auto& args : bad) {
     std::string error;

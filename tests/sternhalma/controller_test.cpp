@@ -170,10 +170,7 @@ TEST_F(ControllerTest, EveryRequestFrame) {
   serve(userMessage(kSelf + 1, "Ann", 1, 4, 2, 1));
   takeSent();
   TQGameController* c = controller();
-  const uint8_t card[16] = {9, 8, 7};
   const uint8_t chat[] = {1, 0, 0, 0, 2, 0, 0, 0, 0xFF, 0xFF, 'h', 'i', 0, 0};
-  Bytes admin(13, 0);
-  admin[0] = 0xAA;
   struct Case {
     const char* name;
     std::function<void()> send;
@@ -184,18 +181,10 @@ TEST_F(ControllerTest, EveryRequestFrame) {
       {"ready", [&] { c->requestReady(); }, {0x08, 0x20, 0x06, 0x00, 0x01, 0x07, 0x00, 0x00}},
       {"change room", [&] { c->requestChangeRoom(2); }, request(kSubChangeRoom, {2})},
       {"look on", [&] { c->requestLookOn(kSelf + 1); }, request(kSubLookOn, {4, 2})},
-      {"invite", [&] { c->requestInviteUser(0x0A0B0C0D); }, request(kSubInvite, {0x0D, 0x0C, 0x0B, 0x0A, 0})},
       {"set-up", [&] { c->sendSetup(); }, request(kSubSetup, Bytes(16, 0))},
       {"force stand up", [&] { c->requestForceStandUp(5); }, request(kSubForceStandUp, {5, 0, 0, 0})},
-      {"card", [&] { c->requestUseCard(card); }, request(kSubUseCard, Bytes(card, card + 16))},
       {"chat", [&] { c->requestChat(chat, sizeof chat); },
        MakeGeneralData(kFrameChat, 0, 0, Bytes(chat, chat + sizeof chat))},
-      {"buy chips", [&] { c->requestBuyChip(300); },
-       MakeGeneralData(kFrameBuyChip, 0, 0, Bytes{0x81, 0x96, 0x98, 0x00, 0x2C, 0x01, 0, 0})},
-      {"admin, game frame", [&] { c->requestAdminCommand(0x20, 9, admin, "ab"); },
-       request(9, {0xAA, 0, 0, 0, 0, 0, 0, 2, 'a', 'b', 0, 0, 0, 0, 0})},
-      {"admin, general frame", [&] { c->requestAdminCommand(0x30, 9, admin, ""); },
-       MakeGeneralData(0x30, 9, 0, Bytes{0xAA, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0})},
       {"feature", [&] { c->sendFeature(); }, {0x0F, 0x10, 0x00, 0x01, 0x00, 0x02, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
   };
   for (const Case& k : cases) {
