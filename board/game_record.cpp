@@ -93,8 +93,14 @@ std::string cleanPlayer(const std::string& player) {
   for (char& c : out) {
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
   }
-  // A cut in the middle of a UTF-8 sequence leaves its lead bytes: drop them.
-  while (!out.empty() && (static_cast<unsigned char>(out.back()) & 0xC0) == 0xC0) out.pop_back();
+  // A cut in the middle of a UTF-8 sequence leaves a part of it: drop that part.
+  size_t lead = out.size();
+  while (lead > 0 && out.size() - lead < 3 && (static_cast<unsigned char>(out[lead - 1]) & 0xC0) == 0x80) --lead;
+  if (lead > 0) {
+    const auto c = static_cast<unsigned char>(out[lead - 1]);
+    const size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+    if (out.size() - (lead - 1) < length) out.resize(lead - 1);
+  }
   if (out.empty()) out = "?";
   return out;
 }

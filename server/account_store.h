@@ -41,6 +41,24 @@ inline void applyResult(Account& a, const GameResult& r) {
   ++a.games;
 }
 
+// What the store keeps of a counted game besides its results: the game's record (the text
+// of board/game_record.h, its seats named by nick or kind, never by login name) and what the
+// list of recent games shows of it.
+struct KeptGame {
+  std::string date;     // the record's
+  std::string players;  // "NICK CHANGE" a player in the result's order, a tab between two
+  std::string record;
+};
+
+// One kept game in the list of recent games.
+struct GameListing {
+  int64_t id = 0;
+  std::string date;
+  std::string players;
+};
+
+enum class Lookup { kFound, kMissing, kFailed };
+
 // A game server as the gate lists it; the heartbeat is wall-clock seconds.
 struct LiveServer {
   uint16_t id = 0;
@@ -65,9 +83,15 @@ class AccountStore {
   // A computer player's account, keyed apart from every login name.
   virtual bool botAccount(const std::string& key, const std::string& nickName, Account& out) = 0;
   virtual bool load(uint32_t userId, Account& out) = 0;
-  // All results of one game in one transaction: all stored or none. A store may write them in
-  // the background; true means they will be stored (load then counts them already).
-  virtual bool recordGame(const std::vector<GameResult>& results) = 0;
+  // All results of one game, and its record when `kept` is given, in one transaction: all
+  // stored or none. A store may write them in the background; true means they will be stored
+  // (load then counts them already).
+  virtual bool recordGame(const std::vector<GameResult>& results, const KeptGame* kept) = 0;
+  bool recordGame(const std::vector<GameResult>& results) { return recordGame(results, nullptr); }
+  // The last `limit` kept games, newest first.
+  virtual bool recentGames(size_t limit, std::vector<GameListing>& out) = 0;
+  // The record of kept game `id`.
+  virtual Lookup gameRecord(int64_t id, std::string& record) = 0;
 
   // Enters or refreshes a game server's row (keyed by its id).
   virtual bool announceServer(const LiveServer& server) = 0;
@@ -99,12 +123,18 @@ std::unique_ptr<AccountStore> openSqliteStore(const std::string& path, std::stri
 
 // A postgresql:// (or postgres://) URI as libpq reads it, or else the path of a SQLite file.
 bool isPostgresUri(const std::string& db);
+// What a connection to the store is for: the server's own work, or only reading kept games
+// (a connection that hears no logins of other servers, so nothing piles up unread).
+enum class StoreUse { kServer, kReader };
+
 // Connects to PostgreSQL (creating or upgrading the schema) as the game server `serverId`;
 // null with a message on failure. The password comes from PGPASSFILE, ~/.pgpass or the
 // environment, never from the URI.
-std::unique_ptr<AccountStore> openPostgresStore(const std::string& uri, uint16_t serverId, std::string& error);
+std::unique_ptr<AccountStore> openPostgresStore(const std::string& uri, uint16_t serverId, std::string& error,
+                                                StoreUse use = StoreUse::kServer);
 // Either of the two by the form of `db`.
-std::unique_ptr<AccountStore> openStore(const std::string& db, uint16_t serverId, std::string& error);
+std::unique_ptr<AccountStore> openStore(const std::string& db, uint16_t serverId, std::string& error,
+                                        StoreUse use = StoreUse::kServer);
 // Checks a URI for --db without showing it: false with a message that never holds its text.
 bool checkPostgresUri(const std::string& uri, std::string& error);
 // The URI without what may be secret (user, host, port and database only), for messages.

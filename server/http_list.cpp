@@ -10,6 +10,19 @@ std::string reply(int code, const char* reason, const std::string& body,
          "\r\nConnection: close\r\n\r\n" + body;
 }
 
+const char* reason(int code) {
+  switch (code) {
+    case 200:
+      return "OK";
+    case 400:
+      return "Bad Request";
+    case 404:
+      return "Not Found";
+    default:
+      return "Service Unavailable";
+  }
+}
+
 bool knownVersion(const std::string& v) {
   // "HTTP 1.1" is what older clients of this list write.
   return v == "HTTP/1.0" || v == "HTTP/1.1" || v == "HTTP 1.1" || v == "HTTP 1.0";
@@ -27,13 +40,13 @@ HttpStatus answerHttp(const std::string& received, const std::string& gateLine, 
       response);
 }
 
-HttpStatus answerHttp(const std::string& received, const HttpPages& pages, std::string& response) {
+HttpHead readHttpRequest(const std::string& received, HttpRequest& request, std::string& response) {
   size_t end = received.find("\r\n\r\n");
   size_t endLf = received.find("\n\n");
   if (end == std::string::npos && endLf == std::string::npos) {
-    if (received.size() < kMaxHttpRequest) return HttpStatus::kIncomplete;
+    if (received.size() < kMaxHttpRequest) return HttpHead::kIncomplete;
     response = reply(400, "Bad Request", "");
-    return HttpStatus::kAnswered;
+    return HttpHead::kAnswered;
   }
   size_t lineEnd = received.find('\n');
   std::string line = received.substr(0, lineEnd);
@@ -41,26 +54,42 @@ HttpStatus answerHttp(const std::string& received, const HttpPages& pages, std::
   for (unsigned char c : line) {
     if (c < 0x20 || c == 0x7f) {
       response = reply(400, "Bad Request", "");
-      return HttpStatus::kAnswered;
+      return HttpHead::kAnswered;
     }
   }
   size_t sp1 = line.find(' ');
   size_t sp2 = sp1 == std::string::npos ? std::string::npos : line.find(' ', sp1 + 1);
   if (sp1 == 0 || sp2 == std::string::npos || sp2 == sp1 + 1 || !knownVersion(line.substr(sp2 + 1))) {
     response = reply(400, "Bad Request", "");
-    return HttpStatus::kAnswered;
+    return HttpHead::kAnswered;
   }
-  std::string method = line.substr(0, sp1);
-  std::string path = line.substr(sp1 + 1, sp2 - sp1 - 1);
-  std::optional<HttpPage> page;
-  if (method != "GET" && method != "HEAD") {
+  request.method = line.substr(0, sp1);
+  request.path = line.substr(sp1 + 1, sp2 - sp1 - 1);
+  if (request.method != "GET" && request.method != "HEAD") {
     response = reply(405, "Method Not Allowed", "");
-  } else if (!(page = pages(path))) {
-    response = reply(404, "Not Found", "not found\n");
-  } else {
-    response = reply(page->code, page->code == 200 ? "OK" : "Service Unavailable", page->body, page->contentType);
+    return HttpHead::kAnswered;
   }
-  if (method == "HEAD") response = response.substr(0, response.find("\r\n\r\n") + 4);
+  return HttpHead::kRequest;
+}
+
+std::string httpReply(const HttpRequest& request, const std::optional<HttpPage>& page) {
+  std::string response = !page ? reply(404, "Not Found", "not found\n")
+                               : reply(page->code, reason(page->code), page->body, page->contentType);
+  if (request.method == "HEAD") response = response.substr(0, response.find("\r\n\r\n") + 4);
+  return response;
+}
+
+HttpStatus answerHttp(const std::string& received, const HttpPages& pages, std::string& response) {
+  HttpRequest request;
+  switch (readHttpRequest(received, request, response)) {
+    case HttpHead::kIncomplete:
+      return HttpStatus::kIncomplete;
+    case HttpHead::kAnswered:
+      return HttpStatus::kAnswered;
+    case HttpHead::kRequest:
+      break;
+  }
+  response = httpReply(request, pages(request.path));
   return HttpStatus::kAnswered;
 }
 

@@ -21,7 +21,7 @@ enum class HttpStatus { kIncomplete, kAnswered };
 HttpStatus answerHttp(const std::string& received, const std::string& gateLine, std::string& response);
 
 struct HttpPage {
-  int code = 200;  // 200 or 503
+  int code = 200;  // 200, 400, 404 or 503
   std::string contentType = "text/plain";
   std::string body;
 };
@@ -29,5 +29,15 @@ struct HttpPage {
 using HttpPages = std::function<std::optional<HttpPage>(const std::string& path)>;
 // As above, with the pages the caller serves.
 HttpStatus answerHttp(const std::string& received, const HttpPages& pages, std::string& response);
+
+// The same in two steps, for a page that is answered later: the request head, once whole
+// (kAnswered with `response` set when it is malformed or not a GET or HEAD), then the reply.
+struct HttpRequest {
+  std::string method;
+  std::string path;
+};
+enum class HttpHead { kIncomplete, kAnswered, kRequest };
+HttpHead readHttpRequest(const std::string& received, HttpRequest& request, std::string& response);
+std::string httpReply(const HttpRequest& request, const std::optional<HttpPage>& page);
 
 }  // namespace srv

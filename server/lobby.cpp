@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <ctime>
 #include <type_traits>
 
 #include "board/kinds.h"
@@ -10,6 +11,7 @@
 #include "protocol/descriptions.h"
 #include "protocol/frame.h"
 #include "protocol/hall_records.h"
+#include "server/kept_games.h"
 #include "server/log.h"
 
 namespace srv {
@@ -125,6 +127,10 @@ struct Lobby::Table {
   Room* room;
   TableGame game;
   std::vector<uint32_t> lookers;
+  // Of the running game, for its record: when it began and who sat where, as others saw them
+  // (a nick or a computer player's kind), taken at its start as people may leave.
+  int64_t startedAt = 0;
+  std::array<std::string, kMaxSeats + 1> players;
   uint8_t id() const { return game.id(); }
 };
 
@@ -875,6 +881,11 @@ void Lobby::toSeat(const TableGame& g, int seat, const Bytes& frame) {
 
 void Lobby::gameStarted(TableGame& g) {
   Table& t = tableOf(g);
+  t.startedAt = static_cast<int64_t>(std::time(nullptr));
+  for (int s = 1; s <= config_.seats; ++s) {
+    const User* u = userById(g.seat(s).user);
+    t.players[static_cast<size_t>(s)] = u ? u->nick : std::string();
+  }
   metrics_->gamesStarted.add();
   timed_.insert(&t);
   running_.fetch_add(1, std::memory_order_relaxed);
@@ -892,8 +903,12 @@ void Lobby::gameOver(TableGame& g, bool counted, std::vector<GameResult> results
     gameRecorded(t, serial, false, results, {});
     return;
   }
+  GameRecord record = g.record();
+  record.date = recordDate(t.startedAt);
+  for (GameRecord::Seat& s : record.seats) s.player = t.players[static_cast<size_t>(s.seat)];
   if (!place_.results) {
-    const bool ok = store_.recordGame(results);
+    const std::optional<KeptGame> kept = keptGame(record);
+    const bool ok = store_.recordGame(results, kept ? &*kept : nullptr);
     std::vector<Account> fresh(results.size());
     for (size_t i = 0; i < results.size(); ++i)
       if (!ok || !store_.load(results[i].userId, fresh[i])) fresh[i] = Account{};
@@ -903,7 +918,7 @@ void Lobby::gameOver(TableGame& g, bool counted, std::vector<GameResult> results
   // Stored off this loop; the table stays over until the answer comes back.
   Table* table = &t;
   std::vector<GameResult> kept = results;
-  place_.results->record(std::move(results), [this, table, serial, kept](bool ok, std::vector<Account> fresh) {
+  place_.results->record(std::move(results), std::move(record), [this, table, serial, kept](bool ok, std::vector<Account> fresh) {
     gameRecorded(*table, serial, ok, kept, fresh);
   });
 }

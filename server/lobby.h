@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "board/game_record.h"
 #include "board/rand48.h"
 #include "protocol/bytes.h"
 #include "protocol/game_records.h"
@@ -79,13 +80,13 @@ class NewAccounts {
   std::map<std::string, Budget> budgets_;
 };
 
-// Where finished games are stored. record answers done(ok, accounts after the game) later, on
-// the lobby's own loop, or at once.
+// Where finished games are stored, their results and record. record answers done(ok, accounts
+// after the game) later, on the lobby's own loop, or at once.
 class ResultSink {
  public:
   virtual ~ResultSink() = default;
   using Done = std::function<void(bool ok, std::vector<Account> fresh)>;
-  virtual void record(std::vector<GameResult> results, Done done) = 0;
+  virtual void record(std::vector<GameResult> results, GameRecord game, Done done) = 0;
 };
 
 // Every room's user count, shared by the loops: a count changes only by an atomic step, so a

@@ -36,6 +36,12 @@ int main(int argc, char** argv) {
     srv::logError(error);
     return 1;
   }
+  // The kept games' pages read over a connection of their own.
+  auto reader = srv::openStore(db, options.serverId, error, srv::StoreUse::kReader);
+  if (!reader) {
+    srv::logError(error);
+    return 1;
+  }
   srv::LobbyConfig config;
   config.rooms = options.rooms;
   config.tablesPerRoom = options.tablesPerRoom;
@@ -52,7 +58,7 @@ int main(int argc, char** argv) {
   config.seed = static_cast<uint32_t>(std::time(nullptr));
   config.serverId = options.serverId;
   asio::io_context io;
-  srv::NetServer server(io, options, *store, config);
+  srv::NetServer server(io, options, *store, config, std::move(reader));
   if (!server.start(error)) {
     srv::logError(error);
     return 1;

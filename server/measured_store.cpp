@@ -27,8 +27,16 @@ bool MeasuredStore::botAccount(const std::string& key, const std::string& nickNa
   return write([&] { return inner_.botAccount(key, nickName, out); });
 }
 bool MeasuredStore::load(uint32_t userId, Account& out) { return counted(inner_.load(userId, out)); }
-bool MeasuredStore::recordGame(const std::vector<GameResult>& results) {
-  return write([&] { return inner_.recordGame(results); });
+bool MeasuredStore::recordGame(const std::vector<GameResult>& results, const KeptGame* kept) {
+  return write([&] { return inner_.recordGame(results, kept); });
+}
+bool MeasuredStore::recentGames(size_t limit, std::vector<GameListing>& out) {
+  return counted(inner_.recentGames(limit, out));
+}
+Lookup MeasuredStore::gameRecord(int64_t id, std::string& record) {
+  const Lookup found = inner_.gameRecord(id, record);
+  counted(found != Lookup::kFailed);
+  return found;
 }
 bool MeasuredStore::announceServer(const LiveServer& server) {
   return write([&] { return inner_.announceServer(server); });

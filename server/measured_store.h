@@ -11,10 +11,13 @@ class MeasuredStore final : public AccountStore {
   MeasuredStore(AccountStore& inner, ServerMetrics& metrics) : inner_(inner), metrics_(metrics) {}
 
   using AccountStore::login;
+  using AccountStore::recordGame;
   bool login(const std::string& loginName, const std::string& nickName, bool mayCreate, Account& out) override;
   bool botAccount(const std::string& key, const std::string& nickName, Account& out) override;
   bool load(uint32_t userId, Account& out) override;
-  bool recordGame(const std::vector<GameResult>& results) override;
+  bool recordGame(const std::vector<GameResult>& results, const KeptGame* kept) override;
+  bool recentGames(size_t limit, std::vector<GameListing>& out) override;
+  Lookup gameRecord(int64_t id, std::string& record) override;
   bool announceServer(const LiveServer& server) override;
   bool removeServer(uint16_t id) override;
   bool liveServers(int64_t since, std::vector<LiveServer>& out) override;

@@ -8,6 +8,7 @@
 #include "protocol/frame_cut.h"
 #include "protocol/hall_records.h"
 #include "server/http_list.h"
+#include "server/kept_games.h"
 #include "server/log.h"
 #include "server/metrics.h"
 
@@ -73,7 +74,8 @@ class Connection : public std::enable_shared_from_this<Connection>, public Peer 
   // Peer
   void send(ByteSpan frame) override {
     if (closed_ || closing_) return;
-    if (pending_.size() + writing_.size() + frame.size() > server_.maxOutput()) {
+    // An HTTP answer is one reply of bounded size (a game's record the largest).
+    if (role_ != kHttp && pending_.size() + writing_.size() + frame.size() > server_.maxOutput()) {
       logWarn("dropping a connection that does not read what it is sent", {{"reason", "slow_reader"}});
       server_.metrics().drop(DropReason::kSlowReader);
       closing_ = true;
@@ -187,20 +189,45 @@ class Connection : public std::enable_shared_from_this<Connection>, public Peer 
   }
 
   void received(size_t n) {
-    if (closing_) return;  // a closing connection takes nothing more
+    if (closing_ || answering_) return;  // a closing connection takes nothing more
     in_.insert(in_.end(), chunk_.begin(), chunk_.begin() + static_cast<long>(n));
     if (role_ == kHttp) {
-      std::string text(in_.begin(), in_.end());
-      std::string response;
-      HttpPages pages = [this](const std::string& path) { return server_.httpPage(path, socket_); };
-      if (answerHttp(text, pages, response) == HttpStatus::kAnswered) {
-        send(ByteSpan(reinterpret_cast<const uint8_t*>(response.data()), response.size()));
-        close();
-      }
+      if (!answering_) answerHttp();
       return;
     }
     takeFrames();
   }
+
+  void answerHttp() {
+    HttpRequest request;
+    std::string response;
+    switch (readHttpRequest(std::string(in_.begin(), in_.end()), request, response)) {
+      case HttpHead::kIncomplete:
+        return;
+      case HttpHead::kAnswered:
+        break;
+      case HttpHead::kRequest:
+        if (isGamesPath(request.path)) {
+          // Read off this loop; the answer comes back to it as an event of its own.
+          answering_ = true;
+          auto self = shared_from_this();
+          const bool queued = server_.readGamesPage(request.path, [self, request](HttpPage page) {
+            if (self->closed_ || self->closing_) return;  // gone or timed out meanwhile
+            self->sendText(httpReply(request, page));
+            self->close();
+          });
+          if (queued) return;
+          response = httpReply(request, HttpPage{503, "text/plain", "busy\n"});
+        } else {
+          response = httpReply(request, server_.httpPage(request.path, socket_));
+        }
+        break;
+    }
+    sendText(response);
+    close();
+  }
+
+  void sendText(const std::string& text) { send(ByteSpan(reinterpret_cast<const uint8_t*>(text.data()), text.size())); }
 
   void takeFrames() {
     size_t at = 0;
@@ -397,6 +424,7 @@ class Connection : public std::enable_shared_from_this<Connection>, public Peer 
   int session_ = 0;
   bool inLobby_ = false;
   bool closing_ = false;
+  bool answering_ = false;  // an HTTP request read, its page on the way
   bool shutPosted_ = false;
   bool closed_ = false;
   std::unique_ptr<Arrival> moving_;  // handed to another loop after this event
@@ -445,8 +473,8 @@ void Loop::takeOver(uint32_t user, uint64_t ticket) {
   }
 }
 
-void Loop::record(std::vector<GameResult> results, ResultSink::Done done) {
-  server_.writer().record(std::move(results), [this, done = std::move(done)](bool ok, std::vector<Account> fresh) {
+void Loop::record(std::vector<GameResult> results, GameRecord game, ResultSink::Done done) {
+  server_.writer().record(std::move(results), std::move(game), [this, done = std::move(done)](bool ok, std::vector<Account> fresh) {
     post([done, ok, fresh = std::move(fresh)]() mutable { done(ok, std::move(fresh)); });
   });
 }
@@ -554,13 +582,14 @@ void Loop::stop() {
 // ---- the server ----
 
 NetServer::NetServer(asio::io_context& io, const ServerOptions& options, AccountStore& store,
-                     const LobbyConfig& lobbyConfig)
+                     const LobbyConfig& lobbyConfig, std::unique_ptr<AccountStore> gameReader)
     : io_(io),
       options_(options),
       measured_(store, metrics_),
       store_(measured_),
       writer_(std::make_unique<StoreWriter>(store_)),
       main_(std::make_unique<Loop>(*this, -1, io)),
+      reader_(std::make_unique<GameReader>(std::move(gameReader))),
       heartbeat_(io),
       storePoll_(io),
       signals_(io, SIGINT, SIGTERM),
@@ -580,6 +609,7 @@ NetServer::NetServer(asio::io_context& io, const ServerOptions& options, Account
 }
 
 NetServer::~NetServer() {
+  reader_->stop();
   for (auto& ctx : gameIos_) ctx->stop();
   for (auto& l : games_)
     if (l->thread.joinable()) l->thread.join();
@@ -837,6 +867,14 @@ std::optional<HttpPage> NetServer::httpPage(const std::string& path, const tcp::
   }
   if (path == kListPath && options_.role != ServerRole::kGame) return HttpPage{200, "text/plain", gateLine(via) + "\r\n"};
   return std::nullopt;
+}
+
+bool NetServer::readGamesPage(const std::string& path, std::function<void(HttpPage)> answer) {
+  if (stopping_) return false;
+  Loop* loop = main_.get();
+  return reader_->read(path, [loop, answer = std::move(answer)](HttpPage page) mutable {
+    loop->post([answer = std::move(answer), page = std::move(page)]() mutable { answer(std::move(page)); });
+  });
 }
 
 std::string NetServer::gateLine(const tcp::socket& via) const {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "server/account_store.h"
+#include "server/game_reader.h"
 #include "server/http_list.h"
 #include "server/lobby.h"
 #include "server/measured_store.h"
@@ -85,7 +86,7 @@ class Loop : public LobbyLinks, public ResultSink {
   void countsChanged() override;
   void takeOver(uint32_t user, uint64_t ticket) override;
   // ResultSink
-  void record(std::vector<GameResult> results, ResultSink::Done done) override;
+  void record(std::vector<GameResult> results, GameRecord game, ResultSink::Done done) override;
 
   std::atomic<bool> countsPosted{false};
   std::thread thread;
@@ -112,8 +113,10 @@ class Loop : public LobbyLinks, public ResultSink {
 
 class NetServer {
  public:
+  // `gameReader`: a second connection to the store, for the kept games' pages (null: they
+  // answer 503).
   NetServer(asio::io_context& io, const ServerOptions& options, AccountStore& store,
-            const LobbyConfig& lobbyConfig);
+            const LobbyConfig& lobbyConfig, std::unique_ptr<AccountStore> gameReader = nullptr);
   ~NetServer();
 
   // Binds every listener, prints its "listening" line and starts the game loops; false when
@@ -136,6 +139,9 @@ class NetServer {
   std::string gateLine(const asio::ip::tcp::socket& via) const;
   // The HTTP port's pages: the list file (not on a game server alone), /metrics and /healthz.
   std::optional<HttpPage> httpPage(const std::string& path, const asio::ip::tcp::socket& via);
+  // A kept game's page (isGamesPath), read off every loop; `answer` runs on the main loop.
+  // False when the reader has too much waiting.
+  bool readGamesPage(const std::string& path, std::function<void(HttpPage)> answer);
   ServerMetrics& metrics() { return metrics_; }
   std::string gameAddress(const asio::ip::tcp::socket& via) const;
   // The game servers the gate lists: this process's own (when it is one) and the live ones in the store.
@@ -171,6 +177,7 @@ class NetServer {
   SerializedStore store_;   // and one call at a time
   std::unique_ptr<StoreWriter> writer_;
   std::unique_ptr<Loop> main_;
+  std::unique_ptr<GameReader> reader_;  // answers on main_, so it goes first
   std::vector<std::unique_ptr<asio::io_context>> gameIos_;
   std::vector<std::unique_ptr<Loop>> games_;
   std::unique_ptr<RoomCounts> counts_;

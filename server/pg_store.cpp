@@ -17,6 +17,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <optional>
 
 #include "server/account_store.h"
 #include "server/log.h"
@@ -24,13 +25,15 @@
 namespace srv {
 namespace {
 
-constexpr int kPgSchemaVersion = 1;
+constexpr int kPgSchemaVersion = 2;
 // Arbitrary: the advisory lock that lets one game server at a time create or upgrade the schema.
 constexpr long long kMigrationLock = 0x5374'6572'6e68LL;
 constexpr const char* kLoginChannel = "sternhalma_logins";
 // Results of finished games kept while the database is out of reach; past this a game ends
 // as not counted, so a long outage cannot eat the server's memory.
 constexpr size_t kMaxHeldGames = 20000;
+// And of their records, this many bytes; past it a game is held (and counted) without its record.
+constexpr size_t kMaxHeldRecordBytes = 64 << 20;
 constexpr double kFirstRetrySeconds = 0.25;
 constexpr double kMaxRetrySeconds = 8;
 constexpr double kConnectSeconds = 10;  // a reconnect that takes longer is given up and tried again
@@ -90,6 +93,16 @@ struct Param {
   }
 };
 
+// One element of a text array literal, quoted: any text goes in as it stands.
+void appendElement(std::string& array, const std::string& text) {
+  array += '"';
+  for (char c : text) {
+    if (c == '"' || c == '\\') array += '\\';
+    array += c;
+  }
+  array += "\",";
+}
+
 int64_t number(const PGresult* r, int row, int col) {
   return std::strtoll(PQgetvalue(r, row, col), nullptr, 10);
 }
@@ -117,6 +130,11 @@ const Statement kStatements[] = {
                " SELECT k, $2 FROM unnest($1::text[]) AS k"
                " WHERE set_config('synchronous_commit', 'on', true) IS NOT NULL"
                " ON CONFLICT DO NOTHING RETURNING key),"
+               // The records of the batch's games that are new, in the batch's order.
+               " k AS (INSERT INTO games (server_id, played, players, record)"
+               " SELECT $2::integer, x.played, x.players, x.record"
+               " FROM unnest($7::text[], $8::text[], $9::text[], $10::text[]) WITH ORDINALITY"
+               " AS x(key, played, players, record, n) JOIN g ON g.key = x.key ORDER BY x.n),"
                " s AS (SELECT r.id, sum(r.change) AS score, count(*) FILTER (WHERE r.change > 0) AS wins,"
                " count(*) FILTER (WHERE r.change < 0) AS losses, count(*) FILTER (WHERE r.change = 0) AS draws,"
                " count(*) FILTER (WHERE r.broke) AS breaks, count(*) AS games"
@@ -125,6 +143,8 @@ const Statement kStatements[] = {
                " UPDATE accounts a SET score = a.score + s.score, wins = a.wins + s.wins,"
                " losses = a.losses + s.losses, draws = a.draws + s.draws, breaks = a.breaks + s.breaks,"
                " games = a.games + s.games FROM s WHERE a.id = s.id"},
+    {"recent", "SELECT id, played, players FROM games ORDER BY id DESC LIMIT $1"},
+    {"kept", "SELECT record FROM games WHERE id = $1"},
     {"announce", "INSERT INTO servers (id, address, port, users, heartbeat) VALUES ($1, $2, $3, $4, now())"
                  " ON CONFLICT (id) DO UPDATE SET address = excluded.address, port = excluded.port,"
                  " users = excluded.users, heartbeat = excluded.heartbeat"},
@@ -174,6 +194,14 @@ const char* const kMigrations[] = {
     " key text PRIMARY KEY,"
     " server_id integer NOT NULL,"
     " stored timestamptz NOT NULL DEFAULT now());",
+    // 2: the kept games; the id is the one /games/ID names.
+    "CREATE TABLE games ("
+    " id bigserial PRIMARY KEY,"
+    " server_id integer NOT NULL,"
+    " played text NOT NULL,"
+    " players text NOT NULL,"
+    " record text NOT NULL,"
+    " stored timestamptz NOT NULL DEFAULT now());",
 };
 static_assert(sizeof kMigrations / sizeof kMigrations[0] == kPgSchemaVersion);
 
@@ -188,7 +216,8 @@ bool readAccount(const PGresult* r, Account& out) {
 
 class PgStore final : public AccountStore {
  public:
-  PgStore(std::string uri, uint16_t serverId) : uri_(std::move(uri)), serverId_(serverId) {}
+  PgStore(std::string uri, uint16_t serverId, StoreUse use)
+      : uri_(std::move(uri)), serverId_(serverId), listens_(use == StoreUse::kServer) {}
   ~PgStore() override {
     writeBeforeExit();
     if (connecting_) PQfinish(connecting_);
@@ -241,7 +270,8 @@ class PgStore final : public AccountStore {
   }
 
   // Queued and written in the background: true once the game is sure to be written.
-  bool recordGame(const std::vector<GameResult>& results) override {
+  using AccountStore::recordGame;
+  bool recordGame(const std::vector<GameResult>& results, const KeptGame* kept) override {
     if (held_.size() >= kMaxHeldGames) {
       logError("the database is out of reach and " + std::to_string(held_.size()) +
                " games' results are held already: this game is not counted");
@@ -249,13 +279,41 @@ class PgStore final : public AccountStore {
     }
     std::string key = newGameKey();
     if (key.empty()) return false;
-    held_.push_back({std::move(key), results});
+    HeldGame game{std::move(key), results, std::nullopt};
+    if (kept && heldRecordBytes_ + kept->record.size() > kMaxHeldRecordBytes) {
+      logError("the database is out of reach and the held games' records fill " +
+               std::to_string(heldRecordBytes_ >> 20) + " MB: this game is counted without its record");
+    } else if (kept) {
+      game.kept = *kept;
+      heldRecordBytes_ += kept->record.size();
+    }
+    held_.push_back(std::move(game));
     if (!up_) {
       logWarn("the database is out of reach: holding a game's results (" + std::to_string(held_.size()) + " held)");
     } else if (inFlight_ == 0) {
       sendBatch();
     }
     return true;
+  }
+
+  // What this server has queued is written first, so that it reads its own games.
+  bool recentGames(size_t limit, std::vector<GameListing>& out) override {
+    out.clear();
+    if (!writeHeld()) return false;
+    Result r = run("recent", {static_cast<int64_t>(limit)});
+    if (!r) return false;
+    for (int i = 0; i < PQntuples(r.get()); ++i)
+      out.push_back({number(r.get(), i, 0), PQgetvalue(r.get(), i, 1), PQgetvalue(r.get(), i, 2)});
+    return true;
+  }
+
+  Lookup gameRecord(int64_t id, std::string& record) override {
+    if (!writeHeld()) return Lookup::kFailed;
+    Result r = run("kept", {id});
+    if (!r) return Lookup::kFailed;
+    if (PQntuples(r.get()) != 1) return Lookup::kMissing;
+    record.assign(PQgetvalue(r.get(), 0, 0), static_cast<size_t>(PQgetlength(r.get(), 0, 0)));
+    return Lookup::kFound;
   }
 
   bool announceServer(const LiveServer& sv) override {
@@ -319,6 +377,7 @@ class PgStore final : public AccountStore {
   struct HeldGame {
     std::string key;
     std::vector<GameResult> results;
+    std::optional<KeptGame> kept;
   };
   struct Notice {
     uint32_t userId;
@@ -440,7 +499,7 @@ class PgStore final : public AccountStore {
         return false;
       }
     }
-    return exec((std::string("LISTEN ") + kLoginChannel).c_str(), why);
+    return !listens_ || exec((std::string("LISTEN ") + kLoginChannel).c_str(), why);
   }
 
   void connectionTrouble() {
@@ -561,10 +620,23 @@ class PgStore final : public AccountStore {
       logError(std::to_string(held_.size()) + " games' results could not be written: the database is out of reach");
   }
 
+  // Waits until the queue is written, while the database answers.
+  bool writeHeld() {
+    while (up_ && (inFlight_ > 0 || !held_.empty())) {
+      if (inFlight_ > 0) {
+        batchDone();
+      } else {
+        sendBatch();
+      }
+    }
+    return up_;
+  }
+
   // Sends the oldest queued games as one statement, without waiting for its answer.
   void sendBatch() {
     inFlight_ = std::min(held_.size(), kBatchGames);
     std::string keys = "{", gameKeys = "{", ids = "{", changes = "{", broke = "{";
+    std::string keptKeys = "{", played = "{", players = "{", records = "{";
     for (size_t i = 0; i < inFlight_; ++i) {
       const HeldGame& g = held_[i];
       keys += g.key + ",";
@@ -574,15 +646,21 @@ class PgStore final : public AccountStore {
         changes += std::to_string(r.change) + ",";
         broke += r.broke ? "t," : "f,";
       }
+      if (g.kept) {
+        keptKeys += g.key + ",";
+        appendElement(played, g.kept->date);
+        appendElement(players, g.kept->players);
+        appendElement(records, g.kept->record);
+      }
     }
-    for (std::string* a : {&keys, &gameKeys, &ids, &changes, &broke}) {
+    for (std::string* a : {&keys, &gameKeys, &ids, &changes, &broke, &keptKeys, &played, &players, &records}) {
       if (a->back() == ',') a->pop_back();
       *a += "}";
     }
     const std::string server = std::to_string(serverId_);
-    const char* values[] = {keys.c_str(), server.c_str(), gameKeys.c_str(), ids.c_str(), changes.c_str(),
-                            broke.c_str()};
-    if (PQsendQueryPrepared(conn_, "record", 6, values, nullptr, nullptr, 0) != 1) {
+    const char* values[] = {keys.c_str(),     server.c_str(),   gameKeys.c_str(), ids.c_str(),     changes.c_str(),
+                            broke.c_str(),    keptKeys.c_str(), played.c_str(),   players.c_str(), records.c_str()};
+    if (PQsendQueryPrepared(conn_, "record", 10, values, nullptr, nullptr, 0) != 1) {
       inFlight_ = 0;
       connectionTrouble();
     }
@@ -604,7 +682,7 @@ class PgStore final : public AccountStore {
       return;
     }
     if (ok) {
-      held_.erase(held_.begin(), held_.begin() + static_cast<long>(n));
+      forget(n);
       if (wasLost_) {
         logInfo("wrote the games' results held while the database was out of reach; " +
                 std::to_string(held_.size()) + " still queued");
@@ -619,8 +697,15 @@ class PgStore final : public AccountStore {
       return;
     }
     logError("the database refused " + std::to_string(n) + " games' results: " + why);
-    held_.erase(held_.begin(), held_.begin() + static_cast<long>(n));
+    forget(n);
     refusals_ = 0;
+  }
+
+  // The oldest `n` held games, written or given up on.
+  void forget(size_t n) {
+    for (size_t i = 0; i < n; ++i)
+      if (held_[i].kept) heldRecordBytes_ -= held_[i].kept->record.size();
+    held_.erase(held_.begin(), held_.begin() + static_cast<long>(n));
   }
 
   // What this server has queued and not yet written is part of the account already.
@@ -658,7 +743,9 @@ class PgStore final : public AccountStore {
   double retryDelay_ = kFirstRetrySeconds;
   double retryAt_ = 0;
   std::string salt_;
+  bool listens_;  // hears the logins of other game servers
   std::deque<HeldGame> held_;  // finished games not yet written, oldest first
+  size_t heldRecordBytes_ = 0;
   size_t inFlight_ = 0;        // of them, the ones sent and not yet answered
   int refusals_ = 0;
   bool wasLost_ = false;
@@ -704,15 +791,17 @@ std::string shownPostgresUri(const std::string& uri) {
   return s;
 }
 
-std::unique_ptr<AccountStore> openPostgresStore(const std::string& uri, uint16_t serverId, std::string& error) {
+std::unique_ptr<AccountStore> openPostgresStore(const std::string& uri, uint16_t serverId, std::string& error,
+                                                StoreUse use) {
   if (!checkPostgresUri(uri, error)) return nullptr;
-  auto store = std::make_unique<PgStore>(uri, serverId);
+  auto store = std::make_unique<PgStore>(uri, serverId, use);
   if (!store->open(error)) return nullptr;
   return store;
 }
 
-std::unique_ptr<AccountStore> openStore(const std::string& db, uint16_t serverId, std::string& error) {
-  if (isPostgresUri(db)) return openPostgresStore(db, serverId, error);
+std::unique_ptr<AccountStore> openStore(const std::string& db, uint16_t serverId, std::string& error,
+                                        StoreUse use) {
+  if (isPostgresUri(db)) return openPostgresStore(db, serverId, error, use);
   return openSqliteStore(db, error);
 }
 

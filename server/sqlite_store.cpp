@@ -13,7 +13,7 @@
 namespace srv {
 namespace {
 
-constexpr int kSchemaVersion = 2;
+constexpr int kSchemaVersion = 3;
 // Marks the file as this server's (PRAGMA application_id), so another program's is told apart.
 constexpr int64_t kApplicationId = 0x53544E48;  // "STNH"
 
@@ -129,10 +129,16 @@ class SqliteStore final : public AccountStore {
     return true;
   }
 
-  bool recordGame(const std::vector<GameResult>& results) override {
+  using AccountStore::recordGame;
+  bool recordGame(const std::vector<GameResult>& results, const KeptGame* kept) override {
     if (!exec("BEGIN IMMEDIATE")) return false;
     bool ok = true;
+    if (kept) {
+      Stmt s(db_, "INSERT INTO games (played, players, record) VALUES (?1, ?2, ?3)");
+      ok = s.ok() && s.bind(1, kept->date).bind(2, kept->players).bind(3, kept->record).step() == SQLITE_DONE;
+    }
     for (const GameResult& r : results) {
+      if (!ok) break;
       Stmt s(db_,
              "UPDATE accounts SET score = score + ?2, wins = wins + ?3, losses = losses + ?4,"
              " draws = draws + ?5, breaks = breaks + ?6, games = games + 1 WHERE id = ?1");
@@ -153,6 +159,27 @@ class SqliteStore final : public AccountStore {
     exec("ROLLBACK");
     logError("storing a game's results failed", {{"error", why}});
     return false;
+  }
+
+  bool recentGames(size_t limit, std::vector<GameListing>& out) override {
+    out.clear();
+    Stmt s(db_, "SELECT id, played, players FROM games ORDER BY id DESC LIMIT ?1");
+    if (!s.ok()) return false;
+    s.bind(1, static_cast<int64_t>(limit));
+    int rc;
+    while ((rc = s.step()) == SQLITE_ROW) out.push_back({s.col(0), s.text(1), s.text(2)});
+    return rc == SQLITE_DONE;
+  }
+
+  Lookup gameRecord(int64_t id, std::string& record) override {
+    Stmt s(db_, "SELECT record FROM games WHERE id = ?1");
+    if (!s.ok()) return Lookup::kFailed;
+    s.bind(1, id);
+    const int rc = s.step();
+    if (rc == SQLITE_DONE) return Lookup::kMissing;
+    if (rc != SQLITE_ROW) return Lookup::kFailed;
+    record = s.text(0);
+    return Lookup::kFound;
   }
 
   bool announceServer(const LiveServer& sv) override {
@@ -274,6 +301,16 @@ class SqliteStore final : public AccountStore {
           " port INTEGER NOT NULL,"
           " users INTEGER NOT NULL DEFAULT 0,"
           " heartbeat INTEGER NOT NULL)");
+    }
+    if (ok && version < 3) {
+      // The kept games; the id is the one /games/ID names, never reused.
+      ok = exec(
+          "CREATE TABLE games ("
+          " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+          " played TEXT NOT NULL,"
+          " players TEXT NOT NULL,"
+          " record TEXT NOT NULL,"
+          " stored INTEGER NOT NULL DEFAULT (strftime('%s','now')))");
     }
     ok = ok && exec(("PRAGMA user_version = " + std::to_string(kSchemaVersion)).c_str()) &&
          exec(("PRAGMA application_id = " + std::to_string(kApplicationId)).c_str());

@@ -1,5 +1,7 @@
 #include "server/store_writer.h"
 
+#include "server/kept_games.h"
+
 namespace srv {
 
 bool SerializedStore::login(const std::string& loginName, const std::string& nickName, bool mayCreate,
@@ -15,9 +17,17 @@ bool SerializedStore::load(uint32_t userId, Account& out) {
   std::lock_guard<std::mutex> lock(mutex_);
   return inner_.load(userId, out);
 }
-bool SerializedStore::recordGame(const std::vector<GameResult>& results) {
+bool SerializedStore::recordGame(const std::vector<GameResult>& results, const KeptGame* kept) {
   std::lock_guard<std::mutex> lock(mutex_);
-  return inner_.recordGame(results);
+  return inner_.recordGame(results, kept);
+}
+bool SerializedStore::recentGames(size_t limit, std::vector<GameListing>& out) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return inner_.recentGames(limit, out);
+}
+Lookup SerializedStore::gameRecord(int64_t id, std::string& record) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return inner_.gameRecord(id, record);
 }
 bool SerializedStore::announceServer(const LiveServer& server) {
   std::lock_guard<std::mutex> lock(mutex_);
@@ -57,8 +67,8 @@ StoreWriter::StoreWriter(AccountStore& store) : store_(store), thread_([this] { 
 
 StoreWriter::~StoreWriter() { drain(); }
 
-void StoreWriter::record(std::vector<GameResult> results, Done done) {
-  Job job{std::move(results), std::move(done)};
+void StoreWriter::record(std::vector<GameResult> results, std::optional<GameRecord> game, Done done) {
+  Job job{std::move(results), std::move(game), std::move(done)};
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!stopping_) {
@@ -93,7 +103,8 @@ void StoreWriter::run() {
 }
 
 void StoreWriter::write(Job& job) {
-  const bool ok = store_.recordGame(job.results);
+  const std::optional<KeptGame> kept = job.game ? keptGame(*job.game) : std::nullopt;
+  const bool ok = store_.recordGame(job.results, kept ? &*kept : nullptr);
   std::vector<Account> fresh(job.results.size());
   for (size_t i = 0; i < job.results.size(); ++i)
     if (!ok || !store_.load(job.results[i].userId, fresh[i])) fresh[i] = Account{};

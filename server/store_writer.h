@@ -5,9 +5,11 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
+#include "board/game_record.h"
 #include "server/account_store.h"
 
 namespace srv {
@@ -17,10 +19,13 @@ class SerializedStore : public AccountStore {
  public:
   explicit SerializedStore(AccountStore& inner) : inner_(inner) {}
   using AccountStore::login;
+  using AccountStore::recordGame;
   bool login(const std::string& loginName, const std::string& nickName, bool mayCreate, Account& out) override;
   bool botAccount(const std::string& key, const std::string& nickName, Account& out) override;
   bool load(uint32_t userId, Account& out) override;
-  bool recordGame(const std::vector<GameResult>& results) override;
+  bool recordGame(const std::vector<GameResult>& results, const KeptGame* kept) override;
+  bool recentGames(size_t limit, std::vector<GameListing>& out) override;
+  Lookup gameRecord(int64_t id, std::string& record) override;
   bool announceServer(const LiveServer& server) override;
   bool removeServer(uint16_t id) override;
   bool liveServers(int64_t since, std::vector<LiveServer>& out) override;
@@ -35,7 +40,8 @@ class SerializedStore : public AccountStore {
   std::mutex mutex_;
 };
 
-// Writes finished games in the order they come, on its own thread. done(ok, the players'
+// Writes finished games (results and record) in the order they come, on its own thread, where
+// the record's text is made too. done(ok, the players'
 // accounts after the game, by result; user id 0 where one could not be read back) runs on
 // that thread: the caller posts it back to its loop.
 class StoreWriter {
@@ -46,13 +52,14 @@ class StoreWriter {
   StoreWriter(const StoreWriter&) = delete;
   StoreWriter& operator=(const StoreWriter&) = delete;
 
-  void record(std::vector<GameResult> results, Done done);
+  void record(std::vector<GameResult> results, std::optional<GameRecord> game, Done done);
   // Writes everything queued and stops; later records are written at once on the caller's thread.
   void drain();
 
  private:
   struct Job {
     std::vector<GameResult> results;
+    std::optional<GameRecord> game;
     Done done;
   };
   void run();

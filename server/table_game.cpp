@@ -346,6 +346,18 @@ void TableGame::recorded(uint32_t serial, bool counted) {
   }
 }
 
+GameRecord TableGame::record() const {
+  GameRecord r;
+  if (!game_) return r;
+  r.longJumps = rules_.emptyJump;
+  for (uint8_t s : game_->seats) r.seats.push_back({s, {}});
+  r.moves.reserve(game_->moves.size());
+  for (const auto& m : game_->moves) r.moves.push_back({m[0], m[1], m[2]});
+  if (state_ == State::kOver)
+    for (const auto& e : game_->over.entries) r.result.push_back({e.seat, e.change});
+  return r;
+}
+
 void TableGame::askForStart() {
   uint16_t mask = 0;
   for (int s = 1; s <= rules_.seats; ++s) {

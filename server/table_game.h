@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "board/game_record.h"
 #include "board/rand48.h"
 #include "board/turns.h"
 #include "protocol/bytes.h"
@@ -109,6 +110,9 @@ class TableGame {
   // The start wait to everyone in the session: whose start is awaited.
   void askForStart();
   uint32_t serial() const { return serial_; }
+  // The running or just-ended game as a record: its seats (players unnamed), long jumps, the
+  // moves so far and, once over, the result by place with each seat's score change.
+  GameRecord record() const;
 
  private:
   struct Game;

@@ -40,6 +40,23 @@ TEST(GameRecord, WritesTheDocumentedTextAndReadsItBack) {
   ASSERT_TRUE(back) << error;
   EXPECT_EQ(back->seats[1].player, "Li Wei??" + std::string(kGameRecordMaxPlayer - 8, 'x'));
   EXPECT_FALSE(back->finished());
+
+  // A nick cut at the byte limit loses a character the cut would split, whole.
+  const std::string euro = "\xE2\x82\xAC";
+  const struct {
+    std::string nick, kept;
+  } cuts[] = {
+      {std::string(45, 'x') + euro, std::string(45, 'x') + euro},
+      {std::string(46, 'x') + euro, std::string(46, 'x')},
+      {std::string(47, 'x') + euro, std::string(47, 'x')},
+      {std::string(47, 'x') + "\xC3\xA9", std::string(47, 'x')},
+  };
+  for (const auto& c : cuts) {
+    odd.seats[1].player = c.nick;
+    back = readGameRecord(odd.write(), error);
+    ASSERT_TRUE(back) << error;
+    EXPECT_EQ(back->seats[1].player, c.kept) << c.nick.size();
+  }
 }
 
 TEST(GameRecord, RefusesDamagedAndForeignTextNamingTheLine) {

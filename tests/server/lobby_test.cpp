@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "board/byte_rules.h"
+#include "board/game_record.h"
 #include "server/bot_moves.h"
 #include "tests/server/lobby_fixture.h"
 
@@ -26,6 +27,18 @@ proto::CheckersBoard boardSeenBy(const Client& c) {
     }
   }
   return board;
+}
+
+// The one game the store keeps, read back from its record.
+GameRecord keptRecord(srv::AccountStore& store) {
+  std::vector<srv::GameListing> kept;
+  std::string text, error;
+  EXPECT_TRUE(store.recentGames(10, kept));
+  EXPECT_EQ(kept.size(), 1u);
+  if (kept.size() != 1 || store.gameRecord(kept[0].id, text) != srv::Lookup::kFound) return {};
+  auto record = readGameRecord(text, error);
+  EXPECT_TRUE(record) << error;
+  return record ? *record : GameRecord{};
 }
 
 uint8_t seatOfMask(uint16_t mask) {
@@ -360,6 +373,18 @@ TEST_F(LobbyTest, LonePlayerGetsComputerPlayersWhoPlayToTheEnd) {
   srv::Account bot;
   ASSERT_TRUE(store->load(sat->userId, bot));
   EXPECT_EQ(bot.games, 1);
+  // The game is kept: its seats by nick and by kind, every move as played, and it replays.
+  const GameRecord record = keptRecord(*store);
+  EXPECT_EQ(record.seats, (std::vector<GameRecord::Seat>{{1, "nick-alice"}, {2, "Dull"}}));
+  EXPECT_EQ(record.moves.size(), a.traces(kTraceMove).size());
+  const auto over = proto::GameOver::decode(proto::gamePayload(a.game(kSubGameOver)[0]));
+  ASSERT_EQ(record.result.size(), over.entries.size());
+  for (size_t i = 0; i < over.entries.size(); ++i) {
+    EXPECT_EQ(record.result[i].seat, over.entries[i].seat);
+    EXPECT_EQ(record.result[i].score, over.entries[i].change);
+  }
+  std::string error;
+  EXPECT_TRUE(replayGameRecord(record, error)) << error;
   // The person leaves: the computer player leaves with him.
   request(a, kSubStandUp);
   EXPECT_EQ(a.lastReply(), kResultOk);
@@ -422,6 +447,26 @@ TEST_F(LobbyTest, PlayerWhoDisconnectsIsPlayedForAndTheOthersPlayOn) {
   ASSERT_EQ(moves.size(), 2u);
   EXPECT_EQ(moves[1].seat, 3);
   EXPECT_EQ(c.lastWait()->mask, 1u << 4);
+}
+
+TEST_F(LobbyTest, AGameEveryoneLeftIsKeptUnderTheNicksItStartedWith) {
+  Client& a = login("alice");
+  Client& b = login("bob", "Robert");
+  sitReady(a, 1, 1);
+  sitReady(b, 1, 4);
+  request(a, kSubStart);
+  request(b, kSubStart);
+  int from, to;
+  Rand48 autoRandom(1);
+  srv::chooseAutoMove(boardSeenBy(a), 1, true, autoRandom, from, to);
+  trace(a, 1, kTraceMove, 1, {uint8_t(from), uint8_t(to)});
+  // Bob goes, then Alice: the game ends as it stands, counted, with neither logged in.
+  lobby->disconnect(b.session, now);
+  lobby->disconnect(a.session, now);
+  const GameRecord record = keptRecord(*store);
+  EXPECT_EQ(record.seats, (std::vector<GameRecord::Seat>{{1, "nick-alice"}, {4, "Robert"}}));
+  EXPECT_EQ(record.moves, (std::vector<GameRecord::Move>{{1, from, to}}));
+  EXPECT_EQ(record.result.size(), 2u);
 }
 
 TEST_F(LobbyTest, ChatReachesOnlyItsGroupUnderTheSendersOwnId) {

@@ -14,27 +14,6 @@
 namespace srvtest {
 namespace {
 
-// One HTTP request on loopback; the whole reply (the server closes after it).
-std::string httpGet(uint16_t port, const std::string& path) {
-  int sock = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(port);
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (connect(sock, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-    close(sock);
-    return "";
-  }
-  std::string req = "GET " + path + " HTTP/1.1\r\nHost: x\r\n\r\n";
-  send(sock, req.data(), req.size(), 0);
-  std::string reply;
-  char buf[4096];
-  ssize_t n;
-  while ((n = recv(sock, buf, sizeof buf, 0)) > 0) reply.append(buf, size_t(n));
-  close(sock);
-  return reply;
-}
-
 // The value of one series of a metrics page ("name{labels}"), -1 when it is missing.
 double sample(const std::string& page, const std::string& series) {
   std::istringstream in(page);

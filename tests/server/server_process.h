@@ -124,6 +124,33 @@ class ServerProcess {
   std::map<std::string, uint16_t> ports_;
 };
 
+// One HTTP request on loopback; the whole reply (the server closes after it).
+inline std::string httpGet(uint16_t port, const std::string& path) {
+  int sock = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(port);
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (connect(sock, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    close(sock);
+    return "";
+  }
+  std::string req = "GET " + path + " HTTP/1.1\r\nHost: x\r\n\r\n";
+  send(sock, req.data(), req.size(), 0);
+  std::string reply;
+  char buf[4096];
+  ssize_t n;
+  while ((n = recv(sock, buf, sizeof buf, 0)) > 0) reply.append(buf, size_t(n));
+  close(sock);
+  return reply;
+}
+
+// The body of a whole HTTP reply.
+inline std::string httpBody(const std::string& reply) {
+  const size_t head = reply.find("\r\n\r\n");
+  return head == std::string::npos ? std::string() : reply.substr(head + 4);
+}
+
 class FrameClient {
  public:
   // A small receive buffer makes a client that stops reading show soon.

@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 
 #include "board/byte_rules.h"
+#include "board/game_record.h"
 #include "protocol/descriptions.h"
 #include "protocol/game_records.h"
 #include "protocol/hall_records.h"
@@ -472,7 +474,7 @@ TEST_F(ServerProcessTest, TheClientsLoginNameNeverReachesAnotherClient) {
 }
 
 
-TEST_F(ServerProcessTest, TwoPlayClientsPlayAWholeGameAndFindTheirScoresStored) {
+TEST_F(ServerProcessTest, TwoPlayClientsPlayAWholeGameFindTheirScoresStoredAndTheGameKept) {
   ServerProcess server;
   std::string error;
   ASSERT_TRUE(server.start({"--db", db(), "--bots-after", "0"}, error)) << error;
@@ -529,6 +531,40 @@ TEST_F(ServerProcessTest, TwoPlayClientsPlayAWholeGameAndFindTheirScoresStored) 
     EXPECT_EQ(d.wins, change > 0 ? 1 : 0);
     EXPECT_EQ(d.loses, change < 0 ? 1 : 0);
   }
+
+  // The game is kept: listed among the recent games by nick, and its record, fetched by id,
+  // holds the moves and the result everyone saw; the replay tool plays it from the URL.
+  const uint16_t http = server.port("list");
+  const std::string recent = httpGet(http, "/games/recent");
+  ASSERT_EQ(recent.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << recent;
+  const std::string listed = httpBody(recent);
+  ASSERT_EQ(std::count(listed.begin(), listed.end(), '\n'), 1) << listed;
+  const std::string id = listed.substr(0, listed.find('\t'));
+  for (const char* nick : {"\tP0 ", "\tP1 "}) EXPECT_NE(listed.find(nick), std::string::npos) << listed;
+  const std::string page = httpGet(http, "/games/" + id);
+  auto record = readGameRecord(httpBody(page), error);
+  ASSERT_TRUE(record) << error << "\n" << page;
+  std::vector<std::string> recordMoves, recordResults;
+  for (const auto& m : record->moves)
+    recordMoves.push_back("move " + std::to_string(m.seat) + " " + std::to_string(m.from) + " " + std::to_string(m.to));
+  for (const auto& r : record->result)
+    recordResults.push_back("result " + std::to_string(r.seat) + " " + std::to_string(r.score));
+  EXPECT_EQ(recordMoves, moves);
+  EXPECT_EQ(recordResults, results);
+  ASSERT_EQ(record->seats.size(), 2u);
+  EXPECT_EQ(record->seats[0].player + " " + record->seats[1].player, "P0 P1");
+  for (const std::string* text : {&recent, &page}) EXPECT_EQ(text->find("play-device-"), std::string::npos);
+  const struct {
+    std::string path, status;
+  } bad[] = {{"/games/x", "400"}, {"/games/0", "400"}, {"/games/-1", "400"}, {"/games/" + id + "/x", "400"},
+             {"/games/99999999999999999999", "400"}, {"/games/" + id + "0", "404"}};
+  for (const auto& b : bad) EXPECT_EQ(httpGet(http, b.path).substr(0, 12), "HTTP/1.1 " + b.status) << b.path;
+  int status = -1;
+  const std::string replayed =
+      run(std::string(STERN_CLI) + " replay --record http://127.0.0.1:" + std::to_string(http) + "/games/" + id, status);
+  EXPECT_EQ(status, 0) << replayed;
+  EXPECT_EQ(linesOf(replayed, "move ").size(), moves.size());
+  EXPECT_EQ(linesOf(replayed, "result:").size(), 1u) << replayed;
   EXPECT_EQ(server.stop(), 0);
 }
 

@@ -75,7 +75,8 @@ TEST_F(StoreTest, AResultTheFileRefusesIsLoggedWithSqlitesReasonAndLeavesNoHalfO
     sqlite3_close(db);
   }
   testing::internal::CaptureStderr();
-  const bool stored = store->recordGame({{a.userId, 10, false}, {b.userId, -10, false}});
+  const srv::KeptGame game{"2026-12-26T08:00:00Z", "Alice 10\tBob -10", "sternhalma game 1\n"};
+  const bool stored = store->recordGame({{a.userId, 10, false}, {b.userId, -10, false}}, &game);
   const std::string log = testing::internal::GetCapturedStderr();
   EXPECT_FALSE(stored);
   EXPECT_NE(log.find("disk says no"), std::string::npos) << log;
@@ -83,6 +84,9 @@ TEST_F(StoreTest, AResultTheFileRefusesIsLoggedWithSqlitesReasonAndLeavesNoHalfO
   ASSERT_TRUE(store->load(a.userId, again));
   EXPECT_EQ(again.score, a.score);
   EXPECT_EQ(again.games, a.games);
+  std::vector<srv::GameListing> kept;
+  ASSERT_TRUE(store->recentGames(10, kept));
+  EXPECT_TRUE(kept.empty()) << "nor its record";
 }
 
 TEST_F(StoreTest, GameServersAreListedWhileTheirHeartbeatIsFresh) {

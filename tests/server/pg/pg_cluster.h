@@ -3,16 +3,11 @@
 // free loopback port, with a password that only a PGPASSFILE made here holds. PostgreSQL will not
 // run as root, so under root its programs run as "nobody". A watchdog process stops the cluster
 // and removes the folder when the test process ends in any way, crashes included.
-#include <dirent.h>
-#include <fcntl.h>
 #include <libpq-fe.h>
 #include <netinet/in.h>
-#include <grp.h>
 #include <pwd.h>
-#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +16,8 @@
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include "tests/server/pg/child_process.h"
 
 namespace srvtest {
 
@@ -122,10 +119,6 @@ class PgCluster {
     run({bin_ + "/pg_ctl", "-D", data(), "-m", "immediate", "-w", "stop"});
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
-    if (watchdog_ > 0) {
-      close(watchdogPipe_);
-      waitpid(watchdog_, nullptr, 0);
-    }
   }
 
  private:
@@ -157,53 +150,17 @@ class PgCluster {
 
   // Runs a PostgreSQL program as the cluster's owner; its output goes to run.log.
   int run(const std::vector<std::string>& args) const {
-    pid_t pid = fork();
-    if (pid == 0) {
-      int log = open((dir_ + "/run.log").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-      if (log >= 0) {
-        dup2(log, 1);
-        dup2(log, 2);
-      }
-      int null = open("/dev/null", O_RDONLY);
-      if (null >= 0) dup2(null, 0);
-      if (runUid_ != 0 && (setgroups(0, nullptr), setgid(runGid_) != 0 || setuid(runUid_) != 0)) _exit(126);
-      if (chdir(dir_.c_str()) != 0) _exit(126);
-      std::vector<char*> argv;
-      for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      execv(argv[0], argv.data());
-      _exit(127);
-    }
-    int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return runProgram(args, {dir_ + "/run.log", dir_, runUid_, runGid_});
   }
 
-  // A child that waits for the test process's end (its pipe closes) and then cleans up.
+  // Stops the cluster and removes its folder once the test process has ended.
   void startWatchdog() {
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) return;
-    watchdog_ = fork();
-    if (watchdog_ == 0) {
-      close(fds[1]);
-      setsid();  // away from the test's signals, so it outlives a crash
-      int null = open("/dev/null", O_RDWR);
-      if (null >= 0) {
-        dup2(null, 0);
-        dup2(null, 1);
-        dup2(null, 2);
-      }
-      char c;
-      while (read(fds[0], &c, 1) > 0) {
-      }
+    watchdog_.start([this](const std::string&) {
       if (std::filesystem::exists(data() + "/postmaster.pid"))
         run({bin_ + "/pg_ctl", "-D", data(), "-m", "immediate", "-w", "stop"});
       std::error_code ec;
       std::filesystem::remove_all(dir_, ec);
-      _exit(0);
-    }
-    close(fds[0]);
-    watchdogPipe_ = fds[1];
+    });
   }
 
   std::string bin_;
@@ -212,8 +169,7 @@ class PgCluster {
   gid_t runGid_ = 0;
   uint16_t port_ = 0;
   std::string listen_ = "127.0.0.1";
-  pid_t watchdog_ = -1;
-  int watchdogPipe_ = -1;
+  Watchdog watchdog_;  // last: it waits for the child once the rest is gone
 };
 
 }  // namespace srvtest

@@ -46,6 +46,20 @@ class StoreCase : public TempDirTest, public ::testing::WithParamInterface<Backe
               SQLITE_OK);
     sqlite3_close(db);
   }
+  // Makes the store what the server before kept games left: the same but for their table.
+  void dropKeptGames() {
+    std::string error;
+    if (GetParam() == Backend::kPostgres) {
+      ASSERT_TRUE(pgCluster().sql(target.substr(target.rfind('/') + 1),
+                                  "DROP TABLE games; UPDATE schema_version SET version = 1", error))
+          << error;
+      return;
+    }
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(target.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "DROP TABLE games; PRAGMA user_version = 2", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+  }
   // Every file that holds the store's data.
   std::string storedFilesDir() const {
     return GetParam() == Backend::kSqlite ? dir : pgCluster().dataDir();
@@ -156,6 +170,78 @@ TEST_P(StoreCase, GameServersAreListedWhileTheirHeartbeatIsFresh) {
   ASSERT_TRUE(store->liveServers(now - 10, live));
   ASSERT_EQ(live.size(), 1u);
   EXPECT_EQ(live[0].id, 2);
+}
+
+// A kept game as the server makes it, with a nick that needs quoting wherever text is.
+srv::KeptGame kept(int n) {
+  const std::string nick = "O\"Neil \\ {a,b} " + std::to_string(n);
+  return {"2026-12-26T08:1" + std::to_string(n) + ":00Z", nick + " 5\tMaster -5",
+          "sternhalma game 1\nseat 1 " + nick + "\nseat 4 Master\nend\n"};
+}
+
+TEST_P(StoreCase, KeptGamesAreListedNewestFirstAndReadBackAsStored) {
+  srv::Account a;
+  {
+    auto store = open();
+    ASSERT_TRUE(store);
+    ASSERT_TRUE(store->login("kept-a", "A", a));
+    for (int n = 1; n <= 3; ++n) {
+      const srv::KeptGame game = kept(n);
+      ASSERT_TRUE(store->recordGame({{a.userId, 5, false}}, &game));
+    }
+    ASSERT_TRUE(store->recordGame({{a.userId, 5, false}}));  // results alone: no listing
+    // The store reads its own games at once, written or still queued.
+    std::vector<srv::GameListing> listed;
+    ASSERT_TRUE(store->recentGames(100, listed));
+    EXPECT_EQ(listed.size(), 3u);
+  }
+  // Another connection, one that only reads, finds them after a restart.
+  std::string error;
+  auto reader = srv::openStore(target, 1, error, srv::StoreUse::kReader);
+  ASSERT_TRUE(reader) << error;
+  std::vector<srv::GameListing> listed;
+  ASSERT_TRUE(reader->recentGames(2, listed));
+  ASSERT_EQ(listed.size(), 2u);
+  EXPECT_GT(listed[0].id, listed[1].id);
+  for (int i = 0; i < 2; ++i) {
+    const srv::KeptGame want = kept(3 - i);
+    EXPECT_EQ(listed[size_t(i)].date, want.date);
+    EXPECT_EQ(listed[size_t(i)].players, want.players);
+    std::string record;
+    ASSERT_EQ(reader->gameRecord(listed[size_t(i)].id, record), srv::Lookup::kFound);
+    EXPECT_EQ(record, want.record);
+  }
+  std::string none;
+  EXPECT_EQ(reader->gameRecord(listed[0].id + 1000, none), srv::Lookup::kMissing);
+  srv::Account got;
+  ASSERT_TRUE(reader->load(a.userId, got));
+  EXPECT_EQ(got.games, 4);
+}
+
+TEST_P(StoreCase, AStoreOfTheSchemaBeforeKeptGamesIsUpgradedKeepingEveryAccount) {
+  srv::Account a, b;
+  {
+    auto store = open();
+    ASSERT_TRUE(store);
+    ASSERT_TRUE(store->login("old-a", "A", a));
+    ASSERT_TRUE(store->login("old-b", "B", b));
+    ASSERT_TRUE(store->recordGame({{a.userId, 5, false}, {b.userId, -5, true}}));
+  }
+  dropKeptGames();
+  auto store = open();
+  ASSERT_TRUE(store);
+  srv::Account again;
+  ASSERT_TRUE(store->login("old-a", "A", again));
+  EXPECT_EQ(again.userId, a.userId);
+  EXPECT_EQ(again.score, 5);
+  ASSERT_TRUE(store->load(b.userId, again));
+  EXPECT_EQ(again.breaks, 1);
+  const srv::KeptGame game = kept(1);
+  ASSERT_TRUE(store->recordGame({{a.userId, 5, false}, {b.userId, -5, false}}, &game));
+  std::vector<srv::GameListing> listed;
+  ASSERT_TRUE(store->recentGames(100, listed));
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(listed[0].players, game.players);
 }
 
 TEST_P(StoreCase, AStoreOfANewerVersionIsRefusedWithAMessage) {

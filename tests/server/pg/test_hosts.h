@@ -4,12 +4,12 @@
 // taken from the process id so that test runs side by side do not share a network);
 // elsewhere, distinct loopback addresses (127.0.0.N+1) of this machine. A watchdog removes the
 // namespaces when the test process ends in any way.
-#include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
 #include <vector>
+
+#include "tests/server/pg/child_process.h"
 
 namespace srvtest {
 
@@ -50,8 +50,6 @@ class TestHosts {
 
   ~TestHosts() {
     for (const std::string& ns : names_) run({"ip", "netns", "del", ns});
-    if (watchdogPipe_ >= 0) close(watchdogPipe_);
-    if (watchdog_ > 0) waitpid(watchdog_, nullptr, 0);
   }
 
   bool namespaces() const { return !names_.empty(); }
@@ -68,57 +66,23 @@ class TestHosts {
   }
 
  private:
-  static int run(const std::vector<std::string>& args) {
-    pid_t pid = fork();
-    if (pid == 0) {
-      int null = open("/dev/null", O_RDWR);
-      if (null >= 0) {
-        dup2(null, 1);
-        dup2(null, 2);
-      }
-      std::vector<char*> argv;
-      for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      execvp(argv[0], argv.data());
-      _exit(127);
-    }
-    int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
+  static int run(const std::vector<std::string>& args) { return runProgram(args); }
 
-  // The watchdog reads the namespaces' names, one a line, until the pipe closes, then removes them.
+  // The watchdog is told the namespaces' names, one a line, and removes them at the end.
   void startWatchdog() {
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) return;
-    watchdog_ = fork();
-    if (watchdog_ == 0) {
-      close(fds[1]);
-      setsid();
-      std::string names;
-      char buf[256];
-      ssize_t n;
-      while ((n = read(fds[0], buf, sizeof buf)) > 0) names.append(buf, size_t(n));
+    watchdog_.start([](const std::string& names) {
       size_t at = 0, nl;
       while ((nl = names.find('\n', at)) != std::string::npos) {
         run({"ip", "netns", "del", names.substr(at, nl - at)});
         at = nl + 1;
       }
-      _exit(0);
-    }
-    close(fds[0]);
-    watchdogPipe_ = fds[1];
+    });
   }
-  void announceDelete(const std::string& ns) {
-    if (watchdogPipe_ < 0) return;
-    std::string line = ns + "\n";
-    if (write(watchdogPipe_, line.data(), line.size()) < 0) return;
-  }
+  void announceDelete(const std::string& ns) { watchdog_.tell(ns + "\n"); }
 
   std::vector<std::string> names_, addresses_, near_;
   std::string network_;
-  pid_t watchdog_ = -1;
-  int watchdogPipe_ = -1;
+  Watchdog watchdog_;
 };
 
 }  // namespace srvtest

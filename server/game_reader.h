@@ -1,0 +1,50 @@
+#pragma once
+// The kept games' pages, read on a thread and a store connection of their own: a slow or lost
+// database holds up neither a game loop (nor the moves it relays) nor the main loop, and a
+// read never waits for the store's writes behind the game loops' mutex.
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "server/account_store.h"
+#include "server/http_list.h"
+
+namespace srv {
+
+// Requests waiting for the reader; past this they are answered 503 at once.
+inline constexpr size_t kMaxQueuedReads = 64;
+
+class GameReader {
+ public:
+  using Answer = std::function<void(HttpPage page)>;
+  // A null store answers every read 503.
+  explicit GameReader(std::unique_ptr<AccountStore> store);
+  ~GameReader();
+  GameReader(const GameReader&) = delete;
+  GameReader& operator=(const GameReader&) = delete;
+
+  // The page of `path` (see gamesPage), handed to `answer` on the reader's thread; false,
+  // without a call, when too many wait or the reader has stopped.
+  bool read(std::string path, Answer answer);
+  void stop();
+
+ private:
+  struct Job {
+    std::string path;
+    Answer answer;
+  };
+  void run();
+
+  std::unique_ptr<AccountStore> store_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<Job> jobs_;
+  bool stopping_ = false;
+  std::thread thread_;
+};
+
+}  // namespace srv
