@@ -7,6 +7,7 @@
 #include "protocol/frame.h"
 #include "protocol/frame_cut.h"
 #include "protocol/hall_records.h"
+#include "server/edge_read.h"
 #include "server/http_list.h"
 #include "server/kept_games.h"
 #include "server/log.h"
@@ -145,37 +146,25 @@ class Connection : public std::enable_shared_from_this<Connection>, public Peer 
     });
   }
 
-  // Waits until the socket has bytes, then reads what is there: no read is tried that would
-  // only find the socket empty.
+  // One read once the socket has bytes; after a short read the next waits for new bytes, so
+  // no read is tried that would only find the socket empty, and nothing re-arms the socket.
   void wait() {
     auto self = shared_from_this();
-    socket_.async_wait(tcp::socket::wait_read, [self](const asio::error_code& ec) {
-      if (self->closed_) return;
-      if (ec) {
-        self->shut();
-        return;
-      }
-      self->readAll();
-    });
+    readWhenReady(loop_.io(), socket_, asio::buffer(chunk_),
+                  [self](const asio::error_code& ec, size_t n) { self->readDone(ec, n); });
   }
 
-  void readAll() {
+  void readDone(const asio::error_code& ec, size_t n) {
+    if (closed_) return;
+    if (ec) {
+      shut();
+      return;
+    }
     // A move is timed from its frame read until its table's frames are written.
     const bool timed = role_ == kGame;
     const auto readAt = timed ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point();
     const uint64_t moves = timed ? loop_.lobby()->movesRelayed() : 0;
-    for (;;) {
-      asio::error_code ec;
-      const size_t n = socket_.read_some(asio::buffer(chunk_), ec);
-      if (ec == asio::error::would_block || ec == asio::error::try_again) break;
-      if (ec) {
-        shut();
-        return;
-      }
-      received(n);
-      if (closed_ || moving_) break;
-      if (n < chunk_.size()) break;  // the socket is empty now; the next bytes wake the wait
-    }
+    received(n);
     if (closed_) return;
     loop_.flushWrites();
     if (timed && loop_.lobby()->movesRelayed() != moves)
