@@ -1,6 +1,7 @@
 #include "board/kinds.h"
 
 #include <cstring>
+#include <mutex>
 
 #include "board/expert.h"
 #include "board/players.h"
@@ -20,14 +21,19 @@ void setRecord(PlayerRecord& record, const char* name, MoveFunc move) {
 }  // namespace
 
 void loadplayers() {
-  players[0] = kHumanPlayer;
-  setRecord(players[1], "Dull", move_dull);
-  setRecord(players[2], "Jumper", move_jumper);
-  setRecord(players[3], "Radical", move_radical);
-  setRecord(players[4], "Rational", move_rational);
-  setRecord(players[5], "Master", move_smart);
-  setRecord(players[kKindExpert], "Expert", move_expert);
-  setRecord(players[kKindCount], "", nullptr);
+  // Once: the game server's loops start games on threads of their own, and a table written
+  // again while another thread reads it is a race even with the same values.
+  static std::once_flag once;
+  std::call_once(once, [] {
+    players[0] = kHumanPlayer;
+    setRecord(players[1], "Dull", move_dull);
+    setRecord(players[2], "Jumper", move_jumper);
+    setRecord(players[3], "Radical", move_radical);
+    setRecord(players[4], "Rational", move_rational);
+    setRecord(players[5], "Master", move_smart);
+    setRecord(players[kKindExpert], "Expert", move_expert);
+    setRecord(players[kKindCount], "", nullptr);
+  });
 }
 
 int kindByName(const char* name) {
