@@ -62,6 +62,23 @@ bool RoomCounts::reserve(int room, int limit) {
   return false;
 }
 
+void LoginTickets::begin(uint32_t user, uint64_t ticket) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  tickets_[user] = ticket;
+}
+
+void LoginTickets::end(uint32_t user, uint64_t ticket) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = tickets_.find(user);
+  if (it != tickets_.end() && it->second == ticket) tickets_.erase(it);
+}
+
+bool LoginTickets::current(uint32_t user, uint64_t ticket) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = tickets_.find(user);
+  return it != tickets_.end() && it->second == ticket;
+}
+
 struct Lobby::Session {
   int id = 0;
   Peer* peer = nullptr;
@@ -209,13 +226,12 @@ int Lobby::arrive(Peer* peer, Arrival a, double now) {
     closeSession(ref);
     return id;
   }
-  if (User* old = userById(a.account.userId)) {
-    // A login that outdated this one came here first; that one stays.
-    if (old->ticket != a.ticket) {
-      counts_->release(a.room);
-      closeSession(ref);
-      return id;
-    }
+  // A login that outdated this one came first, here or on another loop; that one stays.
+  User* old = userById(a.account.userId);
+  if ((old && old->ticket != a.ticket) || (place_.tickets && !place_.tickets->current(a.account.userId, a.ticket))) {
+    counts_->release(a.room);
+    closeSession(ref);
+    return id;
   }
   User& u = addUser(ref, a.account, a.nick, a.ticket, now);
   u.chatTokens = a.chatTokens;
@@ -425,6 +441,7 @@ void Lobby::handleLogin(Session& s, const proto::Login& login, double now) {
   // One connection per account: a new login takes over from an old one, here, on another
   // loop or on another game server sharing the store.
   const uint64_t ticket = nextTicket_++;
+  if (place_.tickets) place_.tickets->begin(account.userId, ticket);
   takenOver(account.userId, ticket, now);
   if (place_.links) place_.links->takeOver(account.userId, ticket);
   if (!store_.claimLogin(account.userId))
@@ -436,6 +453,7 @@ void Lobby::handleLogin(Session& s, const proto::Login& login, double now) {
   if (room == 0) {
     logWarn("login refused: every room is full", {{"user", str(account.userId)}, {"reason", "full"}});
     metrics_->refuse(LoginRefusal::kFull);
+    if (place_.tickets) place_.tickets->end(account.userId, ticket);
     reply(s, kResultFailure);
     closeSession(s);
     return;
@@ -784,6 +802,7 @@ void Lobby::logout(User& u, double now) {
   stopLooking(u);
   leaveRoom(u);
   if (!u.bot) {
+    if (place_.tickets) place_.tickets->end(id, u.ticket);
     store_.releaseLogin(id);
     users_.erase(id);
     people_.fetch_sub(1, std::memory_order_relaxed);

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "board/game_record.h"
@@ -104,6 +105,21 @@ class RoomCounts {
   std::vector<std::atomic<int>> counts_;
 };
 
+// Each logged-in account's current login, for every loop: a user handed to another loop
+// arrives there only while his login is still the current one, since the message of a newer
+// login may reach that loop before he does. Logins and arrivals only, never a move.
+class LoginTickets {
+ public:
+  void begin(uint32_t user, uint64_t ticket);
+  // Forgets the account's login, unless a newer one has begun.
+  void end(uint32_t user, uint64_t ticket);
+  bool current(uint32_t user, uint64_t ticket);
+
+ private:
+  std::mutex mutex_;
+  std::unordered_map<uint32_t, uint64_t> tickets_;
+};
+
 // What one loop's lobby asks of the others.
 class LobbyLinks {
  public:
@@ -158,6 +174,7 @@ struct LobbyPlace {
   LobbyLinks* links = nullptr;
   ResultSink* results = nullptr;  // null: the store, at once
   NewAccounts* newAccounts = nullptr;  // null: its own, when the config limits them
+  LoginTickets* tickets = nullptr;     // null: one lobby alone, whose own users tell
 };
 
 class Lobby : private TableHost {

@@ -429,11 +429,12 @@ Loop::Loop(NetServer& server, int index, asio::io_context& io)
 Loop::~Loop() = default;
 
 void Loop::makeLobby(const LobbyConfig& config, AccountStore& store, RoomCounts& counts,
-                     NewAccounts* newAccounts) {
+                     NewAccounts* newAccounts, LoginTickets& tickets) {
   LobbyPlace place;
   place.loop = index_;
   place.counts = &counts;
   place.newAccounts = newAccounts;
+  place.tickets = &tickets;
   place.links = this;
   place.results = this;
   lobby_ = std::make_unique<Lobby>(config, store, place);
@@ -594,7 +595,7 @@ NetServer::NetServer(asio::io_context& io, const ServerOptions& options, Account
   }
   if (lobbyConfig.newAccountsPerMinute > 0)
     newAccounts_ = std::make_unique<NewAccounts>(lobbyConfig.newAccountsPerMinute, lobbyConfig.newAccountBurst);
-  for (auto& l : games_) l->makeLobby(lobbyConfig, store_, *counts_, newAccounts_.get());
+  for (auto& l : games_) l->makeLobby(lobbyConfig, store_, *counts_, newAccounts_.get(), tickets_);
 }
 
 NetServer::~NetServer() {

@@ -55,7 +55,8 @@ class Loop : public LobbyLinks, public ResultSink {
   // Stopped, with no connection left.
   bool idle() const { return stopping_ && connections_.empty(); }
   int index() const { return index_; }
-  void makeLobby(const LobbyConfig& config, AccountStore& store, RoomCounts& counts, NewAccounts* newAccounts);
+  void makeLobby(const LobbyConfig& config, AccountStore& store, RoomCounts& counts, NewAccounts* newAccounts,
+                 LoginTickets& tickets);
 
   void adopt(std::shared_ptr<Connection> c) { connections_.insert(std::move(c)); }
   void forget(Connection* c);
@@ -182,6 +183,7 @@ class NetServer {
   std::vector<std::unique_ptr<Loop>> games_;
   std::unique_ptr<RoomCounts> counts_;
   std::unique_ptr<NewAccounts> newAccounts_;  // shared by the game loops
+  LoginTickets tickets_;
   std::vector<std::string> listening_;  // the roles bound, announced once start-up has passed
   std::map<std::string, Listener> listeners_;
   std::mutex addressMutex_;  // connections come and go on every loop

@@ -726,5 +726,53 @@ TEST_F(LobbyTest, AConnectionLostInsideASendIsLoggedOutAfterTheEvent) {
   }
 }
 
+// Two loops' lobbies by hand: room 1 on loop 0, room 2 on loop 1, the messages between them
+// delivered when the test says.
+TEST_F(LobbyTest, AUserOnHisWayToAnotherLoopStaysOutWhenANewerLoginCameFirst) {
+  struct Links : srv::LobbyLinks {
+    std::vector<std::pair<uint32_t, uint64_t>> takeOvers;
+    int loopOfRoom(int room) const override { return (room - 1) % 2; }
+    void countsChanged() override {}
+    void takeOver(uint32_t user, uint64_t ticket) override { takeOvers.emplace_back(user, ticket); }
+  };
+  struct MovingPeer : FakePeer {
+    std::optional<srv::Arrival> moving;
+    void moveTo(srv::Arrival a) override { moving = std::move(a); }
+  };
+  srv::RoomCounts counts(config.rooms);
+  srv::LoginTickets tickets;
+  Links links0, links1;
+  srv::Lobby loop0(config, *store, {0, &counts, &links0, nullptr, nullptr, &tickets});
+  srv::Lobby loop1(config, *store, {1, &counts, &links1, nullptr, nullptr, &tickets});
+  auto logIn = [&](srv::Lobby& l, MovingPeer& p) {
+    const int session = l.connect(&p, now);
+    proto::Login login;
+    login.userName = "traveller";
+    login.nickName = "T";
+    login.gameId = kGameId;
+    l.frame(session, login.frame(), now);
+    return session;
+  };
+  // The first login, in room 1, asks for room 2: the connection is on its way to loop 1.
+  MovingPeer first;
+  const int s1 = logIn(loop0, first);
+  loop0.frame(s1, MakeGameData(kGameId, 0, kSubChangeRoom, Bytes{2}), now);
+  ASSERT_TRUE(first.moving);
+  loop0.disconnect(s1, now);
+  // A second login on loop 0 meanwhile; its news reaches loop 1 before the traveller does.
+  MovingPeer second;
+  logIn(loop0, second);
+  ASSERT_EQ(loop0.stats().users, 1u);
+  ASSERT_EQ(links0.takeOvers.size(), 2u);
+  const auto [user, ticket] = links0.takeOvers.back();
+  loop1.takenOver(user, ticket, now);
+  MovingPeer arrived;
+  loop1.arrive(&arrived, *first.moving, now);
+  EXPECT_TRUE(arrived.closed) << "the outdated login is closed on arrival";
+  EXPECT_EQ(loop1.stats().users, 0u);
+  EXPECT_EQ(counts.users(2), 0) << "its place in room 2 is given back";
+  EXPECT_EQ(loop0.stats().users, 1u) << "the newer login stays";
+}
+
 }  // namespace
 }  // namespace srvtest

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "board/byte_rules.h"
 #include "board/game_record.h"
@@ -129,6 +130,52 @@ TEST_F(ServerProcessTest, SigtermEndsARunningGameAndClosesEveryConnection) {
   EXPECT_EQ(server.stop(SIGTERM), 0);
   EXPECT_TRUE(c.waitFor([](const Bytes& f) { return isGame(f, kSubPlayerQuit); })) << "the table is told";
   EXPECT_TRUE(c.waitClosed());
+}
+
+// A change of room to another loop's room while the connection's output waits in the kernel
+// and the server: the hand-over waits for the write, and every frame arrives once, in order.
+TEST_F(ServerProcessTest, AHandOverWithAWriteInFlightLosesAndReordersNothing) {
+  ServerProcess server;
+  std::string error;
+  ASSERT_TRUE(server.start({"--db", db(), "--threads", "2", "--rooms", "2", "--max-frames-per-second", "5000",
+                            "--reply-kb-burst", "100000", "--reply-kb-per-second", "100000"},
+                           error))
+      << error;
+  const uint16_t port = server.port("game");
+  std::vector<std::unique_ptr<FrameClient>> others;
+  for (int i = 0; i < 10; ++i) {
+    others.push_back(std::make_unique<FrameClient>());
+    ASSERT_TRUE(others.back()->connect(port));
+    std::string name = "resident-" + std::to_string(i);
+    ASSERT_NE(login(*others.back(), name, name + std::string(20, '.')), 0u);
+  }
+  FrameClient c;
+  ASSERT_TRUE(c.connect(port, "127.0.0.1", 4096));
+  const uint32_t self = login(c, "traveller-device", "Traveller");
+  ASSERT_NE(self, 0u);
+  ASSERT_TRUE(c.waitReply());  // to the set-up after the login
+  // Far more than the kernel holds, asked for without reading; then room 2 (loop 1), and one
+  // request more that room 2 answers.
+  constexpr int kLists = 400;
+  for (int i = 0; i < kLists; ++i) c.send(game(kSubUserInfo, proto::userIdPayload(0)));
+  c.send(game(kSubChangeRoom, {2}));
+  c.send(game(kSubUserInfo, proto::userIdPayload(0)));
+  std::vector<std::set<uint32_t>> listed(1);  // the users listed before each reply
+  std::vector<uint8_t> codes;
+  while (codes.size() < size_t(kLists) + 2) {
+    auto f = c.next();
+    ASSERT_TRUE(f) << "after " << codes.size() << " replies";
+    if (proto::frameType(*f) == kFrameReply) {
+      codes.push_back(proto::replyCode(*f));
+      listed.emplace_back();
+    } else if (isGame(*f, kSubUserInfo)) {
+      listed.back().insert(proto::NormalUserDes::decode(proto::gamePayload(*f)).userId);
+    }
+  }
+  for (size_t i = 0; i < codes.size(); ++i) ASSERT_EQ(codes[i], kResultOk) << "reply " << i;
+  for (int i = 0; i < kLists; ++i) ASSERT_EQ(listed[size_t(i)].size(), 11u) << "list " << i;
+  EXPECT_EQ(listed[kLists + 1], std::set<uint32_t>{self}) << "room 2 holds only the traveller";
+  EXPECT_EQ(server.stop(), 0);
 }
 
 TEST_F(ServerProcessTest, BadFramesAndTooManyConnectionsCloseOnlyTheirConnection) {

@@ -4,11 +4,15 @@
 
 #include <filesystem>
 #include <fstream>
+#include <condition_variable>
 #include <iterator>
+#include <mutex>
+#include <thread>
 
 #include "server/account_store.h"
 #include "server/http_list.h"
 #include "server/options.h"
+#include "server/store_writer.h"
 #include "tests/server/temp_dir.h"
 
 namespace {
@@ -87,6 +91,75 @@ TEST_F(StoreTest, AResultTheFileRefusesIsLoggedWithSqlitesReasonAndLeavesNoHalfO
   std::vector<srv::GameListing> kept;
   ASSERT_TRUE(store->recentGames(10, kept));
   EXPECT_TRUE(kept.empty()) << "nor its record";
+}
+
+// The store that holds every write until the test opens it, as a slow disk would.
+class HeldStore : public srv::SerializedStore {
+ public:
+  using srv::SerializedStore::SerializedStore;
+  bool recordGame(const std::vector<srv::GameResult>& results) override {
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      ++waiting_;
+      changed_.notify_all();
+      changed_.wait(lock, [this] { return open_; });
+    }
+    return srv::SerializedStore::recordGame(results);
+  }
+  void waitForWriter() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return waiting_ > 0; });
+  }
+  void open() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    open_ = true;
+    changed_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int waiting_ = 0;
+  bool open_ = false;
+};
+
+TEST_F(StoreTest, TheWriterStoresEveryQueuedGameBeforeItStopsAndWritesLaterOnesAtOnce) {
+  std::string error;
+  auto file = srv::openSqliteStore(dir + "/writer.db", error);
+  ASSERT_TRUE(file) << error;
+  srv::Account a, b;
+  ASSERT_TRUE(file->login("writer-a", "A", a));
+  ASSERT_TRUE(file->login("writer-b", "B", b));
+  HeldStore held(*file);
+  constexpr int kGames = 20;
+  std::vector<int> done;  // the games in the order their results came back
+  std::mutex doneMutex;
+  {
+    srv::StoreWriter writer(held);
+    for (int g = 0; g < kGames; ++g)
+      writer.record({{a.userId, 5, false}, {b.userId, -5, false}}, [&, g](bool ok, std::vector<srv::Account> fresh) {
+        std::lock_guard<std::mutex> lock(doneMutex);
+        EXPECT_TRUE(ok);
+        EXPECT_EQ(fresh.size(), 2u);
+        done.push_back(g);
+      });
+    // The first write is held, the rest queued, when the stop comes (SIGTERM drains the writer).
+    held.waitForWriter();
+    std::thread stopper([&] { writer.drain(); });
+    held.open();
+    stopper.join();
+    std::lock_guard<std::mutex> lock(doneMutex);
+    ASSERT_EQ(done.size(), size_t(kGames));
+    for (int g = 0; g < kGames; ++g) EXPECT_EQ(done[size_t(g)], g) << "in order";
+    // Once drained, a game that ends is written by its caller.
+    bool late = false;
+    writer.record({{a.userId, 5, false}, {b.userId, -5, false}}, [&](bool ok, std::vector<srv::Account>) { late = ok; });
+    EXPECT_TRUE(late);
+  }
+  srv::Account after;
+  ASSERT_TRUE(file->load(a.userId, after));
+  EXPECT_EQ(after.games, kGames + 1);
+  EXPECT_EQ(after.score, 5 * (kGames + 1));
 }
 
 TEST_F(StoreTest, GameServersAreListedWhileTheirHeartbeatIsFresh) {
