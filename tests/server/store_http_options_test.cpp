@@ -97,14 +97,15 @@ TEST_F(StoreTest, AResultTheFileRefusesIsLoggedWithSqlitesReasonAndLeavesNoHalfO
 class HeldStore : public srv::SerializedStore {
  public:
   using srv::SerializedStore::SerializedStore;
-  bool recordGame(const std::vector<srv::GameResult>& results) override {
+  using srv::SerializedStore::recordGame;
+  bool recordGame(const std::vector<srv::GameResult>& results, const srv::KeptGame* kept) override {
     {
       std::unique_lock<std::mutex> lock(mutex_);
       ++waiting_;
       changed_.notify_all();
       changed_.wait(lock, [this] { return open_; });
     }
-    return srv::SerializedStore::recordGame(results);
+    return srv::SerializedStore::recordGame(results, kept);
   }
   void waitForWriter() {
     std::unique_lock<std::mutex> lock(mutex_);
@@ -137,7 +138,7 @@ TEST_F(StoreTest, TheWriterStoresEveryQueuedGameBeforeItStopsAndWritesLaterOnesA
   {
     srv::StoreWriter writer(held);
     for (int g = 0; g < kGames; ++g)
-      writer.record({{a.userId, 5, false}, {b.userId, -5, false}}, [&, g](bool ok, std::vector<srv::Account> fresh) {
+      writer.record({{a.userId, 5, false}, {b.userId, -5, false}}, std::nullopt, [&, g](bool ok, std::vector<srv::Account> fresh) {
         std::lock_guard<std::mutex> lock(doneMutex);
         EXPECT_TRUE(ok);
         EXPECT_EQ(fresh.size(), 2u);
@@ -153,7 +154,7 @@ TEST_F(StoreTest, TheWriterStoresEveryQueuedGameBeforeItStopsAndWritesLaterOnesA
     for (int g = 0; g < kGames; ++g) EXPECT_EQ(done[size_t(g)], g) << "in order";
     // Once drained, a game that ends is written by its caller.
     bool late = false;
-    writer.record({{a.userId, 5, false}, {b.userId, -5, false}}, [&](bool ok, std::vector<srv::Account>) { late = ok; });
+    writer.record({{a.userId, 5, false}, {b.userId, -5, false}}, std::nullopt, [&](bool ok, std::vector<srv::Account>) { late = ok; });
     EXPECT_TRUE(late);
   }
   srv::Account after;
