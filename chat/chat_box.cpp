@@ -5,10 +5,7 @@
 #include "engine/director.h"
 #include "engine/scene.h"
 #include "engine/sprite_frame_cache.h"
-#include "hall/hall_controller.h"
 #include "net/auto_lock.h"
-#include "net/client_request.h"
-#include "net/socket.h"
 #include "net/wire.h"
 #include "protocol/chat.h"
 #include "shell/layout.h"
@@ -84,19 +81,11 @@ void ChatSend::editBoxReturn(eng::EditBox*) {
 
 std::optional<std::string> ChatSend::sendChat(uint32_t sender, uint32_t group, uint16_t game,
                                               const std::string& text) {
-  TQHallController* hall = TQHallController::existingHallController();
-  if (!hall || !controller_) return std::nullopt;
-  // The socket is the one that carries the controller's game: the record's game field says
-  // 0xFFFF for a group and names no connection.
-  for (auto& socket : hall->getGameSockets()) {
-    if (!socket || !socket->containsGame(controller_->getGameId())) continue;
-    proto::ChatContent chat{sender, group, game, text};
-    chat.text.resize(proto::fitUtf8(text, proto::ChatContent::kMaxText));
-    CocoaData* frame = toCocoaData(chat.frame(controller_->getHeaderByte()));
-    socket->sendRequest(TQClientRequest::request(frame, nullptr, nullptr), false);
-    return chat.text;
-  }
-  return std::nullopt;
+  if (!controller_) return std::nullopt;
+  proto::ChatContent chat{sender, group, game, text};
+  chat.text.resize(proto::fitUtf8(text, proto::ChatContent::kMaxText));
+  if (!controller_->requestChat(chat)) return std::nullopt;
+  return chat.text;
 }
 
 // ---- box ----
@@ -175,7 +164,7 @@ void ChatBox::setMyGameCtrl(TQGameController* controller) {
   history_->setMyGameController(controller);
 }
 
-void ChatBox::receiveChat(CocoaData* packet) { history_->receiveChat(packet); }
+void ChatBox::receiveChat(ByteSpan frame) { history_->receiveChat(frame); }
 
 void ChatBox::show(const eng::Point& from, const eng::Point& to) {
   setPosition(from);

@@ -65,7 +65,7 @@ class ChatBox : public TQChatView {
 
   void setMyGameCtrl(TQGameController* controller) override;
   TQGameController* getGameController() const { return controller_; }
-  void receiveChat(CocoaData* packet) override;
+  void receiveChat(ByteSpan frame) override;
   void show(const eng::Point& from, const eng::Point& to) override;
   void hide(const eng::Point& to) override;
   void toggleSendText(int flag);

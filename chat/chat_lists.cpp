@@ -7,7 +7,6 @@
 #include "engine/sprite_frame_cache.h"
 #include "hall/game_user.h"
 #include "net/auto_lock.h"
-#include "net/cocoa_data.h"
 #include "net/wire.h"
 #include "protocol/chat.h"
 #include "shell/layout.h"
@@ -75,9 +74,7 @@ void ChatHistory::onEnter() {
   table_->reloadData();
 }
 
-void ChatHistory::receiveChat(CocoaData* packet) {
-  ByteSpan all = bytesOf(packet);
-  ByteSpan frame = all.empty() ? all : all.first(std::min<size_t>(all[0], all.size()));
+void ChatHistory::receiveChat(ByteSpan frame) {
   if (frame.size() < kHeaderSize) return;
   receiveChat(proto::generalPayload(frame), proto::frameParam(frame));
 }

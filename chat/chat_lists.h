@@ -32,7 +32,8 @@ class ChatHistory : public eng::Node, public eng::TableViewDataSource, public en
   void setFiledListener(FiledListener listener) { filed_ = std::move(listener); }
 
   // A received type-6 frame: the record after its header and the header's byte 3.
-  void receiveChat(CocoaData* packet);
+  // A whole chat frame.
+  void receiveChat(ByteSpan frame);
   // A chat content record and the code byte of its frame; a record cut inside its fixed part
   // is dropped.
   void receiveChat(ByteSpan content, uint8_t code);

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "engine/containers.h"
 #include "hall/game_module.h"
 #include "hall/hall_controller.h"
 
@@ -30,21 +29,29 @@ TQGameGameItem::~TQGameGameItem() {
 }
 
 void TQGameGameItem::gameHosted(TQSocket* socket) {
-  TQHallController* hall = TQHallController::sharedHallController();
-  createGameController(TQHallInterface::create(hiHallCommandProc, {this, socket, hall}));
+  createGameController({this, socket, TQHallController::sharedHallController()});
 }
 
-void TQGameGameItem::createGameController(TQHallInterface* hallInterface) {
-  if (module_) module_->CreateGameController(hallInterface);
+void TQGameGameItem::createGameController(const TQGameLink& link) {
+  if (module_) module_->CreateGameController(link);
 }
 
 void TQGameGameItem::deleteGameController() {
   if (module_) module_->DeleteGameController();
 }
 
-eng::Ref* TQGameGameItem::gameControllerCommand(int command, eng::Ref* object) {
-  if (module_) return module_->GameControllerCommand(command, object);
-  return eng::String::create("");
+void TQGameGameItem::frameReceived(ByteSpan frame) {
+  if (module_) module_->frameReceived(frame);
+}
+
+void TQGameGameItem::connectionLost() {
+  if (module_) module_->connectionLost();
+}
+
+bool TQGameGameItem::hasOwnUser() { return module_ && module_->hasOwnUser(); }
+
+void TQGameGameItem::loggedIn() {
+  if (module_) module_->loggedIn();
 }
 
 TQGameServerItem* TQGameServerItem::create() {

@@ -8,7 +8,7 @@
 #include "net/socket_host.h"
 
 class GameInterfaceDelegate;
-class TQHallInterface;
+struct TQGameLink;
 
 enum TQGameItemType { TQGameItemTypeNone = 0, TQGameItemTypeGame = 2, TQGameItemTypeServer = 3 };
 
@@ -57,13 +57,16 @@ class TQGameGameItem : public TQGameItem, public TQHostedGame {
   GameInterfaceDelegate* getModule() const { return module_; }
   void setModule(GameInterfaceDelegate* module) { module_ = module; }
 
-  void createGameController(TQHallInterface* hallInterface);
+  void createGameController(const TQGameLink& link);
   void deleteGameController();
-  // The module's answer; without a module a new, empty, autoreleased object.
-  eng::Ref* gameControllerCommand(int command, eng::Ref* object) override;
+  // To the module's controller; without a module nothing happens (and there is no own user).
+  void frameReceived(ByteSpan frame) override;
+  void connectionLost() override;
+  bool hasOwnUser() override;
+  void loggedIn();
 
-  // Hosted on a socket: the controller is made with a hall interface of this item, that socket
-  // and the hall controller, and deleted again when the socket lets the game go.
+  // Hosted on a socket: the controller is made with this item, that socket and the hall
+  // controller, and deleted again when the socket lets the game go.
   uint32_t hostedGameId() const override { return getItemId(); }
   void gameHosted(TQSocket* socket) override;
   void gameUnhosted() override { deleteGameController(); }

@@ -4,26 +4,39 @@
 #include <string>
 
 #include "engine/ref.h"
+#include "protocol/bytes.h"
 #include "protocol/frame.h"
 
-class TQHallInterface;
+class TQGameGameItem;
+class TQHallController;
+class TQSocket;
 
-namespace eng {
-template <class K>
-class RefMap;
-using Dictionary = RefMap<std::string>;
-}  // namespace eng
+// What a game module says of its game.
+struct GameInfo {
+  uint32_t gameId = 0;
+  std::string iconName;
+};
+
+// Where a game's controller is: its game item, the game connection that hosts it, the hall.
+struct TQGameLink {
+  TQGameGameItem* gameItem = nullptr;
+  TQSocket* socket = nullptr;
+  TQHallController* hall = nullptr;
+};
 
 class GameInterfaceDelegate {
  public:
   virtual ~GameInterfaceDelegate() = default;
-  // A new autoreleased dictionary: "gameId" (eng::Integer) and "iconName" (eng::String).
-  virtual eng::Dictionary* GetGameInfo() = 0;
+  virtual GameInfo GetGameInfo() = 0;
   virtual std::string GetTranslatedGameName() = 0;
-  virtual void CreateGameController(TQHallInterface* hallInterface) = 0;
-  // The controller's answer, or a new empty eng::String when there is no controller.
-  virtual eng::Ref* GameControllerCommand(int command, eng::Ref* object) = 0;
+  virtual void CreateGameController(const TQGameLink& link) = 0;
   virtual void DeleteGameController() = 0;
+  // What reaches the controller; nothing happens while there is none.
+  virtual void frameReceived(ByteSpan frame) = 0;
+  virtual void connectionLost() = 0;
+  virtual void loggedIn() = 0;
+  // Whether the controller has its own user (false without a controller).
+  virtual bool hasOwnUser() = 0;
 };
 
 struct GameModuleEntry {
@@ -38,4 +51,4 @@ extern GameModuleEntry gameModules[kGameModuleCount];
 
 // The module whose game info names gameId, or null; its game info too when asked. Walks the
 // table up to its end entry.
-GameInterfaceDelegate* findGameModule(uint32_t gameId, eng::Dictionary** gameInfo = nullptr);
+GameInterfaceDelegate* findGameModule(uint32_t gameId, GameInfo* gameInfo = nullptr);

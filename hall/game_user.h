@@ -117,7 +117,9 @@ class TQGameUserItem : public eng::Ref {
   static TQGameUserItem* create(TQGameUser* user);
 
   TQUserOwner* gameController() const { return user ? user->controller : nullptr; }
-  // 1 red, 2 grey, anything else black.
+  // 1 red, 2 grey, anything else black; this client keeps no contact list, so every user is
+  // kContactNone.
+  static constexpr int kContactNone = 0;
   void setContactUserType(int type);
 
   int value = 0;

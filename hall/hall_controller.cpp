@@ -16,7 +16,6 @@
 #include "net/socket.h"
 #include "net/timer_link.h"
 #include "net/wire.h"
-#include "protocol/chat.h"
 #include "protocol/hall_records.h"
 
 namespace {
@@ -43,46 +42,6 @@ void hallExchangeEnded(TQSocket* socket) {
 }
 
 }  // namespace
-
-TQHallInterface* TQHallInterface::create(CommandProc proc, const std::vector<void*>& args) {
-  auto* hi = new TQHallInterface();
-  hi->commandProc = proc;
-  hi->args = args;
-  hi->autorelease();
-  return hi;
-}
-
-eng::Ref* hiHallCommandProc(int command, const std::vector<void*>& args) {
-  auto arg = [&](size_t i) { return i < args.size() ? args[i] : nullptr; };
-  auto low16 = [&](size_t i) { return uint32_t(reinterpret_cast<uintptr_t>(arg(i)) & 0xFFFF); };
-  switch (command) {
-    case TQHallCommandSendRequest: {
-      auto* socket = static_cast<TQSocket*>(arg(0));
-      auto* request = static_cast<TQClientRequest*>(arg(1));
-      bool sent = socket && request && socket->sendRequest(request, arg(2) != nullptr);
-      return eng::Integer::create(sent ? 1 : 0);
-    }
-    case TQHallCommandRemoveGame:
-      if (auto* socket = static_cast<TQSocket*>(arg(0))) socket->removeGame(low16(1));
-      return nullptr;
-    case TQHallCommandRemoveAcl: {
-      auto* socket = static_cast<TQSocket*>(arg(0));
-      auto* procs = static_cast<const std::set<TQAclProc>*>(arg(1));
-      if (socket && procs) socket->removeAcl(*procs);
-      return nullptr;
-    }
-    case TQHallCommandServerUsers:
-      if (auto* hall = static_cast<TQHallController*>(arg(0)))
-        hall->changeServerUsers(low16(1), low16(2), int(reinterpret_cast<intptr_t>(arg(3))));
-      return nullptr;
-    case TQHallCommandRelogin:
-      if (auto* hall = static_cast<TQHallController*>(arg(0)))
-        hall->requestRelogin(static_cast<TQGameGameItem*>(arg(1)), static_cast<TQSocket*>(arg(2)));
-      return nullptr;
-    default:
-      return nullptr;
-  }
-}
 
 TQHallController* TQHallController::sharedHallController() {
   if (!instance) {
@@ -198,10 +157,9 @@ void TQHallController::addGameItem(uint32_t gameId, const std::string& name) {
 
 void TQHallController::refreshGameItem(TQGameGameItem* gameItem) {
   if (!gameItem) return;
-  eng::Dictionary* info = nullptr;
+  GameInfo info;
   if (GameInterfaceDelegate* module = findGameModule(gameItem->getItemId(), &info)) {
-    auto* icon = info->get<eng::String>("iconName");
-    gameItem->setIconName(icon ? icon->getString() : std::string());
+    gameItem->setIconName(info.iconName);
     gameItem->setModule(module);
   }
   itemDoubleClicked(gameItem);
@@ -326,17 +284,6 @@ void TQHallController::setBanned() {
 
 void TQHallController::clearBanned(float) { banned_ = false; }
 
-void TQHallController::sendChat(uint32_t speakerId, uint32_t targetId, uint16_t gameId,
-                                const std::string& text) {
-  // The record cuts the text so that the whole frame stays within what the socket writes.
-  proto::ChatContent chat{speakerId, targetId, gameId, text};
-  for (auto& s : gameSockets_) {
-    if (!s->containsGame(gameId)) continue;
-    s->sendRequest(TQClientRequest::request(toCocoaData(chat.frame(headerByte_)), nullptr, nullptr), false);
-    return;
-  }
-}
-
 void aclConnectedProc(CocoaData* reply, eng::Ref* hall) {
   if (resultCode(reply) != kResultBanned) return;
   if (auto* h = dynamic_cast<TQHallController*>(hall)) h->setBanned();
@@ -370,7 +317,7 @@ void aclLoginProc(CocoaData* reply, eng::Ref* params) {
   uint8_t code = resultCode(reply);
   loginCode = code;
   if (code < kReplyFailure) {
-    game->gameControllerCommand(kGameCommandLoginOk, eng::String::create(""));
+    game->loggedIn();
     return;
   }
   TQSocket::showSplashScene();

@@ -1,6 +1,6 @@
 #pragma once
 // The online client's hall: the hall connection, the game connections, the tree of games
-// and their servers, the login, and the command procedure the game controllers talk through.
+// and their servers, and the login.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -12,35 +12,6 @@
 #include "hall/ref_map.h"
 #include "net/socket.h"
 #include "protocol/frame.h"
-
-// How a game controller reaches the hall: a command procedure and its argument list
-// (for a game controller: its game item, its game socket, the hall controller). Each pointer
-// goes back to exactly the type it was made from (TQGameGameItem*, TQSocket*,
-// TQHallController*): a game item's Ref is a virtual base, so a detour through eng::Ref* is wrong.
-class TQHallInterface : public eng::Ref {
- public:
-  using CommandProc = eng::Ref* (*)(int command, const std::vector<void*>& args);
-
-  static TQHallInterface* create(CommandProc proc, const std::vector<void*>& args);
-
-  eng::Ref* command(int command, const std::vector<void*>& args) const {
-    return commandProc ? commandProc(command, args) : nullptr;
-  }
-
-  CommandProc commandProc = nullptr;
-  std::vector<void*> args;
-};
-
-// The commands of hiHallCommandProc.
-enum TQHallCommand {
-  TQHallCommandSendRequest = 0,  // socket, request, dropIfBusy (non-null = true) -> TQInteger 1/0
-  TQHallCommandRemoveGame = 1,   // socket, game id (low 16 bits of the pointer)
-  TQHallCommandRemoveAcl = 2,    // socket, std::set of reply procedures
-  TQHallCommandServerUsers = 8,  // hall, game id, server id, user count (pointer values)
-  TQHallCommandRelogin = 9,      // hall, game item, socket
-};
-
-eng::Ref* hiHallCommandProc(int command, const std::vector<void*>& args);
 
 class TQHallController : public eng::Ref {
  public:
@@ -94,8 +65,6 @@ class TQHallController : public eng::Ref {
   void setBanned();
   void clearBanned(float dt);
 
-  void sendChat(uint32_t speakerId, uint32_t targetId, uint16_t gameId, const std::string& text);
-
   const std::string& getUserName() const { return userName_; }
   const std::string& getNickName() const { return nickName_; }
   uint8_t getHeaderByte() const { return headerByte_; }
@@ -109,7 +78,7 @@ class TQHallController : public eng::Ref {
   // on its own, a refused game connection is not logged in again, and hall chat is not shown.
   void refreshServerList() {}
   void requestRelogin(TQGameGameItem*, TQSocket*) {}
-  void receiveChat(const uint8_t*, size_t, uint8_t) {}
+  void receiveChat(ByteSpan, uint8_t) {}
 
  protected:
   TQHallController();

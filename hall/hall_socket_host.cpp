@@ -4,7 +4,6 @@
 #include "hall/game_module.h"
 #include "hall/hall_controller.h"
 #include "hall/shell_link.h"
-#include "net/cocoa_data.h"
 #include "net/socket_host.h"
 
 namespace {
@@ -33,8 +32,8 @@ class HallSocketHost : public TQSocketHost {
     if (TQHallController* h = hall()) h->addServerItem(gameId, serverId, address, port, name, int(users));
   }
 
-  void hallChat(CocoaData* content, uint8_t kind) override {
-    if (TQHallController* h = hall()) h->receiveChat(content->bytes(), content->length(), kind);
+  void hallChat(ByteSpan content, uint8_t kind) override {
+    if (TQHallController* h = hall()) h->receiveChat(content, kind);
   }
 
   TQHostedGame* gameToHost(uint32_t gameId) override {

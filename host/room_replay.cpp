@@ -192,9 +192,9 @@ eng::Scene* replayedScene(std::vector<Frame> conversation) {
   TQGameGameItem* game = TQGameGameItem::create();
   game->setType(TQGameItemTypeGame);
   game->setItemId(kGameId);
-  eng::Dictionary* info = nullptr;
+  GameInfo info;
   game->setModule(findGameModule(kGameId, &info));
-  if (auto* icon = info ? info->get<eng::String>("iconName") : nullptr) game->setIconName(icon->getString());
+  game->setIconName(info.iconName);
   hall->getGameItems().set(kGameId, game);
   TQGameServerItem* item = hall->addServerItem(kGameId, 1, "127.0.0.1", server->port(), "Replay", 0);
   if (!game || !item) return nullptr;

@@ -253,7 +253,8 @@ void TQSocket::handleEndStream() {
   if (buf_) buf_->clear();
   received_ = 0;
   emptyQueue();
-  allGamesCommand(kGameCommandDisconnected, eng::String::create(""));
+  for (auto& game : held(gameItems_))
+    if (hosts(game.get())) game->connectionLost();
 }
 
 void TQSocket::handleErrorStream() {
@@ -291,19 +292,18 @@ void TQSocket::do_handleReadStream(eng::Ref*, CocoaData* frame) {
         host().serverListEntry(e->gameId, e->serverId, e->addressText(), e->port, e->name, e->users);
       break;
     case kFrameGameData:
-      if (n >= kGameHeaderSize) dispatchGameFrame(frame);
+      if (n >= kGameHeaderSize) dispatchGameFrame(bytes);
       break;
     case kFrameBroadcast:
-      if (n >= kGameHeaderSize) dispatchToGame(proto::frameGameId(bytes), frame);
+      if (n >= kGameHeaderSize) dispatchToGame(proto::frameGameId(bytes), bytes);
       break;
     case kFrameChat: {
       auto chat = proto::ChatContent::decodeFrame(bytes);
       if (!chat) break;
       if (auto gameId = chat->routeGame()) {
-        dispatchToGame(*gameId, frame);
+        dispatchToGame(*gameId, bytes);
       } else {
-        CocoaData* content = frame->subDataWithRange(kHeaderSize, frame->length());
-        host().hallChat(content, proto::frameParam(bytes));
+        host().hallChat(bytes.subspan(kHeaderSize), proto::frameParam(bytes));
       }
       break;
     }
@@ -312,22 +312,22 @@ void TQSocket::do_handleReadStream(eng::Ref*, CocoaData* frame) {
       break;
     case kFrameHallNotice28:
     case kFrameHallNotice33:
-      allGamesCommand(kGameCommandFrame, frame);
+      allGamesFrame(bytes);
       break;
     default:
       break;
   }
 }
 
-void TQSocket::dispatchToGame(uint32_t gameId, CocoaData* frame) {
+void TQSocket::dispatchToGame(uint32_t gameId, ByteSpan frame) {
   auto it = gameItems_.find(gameId);
   if (it == gameItems_.end()) return;
   eng::RefPtr<TQHostedGame> game = it->second;
-  game->gameControllerCommand(kGameCommandFrame, frame);
+  game->frameReceived(frame);
 }
 
-void TQSocket::dispatchGameFrame(CocoaData* frame) {
-  uint32_t gameId = proto::frameGameId(bytesOf(frame));
+void TQSocket::dispatchGameFrame(ByteSpan frame) {
+  uint32_t gameId = proto::frameGameId(frame);
   if (!containsGame(gameId)) {
     // Another game of the same server speaks on this connection: host it here first.
     if (gameItems_.empty()) return;
@@ -420,27 +420,14 @@ bool TQSocket::hosts(TQHostedGame* game) const {
   return false;
 }
 
-void TQSocket::allGamesCommand(int command, eng::Ref* object) {
+void TQSocket::allGamesFrame(ByteSpan frame) {
   for (auto& game : held(gameItems_))
-    if (hosts(game.get())) game->gameControllerCommand(command, object);
-}
-
-void TQSocket::allGamesReloadSettings() {
-  allGamesCommand(kGameCommandReloadSettings, eng::String::create(""));
-}
-
-void TQSocket::allGamesContactUserTypeChanged(uint32_t userId, int type) {
-  eng::Array* pair = eng::Array::create();
-  pair->addObject(eng::Integer::create(userId));
-  pair->addObject(eng::Integer::create(type));
-  allGamesCommand(kGameCommandContactTypeChanged, pair);
+    if (hosts(game.get())) game->frameReceived(frame);
 }
 
 void TQSocket::allGamesReconnect() {
   for (auto& game : held(gameItems_)) {
     if (!hosts(game.get()) || game->getServerId() == 0) continue;
-    auto* answer = dynamic_cast<eng::Integer*>(
-        game->gameControllerCommand(kGameCommandHasOwnUser, eng::String::create("")));
-    if (answer && answer->getValue() == 0) host().reloginWanted(game.get(), this);
+    if (!game->hasOwnUser()) host().reloginWanted(game.get(), this);
   }
 }

@@ -85,9 +85,8 @@ class TQSocket : public eng::Ref {
   void insertGame(TQHostedGame* game, uint32_t serverId);
   void removeGame(uint32_t gameId);
   bool containsGame(uint32_t gameId) const;
-  void allGamesCommand(int command, eng::Ref* object);
-  void allGamesReloadSettings();
-  void allGamesContactUserTypeChanged(uint32_t userId, int type);
+  // The frame to every hosted game.
+  void allGamesFrame(ByteSpan frame);
   void allGamesReconnect();
 
 
@@ -108,8 +107,8 @@ class TQSocket : public eng::Ref {
   // Whether the game is still one of the hosted games (a command may have removed it).
   bool hosts(TQHostedGame* game) const;
   void writeContent(CocoaData* content);
-  void dispatchGameFrame(CocoaData* frame);
-  void dispatchToGame(uint32_t gameId, CocoaData* frame);
+  void dispatchGameFrame(ByteSpan frame);
+  void dispatchToGame(uint32_t gameId, ByteSpan frame);
 
   eng::RefPtr<CocoaData> buf_;
   GameMap gameItems_;

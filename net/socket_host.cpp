@@ -9,7 +9,7 @@ class NoHost : public TQSocketHost {
   void gameListEntry(uint32_t, const std::string&) override {}
   void serverListEntry(uint32_t, uint32_t, const std::string&, uint16_t, const std::string&,
                        uint32_t) override {}
-  void hallChat(CocoaData*, uint8_t) override {}
+  void hallChat(ByteSpan, uint8_t) override {}
   TQHostedGame* gameToHost(uint32_t) override { return nullptr; }
   void reloginWanted(TQHostedGame*, TQSocket*) override {}
 };

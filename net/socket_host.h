@@ -6,27 +6,12 @@
 #include <string>
 
 #include "engine/ref.h"
+#include "protocol/bytes.h"
 
-class CocoaData;
 class TQSocket;
 
-// Commands a game's controller takes: the socket gives the frame, settings, contact, disconnect
-// and own-user ones; the hall gives the login one; the rest have no sender in this client.
-enum TQGameCommand {
-  kGameCommandFrame = 0,  // the frame (CocoaData) of a game-data, broadcast, chat or hall notice
-  kGameCommandQuit = 1,
-  kGameCommandReloadSettings = 2,
-  kGameCommandLoginOk = 3,
-  kGameCommandTabSelected = 5,
-  kGameCommandContactTypeChanged = 6,  // array of two integers: user id, contact type
-  kGameCommandUser = 7,                // integer user id; answered with that user or nothing
-  kGameCommandDisconnected = 8,        // the game connection ended
-  kGameCommandReconnecting = 9,
-  kGameCommandHasOwnUser = 10,  // answered with an integer object, 0 for no
-};
-
 // A game hosted on a game connection. The socket keeps it while it is hosted, records the
-// server it is logged in to, and hands it the connection's frames and events as commands.
+// server it is logged in to, and hands it the connection's frames and its end.
 // Ref is a virtual base so that an implementer which is an engine object already (the hall's
 // game item) stays one object with one count.
 class TQHostedGame : public virtual eng::Ref {
@@ -38,8 +23,12 @@ class TQHostedGame : public virtual eng::Ref {
   // Put on `socket`: the game makes its controller. Taken off again: it drops it.
   virtual void gameHosted(TQSocket* socket) = 0;
   virtual void gameUnhosted() = 0;
-  // A command (TQGameCommand) for the game's controller, and its answer.
-  virtual eng::Ref* gameControllerCommand(int command, eng::Ref* object) = 0;
+  // A game-data, broadcast, chat or hall-notice frame for the game, exactly its bytes.
+  virtual void frameReceived(ByteSpan frame) = 0;
+  // The game connection ended.
+  virtual void connectionLost() = 0;
+  // Whether the game has received its own user since its login (asked at the 60-second check).
+  virtual bool hasOwnUser() = 0;
 };
 
 // What every socket reports that it cannot decide itself. One is installed for the whole run;
@@ -58,7 +47,7 @@ class TQSocketHost {
   virtual void gameListEntry(uint32_t gameId, const std::string& name) = 0;
   virtual void serverListEntry(uint32_t gameId, uint32_t serverId, const std::string& address, uint16_t port,
                                const std::string& name, uint32_t users) = 0;
-  virtual void hallChat(CocoaData* content, uint8_t kind) = 0;
+  virtual void hallChat(ByteSpan content, uint8_t kind) = 0;
 
   // Game data for a game that a game connection does not host, while it hosts others of the same
   // server: the game to host there first, or null to drop the frame.

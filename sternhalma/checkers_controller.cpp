@@ -10,8 +10,7 @@
 
 // ---- controller --------------------------------------------------------------------------------
 
-CNCheckersController::CNCheckersController(TQHallInterface* hallInterface)
-    : TQGameController(kGameId, kName, hallInterface) {}
+CNCheckersController::CNCheckersController(const TQGameLink& link) : TQGameController(kGameId, kName, link) {}
 
 TQGamePanel* CNCheckersController::createGamePanel(TQGameController* controller, TQGameRoom* room,
                                                    const std::vector<uint32_t>& ids, uint8_t tableId,
@@ -77,24 +76,28 @@ bool CNCheckersPanel::closeEvent() {
 
 // ---- module ------------------------------------------------------------------------------------
 
-eng::Dictionary* CNCheckersMain::GetGameInfo() {
-  eng::Dictionary* info = eng::Dictionary::create();
-  info->setObject(eng::Integer::create(kGameId), "gameId");
-  info->setObject(eng::String::create("CNCheckers.png"), "iconName");
-  return info;
-}
+GameInfo CNCheckersMain::GetGameInfo() { return {kGameId, "CNCheckers.png"}; }
 
 std::string CNCheckersMain::GetTranslatedGameName() { return hallText("msgCNCheckers"); }
 
-void CNCheckersMain::CreateGameController(TQHallInterface* hallInterface) {
+void CNCheckersMain::CreateGameController(const TQGameLink& link) {
   if (controller_) return;
-  controller_ = new CNCheckersController(hallInterface);
+  controller_ = new CNCheckersController(link);
 }
 
-eng::Ref* CNCheckersMain::GameControllerCommand(int command, eng::Ref* object) {
-  if (!controller_) return eng::String::create("");
-  return controller_->gameCommand(command, object);
+void CNCheckersMain::frameReceived(ByteSpan frame) {
+  if (controller_) controller_->handleFrame(frame);
 }
+
+void CNCheckersMain::connectionLost() {
+  if (controller_) controller_->connectionLost();
+}
+
+void CNCheckersMain::loggedIn() {
+  if (controller_) controller_->loginOk();
+}
+
+bool CNCheckersMain::hasOwnUser() { return controller_ && controller_->isInRoom(); }
 
 void CNCheckersMain::DeleteGameController() {
   if (!controller_) return;

@@ -13,7 +13,7 @@ class CNCheckersController : public TQGameController {
  public:
   static constexpr const char* kName = "CNCheckers";
 
-  explicit CNCheckersController(TQHallInterface* hallInterface);
+  explicit CNCheckersController(const TQGameLink& link);
 
   TQGamePanel* createGamePanel(TQGameController* controller, TQGameRoom* room,
                                const std::vector<uint32_t>& tableUserIds, uint8_t tableId,
@@ -37,11 +37,14 @@ class CNCheckersPanel : public TQGamePanel {
 
 class CNCheckersMain : public GameInterfaceDelegate {
  public:
-  eng::Dictionary* GetGameInfo() override;
+  GameInfo GetGameInfo() override;
   std::string GetTranslatedGameName() override;
-  void CreateGameController(TQHallInterface* hallInterface) override;
-  eng::Ref* GameControllerCommand(int command, eng::Ref* object) override;
+  void CreateGameController(const TQGameLink& link) override;
   void DeleteGameController() override;
+  void frameReceived(ByteSpan frame) override;
+  void connectionLost() override;
+  void loggedIn() override;
+  bool hasOwnUser() override;
 
   CNCheckersController* controller() const { return controller_; }
 

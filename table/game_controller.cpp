@@ -20,11 +20,6 @@
 
 namespace {
 
-// Hall commands the controller sends besides those the hall acts on.
-constexpr int kHallPresence = 3;
-constexpr int kHallContactType = 4;
-constexpr int kHallLoginNames = 14;
-
 constexpr size_t kMaxSectionName = 17;
 
 uint8_t resultCode(CocoaData* reply) { return reply && reply->length() > 4 ? reply->bytes()[4] : 0xFF; }
@@ -35,27 +30,15 @@ std::string format(const char* fmt, const std::string& a, const std::string& b) 
   return text;
 }
 
-// The bytes of a received frame that belong to it: as many as its length byte says, cut to
-// what arrived.
-ByteSpan frameBytes(const CocoaData* frame) {
-  ByteSpan all = bytesOf(frame);
-  return all.empty() ? all : all.first(std::min<size_t>(all[0], all.size()));
-}
-
 CocoaData* requestData(ByteSpan frame) { return toCocoaData(frame); }
 
 }  // namespace
 
-TQGameController::TQGameController(uint16_t gameId, const std::string& name, TQHallInterface* hallInterface)
+TQGameController::TQGameController(uint16_t gameId, const std::string& name, const TQGameLink& link)
     : gameId_(gameId), name_(name), setup_(name) {
-  hallInterface_.reset(hallInterface);
-  if (hallInterface) {
-    const std::vector<void*>& args = hallInterface->args;
-    auto arg = [&](size_t i) { return i < args.size() ? args[i] : nullptr; };
-    gameItem_.reset(static_cast<TQGameGameItem*>(arg(0)));
-    socket_.reset(static_cast<TQSocket*>(arg(1)));
-    hall_.reset(static_cast<TQHallController*>(arg(2)));
-  }
+  gameItem_.reset(link.gameItem);
+  socket_.reset(link.socket);
+  hall_.reset(link.hall);
   if (online_views::RoomSceneFactory factory = online_views::roomSceneFactory()) {
     if (eng::Scene* scene = factory()) {
       roomSceneHolder_.reset(scene);
@@ -106,7 +89,6 @@ TQGameController::~TQGameController() {
   gameItem_.reset();
   socket_.reset();
   hall_.reset();
-  hallInterface_.reset();
 }
 
 // ---- virtual operations ------------------------------------------------------------------------
@@ -171,11 +153,7 @@ uint32_t TQGameController::selfUserId() { return selfUser_ ? selfUser_->userId :
 // ---- requests ----------------------------------------------------------------------------------
 
 bool TQGameController::sendRequest(TQClientRequest* request, bool dropIfBusy) {
-  if (!hallInterface_ || !request) return false;
-  eng::Ref* result = hallInterface_->command(
-      TQHallCommandSendRequest, {socket_.get(), request, dropIfBusy ? static_cast<void*>(request) : nullptr});
-  auto* value = dynamic_cast<eng::Integer*>(result);
-  return value && value->getValue() != 0;
+  return socket_ && request && socket_->sendRequest(request, dropIfBusy);
 }
 
 CocoaData* TQGameController::gameFrame(uint8_t subtype, ByteSpan payload) const {
@@ -248,61 +226,33 @@ void TQGameController::requestQuit() {
   sendRequest(TQClientRequest::request(frame, aclQuitGameProc, this), true);
 }
 
-void TQGameController::requestChat(const uint8_t* content, size_t n) {
-  CocoaData* frame = requestData(MakeGeneralData(kFrameChat, 0, headerByte_, ByteSpan(content, n)));
-  sendRequest(TQClientRequest::request(frame, nullptr, nullptr), false);
+bool TQGameController::requestChat(const proto::ChatContent& chat) {
+  return sendRequest(TQClientRequest::request(requestData(chat.frame(headerByte_)), nullptr, nullptr), false);
 }
 
 void TQGameController::sendFeature() {
   sendRequest(TQClientRequest::request(requestData(proto::kFeatureFrame), nullptr, nullptr), false);
 }
 
-// ---- hall commands -----------------------------------------------------------------------------
+// ---- the hall and the connection -------------------------------------------------------------
 
 void TQGameController::removeAcl(const std::set<TQAclProc>& procedures) {
-  if (!hallInterface_) return;
-  std::set<TQAclProc> set = procedures;
-  hallInterface_->command(TQHallCommandRemoveAcl, {socket_.get(), &set});
+  if (socket_) socket_->removeAcl(procedures);
 }
 
 void TQGameController::quit() {
-  if (!hallInterface_) return;
-  // Removing the game deletes this controller: keep it until the command has returned.
+  if (!socket_) return;
+  // Removing the game deletes this controller: keep it until the socket has let it go.
   eng::RefPtr<TQGameController> keep(this);
-  hallInterface_->command(TQHallCommandRemoveGame,
-                          {socket_.get(), reinterpret_cast<void*>(static_cast<uintptr_t>(gameId_))});
-}
-
-void TQGameController::reconnect() {
-  if (hallInterface_)
-    hallInterface_->command(TQHallCommandRelogin, {hall_.get(), gameItem_.get(), socket_.get()});
+  eng::RefPtr<TQSocket> socket = socket_;
+  socket->removeGame(gameId_);
 }
 
 void TQGameController::changeNumberOfServerUsers() {
-  if (!hallInterface_) return;
+  if (!hall_) return;
   long sum = 0;
   for (auto& [id, room] : rooms_) sum += room->userCount;
-  uintptr_t serverId = gameItem_ ? gameItem_->getServerId() : 0;
-  hallInterface_->command(
-      TQHallCommandServerUsers,
-      {hall_.get(), reinterpret_cast<void*>(static_cast<uintptr_t>(gameId_)),
-       reinterpret_cast<void*>(serverId), reinterpret_cast<void*>(static_cast<intptr_t>(sum))});
-}
-
-void TQGameController::notifyPresence(uint32_t userId, bool present) {
-  if (!hallInterface_) return;
-  hallInterface_->command(kHallPresence,
-                          {roomScene_, reinterpret_cast<void*>(static_cast<uintptr_t>(gameId_)),
-                           reinterpret_cast<void*>(static_cast<uintptr_t>(userId)),
-                           reinterpret_cast<void*>(static_cast<uintptr_t>(present ? 1 : 0))});
-}
-
-int TQGameController::contactUserType(uint32_t userId) {
-  if (!hallInterface_) return 0;
-  eng::Ref* answer = hallInterface_->command(
-      kHallContactType, {roomScene_, reinterpret_cast<void*>(static_cast<uintptr_t>(userId))});
-  auto* value = dynamic_cast<eng::Integer*>(answer);
-  return value ? int(value->getValue()) : 0;
+  hall_->changeServerUsers(gameId_, gameItem_ ? gameItem_->getServerId() : 0, int(sum));
 }
 
 // ---- lookups -----------------------------------------------------------------------------------
@@ -367,7 +317,6 @@ void TQGameController::removeUser(TQGameUser* user) {
   eng::RefPtr<TQGameUser> keep(user);
   removeUserFromCanvas(user);
   users_.erase(user->userId);
-  notifyPresence(user->userId, false);
   if (TQGameRoom* room = selfRoom()) room->userCount = uint16_t(users_.size());
   changeNumberOfServerUsers();
 }
@@ -472,8 +421,6 @@ std::string TQGameController::baseRoomName(TQGameRoom* room) {
 // ---- login and reply procedures ----------------------------------------------------------------
 
 void TQGameController::loginOk() {
-  if (selfUser_ && hallInterface_)
-    hallInterface_->command(kHallLoginNames, {&selfUser_->userName, &selfUser_->nickName});
   sendFeature();
   sendSetup();
 }
@@ -491,58 +438,16 @@ void aclQuitGameProc(CocoaData* reply, eng::Ref* controller) {
 
 // ---- server messages ---------------------------------------------------------------------------
 
-eng::Ref* TQGameController::gameCommand(int command, eng::Ref* object) {
-  switch (command) {
-    case kGameCommandFrame:
-      gameDataHandler(dynamic_cast<CocoaData*>(object));
-      return nullptr;
-    case kGameCommandQuit:
-      requestQuit();
-      return nullptr;
-    case kGameCommandReloadSettings:
-      return nullptr;
-    case kGameCommandLoginOk:
-      loginOk();
-      return nullptr;
-    case kGameCommandTabSelected:
-      return nullptr;
-    case kGameCommandContactTypeChanged: {
-      auto* list = dynamic_cast<eng::Array*>(object);
-      auto* id = list ? list->at<eng::Integer>(0) : nullptr;
-      auto* type = list ? list->at<eng::Integer>(1) : nullptr;
-      if (id && type) {
-        if (TQGameUserItem* item = userItems_.get(uint32_t(id->getValue())))
-          item->setContactUserType(int(type->getValue()));
-      }
-      return nullptr;
-    }
-    case kGameCommandUser: {
-      auto* id = dynamic_cast<eng::Integer*>(object);
-      return id ? users_.get(uint32_t(id->getValue())) : nullptr;
-    }
-    case kGameCommandDisconnected: {
-      eng::RefPtr<TQGameController> keep(this);
-      inRoom_ = false;
-      showMessage(hallText("msgDisconnected_connectInMinute"));
-      TQSocket::showSplashScene();
-      return nullptr;
-    }
-    case kGameCommandReconnecting:
-      showMessage(hallText("msgSystemReconnecting"));
-      return nullptr;
-    case kGameCommandHasOwnUser:
-      return eng::Integer::create(inRoom_ ? 1 : 0);
-    default:
-      return nullptr;
-  }
-}
-
-void TQGameController::gameDataHandler(CocoaData* frame) {
-  eng::RefPtr<CocoaData> keepFrame(frame);
-  handleFrame(frameBytes(frame));
+void TQGameController::connectionLost() {
+  eng::RefPtr<TQGameController> keep(this);
+  inRoom_ = false;
+  showMessage(hallText("msgDisconnected_connectInMinute"));
+  TQSocket::showSplashScene();
 }
 
 void TQGameController::handleFrame(ByteSpan f) {
+  // Only the bytes the length byte gives belong to the frame.
+  if (!f.empty()) f = f.first(std::min<size_t>(f[0], f.size()));
   if (f.size() < 2) return;
   // Held: a handler may remove the game, which lets this controller go.
   eng::RefPtr<TQGameController> keep(this);
@@ -682,7 +587,6 @@ void TQGameController::handle_userinfo(ByteSpan frame) {
     }
   }
   // A room change, or the first information after the login, whoever it describes.
-  for (auto& [id, user] : users_) notifyPresence(id, false);
   eng::RefPtr<TQGameRoom> room(rooms_.get(parsed->roomId));
   if (!room) return;
   clearAllItemsInThisRoom();
@@ -709,8 +613,7 @@ void TQGameController::handleAsUser(TQGameUser* parsed, ByteSpan des, bool asOwn
     changeNumberOfServerUsers();
   }
   eng::RefPtr<TQGameUser> keep(user);
-  notifyPresence(id, true);
-  if (TQGameUserItem* item = userItems_.get(id)) item->setContactUserType(contactUserType(id));
+  if (TQGameUserItem* item = userItems_.get(id)) item->setContactUserType(TQGameUserItem::kContactNone);
   TQCell* c = cell(user->tableId);
   if (!c || user->status != TQUserStatusPlaying) return;
   c->setStatus(true);
@@ -796,11 +699,9 @@ void TQGameController::handle_broadcast(ByteSpan frame) {
             break;
           case kUserAbsent:
             user->presence = proto::NormalUserDes::kAbsent;
-            notifyPresence(e.userId, false);
             break;
           case kUserPresent:
             user->presence = proto::NormalUserDes::kPresent;
-            notifyPresence(e.userId, true);
             break;
           case kUserSat:
           case kUserReady: {
@@ -877,5 +778,5 @@ void TQGameController::handle_buychip(ByteSpan frame) {
 }
 
 void TQGameController::handle_chat(ByteSpan frame) {
-  if (chatBox_) chatBox_->receiveChat(toCocoaData(frame));
+  if (chatBox_) chatBox_->receiveChat(frame);
 }

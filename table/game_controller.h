@@ -16,6 +16,7 @@
 #include "hall/ref_map.h"
 #include "net/client_request.h"
 #include "protocol/bytes.h"
+#include "protocol/chat.h"
 
 class CocoaData;
 class TQCanvasView;
@@ -24,7 +25,7 @@ class TQChatView;
 class TQGameGameItem;
 class TQGamePanel;
 class TQHallController;
-class TQHallInterface;
+struct TQGameLink;
 class TQRoomView;
 class TQSocket;
 
@@ -35,15 +36,13 @@ class TQGameController : public eng::Ref, public TQUserOwner {
   using UserItems = hall::RefMap<uint32_t, TQGameUserItem>;
   using Points = std::vector<eng::Point>;
 
-  // The argument list of the interface holds the game item, the socket and the hall.
-  TQGameController(uint16_t gameId, const std::string& name, TQHallInterface* hallInterface);
+  TQGameController(uint16_t gameId, const std::string& name, const TQGameLink& link);
   ~TQGameController() override;
 
   // ---- virtual operations ----
   virtual TQGameUser* createGameUser(const uint8_t* des, size_t size);
   virtual TQGameUser* createGameUserWithId(uint32_t userId);
   virtual TQGameUserItem* createGameUserItem(TQGameUser* user);
-  virtual void gameDataHandler(CocoaData* frame);
   virtual TQGamePanel* createGamePanel(TQGameController* controller, TQGameRoom* room,
                                        const std::vector<uint32_t>& tableUserIds, uint8_t tableId,
                                        uint8_t seatId);
@@ -99,16 +98,14 @@ class TQGameController : public eng::Ref, public TQUserOwner {
   void sendSetup();
   void requestForceStandUp(uint32_t userId);
   void requestQuit();
-  void requestChat(const uint8_t* content, size_t n);
+  // A chat line; false when there is no connection to carry it.
+  bool requestChat(const proto::ChatContent& chat);
   void sendFeature();
 
-  // ---- hall commands ----
+  // ---- the hall and the connection ----
   void removeAcl(const std::set<TQAclProc>& procedures);
   void quit();
-  void reconnect();
   void changeNumberOfServerUsers();
-  void notifyPresence(uint32_t userId, bool present);
-  int contactUserType(uint32_t userId);
 
   // ---- lookups ----
   TQGameUser* gameUser(uint32_t userId) const { return users_.get(userId); }
@@ -150,7 +147,8 @@ class TQGameController : public eng::Ref, public TQUserOwner {
 
   // ---- server messages ----
   void loginOk();
-  eng::Ref* gameCommand(int command, eng::Ref* object);
+  // The game connection ended.
+  void connectionLost();
   // Each takes the frame's bytes, cut to its length byte.
   void handle_gamedata(ByteSpan frame);
   void handle_userinfo(ByteSpan frame);
@@ -159,7 +157,7 @@ class TQGameController : public eng::Ref, public TQUserOwner {
   void handle_buychip(ByteSpan frame);
   void handle_getcards(ByteSpan) {}
   void handle_chat(ByteSpan frame);
-  // One received frame, exactly its bytes (gameDataHandler cuts a buffer to its length byte).
+  // One received frame; bytes beyond its length byte are not read.
   void handleFrame(ByteSpan frame);
 
  private:
@@ -172,7 +170,6 @@ class TQGameController : public eng::Ref, public TQUserOwner {
   TQRoomView* roomScene_ = nullptr;         // the running scene's layer while the room shows
   eng::RefPtr<eng::Scene> roomSceneHolder_;
   eng::RefPtr<TQCanvasView> canvasHolder_;    // only while there is no room scene
-  eng::RefPtr<TQHallInterface> hallInterface_;
   eng::RefPtr<TQSocket> socket_;
   eng::RefPtr<TQGameGameItem> gameItem_;
   eng::RefPtr<TQHallController> hall_;

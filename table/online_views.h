@@ -9,8 +9,8 @@
 #include "engine/menu.h"
 #include "engine/node.h"
 #include "engine/scene.h"
+#include "protocol/bytes.h"
 
-class CocoaData;
 class TQGameController;
 
 // The room scene's layer (tag kRoomLayerTag in its scene).
@@ -33,7 +33,8 @@ class TQChatView : public eng::Node {
   static constexpr int kHostZ = 11;
 
   virtual void setMyGameCtrl(TQGameController* controller) = 0;
-  virtual void receiveChat(CocoaData* packet) = 0;
+  // A whole chat frame.
+  virtual void receiveChat(ByteSpan frame) = 0;
   virtual void show(const eng::Point& from, const eng::Point& to) = 0;
   virtual void hide(const eng::Point& to) = 0;
   // The chat buttons of the screens showing the box, the top screen's last.

@@ -36,10 +36,9 @@ class CountingGame : public TQHostedGame {
   void setServerId(uint16_t id) override { serverId_ = id; }
   void gameHosted(TQSocket*) override {}
   void gameUnhosted() override {}
-  eng::Ref* gameControllerCommand(int command, eng::Ref*) override {
-    if (command == kGameCommandFrame) ++events;
-    return nullptr;
-  }
+  void frameReceived(ByteSpan) override { ++events; }
+  void connectionLost() override {}
+  bool hasOwnUser() override { return true; }
 
  private:
   uint32_t id_;

@@ -226,8 +226,7 @@ TEST_F(ChatTest, BadRecordsAndOtherPlayersTextStayPlain) {
   open[0] = uint8_t(open.size());
   Bytes garbage = open;
   garbage.insert(garbage.end(), {'X', 'Y', 'Z'});
-  CocoaData* packet = toCocoaData(garbage);
-  controller()->gameDataHandler(packet);
+  controller()->handleFrame(garbage);
   ASSERT_EQ(history()->lines(ChatHistory::kAll).size(), lines + 1);
   EXPECT_EQ(history()->lines(ChatHistory::kAll).back(), "Bob: abc");
 

@@ -118,11 +118,6 @@ TEST_F(HallControllerTest, ServerItemsAndTheirUserCounts) {
     EXPECT_EQ(s->getName(), "Vantrell - 21");  // the name keeps its count
     EXPECT_EQ(server(263, 5), nullptr);
   }
-  // The game controllers reach the same through the command procedure.
-  hiHallCommandProc(TQHallCommandServerUsers,
-                    {hall(), reinterpret_cast<void*>(uintptr_t(0x10107)),
-                     reinterpret_cast<void*>(uintptr_t(4)), reinterpret_cast<void*>(7)});
-  EXPECT_EQ(s->getNumberOfUsers(), 7);
 }
 
 TEST_F(HallControllerTest, ServerListExchange) {
@@ -273,7 +268,7 @@ TEST_F(LoginTest, LoginReplies) {
     game.send(replyFrame(c.result));
     step();
     if (c.accepted) {
-      EXPECT_EQ(module.commands, (std::vector<int>{3}));
+      EXPECT_EQ(module.commands, (std::vector<std::string>{"logged in"}));
       EXPECT_EQ(game.readFrame(), (std::vector<uint8_t>{5, 0x33, 0, 0, 0}));
       EXPECT_TRUE(boxes.empty());
       EXPECT_FALSE(hall()->isBanned());
@@ -344,41 +339,6 @@ TEST_F(LoginTest, RemoveGameControllerClosesTheGameSocketOnly) {
   EXPECT_EQ(hall()->getGameItems().get(263)->getServerId(), 0);
   EXPECT_EQ(hallSocket->getState(), hallState);
   EXPECT_TRUE(game.closedByClient());
-}
-
-TEST_F(LoginTest, ChatGoesToTheSocketOfItsGame) {
-  login();
-  game.send(replyFrame(0));  // login
-  step();
-  ASSERT_EQ(game.readFrame(), (std::vector<uint8_t>{5, 0x33, 0, 0, 0}));
-  game.send(replyFrame(0));
-  step();
-  hall()->sendChat(0x01020304, 0x01070500, 300, "not hosted");
-  hall()->sendChat(0x01020304, 0x01070500, 263, "hi");
-  std::vector<uint8_t> want = {19, 6, 2, 0, 4, 3, 2, 1, 0, 5, 7, 1, 0x01, 0x07, 'h', 'i', 0, 0, 0};
-  EXPECT_EQ(game.readFrame(), want);
-}
-
-TEST_F(LoginTest, CommandProcedure) {
-  login();
-  TQSocket* socket = hall()->getGameSockets().at(0).get();
-  // 0: a request, refused while the queue is busy when asked to drop it.
-  auto* busy = TQClientRequest::request(CocoaData::createWithLength(5), nullptr, nullptr);
-  auto* answer = dynamic_cast<eng::Integer*>(
-      hiHallCommandProc(TQHallCommandSendRequest, {socket, busy, reinterpret_cast<void*>(1)}));
-  ASSERT_NE(answer, nullptr);
-  EXPECT_EQ(answer->getValue(), 0);
-  answer = dynamic_cast<eng::Integer*>(hiHallCommandProc(TQHallCommandSendRequest, {socket, busy, nullptr}));
-  ASSERT_NE(answer, nullptr);
-  EXPECT_EQ(answer->getValue(), 1);
-  // 2: removing reply procedures; 3, 4, 14 and unknown ones do nothing.
-  std::set<TQAclProc> procs = {aclLoginProc};
-  EXPECT_EQ(hiHallCommandProc(TQHallCommandRemoveAcl, {socket, &procs}), nullptr);
-  for (const auto& request : socket->getRequests()) EXPECT_NE(request->getAclProc(), aclLoginProc);
-  for (int cmd : {3, 4, 14, 99}) EXPECT_EQ(hiHallCommandProc(cmd, {socket}), nullptr);
-  // 1: the game leaves the socket.
-  hiHallCommandProc(TQHallCommandRemoveGame, {socket, reinterpret_cast<void*>(uintptr_t(0xABCD0107))});
-  EXPECT_FALSE(socket->containsGame(263));
 }
 
 }  // namespace

@@ -31,29 +31,19 @@ eng::Scheduler& scheduler() {
 }
 }  // namespace
 
-eng::Dictionary* RecordingModule::GetGameInfo() {
-  eng::Dictionary* info = eng::Dictionary::create();
-  info->setObject(eng::Integer::create(263), "gameId");
-  info->setObject(eng::String::create("CNCheckers.png"), "iconName");
-  return info;
-}
-
-void RecordingModule::CreateGameController(TQHallInterface* hi) {
+void RecordingModule::CreateGameController(const TQGameLink& link) {
   if (hasController) return;
   hasController = true;
-  hallInterface = hi;
+  socket = link.socket;
+  gameItem = link.gameItem;
   ++created;
-}
-
-eng::Ref* RecordingModule::GameControllerCommand(int command, eng::Ref*) {
-  if (hasController) commands.push_back(command);
-  return eng::String::create("");
 }
 
 void RecordingModule::DeleteGameController() {
   if (!hasController) return;
   hasController = false;
-  hallInterface = nullptr;
+  socket = nullptr;
+  gameItem = nullptr;
   ++deleted;
 }
 

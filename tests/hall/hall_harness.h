@@ -20,16 +20,26 @@ class Scheduler;
 // A module for game 263 that records the commands its controller would get.
 class RecordingModule : public GameInterfaceDelegate {
  public:
-  eng::Dictionary* GetGameInfo() override;
+  GameInfo GetGameInfo() override { return {263, "CNCheckers.png"}; }
   std::string GetTranslatedGameName() override { return "Tornavel"; }
-  void CreateGameController(TQHallInterface* hallInterface) override;
-  eng::Ref* GameControllerCommand(int command, eng::Ref* object) override;
+  void CreateGameController(const TQGameLink& link) override;
   void DeleteGameController() override;
+  void frameReceived(ByteSpan) override { note("frame"); }
+  void connectionLost() override { note("lost"); }
+  void loggedIn() override { note("logged in"); }
+  bool hasOwnUser() override { return false; }
 
   bool hasController = false;
   int created = 0, deleted = 0;
-  std::vector<int> commands;
-  eng::RefPtr<TQHallInterface> hallInterface;  // kept while the controller exists, as a controller does
+  std::vector<std::string> commands;  // what the controller was told
+  // Kept while the controller exists, as a controller does.
+  eng::RefPtr<TQSocket> socket;
+  eng::RefPtr<TQGameGameItem> gameItem;
+
+ private:
+  void note(const char* what) {
+    if (hasController) commands.push_back(what);
+  }
 };
 
 // A listening socket on 127.0.0.1 that takes one connection and speaks frames. Its waits

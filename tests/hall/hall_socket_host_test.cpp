@@ -49,10 +49,9 @@ TEST_F(HallSocketHostTest, GameDataForTheHallsGameOnAConnectionOfItsServerHostsI
   EXPECT_TRUE(socket->containsGame(263));
   EXPECT_EQ(sternhalma->getServerId(), 7);
   EXPECT_EQ(module.created, 1);
-  EXPECT_EQ(module.commands, (std::vector<int>{kGameCommandFrame}));
-  ASSERT_TRUE(module.hallInterface);
-  EXPECT_EQ(module.hallInterface->args,
-            (std::vector<void*>{sternhalma, socket.get(), TQHallController::existingHallController()}));
+  EXPECT_EQ(module.commands, (std::vector<std::string>{"frame"}));
+  EXPECT_EQ(module.socket.get(), socket.get());
+  EXPECT_EQ(module.gameItem.get(), sternhalma);
 }
 
 // The hall socket outlives its purged hall until the end of the frame: what it still reads

@@ -4,6 +4,7 @@
 
 #include "engine/containers.h"
 #include "hall/game_item.h"
+#include "hall/game_module.h"
 #include "hall/game_room.h"
 #include "hall/game_user.h"
 #include "net/cocoa_data.h"
@@ -176,10 +177,9 @@ TEST(Room, FromItsDescriptionAndCopied) {
 TEST(GameItem, WithoutAModule) {
   TQGameGameItem* game = TQGameGameItem::create();
   EXPECT_EQ(game->getType(), TQGameItemTypeGame);
-  auto* answer = dynamic_cast<eng::String*>(game->gameControllerCommand(3, nullptr));
-  ASSERT_NE(answer, nullptr);
-  EXPECT_EQ(answer->getString(), "");
-  game->createGameController(nullptr);  // nothing to do, and no crash
+  EXPECT_FALSE(game->hasOwnUser());
+  game->loggedIn();  // nothing to do, and no crash
+  game->createGameController({});
   game->deleteGameController();
   EXPECT_EQ(game->childItemForId(1), nullptr);
   eng::AutoreleasePool::current().drain();

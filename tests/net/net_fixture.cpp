@@ -104,14 +104,17 @@ void RecordingGame::gameHosted(TQSocket*) {
   ++created;
 }
 
-eng::Ref* RecordingGame::gameControllerCommand(int command, eng::Ref* object) {
-  Command c{command, {}};
-  if (auto* frame = dynamic_cast<CocoaData*>(object))
-    c.frame.assign(frame->bytes(), frame->bytes() + frame->length());
-  commands.push_back(c);
-  if (onCommand) onCommand(command, object);
-  if (command == kGameCommandHasOwnUser) return eng::Integer::create(ownUserAnswer);
-  return eng::String::create("");
+void RecordingGame::frameReceived(ByteSpan frame) {
+  commands.push_back({kFrame, Bytes(frame.begin(), frame.end())});
+}
+
+void RecordingGame::connectionLost() {
+  commands.push_back({kLost, {}});
+}
+
+bool RecordingGame::hasOwnUser() {
+  commands.push_back({kOwnUserAsked, {}});
+  return ownUserAnswer;
 }
 
 void RecordingGame::gameUnhosted() {
@@ -120,7 +123,7 @@ void RecordingGame::gameUnhosted() {
   ++deleted;
 }
 
-int RecordingGame::count(int command) const {
+int RecordingGame::count(What command) const {
   int n = 0;
   for (auto& c : commands) n += c.command == command;
   return n;
@@ -129,7 +132,7 @@ int RecordingGame::count(int command) const {
 std::vector<Bytes> RecordingGame::frames() const {
   std::vector<Bytes> out;
   for (auto& c : commands)
-    if (c.command == kGameCommandFrame) out.push_back(c.frame);
+    if (c.command == kFrame) out.push_back(c.frame);
   return out;
 }
 
@@ -143,8 +146,8 @@ void RecordingHost::serverListEntry(uint32_t gameId, uint32_t serverId, const st
                     ":" + std::to_string(port) + " '" + name + "' " + std::to_string(users));
 }
 
-void RecordingHost::hallChat(CocoaData* content, uint8_t kind) {
-  reports.push_back("chat " + std::to_string(content->length()) + " bytes, kind " + std::to_string(kind));
+void RecordingHost::hallChat(ByteSpan content, uint8_t kind) {
+  reports.push_back("chat " + std::to_string(content.size()) + " bytes, kind " + std::to_string(kind));
 }
 
 TQHostedGame* RecordingHost::gameToHost(uint32_t gameId) {

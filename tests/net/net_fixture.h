@@ -53,20 +53,23 @@ class RecordingGame : public TQHostedGame {
   void setServerId(uint16_t id) override { serverId_ = id; }
   void gameHosted(TQSocket*) override;
   void gameUnhosted() override;
-  eng::Ref* gameControllerCommand(int command, eng::Ref* object) override;
+  void frameReceived(ByteSpan frame) override;
+  void connectionLost() override;
+  bool hasOwnUser() override;
 
+  // What the game was told or asked.
+  enum What { kFrame, kLost, kOwnUserAsked };
   struct Command {
-    int command;
-    Bytes frame;  // the frame of command 0
+    What command;
+    Bytes frame;  // the frame of kFrame
   };
   std::vector<Command> commands;
   int created = 0;
   int deleted = 0;
   bool hasController = false;
-  int ownUserAnswer = 1;                          // answer to command 10
-  std::function<void(int, eng::Ref*)> onCommand;  // runs inside the command
+  bool ownUserAnswer = true;
 
-  int count(int command) const;
+  int count(What command) const;
   std::vector<Bytes> frames() const;
 
  private:
@@ -82,7 +85,7 @@ class RecordingHost : public TQSocketHost {
   void gameListEntry(uint32_t gameId, const std::string& name) override;
   void serverListEntry(uint32_t gameId, uint32_t serverId, const std::string& address, uint16_t port,
                        const std::string& name, uint32_t users) override;
-  void hallChat(CocoaData* content, uint8_t kind) override;
+  void hallChat(ByteSpan content, uint8_t kind) override;
   TQHostedGame* gameToHost(uint32_t gameId) override;
   void reloginWanted(TQHostedGame* game, TQSocket*) override { relogins.push_back(game); }
 

@@ -246,8 +246,8 @@ TEST_F(SocketTest, PeerClosingAGameConnectionEndsEveryGameOnce) {
   socket->appendRequest(TQClientRequest::request(nullptr, replyProc, nullptr));
   peer.closeConnection();
   for (int i = 0; i < 5; ++i) step();
-  EXPECT_EQ(game.count(kGameCommandDisconnected), 1);
-  EXPECT_EQ(other.count(kGameCommandDisconnected), 1);
+  EXPECT_EQ(game.count(RecordingGame::kLost), 1);
+  EXPECT_EQ(other.count(RecordingGame::kLost), 1);
   EXPECT_FALSE(socket->isPolling());
   EXPECT_TRUE(socket->getRequests().empty());
   EXPECT_TRUE(logbook.events.empty()) << "no reply procedure runs";
@@ -373,31 +373,12 @@ TEST_F(SocketTest, TimerAsksLoggedInGamesForTheirOwnUser) {
   hostGame(game, 7);
   hostGame(other, 7);
   socket->getGameItems().at(kOtherGame)->setServerId(0);
-  game.ownUserAnswer = 0;  // asks for a relogin
+  game.ownUserAnswer = false;  // asks for a relogin
   socket->timerEvent(60);
-  EXPECT_EQ(game.count(kGameCommandHasOwnUser), 1);
-  EXPECT_EQ(other.count(kGameCommandHasOwnUser), 0);
+  EXPECT_EQ(game.count(RecordingGame::kOwnUserAsked), 1);
+  EXPECT_EQ(other.count(RecordingGame::kOwnUserAsked), 0);
   EXPECT_EQ(host.relogins, (std::vector<TQHostedGame*>{&game}));
   EXPECT_EQ(peer.read(5), (Bytes{0x05, 0x80, 0, 0, 0}));
-}
-
-TEST_F(SocketTest, ContactTypeAndSettingsCommandsReachEveryGame) {
-  connectedSocket(TQSocketTypeGame);
-  hostGame(game);
-  hostGame(other);
-  std::vector<long long> pair;
-  game.onCommand = [&](int command, eng::Ref* object) {
-    if (command != kGameCommandContactTypeChanged) return;
-    auto* list = dynamic_cast<eng::Array*>(object);
-    for (size_t i = 0; list && i < list->count(); ++i) pair.push_back(list->at<eng::Integer>(i)->getValue());
-  };
-  socket->allGamesContactUserTypeChanged(4242, 3);
-  socket->allGamesReloadSettings();
-  EXPECT_EQ(pair, (std::vector<long long>{4242, 3}));
-  for (auto* m : {&game, &other}) {
-    EXPECT_EQ(m->count(kGameCommandContactTypeChanged), 1);
-    EXPECT_EQ(m->count(kGameCommandReloadSettings), 1);
-  }
 }
 
 }  // namespace

@@ -49,9 +49,7 @@ TEST_F(ControllerTest, FirstUserInformationBuildsTheRoomAndAsksForEveryUser) {
   serve(join({roomMessage(1, 20, 6), roomMessage(2, 12, 6, 0, 0)}));
   ASSERT_EQ(controller()->getRooms().size(), 2u);
   takeSent();
-  auto* before = dynamic_cast<eng::Integer*>(controller()->gameCommand(kGameCommandHasOwnUser, nullptr));
-  ASSERT_NE(before, nullptr);
-  EXPECT_EQ(before->getValue(), 0);
+  EXPECT_FALSE(CNCheckersMain::shared().hasOwnUser());
   serve(userMessage(kSelf, "Me", 2));
   ASSERT_NE(controller()->getSelfUser(), nullptr);
   EXPECT_EQ(controller()->selfUserId(), kSelf);
@@ -62,9 +60,7 @@ TEST_F(ControllerTest, FirstUserInformationBuildsTheRoomAndAsksForEveryUser) {
   EXPECT_EQ(roomScene()->getTitleLabel()->getString(), controller()->baseRoomName(controller()->selfRoom()) +
                                                            " - " +
                                                            controller()->roomName(controller()->selfRoom()));
-  auto* inRoom = dynamic_cast<eng::Integer*>(controller()->gameCommand(kGameCommandHasOwnUser, nullptr));
-  ASSERT_NE(inRoom, nullptr);
-  EXPECT_EQ(inRoom->getValue(), 1);
+  EXPECT_TRUE(CNCheckersMain::shared().hasOwnUser());
 }
 
 TEST_F(ControllerTest, EverythingButRoomsAndUsersWaitsForTheFirstUserInformation) {
@@ -170,7 +166,7 @@ TEST_F(ControllerTest, EveryRequestFrame) {
   serve(userMessage(kSelf + 1, "Ann", 1, 4, 2, 1));
   takeSent();
   TQGameController* c = controller();
-  const uint8_t chat[] = {1, 0, 0, 0, 2, 0, 0, 0, 0xFF, 0xFF, 'h', 'i', 0, 0};
+  const proto::ChatContent chat{1, 2, 0xFFFF, "hi"};
   struct Case {
     const char* name;
     std::function<void()> send;
@@ -183,8 +179,7 @@ TEST_F(ControllerTest, EveryRequestFrame) {
       {"look on", [&] { c->requestLookOn(kSelf + 1); }, request(kSubLookOn, {4, 2})},
       {"set-up", [&] { c->sendSetup(); }, request(kSubSetup, Bytes(16, 0))},
       {"force stand up", [&] { c->requestForceStandUp(5); }, request(kSubForceStandUp, {5, 0, 0, 0})},
-      {"chat", [&] { c->requestChat(chat, sizeof chat); },
-       MakeGeneralData(kFrameChat, 0, 0, Bytes(chat, chat + sizeof chat))},
+      {"chat", [&] { c->requestChat(chat); }, chat.frame()},
       {"feature", [&] { c->sendFeature(); }, {0x0F, 0x10, 0x00, 0x01, 0x00, 0x02, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
   };
   for (const Case& k : cases) {

@@ -15,17 +15,12 @@ using ModuleTest = OnlineTest;
 
 TEST_F(ModuleTest, RegistryEntryAndGameInfo) {
   EXPECT_EQ(findGameModule(263), &CNCheckersMain::shared());
-  eng::Dictionary* a = CNCheckersMain::shared().GetGameInfo();
-  eng::Dictionary* b = CNCheckersMain::shared().GetGameInfo();
-  ASSERT_NE(a, b);
-  for (eng::Dictionary* info : {a, b}) {
-    EXPECT_EQ(info->get<eng::Integer>("gameId")->getValue(), 263);
-    EXPECT_EQ(info->get<eng::String>("iconName")->getString(), "CNCheckers.png");
-  }
-  // Without a controller a command answers an empty string.
-  auto* answer = dynamic_cast<eng::String*>(CNCheckersMain::shared().GameControllerCommand(kGameCommandHasOwnUser, nullptr));
-  ASSERT_NE(answer, nullptr);
-  EXPECT_EQ(answer->getString(), "");
+  GameInfo info = CNCheckersMain::shared().GetGameInfo();
+  EXPECT_EQ(info.gameId, 263u);
+  EXPECT_EQ(info.iconName, "CNCheckers.png");
+  // Without a controller nothing is told and there is no own user.
+  EXPECT_FALSE(CNCheckersMain::shared().hasOwnUser());
+  CNCheckersMain::shared().frameReceived(Bytes{8, 0x20, 3, 0, 0x01, 0x07, 0, 0});
 }
 
 TEST_F(ModuleTest, SeatsPicturesAndRoomNames) {

@@ -32,11 +32,9 @@ class RoomScreenshotTest : public OnlineShotTest {
   void fillRoom() {
     login();
     // The game's icon marks a playing table, as the module's list entry gives it.
-    eng::Dictionary* info = nullptr;
-    findGameModule(kGame, &info);
-    auto* icon = info ? info->get<eng::String>("iconName") : nullptr;
-    ASSERT_NE(icon, nullptr);
-    TQHallController::sharedHallController()->getGameItems().get(kGame)->setIconName(icon->getString());
+    GameInfo info;
+    ASSERT_NE(findGameModule(kGame, &info), nullptr);
+    TQHallController::sharedHallController()->getGameItems().get(kGame)->setIconName(info.iconName);
     Bytes all;
     for (const host::Frame& f : host::filledRoomConversation()) all.insert(all.end(), f.begin(), f.end());
     serve(all);

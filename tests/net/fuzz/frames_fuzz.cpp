@@ -33,16 +33,14 @@ class FuzzGame : public TQHostedGame {
   void setServerId(uint16_t id) override { serverId_ = id; }
   void gameHosted(TQSocket*) override { controller_ = true; }
   void gameUnhosted() override { controller_ = false; }
-  eng::Ref* gameControllerCommand(int command, eng::Ref* object) override {
+  void frameReceived(ByteSpan frame) override {
     // Touch every byte of a frame, as a controller's parser would.
-    if (auto* frame = dynamic_cast<CocoaData*>(object)) {
-      unsigned sum = 0;
-      for (uint32_t i = 0; i < frame->length(); ++i) sum += frame->bytes()[i];
-      sink_ += sum;
-    }
-    if (command == kGameCommandHasOwnUser) return eng::Integer::create(0);
-    return eng::String::create("");
+    unsigned sum = 0;
+    for (uint8_t b : frame) sum += b;
+    sink_ += sum;
   }
+  void connectionLost() override {}
+  bool hasOwnUser() override { return false; }
 
  private:
   uint32_t id_;
