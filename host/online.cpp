@@ -7,6 +7,7 @@
 #include "chat/chat_box.h"
 #include "hall/hall_controller.h"
 #include "hall/line_settings.h"
+#include "hall/nick_dialog.h"
 #include "net/discovery.h"
 #include "net/socket.h"
 #include "lobby/login_scene.h"
@@ -52,6 +53,7 @@ void setUpOnline(const Options& options, bool fetchServerList) {
   // The game hall: the Sternhalma module, the login and room scenes and the chat box.
   CNCheckersMain::install();
   LoginScene::install();
+  NickDialog::install();
   RoomScene::install();
   ChatBox::install();
   if (fetchServerList) LineSettings::installServerListFetch();

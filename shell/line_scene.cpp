@@ -18,6 +18,7 @@ struct Hooks {
   SceneFactory menu = nullptr;
   SceneFactory login = nullptr;
   LineScene::SavedGame saved;
+  LineScene::NickName nick;
   void (*purge)() = nullptr;
 };
 
@@ -55,6 +56,7 @@ void LineScene::setMenuScene(SceneFactory factory) { hooks().menu = factory; }
 void LineScene::setLoginScene(SceneFactory factory) { hooks().login = factory; }
 void LineScene::setHallPurge(void (*purge)()) { hooks().purge = purge; }
 void LineScene::setSavedGame(SavedGame saved) { hooks().saved = saved; }
+void LineScene::setNickName(NickName nick) { hooks().nick = nick; }
 
 eng::Scene* LineScene::scene() { return sceneHolding(create()); }
 
@@ -170,7 +172,22 @@ void LineScene::clickGameHall(eng::Ref*) {
   SoundApp::playEffect(kClick);
   if (!OSNative::isNetworkOpen(true)) return;
   if (!hooks().login) return;
-  if (eng::Scene* next = SplashScene::scene(hooks().login)) eng::Director::getInstance()->replaceScene(next);
+  const NickName& nick = hooks().nick;
+  auto open = [] {
+    if (eng::Scene* next = SplashScene::scene(hooks().login))
+      eng::Director::getInstance()->replaceScene(next);
+  };
+  // Other players should not all see the same device name: the first visit asks for a nick.
+  if (nick.chosen && nick.ask && !nick.chosen()) {
+    nick.ask(this, open);
+    return;
+  }
+  open();
+}
+
+void LineScene::changeNick(eng::Ref*) {
+  SoundApp::playEffect(kClick);
+  if (hooks().nick.ask) hooks().nick.ask(this, nullptr);
 }
 
 void LineScene::clickGameSingle(eng::Ref*) {
@@ -260,7 +277,7 @@ void LineScene::attachDrops(const eng::Point& point) {
   panel->setScale(1.0f, 0.01f);
 
   const eng::Size size = panel->getContentSize();
-  const float x = 0.5f * size.width, top = 0.85f * size.height, step = 0.235f * size.height;
+  const float x = 0.5f * size.width, top = size.height - 0.6f * kDropStep, step = kDropStep;
   auto on = [this](void (LineScene::*handler)(eng::Ref*)) {
     return [this, handler](eng::Ref* sender) { (this->*handler)(sender); };
   };
@@ -280,6 +297,12 @@ void LineScene::attachDrops(const eng::Point& point) {
   rank->setTag(kTagRank);
 
   eng::Menu* menu = eng::Menu::create({music, sound, games, rank});
+  if (hooks().nick.ask) {
+    eng::MenuItemSprite* nick = imageItem("btnNick.png", "btnNick_hover.png", on(&LineScene::changeNick));
+    nick->setPosition(x, top - 4 * step);
+    nick->setTag(kTagNick);
+    menu->addChild(nick);
+  }
   menu->setPosition(0, 0);
   panel->addChild(menu, 5, kTagDropsMenu);
 

@@ -5,6 +5,8 @@
 // The screens it leads to live in areas that build on the shell (the set-up
 // menu, the login scene, the hall controller), so they reach it through
 // settable hooks that those areas install.
+#include <functional>
+
 #include "engine/layer.h"
 #include "engine/menu.h"
 #include "engine/ref.h"
@@ -31,11 +33,13 @@ class LineScene : public eng::Layer {
     kTagSound,
     kTagMoreGames,
     kTagRank,
+    kTagNick,
   };
   static constexpr const char* kMusic = "back.mp3";
   static constexpr float kDropTurnTime = 0.35f;
   static constexpr float kDropScaleTime = 0.4f;
   static constexpr float kOfferDelay = 0.2f;  // from entering to "Continue the last game?"
+  static constexpr float kDropStep = 94;      // between the drop-down panel's buttons
 
   static eng::Scene* scene();
   static LineScene* create();
@@ -54,6 +58,13 @@ class LineScene : public eng::Layer {
     void (*discard)() = nullptr;
   };
   static void setSavedGame(SavedGame saved);
+  // The nickname others see in the hall (installed by the hall's screens): whether one has
+  // been chosen, and the box that asks for it over a node, calling back once one is stored.
+  struct NickName {
+    bool (*chosen)() = nullptr;
+    void (*ask)(eng::Node* parent, std::function<void()> then) = nullptr;
+  };
+  static void setNickName(NickName nick);
 
   LineScene() = default;
   bool init() override;
@@ -81,6 +92,7 @@ class LineScene : public eng::Layer {
   void toggleSound(eng::Ref* sender);
   void showGames(eng::Ref* sender);
   void showRank(eng::Ref* sender);
+  void changeNick(eng::Ref* sender);
 
  private:
   eng::Menu* titleMenu_ = nullptr;  // a child

@@ -81,6 +81,11 @@ std::string OSNative::getDeviceName() {
   return name.empty() ? "android" : name;
 }
 
+std::string OSNative::getOwnerName() {
+  std::string name = host().getOwnerName();
+  return name.empty() ? systemUserName() : name;
+}
+
 bool OSNative::isNetworkOpen(bool flag) { return host().isNetworkOpen(flag); }
 
 void OSNative::openUrl(const std::string& url) { host().openUrl(url); }

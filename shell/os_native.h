@@ -18,6 +18,8 @@ class HostServices {
   virtual std::string getGamePackage() { return ""; }
   virtual std::string getDeviceId() { return ""; }
   virtual std::string getDeviceModel() { return ""; }
+  // The name of the person using the device (empty: the system's user is asked).
+  virtual std::string getOwnerName() { return ""; }
   virtual bool isNetworkOpen(bool /*flag*/) { return false; }
   virtual void openUrl(const std::string& /*url*/) {}
   // Shows a two-button dialog; the host answers later, on the main thread, by
@@ -60,6 +62,8 @@ class OSNative {
   static std::string getGamePackage();
   static std::string getDeviceId();
   static std::string getDeviceName();
+  // The host's owner name, else the system user's real name, else his login; may be empty.
+  static std::string getOwnerName();
   static bool isNetworkOpen(bool flag);
   static void openUrl(const std::string& url);
   static void showRank();

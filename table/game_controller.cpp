@@ -359,7 +359,9 @@ std::string TQGameController::serverDisplayName() const {
   return "Server";
 }
 
-void TQGameController::showMessage(const std::string& text) { TQMessageBox::create("Notice", text); }
+void TQGameController::showMessage(const std::string& text) {
+  TQMessageBox::create(hallText("msgNotice"), text);
+}
 
 void TQGameController::showMessageWithUInt8(uint8_t code) {
   std::string title;

@@ -33,6 +33,7 @@ class FakeHost : public HostServices {
   std::string package = "com.quorvatek.sternhalma";
   std::string deviceId = "fake-device-id";
   std::string deviceModel = "FakePhone";
+  std::string ownerName = "Fake Owner";
   bool networkOpen = true;
   bool canShowDialogs = true;
   float width = kPhone[0];
@@ -45,6 +46,7 @@ class FakeHost : public HostServices {
   std::string getGamePackage() override { return package; }
   std::string getDeviceId() override { return deviceId; }
   std::string getDeviceModel() override { return deviceModel; }
+  std::string getOwnerName() override { return ownerName; }
   bool isNetworkOpen(bool flag) override;
   void openUrl(const std::string& url) override { urlsOpened.push_back(url); }
   bool showOptionDialog(uint64_t handle, const std::string& title, const std::string& message,

@@ -2,19 +2,22 @@
 """The desktop program online in a real (virtual) window, against a real game server.
 
 A sternhalma-server on free loopback ports; the program, pointed at its list host, goes from
-the title to the game hall and the room scene, takes a seat with the quick-seat button,
-presses start, plays against the computer player that joins, clicks its own first moves on
-the holes, hands the rest to the server's auto-play, sees the game-over panel, and goes back
-through the room to the title. The server drops a connection quiet for IDLE seconds and the
-program sends its keep-alive every second: minimised in the room for longer than that, the
-program keeps its connection (its animation stops, its connections do not). The server's debug log says what happened on its side (seat,
-turns, moves), so the clicks aim at a board the test knows. Exits 77 when a tool is missing.
+the title through the nickname box to the game hall and the room scene (printing how long the
+login took), takes a seat with the quick-seat button, presses start, plays against the
+computer player that joins, clicks its own first moves on the holes, hands the rest to the
+server's auto-play, sees the game-over panel, and goes back through the room to the title. The
+server drops a connection quiet for IDLE seconds and the program sends its keep-alive every
+second: minimised in the room for longer than that, the program keeps its connection (its
+animation stops, its connections do not). The server's debug log says what happened on its
+side (seat, turns, moves), so the clicks aim at a board the test knows. Exits 77 when a tool is
+missing.
 """
 import argparse
 import os
 import re
 import shutil
 import signal
+import sqlite3
 import subprocess
 import sys
 import tempfile
@@ -25,6 +28,7 @@ import play_in_window as w  # noqa: E402  (the window session and the screen che
 
 SKIP = 77
 IDLE = 3  # the server's idle limit in seconds, for the minimised window
+NICK = "Mei \u6885"
 HOMES = {1: range(0, 10), 2: (19, 20, 21, 22, 32, 33, 34, 44, 45, 55)}  # seats of a two-seat table
 
 
@@ -69,6 +73,16 @@ def start_server(binary, work):
         server.kill()
         raise w.Failure("the server did not print its four listeners")
     return server, ports, ServerLog(log_path)
+
+
+def stored_nicks(log_path):
+    """The nicks of the people in the server's store (beside its log)."""
+    db = sqlite3.connect(f"file:{os.path.join(os.path.dirname(log_path), 'server.db')}?mode=ro", uri=True,
+                         timeout=w.WAIT)
+    try:
+        return [row[0] for row in db.execute("SELECT nick FROM accounts WHERE is_bot = 0")]
+    finally:
+        db.close()
 
 
 def neighbours(hole):
@@ -122,12 +136,28 @@ def play(s, log, resources):
     s.wait_for("the title", w.shows_scene("title", refs))
     s.keep("title")
 
-    # The game-hall button: discovery, gate, server list and login, then the room scene.
+    # The first visit to the game hall asks for a nickname, in a box that starts with the
+    # system user's name; it is replaced with one typed (Latin and Chinese), Return takes it.
+    title = s.capture()
     s.click(0.5 * W, 0.45 * H)
+    s.wait_changed("the nickname box", title)
+    s.keep("nick")
+    s.xdo("key", "--repeat", "40", "--delay", "20", "BackSpace")
+    subprocess.run(["xdotool", "type", "--delay", "80", NICK], env={**s.env, "LC_ALL": "C.UTF-8"},
+                   check=True, capture_output=True)
+    s.wait_settled("the typed nickname")
+    s.keep("nick-typed")
+    # Then discovery, gate, server list and login, and the room scene.
+    started = time.monotonic()
+    s.xdo("key", "Return")
     log.wait("the login", r"user logged in\" user=\d+")
     s.wait_for("the room scene", w.shows_other_than("title", refs))
+    print(f"login: {time.monotonic() - started:.2f} s from the nickname's Return to the room scene")
     s.wait_settled("the room scene")
     s.keep("room")
+    nicks = stored_nicks(log.path)
+    if NICK not in nicks:
+        raise w.Failure(f"the server keeps the nicks {nicks}, not {NICK!r}")
 
     # Minimised (unmapped: SDL reports that as minimised) for longer than the server lets a
     # quiet connection live, then shown again: the connection is still there.

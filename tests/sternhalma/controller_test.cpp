@@ -258,7 +258,10 @@ TEST_F(ControllerTest, TakingASeatSendsTheReadyRequestOneSecondLater) {
   EXPECT_TRUE(contains(takeSent(), request(kSubReady, {})));
 }
 
-TEST_F(ControllerTest, LostConnectionReturnsToTheSplash) {
+TEST_F(ControllerTest, LostConnectionReturnsToTheSplashSayingSoInTheLanguageShown) {
+  // In Chinese, so that a title left in English shows; the texts are read again.
+  Settings::resetRunState();
+  Settings::loadLanguageDefault(1);
   enterRoom();
   peer.closeConnection();
   ASSERT_TRUE(pump([&] { return controller() == nullptr; }));
@@ -269,7 +272,8 @@ TEST_F(ControllerTest, LostConnectionReturnsToTheSplash) {
   EXPECT_NE(dynamic_cast<SplashScene*>(running->getChildren().front()), nullptr);
   bool told = false;
   for (const auto& m : h().messages())
-    told |= m.message == Settings::getUTF8LocaleString("msgDisconnected_connectInMinute");
+    told |= m.title == "\xe6\x8f\x90\xe7\xa4\xba" &&  // 提示
+            m.message == Settings::getUTF8LocaleString("msgDisconnected_connectInMinute");
   EXPECT_TRUE(told);
 }
 

@@ -33,7 +33,8 @@ std::vector<SheetSpec> build() {
   localised(line.frames, "bg_title", false);
   localised(line.frames, "btnGameHall", true);
   localised(line.frames, "btnGameSingle", true);
-  for (const char* b : {"btnClose", "btnDrop", "btnhelp", "btnMusic", "btnSound", "moregames", "rank"})
+  for (const char* b :
+       {"btnClose", "btnDrop", "btnhelp", "btnMusic", "btnSound", "moregames", "rank", "btnNick"})
     pair(line.frames, b);
   line.frames.push_back("btnForbidSign.png");
   line.frames.push_back("bg_drop.png");

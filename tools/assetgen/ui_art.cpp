@@ -39,8 +39,19 @@ enum class Icon {
   AddFriend,
   Lines,
   Clock,
-  Check
+  Check,
+  Nick
 };
+
+// Head and shoulders, filled, around x (s: the icon's half size).
+void person(cairo_t* cr, double x, double cy, double s) {
+  circle(cr, x, cy - s * 0.35, s * 0.3);
+  cairo_fill(cr);
+  cairo_move_to(cr, x - s * 0.6, cy + s * 0.7);
+  cairo_curve_to(cr, x - s * 0.6, cy - s * 0.05, x + s * 0.6, cy - s * 0.05, x + s * 0.6, cy + s * 0.7);
+  cairo_close_path(cr);
+  cairo_fill(cr);
+}
 
 void iconPath(cairo_t* cr, Icon icon, double cx, double cy, double s) {
   // s: the icon's half size. Filled shapes are filled, strokes stroked, in white.
@@ -233,18 +244,20 @@ void iconPath(cairo_t* cr, Icon icon, double cx, double cy, double s) {
       }
       break;
     case Icon::AddFriend:
-      circle(cr, cx - s * 0.15, cy - s * 0.35, s * 0.3);
-      cairo_fill(cr);
-      cairo_move_to(cr, cx - s * 0.75, cy + s * 0.7);
-      cairo_curve_to(cr, cx - s * 0.75, cy - s * 0.05, cx + s * 0.45, cy - s * 0.05, cx + s * 0.45,
-                     cy + s * 0.7);
-      cairo_close_path(cr);
-      cairo_fill(cr);
+      person(cr, cx - s * 0.15, cy, s);
       cairo_set_line_width(cr, s * 0.16);
       cairo_move_to(cr, cx + s * 0.6, cy - s * 0.5);
       cairo_line_to(cr, cx + s * 0.6, cy + s * 0.0);
       cairo_move_to(cr, cx + s * 0.35, cy - s * 0.25);
       cairo_line_to(cr, cx + s * 0.85, cy - s * 0.25);
+      cairo_stroke(cr);
+      break;
+    case Icon::Nick:
+      // A person with a pen: the name of one's own.
+      person(cr, cx - s * 0.25, cy, s);
+      cairo_set_line_width(cr, s * 0.18);
+      cairo_move_to(cr, cx + s * 0.45, cy + s * 0.45);
+      cairo_line_to(cr, cx + s * 0.85, cy - s * 0.2);
       cairo_stroke(cr);
       break;
     case Icon::Check:
@@ -704,11 +717,11 @@ Image chatBubble() {
   return img;
 }
 
-Image chatInput() {
-  Image img(380, 55);
+Image chatInput(int w = 380, int h = 55) {
+  Image img(w, h);
   Ctx cr(img);
-  roundedRect(cr, 2, 2, 376, 51, 14);
-  verticalGradient(cr, 2, 53, rgb(12, 22, 36), rgb(30, 44, 64), 0.95);
+  roundedRect(cr, 2, 2, w - 4, h - 4, 14);
+  verticalGradient(cr, 2, h - 2, rgb(12, 22, 36), rgb(30, 44, 64), 0.95);
   cairo_fill_preserve(cr);
   setColor(cr, rgb(150, 190, 220));
   cairo_set_line_width(cr, 2);
@@ -774,9 +787,10 @@ Image selfRow() {
 }
 
 Image dropPanel() {
-  Image img(100, 400);
+  // Five buttons 94 apart.
+  Image img(100, 494);
   Ctx cr(img);
-  panelBody(cr, 2, 2, 96, 396, 24, rgb(28, 50, 82), kGold, 1.0);
+  panelBody(cr, 2, 2, 96, 490, 24, rgb(28, 50, 82), kGold, 1.0);
   return img;
 }
 
@@ -834,6 +848,7 @@ void addSheetPictures(Catalog& cat) {
   put("btnForbidSign.png", forbidSign(80));
   iconPair("moregames", 80, kGreen, Icon::Grid);
   iconPair("rank", 80, rgb(200, 150, 30), Icon::Trophy);
+  iconPair("btnNick", 80, kTeal, Icon::Nick);
   put("bg_drop.png", dropPanel());
 
   // Board screen.
@@ -1030,6 +1045,7 @@ void addDialogPictures(Catalog& loose) {
   loose.insert_or_assign("dialog_panel.png", panel(240, 240, 28));
   loose.insert_or_assign("dialog_button.png", textButton(240, 72, kGreen, "", 10, false));
   loose.insert_or_assign("dialog_button2.png", textButton(240, 72, kBlue, "", 10, false));
+  loose.insert_or_assign("dialog_field.png", chatInput(60, 54));
 }
 
 }  // namespace assetgen
