@@ -57,7 +57,8 @@ bool LoginScene::init() {
 }
 
 void LoginScene::say(const char* key) {
-  if (status_) status_->setString(text(key));
+  const std::string said = text(key);
+  if (status_ && status_->getString() != said) status_->setString(said);
 }
 
 void LoginScene::onEnter() {
@@ -65,8 +66,10 @@ void LoginScene::onEnter() {
   TQHallController::purgeHallController();
   OSNative::authenticateLocalPlayer();
   requestServerList();
-  nextCheck_ = now() + kFirstCheck;
-  schedule(&LoginScene::tickFrame, kTickInterval);
+  // The first check at the first tick: a server list that is already there is taken at once.
+  nextCheck_ = now();
+  // Every frame: the login starts in the frame after the server list has come.
+  schedule(&LoginScene::tickFrame);
   runAction(eng::Sequence::create(
       {eng::DelayTime::create(kLimit), eng::CallFunc::create([this] { backToLine(nullptr); })}));
 }
@@ -93,9 +96,8 @@ void LoginScene::tickFrame(float) {
   if (OSNative::isLocalPlayerAuthed()) {
     LineSettings::saveUserName(OSNative::getGameCenterPlayerId());
     LineSettings::saveNickName(OSNative::getGameCenterPlayerName());
-  } else {
-    long long t = now();
-    if (t < nextCheck_) return;
+  } else if (long long t = now(); t >= nextCheck_) {
+    // The user name is made sure of at this pace; the server list is looked for at every tick.
     nextCheck_ = t + kNextCheck;
     say("msgFakeGameCenterUsers");
     LineSettings::getUserName();
@@ -104,8 +106,7 @@ void LoginScene::tickFrame(float) {
   if (game && !game->getChildren().empty()) {
     unschedule(&LoginScene::tickFrame);
     say("msgFoundServerList");
-    runAction(eng::Sequence::create(
-        {eng::DelayTime::create(1.0f), eng::CallFunc::create([this] { fakeGamesAndServers(); })}));
+    fakeGamesAndServers();
   } else {
     say("msgGettingServerList");
   }

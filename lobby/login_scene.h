@@ -1,7 +1,8 @@
 #pragma once
 // The screen between the title and the room scene: a new hall asks for the servers of
-// Sternhalma, one server is chosen by a fixed rule and the login starts. It never stays longer
-// than 12 s; without a network or a server list it goes back to the title.
+// Sternhalma, one server is chosen by a fixed rule as soon as the list is there and the login
+// starts. It never stays longer than 12 s; without a network or a server list it goes back to
+// the title.
 #include <functional>
 
 #include "engine/label.h"
@@ -13,10 +14,8 @@
 class LoginScene : public eng::Layer {
  public:
   static constexpr int kStatusTag = 0;
-  static constexpr float kTickInterval = 1.0f / 3;
   static constexpr float kLimit = 12.0f;
-  static constexpr int kFirstCheck = 3;  // seconds after entering
-  static constexpr int kNextCheck = 10;  // seconds between checks
+  static constexpr int kNextCheck = 10;  // seconds between checks of the user name
   static constexpr int kBusy = 1000;     // servers with this many users are passed over
   static constexpr uint32_t kStandbyServerId = 13;
   static constexpr uint16_t kStandbyPort = kHallPort;

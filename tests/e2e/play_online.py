@@ -151,8 +151,18 @@ def play(s, log, resources):
     started = time.monotonic()
     s.xdo("key", "Return")
     log.wait("the login", r"user logged in\" user=\d+")
-    s.wait_for("the room scene", w.shows_other_than("title", refs))
-    print(f"login: {time.monotonic() - started:.2f} s from the nickname's Return to the room scene")
+    logged_in = time.monotonic() - started
+    # The room's time is when the first screenshot that shows it began; the test's own
+    # polling (0.1 s) is in both figures.
+    begun = []
+    capture = s.capture
+    s.capture = lambda: begun.append(time.monotonic()) or capture()
+    try:
+        s.wait_for("the room scene", w.shows_other_than("title", refs))
+    finally:
+        s.capture = capture
+    print(f"login: {logged_in:.2f} s from the nickname's Return to the server's login, "
+          f"{begun[-1] - started:.2f} s to the room scene on screen")
     s.wait_settled("the room scene")
     s.keep("room")
     nicks = stored_nicks(log.path)

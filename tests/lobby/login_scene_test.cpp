@@ -119,35 +119,35 @@ TEST_F(LoginSceneTest, EveryServerFullTakesTheStandbyServer) {
 TEST_F(LoginSceneTest, NoNetworkTellsTheUserAndGoesBackToTheTitle) {
   host_.networkOpen = false;
   h().runScene(LoginScene::scene());
-  h().step(0.4);
+  h().stepFrames(1);
   ASSERT_EQ(h().messages().size(), 1u);
   EXPECT_EQ(h().messages()[0].title, Settings::getUTF8LocaleString("msgNetworkIssue"));
   EXPECT_EQ(h().messages()[0].message,
             Settings::getUTF8LocaleString("msgUnableConnect_CheckNetworkSettings"));
-  h().step(1.8);
+  h().step(1.9);
   EXPECT_FALSE(onSplash());
-  h().step(0.3);
+  h().step(0.2);
   EXPECT_TRUE(onSplash());
   EXPECT_EQ(h().messages().size(), 1u);
 }
 
 TEST_F(LoginSceneTest, WithoutAServerListTheTitleComesAfterTwelveSeconds) {
   h().runScene(LoginScene::scene());
-  h().step(3.5);
+  h().step(0.4);
   EXPECT_EQ(scene()->getStatusLabel()->getString(), Settings::getUTF8LocaleString("msgGettingServerList"));
-  h().step(8.3);
+  h().step(11.4);
   EXPECT_NE(scene(), nullptr);
   h().step(0.4);
   EXPECT_TRUE(onSplash());
 }
 
-TEST_F(LoginSceneTest, AServerListLeadsToTheLoginOfTheChosenServer) {
+TEST_F(LoginSceneTest, AServerListLeadsToTheLoginOfTheChosenServerInTheNextFrame) {
   h().runScene(LoginScene::scene());
+  h().step(0.1);
   server(4, "127.0.0.1", 10);
-  h().step(3.5);
-  EXPECT_EQ(scene()->getStatusLabel()->getString(), Settings::getUTF8LocaleString("msgFoundServerList"));
   EXPECT_EQ(game()->getServerId(), 0);
-  h().step(1.1);
+  h().stepFrames(1);
+  EXPECT_EQ(scene()->getStatusLabel()->getString(), Settings::getUTF8LocaleString("msgRemoteServerLogin"));
   EXPECT_EQ(game()->getServerId(), 4);
   EXPECT_EQ(LineSettings::getLastGateIp(), "127.0.0.1");
 }
