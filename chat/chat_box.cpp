@@ -22,6 +22,15 @@ constexpr float kPressedTextScale = 0.9f;
 constexpr int kPopupZ = 15;
 constexpr int kBlinks = 4;
 constexpr float kBlinkHalf = 0.15f;
+constexpr float kNoteFontSize = 20;
+const eng::Color3B kNoteColour{255, 170, 90};
+// The bubble picture's tail: its tip this far in from the left edge; the gap kept between the
+// tip and the speaker's picture, the room a bubble below him leaves for the picture, and the
+// part of the screen under the title bar.
+constexpr float kTailX = 50;
+constexpr float kTailGap = 4;
+constexpr float kAvatarClear = 60;
+constexpr float kTopFree = 0.9f;
 
 void click(eng::Ref* sender) {
   if (sender) SoundApp::playEffect(kClick);
@@ -30,13 +39,33 @@ void click(eng::Ref* sender) {
 // A send-button face: the picture with the localised word centred on it.
 eng::Sprite* sendFace(const char* picture, float textScale) {
   eng::Sprite* face = frameSpriteOrBlank(picture);
-  eng::Label* text = eng::Label::create(Settings::getUTF8LocaleString("msgChatSend"), layout().chatFontName, kSendFontSize);
+  eng::Label* text =
+      eng::Label::create(Settings::getUTF8LocaleString("msgChatSend"), layout().chatFontName, kSendFontSize);
   const eng::Size size = face->getContentSize();
   text->setPosition(0.5f * size.width, 0.5f * size.height);
   text->setScale(textScale);
   face->addChild(text, 1);
   return face;
 }
+
+// Escape closes the open box: a layer of its own, since only layers hear the back key. It
+// enters after the screen that shows the box, so it hears the key first.
+class BackKey : public eng::Layer {
+ public:
+  static BackKey* create(ChatBox* box) {
+    BackKey* key = eng::createWith(&BackKey::init);
+    if (key) {
+      key->box_ = box;
+      key->setKeypadEnabled(true);
+    }
+    return key;
+  }
+  bool init() override { return eng::Layer::init(); }
+  bool keyBackClicked() override { return box_ && box_->close(); }
+
+ private:
+  ChatBox* box_ = nullptr;  // the parent
+};
 
 eng::RefPtr<ChatPopup>& popupInstance() {
   static eng::RefPtr<ChatPopup> instance;
@@ -55,13 +84,27 @@ bool ChatSend::init() {
   editBox_->setFontColor(kChatTextColor);
   editBox_->setFont(layout().chatFontName, float(int(kChatFontSize)));
   editBox_->setPlaceHolder("");
-  editBox_->setMaxLength(kMaxChars);
   editBox_->setReturnType(eng::KeyboardReturnType::kSend);
   editBox_->setInputMode(eng::EditBoxInputMode::kAny);
   editBox_->setDelegate(this);
   editBox_->setPosition(0, 0);
   addChild(editBox_, 0);
+  fullNote_ =
+      eng::Label::create(Settings::getUTF8LocaleString("msgChatFull"), layout().chatFontName, kNoteFontSize);
+  fullNote_->setColor(kNoteColour);
+  fullNote_->setAnchorPoint(eng::Point(1, 0));
+  fullNote_->setPosition(0.5f * kChatSendSize.width, 0.5f * kChatSendSize.height + 2);
+  fullNote_->setVisible(false);
+  addChild(fullNote_, 1);
   return true;
+}
+
+void ChatSend::editBoxTextChanged(eng::EditBox* box, const std::string& text) {
+  // `text` is the box's own, which setText replaces.
+  const size_t fits = proto::fitUtf8(text, kMaxBytes);
+  const bool full = fits < text.size() || text.size() == kMaxBytes;
+  if (fits < text.size()) box->setText(text.substr(0, fits));
+  fullNote_->setVisible(full);
 }
 
 bool ChatSend::sendMessage() {
@@ -72,6 +115,7 @@ bool ChatSend::sendMessage() {
   const uint8_t table = self && self->status == TQUserStatusPlaying ? self->tableId : 0;
   sendChat(sender, makeChatGroup(controller_->getGameId(), room, table), kChatGroupGame, editBox_->getText());
   editBox_->setText("");
+  fullNote_->setVisible(false);
   return true;
 }
 
@@ -152,9 +196,43 @@ bool ChatBox::init() {
   panel_->addChild(chatMsgs_);
   showList(false);
 
+  addChild(BackKey::create(this));
+
   setScale(kHiddenScale);
   setVisible(false);
   toggleSendText(0);
+  return true;
+}
+
+void ChatBox::onEnter() {
+  TQChatView::onEnter();
+  eng::Director::getInstance()->getTouchDispatcher()->addTargetedDelegate(this, kOutsideTouchPriority, true,
+                                                                          this);
+}
+
+void ChatBox::onExit() {
+  eng::Director::getInstance()->getTouchDispatcher()->removeDelegate(this);
+  TQChatView::onExit();
+}
+
+bool ChatBox::outsidePanel(const eng::Point& world) const {
+  const eng::Point p = panel_->convertToNodeSpace(world);
+  const eng::Size s = panel_->getContentSize();
+  return !eng::Rect(0, 0, s.width, s.height).containsPoint(p);
+}
+
+bool ChatBox::onTouchBegan(eng::Touch* touch) { return isOpen() && outsidePanel(touch->getLocation()); }
+
+void ChatBox::onTouchEnded(eng::Touch* touch) {
+  if (outsidePanel(touch->getLocation())) close();
+}
+
+bool ChatBox::close() {
+  if (!isOpen()) return false;
+  // The screen's own toggle, so that its state follows (the button's tag, the seats shown).
+  auto* button = dynamic_cast<eng::MenuItem*>(getChatButton());
+  if (!button) return false;
+  button->activate();
   return true;
 }
 
@@ -202,7 +280,22 @@ void ChatBox::pushChatButton(eng::Node* button) {
 }
 
 void ChatBox::popChatButton(eng::Node* button) {
-  if (button) chatButtons_->removeObject(button);
+  if (!button) return;
+  chatButtons_->removeObject(button);
+  std::erase_if(places_, [button](const auto& p) { return p.first == button; });
+}
+
+void ChatBox::setSpeakerPlace(eng::Node* button, SpeakerPlace place) {
+  if (!button) return;
+  std::erase_if(places_, [button](const auto& p) { return p.first == button; });
+  if (place) places_.emplace_back(button, std::move(place));
+}
+
+std::optional<eng::Point> ChatBox::speakerPlace(uint32_t user) const {
+  eng::Node* top = getChatButton();
+  for (const auto& [button, place] : places_)
+    if (button == top) return place(user);
+  return std::nullopt;
 }
 
 eng::Node* ChatBox::getChatButton() const { return dynamic_cast<eng::Node*>(chatButtons_->lastObject()); }
@@ -262,26 +355,7 @@ bool ChatPopup::init() {
   return true;
 }
 
-namespace {
-
-// The text, cut at a character and ended with "..." when it is wider than `width`.
-std::string fitted(eng::Label* label, const std::string& text, float width) {
-  label->setString(text);
-  if (label->getContentSize().width <= width) return text;
-  std::string cut = text;
-  while (!cut.empty()) {
-    size_t end = cut.size() - 1;
-    while (end > 0 && (uint8_t(cut[end]) & 0xC0) == 0x80) --end;
-    cut.resize(end);
-    label->setString(cut + "...");
-    if (label->getContentSize().width <= width) break;
-  }
-  return cut + "...";
-}
-
-}  // namespace
-
-void ChatPopup::showMessage(ChatBox* chatBox, const std::string& text) {
+void ChatPopup::showMessage(ChatBox* chatBox, const std::string& text, uint32_t sender) {
   eng::Node* button = chatBox ? chatBox->getChatButton() : nullptr;
   // Nothing to announce while the lines are in view.
   if (!button || chatBox->isOpen()) return;
@@ -289,16 +363,32 @@ void ChatPopup::showMessage(ChatBox* chatBox, const std::string& text) {
   if (!scene) return;
   SoundApp::playEffect("chat.m4a");
   const eng::Size bubble = bubble_->getContentSize();
-  const bool oneScreen = chatBox->getChatButtons()->count() < 2;
-  bubble_->setFlipY(oneScreen);
-  label_->setPosition(0.45f * bubble.width, (oneScreen ? 0.4f : 0.6f) * bubble.height);
+  const std::optional<eng::Point> speaker = chatBox->speakerPlace(sender);
+  eng::Point at;
+  bool below, right = false;
+  if (speaker) {
+    // The tail's tip (near the picture's bottom left corner) just above the speaker, or below
+    // him when the bubble would cover the title bar; mirrored on the right half.
+    const eng::Size win = eng::Director::getInstance()->getWinSize();
+    const float reach = 0.5f * bubble.width - kTailX, rise = 0.5f * bubble.height + kTailGap;
+    right = speaker->x > 0.5f * win.width;
+    below = speaker->y + 2 * rise > kTopFree * win.height;
+    at = *speaker + eng::Point(right ? -reach : reach, below ? -rise - kAvatarClear : rise);
+    at.x = std::clamp(at.x, 0.5f * bubble.width, win.width - 0.5f * bubble.width);
+  } else {
+    below = chatBox->getChatButtons()->count() < 2;  // one screen: the button is above the bubble
+    const std::intptr_t place = button->getUserValue();
+    at = eng::Point(float((place >> 16) & 0xFFFF), float(place & 0xFFFF));
+  }
+  bubble_->setFlipY(below);
+  bubble_->setFlipX(right);
+  label_->setPosition((right ? 0.55f : 0.45f) * bubble.width, (below ? 0.4f : 0.6f) * bubble.height);
 
   eng::RefPtr<ChatPopup> keep(this);
   removeFromParentAndCleanup(false);
-  label_->setString(fitted(label_, text, 0.8f * bubble.width));
+  ellipsized(label_, text, 0.8f * bubble.width);
   setVisible(true);
-  const std::intptr_t place = button->getUserValue();
-  setPosition(float((place >> 16) & 0xFFFF), float(place & 0xFFFF));
+  setPosition(at);
   scene->addChild(this, kPopupZ);
   // A new line gets the bubble's whole life.
   stopActionByTag(kLifeTag);
@@ -308,10 +398,10 @@ void ChatPopup::showMessage(ChatBox* chatBox, const std::string& text) {
 
   button->stopActionByTag(kBlinkTag);
   button->setVisible(true);
-  eng::Action* blink = eng::Repeat::create(
-      eng::Sequence::create({eng::Hide::create(), eng::DelayTime::create(kBlinkHalf), eng::Show::create(),
-                             eng::DelayTime::create(kBlinkHalf)}),
-      kBlinks);
+  eng::Action* blink =
+      eng::Repeat::create(eng::Sequence::create({eng::Hide::create(), eng::DelayTime::create(kBlinkHalf),
+                                                 eng::Show::create(), eng::DelayTime::create(kBlinkHalf)}),
+                          kBlinks);
   blink->setTag(kBlinkTag);
   button->runAction(blink);
 }

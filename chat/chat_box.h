@@ -5,6 +5,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/containers.h"
 #include "engine/edit_box.h"
@@ -12,6 +14,7 @@
 #include "engine/menu.h"
 #include "engine/ref.h"
 #include "engine/sprite.h"
+#include "protocol/chat.h"
 #include "table/online_views.h"
 
 class ChatHistory;
@@ -20,7 +23,8 @@ class ChatMsgs;
 // The edit box of the box and the sending of what is typed.
 class ChatSend : public eng::Node, public eng::EditBoxDelegate {
  public:
-  static constexpr int kMaxChars = 20;
+  // A typed line holds what one chat record carries, cut at a character.
+  static constexpr size_t kMaxBytes = proto::ChatContent::kMaxText;
 
   static ChatSend* create();
 
@@ -32,26 +36,35 @@ class ChatSend : public eng::Node, public eng::EditBoxDelegate {
   bool sendMessage();
   // Sends one chat record on the connection that carries the controller's game. Returns the
   // text as sent (cut at a character boundary to what a record carries), or nothing.
-  std::optional<std::string> sendChat(uint32_t sender, uint32_t group, uint16_t game, const std::string& text);
+  std::optional<std::string> sendChat(uint32_t sender, uint32_t group, uint16_t game,
+                                      const std::string& text);
 
   void editBoxEditingDidBegin(eng::EditBox*) override {}
   void editBoxEditingDidEnd(eng::EditBox*) override {}
-  void editBoxTextChanged(eng::EditBox*, const std::string&) override {}
+  // Cuts what passes the limit and says so while the line is full.
+  void editBoxTextChanged(eng::EditBox* box, const std::string& text) override;
   // Return sends as the send button does.
   void editBoxReturn(eng::EditBox*) override;
   // Told when Return has sent a line.
   void setOnReturnSent(std::function<void()> hook) { onReturnSent_ = std::move(hook); }
+  // "The line is full", shown above the field while it is.
+  eng::Label* getFullNote() const { return fullNote_; }
 
  private:
   bool init() override;
 
   TQGameController* controller_ = nullptr;  // owns the box this row is in
   eng::EditBox* editBox_ = nullptr;         // child
+  eng::Label* fullNote_ = nullptr;          // child
   std::function<void()> onReturnSent_;
 };
 
-class ChatBox : public TQChatView {
+class ChatBox : public TQChatView, public eng::TargetedTouchDelegate {
  public:
+  // After the menus: a tap on a screen's button still works, any other tap beside the panel
+  // closes the box.
+  static constexpr int kOutsideTouchPriority = eng::kMenuHandlerPriority + 1;
+
   static constexpr int kShowTag = 699402;
   static constexpr float kShowTime = 0.5f;
   static constexpr float kHiddenScale = 0.01f;
@@ -73,8 +86,18 @@ class ChatBox : public TQChatView {
   bool isOpen() const { return open_ && isRunning(); }
   void pushChatButton(eng::Node* button) override;
   void popChatButton(eng::Node* button) override;
+  void setSpeakerPlace(eng::Node* button, SpeakerPlace place) override;
+  // The top screen's place for the speaker's bubble.
+  std::optional<eng::Point> speakerPlace(uint32_t user) const;
   // The top screen's chat button, or null.
   eng::Node* getChatButton() const;
+  // Closes the open box as its screen's chat button does; false when it was not open.
+  bool close();
+
+  void onEnter() override;
+  void onExit() override;
+  bool onTouchBegan(eng::Touch* touch) override;
+  void onTouchEnded(eng::Touch* touch) override;
 
   void changeSendText(const std::string& text);
   // Button handlers; called without a sender they play no click.
@@ -94,9 +117,11 @@ class ChatBox : public TQChatView {
   bool init() override;
   // The history or the canned lines in their shared place, the other hidden and deaf.
   void showList(bool history);
+  bool outsidePanel(const eng::Point& world) const;
 
   TQGameController* controller_ = nullptr;  // not owned: the controller owns the box
   eng::RefPtr<eng::Array> chatButtons_;
+  std::vector<std::pair<eng::Node*, SpeakerPlace>> places_;  // by screen: its button
   bool open_ = false;
   // Children of the panel.
   eng::Sprite* panel_ = nullptr;
@@ -119,7 +144,8 @@ class ChatPopup : public eng::Node {
   static ChatPopup* getInstance();
   // Drops the instance (a run's end; tests between directors).
   static void purgeInstance();
-  void showMessage(ChatBox* chatBox, const std::string& text);
+  // Beside the top screen's chat button, or pointing at the speaker where that screen shows him.
+  void showMessage(ChatBox* chatBox, const std::string& text, uint32_t sender = 0);
 
   eng::Sprite* getBubble() const { return bubble_; }
   eng::Label* getLabel() const { return label_; }

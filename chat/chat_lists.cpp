@@ -17,6 +17,7 @@
 namespace {
 
 const char* const kSeparator = "line_chat_separate.png";
+constexpr float kLineInset = 10;  // a history line's margin on each side
 
 eng::Label* chatLabel(const std::string& text) {
   eng::Label* label = eng::Label::create(text, layout().chatFontName, kChatFontSize);
@@ -26,7 +27,8 @@ eng::Label* chatLabel(const std::string& text) {
   return label;
 }
 
-eng::TableView* chatTable(eng::Node* owner, eng::TableViewDataSource* source, eng::TableViewDelegate* delegate) {
+eng::TableView* chatTable(eng::Node* owner, eng::TableViewDataSource* source,
+                          eng::TableViewDelegate* delegate) {
   eng::TableView* table = eng::TableView::create(source, kChatVisibleSize);
   table->setDelegate(delegate);
   table->setDirection(eng::ScrollDirection::kVertical);
@@ -125,7 +127,7 @@ void ChatHistory::receiveChat(ByteSpan content, uint8_t code) {
   } else if (!toGroup && chat->group == kGroup250Id) {
     file(kGroup250, line);
   }
-  if (chatBox_) ChatPopup::getInstance()->showMessage(chatBox_, line);
+  if (chatBox_) ChatPopup::getInstance()->showMessage(chatBox_, line, chat->sender);
   showMessages();
 }
 
@@ -154,7 +156,9 @@ void ChatHistory::clickMsgType(eng::Ref*) {
 
 unsigned ChatHistory::numberOfCellsInTableView(eng::TableView*) { return unsigned(shownCount_ + 1); }
 
-eng::Size ChatHistory::cellSizeForTable(eng::TableView*) { return eng::Size(kChatVisibleSize.width, rowHeight_); }
+eng::Size ChatHistory::cellSizeForTable(eng::TableView*) {
+  return eng::Size(kChatVisibleSize.width, rowHeight_);
+}
 
 eng::Size ChatHistory::tableCellSizeForIndex(eng::TableView*, unsigned idx) {
   return eng::Size(kChatVisibleSize.width, idx == 0 ? rowHeight_ + 5 : rowHeight_);
@@ -168,8 +172,9 @@ eng::TableViewCell* ChatHistory::tableCellAtIndex(eng::TableView* table, unsigne
     separator->setAnchorPoint(eng::Point(0.5f, 0));
     separator->setPosition(0.5f * kChatVisibleSize.width, 0);
     cell->addChild(separator);
-    eng::Label* label = chatLabel((*shown_)[idx]);
-    label->setPosition(10, separatorHeight_);
+    eng::Label* label = chatLabel("");
+    ellipsized(label, (*shown_)[idx], kChatVisibleSize.width - 2 * kLineInset);
+    label->setPosition(kLineInset, separatorHeight_);
     cell->addChild(label, 1, kLineTag);
   }
   return cell;

@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <vector>
 
 #include "engine/director.h"
 #include "shell/settings.h"
@@ -28,6 +29,28 @@ eng::Scene* sceneHolding(eng::Layer* layer) {
   if (!scene || !layer) return nullptr;
   scene->addChild(layer);
   return scene;
+}
+
+std::string ellipsized(eng::Label* label, const std::string& text, float width) {
+  label->setString(text);
+  if (label->getContentSize().width <= width) return text;
+  // Where each character starts, and the end: the cut falls on one of them.
+  std::vector<size_t> ends;
+  for (size_t i = 0; i < text.size(); ++i)
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) ends.push_back(i);
+  ends.push_back(text.size());
+  size_t lo = 0, hi = ends.size() - 1;
+  while (lo < hi) {
+    const size_t mid = (lo + hi + 1) / 2;
+    label->setString(text.substr(0, ends[mid]) + "...");
+    if (label->getContentSize().width <= width)
+      lo = mid;
+    else
+      hi = mid - 1;
+  }
+  const std::string shown = text.substr(0, ends[lo]) + "...";
+  label->setString(shown);
+  return shown;
 }
 
 std::string formatString(const char* fmt, ...) {

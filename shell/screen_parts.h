@@ -3,6 +3,7 @@
 // from.
 #include <string>
 
+#include "engine/label.h"
 #include "engine/layer.h"
 #include "engine/menu.h"
 #include "engine/scene.h"
@@ -17,6 +18,10 @@ eng::MenuItemSprite* imageItem(const std::string& normal, const std::string& sel
                                eng::MenuCallback callback = {});
 // A button of the pictures `name` and `name`_hover in the current language.
 eng::MenuItemSprite* localisedItem(const std::string& name, eng::MenuCallback callback);
+
+// Sets `label` to the text, or, when that is wider than `width`, to its longest head of whole
+// characters that fits with "..." after it; returns what the label shows.
+std::string ellipsized(eng::Label* label, const std::string& text, float width);
 
 // printf into a std::string (texts of up to 255 bytes).
 std::string formatString(const char* fmt, ...) __attribute__((format(printf, 1, 2)));

@@ -32,8 +32,8 @@ struct PointerPlace {
   float rotation;
   eng::Point offset;
 };
-constexpr PointerPlace kPointers[7] = {
-    {0, {0, 0}}, {0, {2, -78}}, {120, {80, -44}}, {-120, {80, 44}}, {0, {2, 78}}, {120, {-76, 44}}, {-120, {-76, -44}}};
+constexpr PointerPlace kPointers[7] = {{0, {0, 0}},  {0, {2, -78}},    {120, {80, -44}},  {-120, {80, 44}},
+                                       {0, {2, 78}}, {120, {-76, 44}}, {-120, {-76, -44}}};
 
 // The trust badge by the user's own seat (board-picture coordinates).
 struct BadgePlace {
@@ -41,9 +41,9 @@ struct BadgePlace {
   float rotation;
   eng::Point position;
 };
-constexpr BadgePlace kBadges[7] = {{{0.5f, 0.5f}, 0, {0, 0}},      {{1, 0}, 0, {600, 20}},
-                                   {{1, 0}, 90, {1120, 450}},     {{1, 1}, -90, {1120, 840}},
-                                   {{1, 0}, 0, {600, 1200}},      {{1, 0}, -90, {160, 840}},
+constexpr BadgePlace kBadges[7] = {{{0.5f, 0.5f}, 0, {0, 0}}, {{1, 0}, 0, {600, 20}},
+                                   {{1, 0}, 90, {1120, 450}}, {{1, 1}, -90, {1120, 840}},
+                                   {{1, 0}, 0, {600, 1200}},  {{1, 0}, -90, {160, 840}},
                                    {{1, 1}, 90, {160, 450}}};
 
 bool overPanelShown(CommonLayer* board) { return board && board->getChildByTag(kTagOverPanel) != nullptr; }
@@ -85,9 +85,9 @@ bool CNCheckersDesktop::initDesktop(TQGamePanel* panel, uint32_t a, uint32_t b) 
   startItem_ = start;
   showStartItem(true);
 
-  trustToggle_ = eng::MenuItemToggle::create(
-      {imageItem("btnTrust.png", "btnTrust_hover.png"), imageItem("btnTrustCancel.png", "btnTrustCancel_hover.png"),
-       imageItem("btnTrust_off.png", "btnTrust_off.png")});
+  trustToggle_ = eng::MenuItemToggle::create({imageItem("btnTrust.png", "btnTrust_hover.png"),
+                                              imageItem("btnTrustCancel.png", "btnTrustCancel_hover.png"),
+                                              imageItem("btnTrust_off.png", "btnTrust_off.png")});
   trustToggle_->setTarget(this, &CNCheckersDesktop::clickTrust);
   trustToggle_->setPosition(0.23f * W_, 0.95f * H_);
   board_->layerMenu()->addChild(trustToggle_);
@@ -153,7 +153,9 @@ void CNCheckersDesktop::makeClock() {
 
 // ---- state shown ----
 
-bool CNCheckersDesktop::seatPlays(int seat) const { return isValidSeat(seat) && board_->seatInGame[seat] != 0; }
+bool CNCheckersDesktop::seatPlays(int seat) const {
+  return isValidSeat(seat) && board_->seatInGame[seat] != 0;
+}
 
 void CNCheckersDesktop::showTrust(uint8_t state, bool enabled) {
   trustState_ = state;
@@ -270,7 +272,9 @@ void aclMoveProc(CocoaData* reply, eng::Ref* target) {
   if (refused) desktop->SetTurn2MoveACLStatus(true);
 }
 
-void CNCheckersDesktop::finishDropMarbleEvent() { SendGameTrace(panel_, kTraceBoardReady, nullptr, 0, nullptr, nullptr); }
+void CNCheckersDesktop::finishDropMarbleEvent() {
+  SendGameTrace(panel_, kTraceBoardReady, nullptr, 0, nullptr, nullptr);
+}
 
 bool CNCheckersDesktop::followsBoard(const proto::TraceHead& trace) const {
   if (trace.data.size() < 2 || !isValidSeat(trace.seat)) return false;
@@ -438,7 +442,19 @@ void CNCheckersDesktop::addPlayerFriend(eng::Menu* menu, const eng::Point& point
 void CNCheckersDesktop::onEnter() {
   TQGameDesktop::onEnter();
   TQGameController* controller = panel_ ? panel_->getGameController() : nullptr;
-  if (TQChatView* box = controller ? controller->getChatBox() : nullptr) box->pushChatButton(chatButton_);
+  TQChatView* box = controller ? controller->getChatBox() : nullptr;
+  if (!box) return;
+  box->pushChatButton(chatButton_);
+  // A line said at this table points at the speaker's seat.
+  box->setSpeakerPlace(chatButton_, [this](uint32_t user) -> std::optional<eng::Point> {
+    for (int seat = 1; seat <= 6 && panel_; ++seat) {
+      eng::MenuItem* avatar = board_->avatarButton(seat);
+      if (panel_->userIdOfSeat(unsigned(seat)) != user || !avatar || !avatar->isVisible()) continue;
+      const eng::Size s = avatar->getContentSize();
+      return avatar->convertToWorldSpace(eng::Point(0.5f * s.width, s.height));
+    }
+    return std::nullopt;
+  });
 }
 
 void CNCheckersDesktop::onExit() {
@@ -468,7 +484,8 @@ void CNCheckersDesktop::showChatBox(eng::Ref* sender) {
   }
   if (!box) return;
   auto* button = dynamic_cast<eng::Node*>(sender);
-  box->show(button ? button->getPosition() : eng::Point(0.8f * W_, 0.95f * H_), eng::Point(0.5f * W_, 0.5f * H_));
+  box->show(button ? button->getPosition() : eng::Point(0.8f * W_, 0.95f * H_),
+            eng::Point(0.5f * W_, 0.5f * H_));
   board_->setTouchEnabled(false);
 }
 

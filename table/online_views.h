@@ -3,6 +3,8 @@
 // of this one (the room scene with the hall's screens, the chat box in chat/). Those areas derive
 // their classes from these and install a factory for them.
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "engine/layer.h"
@@ -40,6 +42,10 @@ class TQChatView : public eng::Node {
   // The chat buttons of the screens showing the box, the top screen's last.
   virtual void pushChatButton(eng::Node* button) = 0;
   virtual void popChatButton(eng::Node* button) = 0;
+  // Where a line's bubble points while `button`'s screen is on top: the top middle of the
+  // speaker's picture (world space), or nothing, and the bubble goes by the button.
+  using SpeakerPlace = std::function<std::optional<eng::Point>(uint32_t userId)>;
+  virtual void setSpeakerPlace(eng::Node* /*button*/, SpeakerPlace /*place*/) {}
 };
 
 // What the room scene answers when it takes chip purchases; the room scene of this client

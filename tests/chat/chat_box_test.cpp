@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
 
 #include "chat/chat_lists.h"
 #include "engine/director.h"
+#include "engine/keypad.h"
 #include "lobby/room_scene.h"
 #include "net/wire.h"
 #include "online_fixture.h"
@@ -101,7 +104,8 @@ TEST_F(ChatTest, TypedLineGoesOutAsTheRecordByteForByte) {
     pumpFrames(3);
     std::vector<Bytes> sent = chatSent();
     ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0], chatFrame(kSelf, group(1, c.groupTable), 0xFFFF, c.typed, controller()->getHeaderByte()));
+    EXPECT_EQ(sent[0],
+              chatFrame(kSelf, group(1, c.groupTable), 0xFFFF, c.typed, controller()->getHeaderByte()));
     EXPECT_EQ(edit()->getText(), "");
     EXPECT_TRUE(history()->isVisible());
     EXPECT_FALSE(box()->getChatMsgs()->isVisible());
@@ -153,6 +157,56 @@ TEST_F(ChatTest, TextLongerThanARecordIsCutAtACharacterAndTheSenderSeesWhatWent)
   serve(chatFrame(kSelf, group(1, 0), 0xFFFF, *sent));
   ASSERT_FALSE(history()->lines(ChatHistory::kRoom).empty());
   EXPECT_EQ(history()->lines(ChatHistory::kRoom).back(), "Me: " + *sent);
+
+  // Typed, the field takes what a record carries, cut at a character, and says when it is full.
+  eng::Label* full = box()->getSendRow()->getFullNote();
+  edit()->beginEditing();
+  edit()->insertText(text.substr(0, 150));
+  EXPECT_FALSE(full->isVisible());
+  edit()->insertText(text.substr(150));
+  EXPECT_EQ(edit()->getText(), *sent);
+  EXPECT_TRUE(full->isVisible());
+  edit()->deleteBackward();
+  EXPECT_FALSE(full->isVisible());
+  edit()->insertText("abcde");  // four bytes fill it to 223
+  const std::string typed = text.substr(0, 219) + "abcd";
+  EXPECT_EQ(edit()->getText(), typed);
+  EXPECT_TRUE(full->isVisible());
+  box()->buttonChatSend(nullptr);
+  EXPECT_FALSE(full->isVisible());
+  pumpFrames(3);
+  frames = chatSent();
+  ASSERT_EQ(frames.size(), 1u);
+  EXPECT_EQ(frames[0], chatFrame(kSelf, group(1, 0), 0xFFFF, typed, controller()->getHeaderByte()));
+}
+
+TEST_F(ChatTest, ATapBesideTheOpenBoxOrTheBackKeyClosesItAsItsButtonDoes) {
+  eng::MenuItem* button = room()->getChatButton();
+  eng::Director* director = eng::Director::getInstance();
+  struct Case {
+    const char* name;
+    std::function<void()> close;
+  } cases[] = {
+      {"a tap beside it", [&] { h().tap(eng::Point(20, 20)); }},
+      {"the back key", [&] { director->getKeypadDispatcher()->dispatchBack(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    room()->toggleChatBox(button);
+    h().step(0.6);
+    ASSERT_TRUE(box()->isOpen());
+    // A tap on the panel keeps it open.
+    h().tapNode(box()->getPanel());
+    h().step(0.1);
+    EXPECT_TRUE(box()->isOpen());
+    c.close();
+    h().step(0.6);
+    EXPECT_FALSE(box()->isOpen());
+    EXPECT_EQ(button->getTag(), 0);
+    EXPECT_FLOAT_EQ(controller()->getUserCanvasView()->getPositionY(), 0);  // the seats are back
+  }
+  // Closed, neither is the box's: the back key goes on to the screens.
+  EXPECT_FALSE(box()->close());
 }
 
 TEST_F(ChatTest, ReceivedLinesAreFiledByGroupWithTheirPrefix) {
@@ -315,6 +369,18 @@ TEST_F(ChatTest, PopupShowsWhileTheBoxIsClosedAndNotWhileItIsOpen) {
   EXPECT_EQ(("Bob: " + wide).compare(0, kept.size(), kept), 0);
   EXPECT_EQ((kept.size() - 5) % 3, 0u) << "cut inside a character";
   EXPECT_LE(popup->getLabel()->getContentSize().width, 0.8f * popup->getBubble()->getContentSize().width);
+  // So is its row in the history, to the width of the list.
+  box()->buttonChatHistory(nullptr);
+  history()->getTable()->reloadData();
+  eng::TableViewCell* row = history()->getTable()->cellAtIndex(unsigned(history()->getShownCount() - 1));
+  ASSERT_NE(row, nullptr);
+  auto* rowLabel = row->getChildByTag<eng::Label>(ChatHistory::kLineTag);
+  ASSERT_NE(rowLabel, nullptr);
+  const std::string inRow = rowLabel->getString();
+  EXPECT_EQ(inRow.substr(inRow.size() - 3), "...");
+  EXPECT_EQ((inRow.size() - 3 - 5) % 3, 0u) << "cut inside a character";
+  EXPECT_GT(inRow.size(), shown.size());
+  EXPECT_LE(rowLabel->getContentSize().width, 475 - 20);
   h().step(5.1);
 
   // Open, the box shows the lines itself.
@@ -359,8 +425,24 @@ TEST_F(ChatTest, ButtonStackFollowsTheRoomSceneAndATable) {
   receive(kBob, group(1, 3), 0xFFFF, "at the table");
   EXPECT_EQ(history()->lines(ChatHistory::kTable).back(), "Bob: at the table");
   ASSERT_TRUE(popupShown());
-  EXPECT_EQ(ChatPopup::getInstance()->getPosition(),
-            eng::Point(float(int(0.5f * win.width)), float(int(0.93f * win.height))));
+  // Bob speaks at his seat: the tail's tip is just above his picture.
+  ChatPopup* popup = ChatPopup::getInstance();
+  eng::MenuItem* bob = desktop->getBoardLayer()->avatarButton(2);
+  ASSERT_TRUE(bob && bob->isVisible());
+  const eng::Point top =
+      bob->convertToWorldSpace(eng::Point(0.5f * bob->getContentSize().width, bob->getContentSize().height));
+  const eng::Size bubble = popup->getBubble()->getContentSize();
+  const float side = popup->getBubble()->isFlipX() ? 1.0f : -1.0f,
+              up = popup->getBubble()->isFlipY() ? 1.0f : -1.0f;
+  const eng::Point tip =
+      popup->getPosition() + eng::Point(side * (0.5f * bubble.width - 50), up * 0.46f * bubble.height);
+  EXPECT_LT(std::abs(tip.x - top.x), 2.0f);
+  EXPECT_LT(std::abs(tip.y - top.y), 12.0f) << tip.y << " " << top.y;
+  EXPECT_GE(popup->getPositionX() - 0.5f * bubble.width, 0.0f);
+  EXPECT_LE(popup->getPositionX() + 0.5f * bubble.width, win.width);
+  // Someone who is not at the table: the bubble goes by the table's chat button.
+  receive(kSelf + 5, group(1, 0), 0xFFFF, "from the room");
+  EXPECT_EQ(popup->getPosition(), eng::Point(float(int(0.5f * win.width)), float(int(0.93f * win.height))));
   // The table's screen shows the box on its board, and a line shows there, not in a bubble.
   desktop->toggleChatBox(desktop->getChatButton());
   h().step(0.6);
