@@ -11,6 +11,8 @@
 #include "hall/hall_text.h"
 #include "hall/line_settings.h"
 #include "net/auto_lock.h"
+#include "net/frame_stream.h"
+#include "net/message_box.h"
 #include "net/client_request.h"
 #include "net/cocoa_data.h"
 #include "net/socket.h"
@@ -31,14 +33,13 @@ const char* const kDeferredKey = "hall.deferredRequest";
 // The socket drops frames shorter than 5 bytes; a missing code counts as a failure.
 uint8_t resultCode(CocoaData* reply) { return proto::replyCode(bytesOf(reply)); }
 
-bool hallSocketBusy(TQSocket* socket) {
-  return socket && socket->getState() == TQSocketStateConnected && !socket->getRequests().empty();
-}
+const char* const kExchangePollKey = "hall.pollExchange";
 
-// After a hall exchange has ended: the request that had to wait for it goes out.
-void hallExchangeEnded(TQSocket* socket) {
-  TQHallController* hall = TQHallController::existingHallController();
-  if (hall && hall->getHallSocket() == socket) hall->runDeferredHallRequest();
+// The game server's greeting: a barred address is told and kept from trying for a while.
+void aclConnectedProc(CocoaData* reply, eng::Ref* hall) {
+  if (resultCode(reply) != kResultBanned) return;
+  if (auto* h = dynamic_cast<TQHallController*>(hall)) h->setBanned();
+  hallMessage("msgIPBannedWait", "msgGetGameListFailed");
 }
 
 }  // namespace
@@ -70,23 +71,19 @@ void TQHallController::purgeHallController() {
   for (uint32_t id : gone->gameItems_.keys()) gone->removeGameController(id);
   std::vector<eng::RefPtr<TQSocket>> sockets(gone->gameSockets_.begin(), gone->gameSockets_.end());
   for (auto& s : sockets) s->clear();
-  if (gone->hallSocket_) gone->hallSocket_->clear();
+  gone->stopTimers();
+  gone->endExchange();
   gone->autorelease();
 }
 
-TQHallController::TQHallController() {
-  installHallSocketHost();
-  setHallSocket(TQSocket::create(TQSocketTypeHall, this, nullptr));
-}
+TQHallController::TQHallController() { installHallSocketHost(); }
 
 TQHallController::~TQHallController() {
   destroying_ = true;
   for (uint32_t id : gameItems_.keys()) removeGameController(id);
   stopTimers();
   gameItems_.clear();
-  // The scheduler keeps a polling socket alive: stop it, or it would outlive its hall.
-  if (hallSocket_) hallSocket_->clear();
-  setHallSocket(nullptr);
+  endExchange();
   setGameSockets({});
 }
 
@@ -95,14 +92,13 @@ void TQHallController::setGameItems(const GameItems& items) { gameItems_.assign(
 void TQHallController::getGameList() { requestGameList(LineSettings::getLastServerIp(), kHallPort); }
 
 void TQHallController::requestGameList(const std::string& host, uint16_t port) {
-  if (hallSocketBusy(hallSocket_.get())) {
+  if (lists_) {
     deferred_ = [this, host, port] { requestGameList(host, port); };
     return;
   }
-  hallSocket_->appendRequest(TQClientRequest::request(nullptr, aclConnectedProc, this));
-  hallSocket_->appendRequest(TQClientRequest::request(toCocoaData(proto::gameListRequest(headerByte_)),
-                                                      aclRequestGameListProc, hallSocket_.get()));
-  hallSocket_->connectToServer(host, port, true, hallText("msgGettingGameList"), 0);
+  auto lists = std::make_unique<online::HallLists>();
+  const bool ok = lists->requestGameList(host, port);
+  startExchange(std::move(lists), ok, true);
 }
 
 void TQHallController::getServerList(TQGameGameItem* gameItem) {
@@ -112,15 +108,62 @@ void TQHallController::getServerList(TQGameGameItem* gameItem) {
 }
 
 void TQHallController::requestServerList(const std::string& host, uint16_t port, uint16_t gameId) {
-  if (hallSocketBusy(hallSocket_.get())) {
+  if (lists_) {
     deferred_ = [this, host, port, gameId] { requestServerList(host, port, gameId); };
     return;
   }
-  hallSocket_->appendRequest(TQClientRequest::request(nullptr, nullptr, nullptr));
-  hallSocket_->appendRequest(
-      TQClientRequest::request(toCocoaData(proto::serverListRequest(gameId, headerByte_)),
-                               aclRequestServerListProc, hallSocket_.get()));
-  hallSocket_->connectToServer(host, port, true, hallText("msgGettingServerList"), 0);
+  auto lists = std::make_unique<online::HallLists>();
+  const bool ok = lists->requestServerList(host, port, gameId);
+  startExchange(std::move(lists), ok, false);
+}
+
+void TQHallController::startExchange(std::unique_ptr<online::HallLists> lists, bool ok, bool gameList) {
+  if (!ok) {
+    // A name that does not resolve fails quietly; a server that does not answer is told.
+    if (lists->why() != net::FrameStream::Drop::kNoAddress)
+      hallMessage("msgConnectError", "msgUnableConnectOnlineServer");
+    return;
+  }
+  lists_ = std::move(lists);
+  listOfGames_ = gameList;
+  banShown_ = false;
+  // The exchange itself is the poll's target: stopping the hall's own timers leaves it running.
+  if (eng::Scheduler* scheduler = timer_link::scheduler())
+    scheduler->schedule([this](float) { pollExchange(); }, lists_.get(), kExchangePollKey,
+                        float(TQSocket::kPollInterval), false, nullptr);
+}
+
+std::unique_ptr<online::HallLists> TQHallController::endExchange() {
+  if (lists_) {
+    if (eng::Scheduler* scheduler = timer_link::scheduler()) scheduler->unscheduleAllForTarget(lists_.get());
+  }
+  return std::move(lists_);
+}
+
+void TQHallController::pollExchange() {
+  if (!lists_) return;
+  lists_->poll();
+  if (lists_->banned() && listOfGames_ && !banShown_) {
+    banShown_ = true;
+    setBanned();
+    hallMessage("msgIPBannedWait", "msgGetGameListFailed");
+  }
+  if (!lists_->done()) return;
+  // Taken out first: an entry may start the next exchange (a new game asks for its servers).
+  std::unique_ptr<online::HallLists> done = endExchange();
+  eng::RefPtr<TQHallController> keep(this);
+  const bool whole = done->state() == online::HallLists::State::kDone;
+  if (whole) noteHallReply();
+  // What came before a connection's end counts still.
+  for (const auto& [id, game] : done->games()) addGameItem(game.gameId, game.name);
+  for (const auto& [id, e] : done->servers())
+    addServerItem(e.gameId, e.serverId, e.addressText(), e.port, e.name, int(e.users));
+  if (!whole && done->why() == net::FrameStream::Drop::kError) {
+    TQMessageBox::create(hallText("msgConnectError"), done->errorText() + " - " + hallText("msgRejoinOnlineGame"));
+    TQSocket::showSplashScene();
+    return;
+  }
+  runDeferredHallRequest();
 }
 
 void TQHallController::runDeferredHallRequest() {
@@ -283,27 +326,6 @@ void TQHallController::setBanned() {
 }
 
 void TQHallController::clearBanned(float) { banned_ = false; }
-
-void aclConnectedProc(CocoaData* reply, eng::Ref* hall) {
-  if (resultCode(reply) != kResultBanned) return;
-  if (auto* h = dynamic_cast<TQHallController*>(hall)) h->setBanned();
-  hallMessage("msgIPBannedWait", "msgGetGameListFailed");
-}
-
-namespace {
-// The final reply of a game-list or server-list exchange: the hall connection's work is done.
-void endHallExchange(eng::Ref* socket) {
-  auto* s = dynamic_cast<TQSocket*>(socket);
-  if (!s) return;
-  s->close();
-  TQHallController::noteHallReply();
-  hallExchangeEnded(s);
-}
-}  // namespace
-
-void aclRequestGameListProc(CocoaData*, eng::Ref* socket) { endHallExchange(socket); }
-
-void aclRequestServerListProc(CocoaData*, eng::Ref* socket) { endHallExchange(socket); }
 
 void aclLoginProc(CocoaData* reply, eng::Ref* params) {
   auto* list = dynamic_cast<eng::Array*>(params);

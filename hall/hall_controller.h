@@ -1,8 +1,9 @@
 #pragma once
-// The online client's hall: the hall connection, the game connections, the tree of games
-// and their servers, and the login.
+// The online client's hall: the game and server list exchanges, the game connections, the
+// tree of games and their servers, and the login.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "hall/game_module.h"
 #include "hall/ref_map.h"
 #include "net/socket.h"
+#include "online/hall_lists.h"
 #include "protocol/frame.h"
 
 class TQHallController : public eng::Ref {
@@ -33,15 +35,15 @@ class TQHallController : public eng::Ref {
   virtual void setGameSockets(const GameSockets& sockets) { gameSockets_ = sockets; }
   virtual GameItems& getGameItems() { return gameItems_; }
   virtual void setGameItems(const GameItems& items);
-  virtual TQSocket* getHallSocket() const { return hallSocket_.get(); }
-  virtual void setHallSocket(TQSocket* socket) { hallSocket_ = socket; }
+  // The game-list or server-list exchange in progress, or null.
+  const online::HallLists* hallExchange() const { return lists_.get(); }
 
   void getGameList();
   void refreshGameList() { getGameList(); }
   void requestGameList(const std::string& host, uint16_t port);
   void getServerList(TQGameGameItem* gameItem);
   void requestServerList(const std::string& host, uint16_t port, uint16_t gameId);
-  // A hall request made while the hall connection was busy with another waits for its end.
+  // A hall request made while another exchange was running waits for its end.
   void runDeferredHallRequest();
   bool hasDeferredHallRequest() const { return bool(deferred_); }
   // Final replies of game-list and server-list exchanges received so far (for the command-line tool).
@@ -75,20 +77,27 @@ class TQHallController : public eng::Ref {
   static uint8_t deviceKind();
 
   // Operations of the hall that do nothing in this client: the server list is not refreshed
-  // on its own, a refused game connection is not logged in again, and hall chat is not shown.
+  // on its own, and a refused game connection is not logged in again.
   void refreshServerList() {}
   void requestRelogin(TQGameGameItem*, TQSocket*) {}
-  void receiveChat(ByteSpan, uint8_t) {}
 
  protected:
   TQHallController();
 
  private:
   void stopTimers();
+  // Starts a list exchange (the lists ask on the greeting); the polls run on the connections'
+  // scheduler until it is over.
+  void startExchange(std::unique_ptr<online::HallLists> lists, bool ok, bool gameList);
+  void pollExchange();
+  // Stops the exchange's poll and hands the exchange over (null when there is none).
+  std::unique_ptr<online::HallLists> endExchange();
 
   GameSockets gameSockets_;
   GameItems gameItems_;
-  eng::RefPtr<TQSocket> hallSocket_;
+  std::unique_ptr<online::HallLists> lists_;
+  bool listOfGames_ = false;  // the exchange asks for the game list (else a server list)
+  bool banShown_ = false;
   std::string userName_;
   std::string nickName_;
   uint8_t headerByte_ = 0;
@@ -98,8 +107,5 @@ class TQHallController : public eng::Ref {
   bool destroying_ = false;
 };
 
-// Reply procedures of the hall's requests.
-void aclConnectedProc(CocoaData* reply, eng::Ref* hall);
-void aclRequestGameListProc(CocoaData* reply, eng::Ref* socket);
-void aclRequestServerListProc(CocoaData* reply, eng::Ref* socket);
+// Reply procedure of the game connection's login.
 void aclLoginProc(CocoaData* reply, eng::Ref* params);  // TQArray: socket, game item, hall

@@ -23,19 +23,6 @@ class HallSocketHost : public TQSocketHost {
     shell_link::replaceWithSplashScene();
   }
 
-  void gameListEntry(uint32_t gameId, const std::string& name) override {
-    if (TQHallController* h = hall()) h->addGameItem(gameId, name);
-  }
-
-  void serverListEntry(uint32_t gameId, uint32_t serverId, const std::string& address, uint16_t port,
-                       const std::string& name, uint32_t users) override {
-    if (TQHallController* h = hall()) h->addServerItem(gameId, serverId, address, port, name, int(users));
-  }
-
-  void hallChat(ByteSpan content, uint8_t kind) override {
-    if (TQHallController* h = hall()) h->receiveChat(content, kind);
-  }
-
   TQHostedGame* gameToHost(uint32_t gameId) override {
     TQHallController* h = hall();
     return h ? h->getGameItems().get(gameId) : nullptr;

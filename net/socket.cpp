@@ -16,7 +16,6 @@
 #include "net/wire.h"
 #include "protocol/chat.h"
 #include "protocol/frame_cut.h"
-#include "protocol/hall_records.h"
 
 namespace {
 
@@ -284,13 +283,6 @@ void TQSocket::do_handleReadStream(eng::Ref*, CocoaData* frame) {
     case kFrameReply:
       aclHandler(frame);
       break;
-    case kFrameGameList:
-      if (auto entry = proto::GameListEntry::decode(bytes)) host().gameListEntry(entry->gameId, entry->name);
-      break;
-    case kFrameServerList:
-      if (auto e = proto::ServerListEntry::decode(bytes))
-        host().serverListEntry(e->gameId, e->serverId, e->addressText(), e->port, e->name, e->users);
-      break;
     case kFrameGameData:
       if (n >= kGameHeaderSize) dispatchGameFrame(bytes);
       break;
@@ -300,11 +292,8 @@ void TQSocket::do_handleReadStream(eng::Ref*, CocoaData* frame) {
     case kFrameChat: {
       auto chat = proto::ChatContent::decodeFrame(bytes);
       if (!chat) break;
-      if (auto gameId = chat->routeGame()) {
-        dispatchToGame(*gameId, bytes);
-      } else {
-        host().hallChat(bytes.subspan(kHeaderSize), proto::frameParam(bytes));
-      }
+      // Chat of the hall itself has no game to go to and is not shown in this client.
+      if (auto gameId = chat->routeGame()) dispatchToGame(*gameId, bytes);
       break;
     }
     case kFramePing:

@@ -43,12 +43,6 @@ class TQSocketHost {
   // splash scene.
   virtual void returnToSplash() = 0;
 
-  // What a hall connection brings: list entries and hall chat.
-  virtual void gameListEntry(uint32_t gameId, const std::string& name) = 0;
-  virtual void serverListEntry(uint32_t gameId, uint32_t serverId, const std::string& address, uint16_t port,
-                               const std::string& name, uint32_t users) = 0;
-  virtual void hallChat(ByteSpan content, uint8_t kind) = 0;
-
   // Game data for a game that a game connection does not host, while it hosts others of the same
   // server: the game to host there first, or null to drop the frame.
   virtual TQHostedGame* gameToHost(uint32_t gameId) = 0;

@@ -15,6 +15,8 @@ bool HallLists::requestServerList(const std::string& host, uint16_t port, uint16
 bool HallLists::start(const std::string& host, uint16_t port, Bytes request) {
   request_ = std::move(request);
   greeted_ = banned_ = false;
+  games_.clear();
+  servers_.clear();
   state_ = State::kWaiting;
   if (!stream_.connect(host, port, std::chrono::seconds(5))) {
     state_ = State::kFailed;

@@ -28,8 +28,9 @@ class HallLists {
   const std::map<uint16_t, proto::ServerListEntry>& servers() const { return servers_; }
   // The greeting said the address is barred.
   bool banned() const { return banned_; }
-  // Why the connection could not be made or ended.
+  // Why the connection could not be made or ended, and the system's words for an error.
   net::FrameStream::Drop why() const { return stream_.why(); }
+  const std::string& errorText() const { return stream_.errorText(); }
 
  private:
   bool start(const std::string& host, uint16_t port, Bytes request);

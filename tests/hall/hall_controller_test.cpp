@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <set>
 
 #include "engine/containers.h"
@@ -55,6 +56,54 @@ TEST(LoginRecord, NamesAreCutToTheirFields) {
     EXPECT_EQ(r[30], 0);
     EXPECT_EQ(r[64], 0);
     EXPECT_EQ(r[67], 5);
+  }
+}
+
+// One list exchange without the hall: the entries of each frame, read within that frame.
+TEST(HallLists, EntriesAreReadWithinTheirFrame) {
+  auto entry = [](uint16_t serverId, const std::string& name, bool nul) {
+    std::vector<uint8_t> f = {0,  0x12, 0, 0,   0,    0x01, 0x07, 0, 42, 0, 0, 0, uint8_t(serverId),
+                              uint8_t(serverId >> 8), 10, 0, 0, 200, 0x78, 0x03};
+    f.insert(f.end(), name.begin(), name.end());
+    if (nul) f.push_back(0);
+    f[0] = uint8_t(f.size());
+    return f;
+  };
+  std::vector<uint8_t> gameList = {0, 0x01, 0, 0, 0, 0x01, 0x07, 'T', 'o', 'r', 0};
+  gameList[0] = uint8_t(gameList.size());
+  struct Case {
+    const char* name;
+    bool games;
+    std::vector<uint8_t> frame;
+    std::string want;
+  } cases[] = {
+      {"game-list entry", true, gameList, "263 Tor"},
+      {"game-list entry without a name", true, {0x07, 0x01, 0, 0, 0, 0x01, 0x07}, "263 "},
+      {"whole server entry", false, entry(3, "East", true), "263/3 10.0.0.200:888 'East' 42"},
+      {"name without its NUL ends with the frame", false, entry(4, "West", false), "263/4 10.0.0.200:888 'West' 42"},
+      {"no name at all", false, entry(5, "", false), "263/5 10.0.0.200:888 '' 42"},
+      {"cut before the port", false, {0x12, 0x12, 0, 0, 0, 0x01, 0x07, 0, 42, 0, 0, 0, 6, 0, 10, 0, 0, 200}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedPeer peer;
+    online::HallLists lists;
+    ASSERT_TRUE(c.games ? lists.requestGameList("127.0.0.1", peer.port())
+                        : lists.requestServerList("127.0.0.1", peer.port(), 263));
+    ASSERT_TRUE(peer.accept());
+    // The greeting, the entry and the final reply in one go: the request goes out in between.
+    peer.send(replyFrame(0));
+    peer.send(c.frame);
+    peer.send(replyFrame(0));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!lists.done() && std::chrono::steady_clock::now() < deadline) lists.poll();
+    ASSERT_EQ(lists.state(), online::HallLists::State::kDone);
+    std::string got;
+    for (const auto& [id, g] : lists.games()) got += std::to_string(g.gameId) + " " + g.name;
+    for (const auto& [id, e] : lists.servers())
+      got += std::to_string(e.gameId) + "/" + std::to_string(e.serverId) + " " + e.addressText() + ":" +
+             std::to_string(e.port) + " '" + e.name + "' " + std::to_string(e.users);
+    EXPECT_EQ(got, c.want);
   }
 }
 
@@ -135,7 +184,7 @@ TEST_F(HallControllerTest, ServerListExchange) {
   gate.send(serverListEntry(300, 9, ip1, 4009, 1, "Elsewhere"));
   gate.send(replyFrame(0));
   ASSERT_TRUE(stepUntil([&] { return TQHallController::hallRepliesReceived() > replies; }));
-  EXPECT_EQ(hall()->getHallSocket()->getState(), TQSocketStateClosed);
+  EXPECT_EQ(hall()->hallExchange(), nullptr);
   EXPECT_TRUE(gate.closedByClient());
 
   TQGameGameItem* game = hall()->getGameItems().get(263);
@@ -312,24 +361,20 @@ TEST_F(LoginTest, PurgeInTheMiddleOfALoginEndsItsConnections) {
   // The login waits for its reply: the queued requests hold the hall and its sockets.
   login();
   eng::RefPtr<TQSocket> gameSocket(hall()->getGameSockets().at(0));
-  eng::RefPtr<TQSocket> hallSocket(hall()->getHallSocket());
   ASSERT_FALSE(gameSocket->getRequests().empty());
   TQHallController::purgeHallController();
   step();
   EXPECT_EQ(module.deleted, 1);
   EXPECT_FALSE(gameSocket->isPolling());
-  EXPECT_FALSE(hallSocket->isPolling());
   EXPECT_TRUE(gameSocket->getRequests().empty());
   EXPECT_TRUE(game.closedByClient());
-  // Only the test still holds the sockets: nothing else kept them.
+  // Only the test still holds the socket: nothing else kept it.
   EXPECT_EQ(gameSocket->retainCount(), 1u);
-  EXPECT_EQ(hallSocket->retainCount(), 1u);
 }
 
 TEST_F(LoginTest, RemoveGameControllerClosesTheGameSocketOnly) {
   login();
-  TQSocket* hallSocket = hall()->getHallSocket();
-  int hallState = hallSocket->getState();
+  const online::HallLists* exchange = hall()->hallExchange();
   TQSocket* gameSocket = hall()->getGameSockets().at(0).get();
   eng::RefPtr<TQSocket> keep(gameSocket);
   hall()->removeGameController(263);
@@ -337,7 +382,7 @@ TEST_F(LoginTest, RemoveGameControllerClosesTheGameSocketOnly) {
   EXPECT_FALSE(gameSocket->containsGame(263));
   EXPECT_EQ(module.deleted, 1);
   EXPECT_EQ(hall()->getGameItems().get(263)->getServerId(), 0);
-  EXPECT_EQ(hallSocket->getState(), hallState);
+  EXPECT_EQ(hall()->hallExchange(), exchange);
   EXPECT_TRUE(game.closedByClient());
 }
 

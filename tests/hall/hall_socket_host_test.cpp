@@ -54,22 +54,6 @@ TEST_F(HallSocketHostTest, GameDataForTheHallsGameOnAConnectionOfItsServerHostsI
   EXPECT_EQ(module.gameItem.get(), sternhalma);
 }
 
-// The hall socket outlives its purged hall until the end of the frame: what it still reads
-// there must not make a new hall, which would open connections of its own.
-TEST_F(HallSocketHostTest, HallFramesWithoutAHallMakeNone) {
-  TQHallController::sharedHallController();  // installs the hall's side of the sockets
-  TQHallController::purgeHallController();
-  step();
-  connected(TQSocketTypeHall);
-  const uint8_t ip[] = {10, 0, 0, 1};
-  peer.send(gameListEntry(263, "T"));
-  peer.send(serverListEntry(263, 3, ip, 888, 1, "S"));
-  peer.send({17, 0x06, 0, 2, 0, 0x2d, 0x31, 0x01, 1, 0x2d, 0x31, 0x01, 0x01, 0x07, 'h', 'i', 0});
-  step(3);
-  EXPECT_EQ(TQHallController::existingHallController(), nullptr);
-  EXPECT_TRUE(boxes.empty());
-}
-
 TEST_F(HallSocketHostTest, ReturnToTheSplashEndsTheGameAndTheHallOnTheWay) {
   std::vector<std::string> steps;
   shell_link::setHooks({[](const std::string& key) { return key; }, [&] { steps.push_back("root"); },

@@ -136,20 +136,6 @@ std::vector<Bytes> RecordingGame::frames() const {
   return out;
 }
 
-void RecordingHost::gameListEntry(uint32_t gameId, const std::string& name) {
-  reports.push_back("game " + std::to_string(gameId) + " " + name);
-}
-
-void RecordingHost::serverListEntry(uint32_t gameId, uint32_t serverId, const std::string& address,
-                                    uint16_t port, const std::string& name, uint32_t users) {
-  reports.push_back("server " + std::to_string(gameId) + "/" + std::to_string(serverId) + " " + address +
-                    ":" + std::to_string(port) + " '" + name + "' " + std::to_string(users));
-}
-
-void RecordingHost::hallChat(ByteSpan content, uint8_t kind) {
-  reports.push_back("chat " + std::to_string(content.size()) + " bytes, kind " + std::to_string(kind));
-}
-
 TQHostedGame* RecordingHost::gameToHost(uint32_t gameId) {
   auto it = toHost.find(gameId);
   return it == toHost.end() ? nullptr : it->second;

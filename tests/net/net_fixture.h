@@ -82,15 +82,10 @@ class RecordingHost : public TQSocketHost {
  public:
   std::string localized(const std::string& key) override { return key; }
   void returnToSplash() override { ++splashReturns; }
-  void gameListEntry(uint32_t gameId, const std::string& name) override;
-  void serverListEntry(uint32_t gameId, uint32_t serverId, const std::string& address, uint16_t port,
-                       const std::string& name, uint32_t users) override;
-  void hallChat(ByteSpan content, uint8_t kind) override;
   TQHostedGame* gameToHost(uint32_t gameId) override;
   void reloginWanted(TQHostedGame* game, TQSocket*) override { relogins.push_back(game); }
 
   int splashReturns = 0;
-  std::vector<std::string> reports;          // list entries and hall chat, one line each
   std::map<uint32_t, TQHostedGame*> toHost;  // what gameToHost offers
   std::vector<TQHostedGame*> relogins;
 };

@@ -140,14 +140,14 @@ TEST_F(SocketTest, ChatGoesToTheGameItNames) {
   struct Case {
     const char* name;
     Bytes frame;
-    int toGame, toOther, toHall;
+    int toGame, toOther;
   } cases[] = {
-      {"game id 0xFFFF: the target's game", chatFrame(12, roomOf263, 0xFFFF, "hi"), 1, 0, 0},
-      {"explicit game id", chatFrame(12, 34, kOtherGame, "hi"), 0, 1, 0},
-      {"both ids above 9,999,999: hall chat", chatFrame(10000000, 10000001, kGame, "hall"), 0, 0, 1},
-      {"only one above: the game", chatFrame(10000000, 34, kGame, "x"), 1, 0, 0},
-      {"game not hosted", chatFrame(12, 34, 77, "x"), 0, 0, 0},
-      {"too short for its header", {0x0a, 0x06, 0, 0, 1, 0, 0, 0, 2, 0}, 0, 0, 0},
+      {"game id 0xFFFF: the target's game", chatFrame(12, roomOf263, 0xFFFF, "hi"), 1, 0},
+      {"explicit game id", chatFrame(12, 34, kOtherGame, "hi"), 0, 1},
+      {"both ids above 9,999,999: hall chat, for no game", chatFrame(10000000, 10000001, kGame, "hall"), 0, 0},
+      {"only one above: the game", chatFrame(10000000, 34, kGame, "x"), 1, 0},
+      {"game not hosted", chatFrame(12, 34, 77, "x"), 0, 0},
+      {"too short for its header", {0x0a, 0x06, 0, 0, 1, 0, 0, 0, 2, 0}, 0, 0},
   };
   connectedSocket(TQSocketTypeGame);
   hostGame(game);
@@ -156,12 +156,10 @@ TEST_F(SocketTest, ChatGoesToTheGameItNames) {
     SCOPED_TRACE(c.name);
     game.commands.clear();
     other.commands.clear();
-    host.reports.clear();
     peer.send(c.frame);
     step();
     EXPECT_EQ(int(game.frames().size()), c.toGame);
     EXPECT_EQ(int(other.frames().size()), c.toOther);
-    EXPECT_EQ(int(host.reports.size()), c.toHall);
     if (c.toGame) {
       EXPECT_EQ(game.frames()[0], c.frame);
     }
@@ -184,45 +182,6 @@ TEST_F(SocketTest, GameDataForAnotherGameOfTheServerHostsItFirst) {
   peer.send(gameFrame(555, 1));  // not a game the host offers: dropped
   step();
   EXPECT_FALSE(socket->containsGame(555));
-}
-
-TEST_F(SocketTest, HallConnectionReportsListEntriesWithinTheirFrame) {
-  auto entry = [](uint16_t serverId, const std::string& name, bool nul) {
-    Bytes f = {0,  0x12, 0, 0,   0,    0x01, 0x07, 0, 42, 0, 0, 0, uint8_t(serverId), uint8_t(serverId >> 8),
-               10, 0,    0, 200, 0x78, 0x03};
-    f.insert(f.end(), name.begin(), name.end());
-    if (nul) f.push_back(0);
-    f[0] = uint8_t(f.size());
-    return f;
-  };
-  Bytes gameList = {0, 0x01, 0, 0, 0, 0x01, 0x07, 'T', 'o', 'r', 0};
-  gameList[0] = uint8_t(gameList.size());
-  struct Case {
-    const char* name;
-    Bytes frame;
-    std::vector<std::string> reports;
-  } cases[] = {
-      {"game-list entry", gameList, {"game 263 Tor"}},
-      {"game-list entry without a name", {0x07, 0x01, 0, 0, 0, 0x01, 0x07}, {"game 263 "}},
-      {"whole server entry", entry(3, "East", true), {"server 263/3 10.0.0.200:888 'East' 42"}},
-      {"name without its NUL ends with the frame",
-       entry(4, "West", false),
-       {"server 263/4 10.0.0.200:888 'West' 42"}},
-      {"no name at all", entry(5, "", false), {"server 263/5 10.0.0.200:888 '' 42"}},
-      {"cut before the port",
-       Bytes{0x12, 0x12, 0, 0, 0, 0x01, 0x07, 0, 42, 0, 0, 0, 6, 0, 10, 0, 0, 200},
-       {}},
-      {"hall chat", chatFrame(20000000, 20000001, 263, "hi"), {"chat 13 bytes, kind 2"}},
-  };
-  connectedSocket(TQSocketTypeHall);
-  for (auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    host.reports.clear();
-    peer.send(c.frame);
-    step();
-    EXPECT_EQ(host.reports, c.reports);
-  }
-  EXPECT_TRUE(messages().empty());
 }
 
 TEST_F(SocketTest, HallNoticesAndBroadcastsReachTheirGames) {

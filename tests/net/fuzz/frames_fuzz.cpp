@@ -54,12 +54,6 @@ class FuzzHost : public TQSocketHost {
  public:
   std::string localized(const std::string& key) override { return key; }
   void returnToSplash() override {}
-  void gameListEntry(uint32_t id, const std::string& name) override { sink_ += id + name.size(); }
-  void serverListEntry(uint32_t gameId, uint32_t serverId, const std::string& address, uint16_t port,
-                       const std::string& name, uint32_t users) override {
-    sink_ += gameId + serverId + address.size() + port + name.size() + users;
-  }
-  void hallChat(CocoaData* content, uint8_t kind) override { sink_ += content->length() + kind; }
   TQHostedGame* gameToHost(uint32_t gameId) override { return gameId == kHostedGame ? offered : nullptr; }
   void reloginWanted(TQHostedGame*, TQSocket*) override {}
 
