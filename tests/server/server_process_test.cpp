@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 
 #include "board/byte_rules.h"
@@ -551,10 +552,13 @@ TEST_F(ServerProcessTest, TwoPlayClientsPlayAWholeGameFindTheirScoresStoredAndTh
     EXPECT_EQ(linesOf(outs[i], "result "), results) << "player " << i;
   }
   // The scores are stored: each player, logging in again, finds the change of his seat.
+  // Both clients start at once, so either may have the lower seat.
+  std::map<int, std::string> nickAtSeat;
   for (int i = 0; i < 2; ++i) {
     auto panel = linesOf(outs[i], "panel 4 ");
     ASSERT_EQ(panel.size(), 1u) << outs[i];
     std::string seat = panel[0].substr(8);
+    nickAtSeat[std::stoi(seat)] = "P" + std::to_string(i);
     int change = 0;
     bool found = false;
     for (const std::string& r : results) {
@@ -599,7 +603,9 @@ TEST_F(ServerProcessTest, TwoPlayClientsPlayAWholeGameFindTheirScoresStoredAndTh
   EXPECT_EQ(recordMoves, moves);
   EXPECT_EQ(recordResults, results);
   ASSERT_EQ(record->seats.size(), 2u);
-  EXPECT_EQ(record->seats[0].player + " " + record->seats[1].player, "P0 P1");
+  ASSERT_EQ(nickAtSeat.size(), 2u);
+  EXPECT_EQ(record->seats[0].player + " " + record->seats[1].player,
+            nickAtSeat.begin()->second + " " + nickAtSeat.rbegin()->second);
   for (const std::string* text : {&recent, &page}) EXPECT_EQ(text->find("play-device-"), std::string::npos);
   const struct {
     std::string path, status;
