@@ -11,7 +11,10 @@ namespace {
 constexpr auto kPollEvery = std::chrono::milliseconds(500);
 }  // namespace
 
-GameReader::GameReader(std::unique_ptr<AccountStore> store) : store_(std::move(store)), thread_([this] { run(); }) {}
+GameReader::GameReader(std::unique_ptr<AccountStore> store, ServerMetrics& metrics)
+    : store_(std::move(store)),
+      measured_(store_ ? std::make_unique<MeasuredStore>(*store_, metrics) : nullptr),
+      thread_([this] { run(); }) {}
 
 GameReader::~GameReader() { stop(); }
 
@@ -39,14 +42,14 @@ void GameReader::run() {
     wake_.wait_for(lock, kPollEvery, [this] { return stopping_ || !jobs_.empty(); });
     if (stopping_) return;  // the connections waiting are closed by the server
     lock.unlock();
-    if (store_) store_->poll(ignored);
+    if (measured_) measured_->poll(ignored);
     ignored.clear();
     lock.lock();
     while (!jobs_.empty() && !stopping_) {
       Job job = std::move(jobs_.front());
       jobs_.pop_front();
       lock.unlock();
-      job.answer(store_ ? gamesPage(*store_, job.path) : HttpPage{503, "text/plain", "store unreachable\n"});
+      job.answer(measured_ ? gamesPage(*measured_, job.path) : HttpPage{503, "text/plain", "store unreachable\n"});
       lock.lock();
     }
   }

@@ -12,6 +12,7 @@
 
 #include "server/account_store.h"
 #include "server/http_list.h"
+#include "server/measured_store.h"
 
 namespace srv {
 
@@ -21,8 +22,8 @@ inline constexpr size_t kMaxQueuedReads = 64;
 class GameReader {
  public:
   using Answer = std::function<void(HttpPage page)>;
-  // A null store answers every read 503.
-  explicit GameReader(std::unique_ptr<AccountStore> store);
+  // A null store answers every read 503; its failures count in `metrics`.
+  GameReader(std::unique_ptr<AccountStore> store, ServerMetrics& metrics);
   ~GameReader();
   GameReader(const GameReader&) = delete;
   GameReader& operator=(const GameReader&) = delete;
@@ -40,6 +41,7 @@ class GameReader {
   void run();
 
   std::unique_ptr<AccountStore> store_;
+  std::unique_ptr<MeasuredStore> measured_;  // store_ as the reads reach it
   std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<Job> jobs_;

@@ -579,7 +579,7 @@ NetServer::NetServer(asio::io_context& io, const ServerOptions& options, Account
       store_(measured_),
       writer_(std::make_unique<StoreWriter>(store_)),
       main_(std::make_unique<Loop>(*this, -1, io)),
-      reader_(std::make_unique<GameReader>(std::move(gameReader))),
+      reader_(std::make_unique<GameReader>(std::move(gameReader), metrics_)),
       heartbeat_(io),
       storePoll_(io),
       signals_(io, SIGINT, SIGTERM),
