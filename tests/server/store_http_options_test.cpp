@@ -9,6 +9,7 @@
 #include <mutex>
 #include <thread>
 
+#include "board/game_record.h"
 #include "server/account_store.h"
 #include "server/http_list.h"
 #include "server/options.h"
@@ -133,12 +134,16 @@ TEST_F(StoreTest, TheWriterStoresEveryQueuedGameBeforeItStopsAndWritesLaterOnesA
   ASSERT_TRUE(file->login("writer-b", "B", b));
   HeldStore held(*file);
   constexpr int kGames = 20;
+  GameRecord game;  // each game's record goes with its results
+  game.date = "2026-12-26T08:00:00Z";
+  game.seats = {{1, "A"}, {4, "B"}};
+  game.result = {{1, 5}, {4, -5}};
   std::vector<int> done;  // the games in the order their results came back
   std::mutex doneMutex;
   {
     srv::StoreWriter writer(held);
     for (int g = 0; g < kGames; ++g)
-      writer.record({{a.userId, 5, false}, {b.userId, -5, false}}, std::nullopt, [&, g](bool ok, std::vector<srv::Account> fresh) {
+      writer.record({{a.userId, 5, false}, {b.userId, -5, false}}, game, [&, g](bool ok, std::vector<srv::Account> fresh) {
         std::lock_guard<std::mutex> lock(doneMutex);
         EXPECT_TRUE(ok);
         EXPECT_EQ(fresh.size(), 2u);
@@ -154,13 +159,17 @@ TEST_F(StoreTest, TheWriterStoresEveryQueuedGameBeforeItStopsAndWritesLaterOnesA
     for (int g = 0; g < kGames; ++g) EXPECT_EQ(done[size_t(g)], g) << "in order";
     // Once drained, a game that ends is written by its caller.
     bool late = false;
-    writer.record({{a.userId, 5, false}, {b.userId, -5, false}}, std::nullopt, [&](bool ok, std::vector<srv::Account>) { late = ok; });
+    writer.record({{a.userId, 5, false}, {b.userId, -5, false}}, game,
+                  [&](bool ok, std::vector<srv::Account>) { late = ok; });
     EXPECT_TRUE(late);
   }
   srv::Account after;
   ASSERT_TRUE(file->load(a.userId, after));
   EXPECT_EQ(after.games, kGames + 1);
   EXPECT_EQ(after.score, 5 * (kGames + 1));
+  std::vector<srv::GameListing> kept;
+  ASSERT_TRUE(file->recentGames(100, kept));
+  EXPECT_EQ(kept.size(), size_t(kGames + 1));
 }
 
 TEST_F(StoreTest, GameServersAreListedWhileTheirHeartbeatIsFresh) {
