@@ -15,6 +15,8 @@ PictureAhead::PictureAhead(std::string path) : path_(std::move(path)) {
       read = converted;
     }
     surface_ = read;
+    // SDL keeps its error text per thread; a thread it did not start frees it itself.
+    SDL_TLSCleanup();
   });
 }
 
