@@ -374,6 +374,27 @@ TEST(Sounds, NamesFindTheFileThatCanBeDecoded) {
   }
 }
 
+// SDL_mixer is loaded when the device opens: the effects play through it.
+TEST(Sounds, TheDeviceOpensAndEffectsPlayThroughTheMixerLoadedThen) {
+  const char* before = std::getenv("SDL_AUDIODRIVER");
+  const std::string saved = before ? before : "";
+  ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+  eng::FileUtils& files = eng::FileUtils::shared();
+  files.setResourceRoot(STERN_RESOURCE_DIR);
+  files.setSearchPaths({"both", "all", "sounds"});
+  {
+    eng::sdl::MixerAudio audio;
+    ASSERT_TRUE(audio.deviceOpen()) << SDL_GetError();
+    EXPECT_NE(audio.playEffect("marble.m4a", false), 0u);
+    EXPECT_EQ(audio.playEffect("missing.m4a", false), 0u);
+  }
+  if (before) {
+    ::setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
+  } else {
+    ::unsetenv("SDL_AUDIODRIVER");
+  }
+}
+
 // ---- dialogs over the scene ----
 
 TEST(Overlay, DialogsAnswerTheButtonClickedOneAtATime) {
