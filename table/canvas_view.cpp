@@ -19,6 +19,7 @@ namespace {
 const char* const kClick = "click.m4a";
 constexpr int kIndicatorZ = 6;
 constexpr int kPlayerZ = 4;
+constexpr float kReadyBadgeScale = 0.7f;
 constexpr float kIndicatorBounce = 0.5f;
 
 // Layout of the pages; the constants are set at start-up, the fall-backs hold before that.
@@ -47,6 +48,23 @@ void stackByHeight(eng::Node* page) {
 eng::Point seatOffset(const TQCanvasView::Points& offsets, unsigned seat) {
   // Seats the layout has no place for are not drawn at a table.
   return seat >= 1 && seat <= offsets.size() ? offsets[seat - 1] : eng::Point();
+}
+
+// The nearest two seat columns of a table and the table beside it, less a gap; 0 without seats.
+float nameWidthBetween(const TQCanvasView::Points& seats, float tableSpacing) {
+  constexpr float kGap = 4;
+  std::vector<float> xs;
+  for (const eng::Point& p : seats) {
+    xs.push_back(p.x);
+    xs.push_back(p.x + tableSpacing);
+  }
+  std::sort(xs.begin(), xs.end());
+  float nearest = 0;
+  for (size_t i = 1; i < xs.size(); ++i) {
+    const float d = xs[i] - xs[i - 1];
+    if (d > 1 && (nearest == 0 || d < nearest)) nearest = d;
+  }
+  return nearest > kGap ? nearest - kGap : 0;
 }
 
 }  // namespace
@@ -108,8 +126,10 @@ TQCanvasAvatar* TQCanvasAvatar::create(const std::string& picture, TQGameUser* u
   item->value = user ? user->userId : 0;
   item->user_.reset(user);
   item->ready_ = frameSpriteOrBlank(readyPicture);
-  item->ready_->setAnchorPoint(eng::Point(0.5f, 0.8f));
-  item->ready_->setPosition(0.5f * item->getContentSize().width, 0);
+  // A badge on the avatar's lower right: hanging below it, the mark covered the name of the
+  // seat under it.
+  item->ready_->setScale(kReadyBadgeScale);
+  item->ready_->setPosition(0.85f * item->getContentSize().width, 0.35f * item->getContentSize().height);
   item->ready_->setVisible(false);
   item->addChild(item->ready_);
   return eng::autoreleasedIf(item, ok);
@@ -275,7 +295,14 @@ void TQPlayer::onEnter() {
 }
 
 void TQPlayer::reload() {
-  if (user_ && name_) name_->setString(user_->nickName);
+  if (!user_ || !name_) return;
+  // A long name would run over the next seat's button, avatar and name.
+  TQCanvasView* view = findCanvasParent(this);
+  const float width = view ? view->getNameWidth() : 0;
+  if (width > 0)
+    ellipsized(name_, user_->nickName, width);
+  else
+    name_->setString(user_->nickName);
 }
 
 void TQPlayer::updatePlayer() {
@@ -389,6 +416,7 @@ void TQCanvasView::initialize(unsigned tableCount, const std::string& tablePictu
   clearAllItems();
   seatOffsets_ = seatOffsets;
   avatarOffsets_ = avatarOffsets;
+  nameWidth_ = nameWidthBetween(seatOffsets, layout().canvasTableDiffSize.width);
   const int page = perPage(), column = perColumn();
   std::vector<eng::Layer*> pages;
   eng::Menu* pageMenu = nullptr;

@@ -131,6 +131,9 @@ class TQCanvasView : public eng::Node, public TQUserCanvas {
   void detachController();
   eng::Menu* getMenu() const { return menu_; }
   const Points& getSeatOffsets() const { return seatOffsets_; }
+  // How wide a name over an avatar may be: the space between neighbouring seat columns, in a
+  // table and across to the next; 0 for no limit.
+  float getNameWidth() const { return nameWidth_; }
   int tablesPerPage() const;
   int pageCount() const;
 
@@ -154,6 +157,7 @@ class TQCanvasView : public eng::Node, public TQUserCanvas {
   TQPlayer* playerFor(TQGameUser* user);
 
   Points seatOffsets_;
+  float nameWidth_ = 0;
   Points avatarOffsets_;
   eng::RefPtr<eng::Array> cells_;
   hall::RefMap<uint32_t, TQPlayer> players_;

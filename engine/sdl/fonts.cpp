@@ -15,6 +15,8 @@ constexpr char32_t kReplacement = 0xFFFD;
 // Faces that cover Chinese, tried in order for characters the named font lacks.
 constexpr const char* kFallbackPatterns[] = {"WenQuanYi Micro Hei", "WenQuanYi Zen Hei",
                                              "Droid Sans Fallback", "sans-serif:lang=zh-cn"};
+constexpr const char* kBoldFallbackPatterns[] = {
+    "Noto Sans CJK SC:weight=bold", "Source Han Sans SC:weight=bold", "sans-serif:lang=zh-cn:weight=bold"};
 
 int fontconfigUsers = 0;
 constexpr float kMaxLabelPixels = 4096;
@@ -35,7 +37,7 @@ std::string spacedFamily(std::string family) {
   return out;
 }
 
-std::string fcMatchFile(const std::string& pattern, long* index) {
+std::string fcMatchFile(const std::string& pattern, long* index, int* weight = nullptr) {
   FcPattern* pat = FcNameParse(reinterpret_cast<const FcChar8*>(pattern.c_str()));
   if (!pat) return "";
   FcConfigSubstitute(nullptr, pat, FcMatchPattern);
@@ -48,6 +50,8 @@ std::string fcMatchFile(const std::string& pattern, long* index) {
     if (FcPatternGetString(match, FC_FILE, 0, &f) == FcResultMatch && f) file = reinterpret_cast<char*>(f);
     int idx = 0;
     if (index && FcPatternGetInteger(match, FC_INDEX, 0, &idx) == FcResultMatch) *index = idx;
+    int w = 0;
+    if (weight && FcPatternGetInteger(match, FC_WEIGHT, 0, &w) == FcResultMatch) *weight = w;
     FcPatternDestroy(match);
   }
   FcPatternDestroy(pat);
@@ -191,6 +195,21 @@ void FontLibrary::start() {
       break;
     }
   }
+  for (const char* p : kBoldFallbackPatterns) {
+    long index = 0;
+    int weight = 0;
+    std::string f = fcMatchFile(p, &index, &weight);
+    // fontconfig answers its nearest face, which may be a regular one.
+    if (f.empty() || weight < FC_WEIGHT_BOLD) continue;
+    TTF_Font* probe = TTF_OpenFontIndex(f.c_str(), 12, index);
+    bool covers = probe && TTF_GlyphIsProvided32(probe, 0x4E2D);
+    if (probe) TTF_CloseFont(probe);
+    if (covers) {
+      boldFallbackFile_ = f;
+      boldFallbackIndex_ = index;
+      break;
+    }
+  }
 }
 
 FontLibrary::~FontLibrary() {
@@ -211,15 +230,16 @@ std::string FontLibrary::fileFor(const std::string& name) {
   return file;
 }
 
-TTF_Font* FontLibrary::open(const std::string& file, long index, int pixelSize, int outline) {
+TTF_Font* FontLibrary::open(const std::string& file, long index, int pixelSize, int outline, bool bold) {
   if (file.empty() || pixelSize <= 0) return nullptr;
-  auto key = std::make_tuple(file, index, pixelSize, outline);
+  auto key = std::make_tuple(file, index, pixelSize, outline, bold);
   auto it = fonts_.find(key);
   if (it != fonts_.end()) return it->second;
   TTF_Font* f = TTF_OpenFontIndex(file.c_str(), pixelSize, index);
   if (f) {
     TTF_SetFontHinting(f, TTF_HINTING_LIGHT);
     if (outline > 0) TTF_SetFontOutline(f, outline);
+    if (bold) TTF_SetFontStyle(f, TTF_STYLE_BOLD);
   }
   fonts_[key] = f;  // a failure is remembered too, so it is not retried every frame
   return f;
@@ -231,7 +251,13 @@ FontLibrary::Layout FontLibrary::layout(const std::string& text, const std::stri
   out.pixelSize = pixelSize;
   const std::string primaryFile = fileFor(fontName);
   TTF_Font* primary = open(primaryFile, 0, pixelSize, 0);
-  TTF_Font* fallback = open(fallbackFile_, 0, pixelSize, 0);
+  // Chinese beside bold Latin text is bold too.
+  const bool bold = fontPatternFor(fontName).find(":weight=bold") != std::string::npos;
+  const bool boldFace = bold && !boldFallbackFile_.empty();
+  const std::string& fallbackFile = boldFace ? boldFallbackFile_ : fallbackFile_;
+  const long fallbackIndex = boldFace ? boldFallbackIndex_ : 0;
+  const bool drawnBold = bold && !boldFace;
+  TTF_Font* fallback = open(fallbackFile, fallbackIndex, pixelSize, 0, drawnBold);
   std::u32string all = decodeUtf8(text);
   // Text the named face cannot show wholly (Chinese in a Latin face) is set in the
   // fall-back throughout when it can show all of it, so digits and colons match
@@ -271,7 +297,10 @@ FontLibrary::Layout FontLibrary::layout(const std::string& text, const std::stri
       while (j < chars.size() && fontFor(chars[j]) == f) ++j;
       Run run;
       run.font = f;
-      run.file = f == primary ? primaryFile : fallbackFile_;
+      const bool inFallback = f != primary;
+      run.file = inFallback ? fallbackFile : primaryFile;
+      run.faceIndex = inFallback ? fallbackIndex : 0;
+      run.bold = inFallback && drawnBold;
       std::u32string part = chars.substr(i, j - i);
       run.text = encodeUtf8(part);
       run.x = line.width;
@@ -393,7 +422,7 @@ SDL_Surface* FontLibrary::renderLabel(const std::string& text, const TextStyle& 
         if (!run.font || run.text.empty()) continue;
         const int rx = left + x0 + run.x, ry = top + ly;
         if (pass == 1) {
-          TTF_Font* of = open(run.file, 0, px, outline);
+          TTF_Font* of = open(run.file, run.faceIndex, px, outline, run.bold);
           SDL_Surface* s = of ? TTF_RenderUTF8_Blended(of, run.text.c_str(), strokeColour) : nullptr;
           if (s) {
             blendOver(surf, s, rx - outline, ry - outline, 1, nullptr);

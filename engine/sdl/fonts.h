@@ -48,8 +48,9 @@ class FontLibrary {
     TTF_Font* font = nullptr;  // the font at the layout's size (outline 0)
     std::string file;          // to reopen it with an outline
     long faceIndex = 0;
-    std::string text;  // UTF-8
-    int x = 0;         // pixels from the line's start
+    bool bold = false;  // drawn bold by the library: a face of no bold weight
+    std::string text;   // UTF-8
+    int x = 0;          // pixels from the line's start
     int width = 0;
   };
   struct Line {
@@ -82,15 +83,19 @@ class FontLibrary {
 
  private:
   void start();
-  TTF_Font* open(const std::string& file, long index, int pixelSize, int outline);
+  TTF_Font* open(const std::string& file, long index, int pixelSize, int outline, bool bold = false);
 
   bool started_ = false;
   bool ok_ = false;
   bool ttfStarted_ = false;
   bool fcStarted_ = false;
   std::map<std::string, std::string> files_;
-  std::map<std::tuple<std::string, long, int, int>, TTF_Font*> fonts_;
+  std::map<std::tuple<std::string, long, int, int, bool>, TTF_Font*> fonts_;
   std::string fallbackFile_;
+  // A Chinese face of a bold weight, for text in a bold face; without one the fall-back is
+  // drawn bold.
+  std::string boldFallbackFile_;
+  long boldFallbackIndex_ = 0;
 };
 
 // Real font metrics for labels (install with Label::setTextMeasurer).

@@ -687,8 +687,8 @@ TEST(Program, FilledRoomShowsPlayersOnTheirSeatsOnEveryDevice) {
     };
     auto at = [&](const eng::Point& p) { return pixelOf(shot, int(p.x), c.h - 1 - int(p.y)); };
     auto seat = [&](int t, int s) { return table(t) + seats[s - 1]; };
-    // The ready mark hangs from the bottom of the 60-high avatar by 80% of its 36 height.
-    const eng::Point belowAvatar(0, -30 - 0.3f * 36);
+    // The ready mark is a badge on the 60 x 60 avatar, its centre 85% across and 35% up.
+    const eng::Point readyBadge(0.35f * 60, -0.15f * 60);
     struct Player {
       const char* name;
       int table, seat;
@@ -698,7 +698,7 @@ TEST(Program, FilledRoomShowsPlayersOnTheirSeatsOnEveryDevice) {
                             Player{"Dora", 2, 5, true, true}, Player{"Fay", 3, 1, true, true}}) {
       const eng::Point place = seat(p.table, p.seat);
       EXPECT_TRUE(near(at(place), p.isFemale ? female : male)) << c.device << " " << p.name << ": no avatar";
-      EXPECT_EQ(near(at(place + belowAvatar), ready), p.isReady)
+      EXPECT_EQ(near(at(place + readyBadge), ready), p.isReady)
           << c.device << " " << p.name << ": ready mark";
       // The name: white letters in a line above the avatar.
       int white = 0;

@@ -229,6 +229,14 @@ TEST_F(RenderTest, LabelsDrawLatinAndChineseTextAndOutlines) {
   EXPECT_GT(inkIn(surface, 160, 130, 480, 190), 400);
   const int plain = inkIn(surface, 160, 330, 480, 390);
   EXPECT_GT(plain, 400) << "the fall-back font draws the Chinese text";
+  // Beside bold Latin text Chinese is bold too: the same characters in a regular face take
+  // less ink.
+  eng::Label* regular =
+      eng::Label::create("\xE4\xB8\xAD\xE5\x9B\xBD\xE8\xB7\xB3\xE6\xA3\x8B", "Helvetica", 40);
+  regular->setPosition(320, 400);
+  layer->addChild(regular);
+  draw();
+  EXPECT_GT(plain, inkIn(surface, 160, 530, 480, 590) * 11 / 10) << "bold Chinese as thin as regular";
   chinese->enableStroke(eng::Color3B{255, 255, 255}, 3);
   draw();
   EXPECT_GT(inkIn(surface, 150, 320, 490, 400), plain * 5 / 4) << "the outline thickens the text";

@@ -1,5 +1,6 @@
 // The table view of a room through the real room scene and module, fed by the scripted server.
 #include <algorithm>
+#include <cmath>
 
 #include "engine/action.h"
 #include "engine/director.h"
@@ -69,8 +70,9 @@ TEST_P(CanvasLayoutTest, TablesFillColumnsAndPagesByDeviceKind) {
   const LayoutCase& c = GetParam();
   enterRoom();
   ASSERT_EQ(view()->getCells()->count(), 20u);
-  const eng::Point top(layout().canvasTableOffset.x,
-                       float(c.perColumn - 1) * layout().canvasTableDiffSize.height + layout().canvasTableOffset.y);
+  const eng::Point top(
+      layout().canvasTableOffset.x,
+      float(c.perColumn - 1) * layout().canvasTableDiffSize.height + layout().canvasTableOffset.y);
   EXPECT_EQ(cell(1)->getPosition(), top);
   EXPECT_EQ(cell(2)->getPosition(), eng::Point(top.x, top.y - layout().canvasTableDiffSize.height));
   EXPECT_EQ(cell(uint8_t(c.perColumn + 1))->getPosition(),
@@ -97,6 +99,60 @@ TEST_P(CanvasLayoutTest, TablesFillColumnsAndPagesByDeviceKind) {
   EXPECT_EQ(ann->getParent(), view()->getScrollLayers()->getPages()[1]);
   EXPECT_EQ(ann->getPosition(), cell(uint8_t(c.perPage + 1))->getPosition() + view()->getSeatOffsets()[3]);
   EXPECT_EQ(ann->getNameLabel()->getString(), "Ann");
+
+  // Long names at the two nearest seats of neighbouring tables are cut short with "..." and
+  // stay clear of each other.
+  const TQCanvasView::Points& seats = view()->getSeatOffsets();
+  size_t right = 0, left = 0;
+  for (size_t i = 0; i < seats.size(); ++i)
+    for (size_t j = 0; j < seats.size(); ++j)
+      if (std::abs(seats[i].y - seats[j].y) < 1 && seats[i].x - seats[j].x > seats[right].x - seats[left].x) {
+        right = i;
+        left = j;
+      }
+  ASSERT_NE(right, left);
+  const std::string longName = "Bartholomew Featherstonehaugh";
+  serve(userMessage(kSelf + 2, longName, 1, 1, uint8_t(right + 1), 1));
+  serve(userMessage(kSelf + 3, longName, 1, uint8_t(c.perColumn + 1), uint8_t(left + 1), 1));
+  h().stepFrames(2);
+  eng::Rect boxes[2];
+  int k = 0;
+  for (uint32_t id : {kSelf + 2, kSelf + 3}) {
+    eng::Label* name = player(id)->getNameLabel();
+    const std::string shown = name->getString();
+    ASSERT_GT(shown.size(), 3u);
+    EXPECT_EQ(shown.substr(shown.size() - 3), "...");
+    EXPECT_EQ(longName.compare(0, shown.size() - 3, shown, 0, shown.size() - 3), 0);
+    const eng::Point low = name->convertToWorldSpace(eng::Point(0, 0));
+    const eng::Point high =
+        name->convertToWorldSpace(eng::Point(name->getContentSize().width, name->getContentSize().height));
+    boxes[k++] = eng::Rect(low.x, low.y, high.x - low.x, high.y - low.y);
+  }
+  EXPECT_LE(boxes[0].getMaxX(), boxes[1].getMinX()) << "the names of neighbouring seats overlap";
+
+  // Nor does the ready mark of a seat cover the name of the seat below it.
+  size_t upper = 0, lower = 0;
+  for (size_t i = 0; i < seats.size(); ++i)
+    for (size_t j = 0; j < seats.size(); ++j)
+      if (std::abs(seats[i].x - seats[j].x) < 1 && seats[i].y > seats[j].y &&
+          (upper == lower || seats[i].y - seats[j].y < seats[upper].y - seats[lower].y)) {
+        upper = i;
+        lower = j;
+      }
+  ASSERT_NE(upper, lower);
+  serve(userMessage(kSelf + 4, "Emil", 1, 2, uint8_t(upper + 1), 4));
+  serve(userMessage(kSelf + 5, longName, 1, 2, uint8_t(lower + 1), 4));
+  h().stepFrames(2);
+  eng::Sprite* mark = player(kSelf + 4)->getAvatar()->getReady();
+  ASSERT_TRUE(mark->isVisible());
+  auto worldBox = [](eng::Node* n) {
+    const eng::Point a = n->convertToWorldSpace(eng::Point(0, 0));
+    const eng::Point b =
+        n->convertToWorldSpace(eng::Point(n->getContentSize().width, n->getContentSize().height));
+    return eng::Rect(a.x, a.y, b.x - a.x, b.y - a.y);
+  };
+  EXPECT_GE(worldBox(mark).getMinY(), worldBox(player(kSelf + 5)->getNameLabel()).getMaxY())
+      << "the ready mark covers the name below";
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, CanvasLayoutTest,
