@@ -18,6 +18,8 @@ class CommonDelegate {
  public:
   // Hints and footprints are always shown online.
   virtual bool isOnlineGame() = 0;
+  // Footprints whatever the player's setting (a replay shows where each marble went).
+  virtual bool alwaysShowsFootprints() { return false; }
   // The seat (1..6) whose marbles a touch may pick now.
   virtual int getCurTurnSeat() = 0;
   // The position the board shows. The owner keeps it and plays the moves on
@@ -34,6 +36,9 @@ class CommonDelegate {
   virtual bool addWinEvent(int /*seat*/) { return false; }
   virtual void clickBackEvent() {}
   virtual void clickStartEvent() {}
+  // The game-over panel offers "Replay" when the owner can show the game again.
+  virtual bool canReplay() { return false; }
+  virtual void clickReplayEvent() {}
   // The pause panel opened (true) or closed (false). A local game holds its
   // turns and moves meanwhile; online the server's clock runs on.
   virtual void gamePausedEvent(bool /*paused*/) {}

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "board/game_replay.h"
 #include "board/rules.h"
 #include "boardview/board_layout.h"
 #include "boardview/picture.h"
@@ -254,15 +255,7 @@ void CommonLayer::outlineHint(int from, int to) {
 }
 
 void CommonLayer::findTheShortestPath(int from, int to) {
-  movePath.clear();
-  movePath[0] = from;
-  movePath[1] = to;
-  if (!isHole(from) || !isHole(to)) return;
-  int r1, c1, r2, c2;
-  torc(from, &r1, &c1);
-  torc(to, &r2, &c2);
-  if (isSlide(r1, c1, r2, c2)) return;
-  findjump(board(), movePath.data(), to, emptyJump != 0);
+  movePath = shortestMovePath(board(), from, to, emptyJump != 0);
 }
 
 void CommonLayer::checkMarble(int spriteSlot, int seat) {
@@ -297,7 +290,7 @@ void CommonLayer::moveMarble(int spriteSlot, int seat) {
   if (!sprite) return;
   clearFoots(seat);
   eng::Array* foots = foots_->at<eng::Array>(seat);
-  bool showFoots = delegate_->isOnlineGame() || Settings::isShowFoots();
+  const bool showFoots = footprintsShown();
 
   std::vector<eng::FiniteTimeAction*> steps{eng::DelayTime::create(0)};
   for (int i = 0, n = movePath.length(); i < n; ++i) {
@@ -309,13 +302,7 @@ void CommonLayer::moveMarble(int spriteSlot, int seat) {
       if (marbleSprites[hole] && marbleSprites[hole] != sprite) marbleSprites[hole]->removeFromParent();
       marbleSprites[hole] = sprite;
     }
-    if (showFoots) {
-      eng::Sprite* foot = frameSpriteOrBlank(formatString("foot%d.png", seat));
-      foot->setAnchorPoint(eng::Point(0.5f, 0.5f));
-      foot->setPosition(holeCentre(hole));
-      board_->addChild(foot, kZFoot);
-      foots->addObject(foot);
-    }
+    if (showFoots) addFoot(foots, seat, hole);
     if (i > 0) {
       steps.push_back(eng::DelayTime::create(kHopPause));
       steps.push_back(
@@ -329,6 +316,33 @@ void CommonLayer::moveMarble(int spriteSlot, int seat) {
   board_->addChild(sprite, kZMarble);
   steps.push_back(eng::CallFuncN::create(this, &CommonLayer::finishMoveMarble));
   sprite->runAction(eng::Sequence::create(steps));
+}
+
+bool CommonLayer::footprintsShown() const {
+  return delegate_->isOnlineGame() || delegate_->alwaysShowsFootprints() || Settings::isShowFoots();
+}
+
+void CommonLayer::addFoot(eng::Array* foots, int seat, int hole) {
+  eng::Sprite* foot = frameSpriteOrBlank(formatString("foot%d.png", seat));
+  foot->setAnchorPoint(eng::Point(0.5f, 0.5f));
+  foot->setPosition(holeCentre(hole));
+  board_->addChild(foot, kZFoot);
+  foots->addObject(foot);
+}
+
+void CommonLayer::showFootprints(int seat, const std::vector<int>& route) {
+  if (!isValidSeat(seat) || !foots_) return;
+  clearFoots(seat);
+  if (!footprintsShown()) return;
+  eng::Array* foots = foots_->at<eng::Array>(seat);
+  for (int hole : route)
+    if (isHole(hole)) addFoot(foots, seat, hole);
+}
+
+size_t CommonLayer::footprintCount(int seat) const {
+  if (!isValidSeat(seat) || !foots_) return 0;
+  eng::Array* foots = foots_->at<eng::Array>(seat);
+  return foots ? foots->count() : 0;
 }
 
 void CommonLayer::isDone(int seat, int playerCount) {

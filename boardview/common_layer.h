@@ -26,6 +26,7 @@ inline constexpr int kTagPausePanel = 8704;
 inline constexpr int kTagOverPanel = 8720;
 inline constexpr int kTagAvatarBase = 8736;      // + seat
 inline constexpr int kTagPlayerInfoBase = 8752;  // + seat
+inline constexpr int kTagReplayButton = 8721;     // in the game-over panel's menu
 
 // The game-over panel lists at most this many lines of a result list.
 inline constexpr size_t kGameOverEntryMax = 6;
@@ -70,6 +71,10 @@ class CommonLayer : public eng::Layer {
   void showPlaceBadge(int seat);
   // The marbles on screen become those of the owner's board.
   void showBoard();
+  // The seat's footprints become those of `route` (none for an empty one), when
+  // footprints are shown.
+  void showFootprints(int seat, const std::vector<int>& route);
+  size_t footprintCount(int seat) const;
   void finishMoveMarble(eng::Node* sender);
   void finishDropMarble();
   void playEffectSound(eng::Node* sender, const char* name);
@@ -153,6 +158,8 @@ class CommonLayer : public eng::Layer {
  private:
   bool seatPlays(int seat) const { return isValidSeat(seat) && seatInGame[seat] != 0; }
   void clearFoots(int seat);
+  bool footprintsShown() const;
+  void addFoot(eng::Array* foots, int seat, int hole);
   void clearList(eng::Array* list);
   void addBanner(int seat, const std::string& name);
   eng::Sprite* slideInPanel(const std::string& frame, int tag, eng::Menu** menu);

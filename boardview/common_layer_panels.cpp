@@ -147,6 +147,18 @@ void CommonLayer::showOverPanel(const std::vector<ResultLine>& results, const st
   start->setTarget(this, &CommonLayer::clickStart);
   start->setPosition(0.5f * w, 0.105f * h);
   menu->addChild(start);
+  if (delegate_->canReplay()) {
+    // Beside the start button, clear of the rows.
+    eng::MenuItemSprite* replay = imageItem(Settings::getLocalizedFileName("btnReplay", "png"),
+                                            Settings::getLocalizedFileName("btnReplay_hover", "png"));
+    replay->setCallback([this](eng::Ref*) {
+      SoundApp::playEffect("click.m4a");
+      delegate_->clickReplayEvent();
+    });
+    replay->setPosition(0.84f * w, 0.105f * h);
+    replay->setTag(kTagReplayButton);
+    menu->addChild(replay);
+  }
 
   const char* titleFont = "Arial-BoldMT";
   panel->addChild(panelText(Settings::getUTF8LocaleString("msgPlayer"), titleFont, 30, 160, 720));

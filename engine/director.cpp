@@ -364,6 +364,7 @@ void Director::handleTouchesCancel(const std::vector<FrameTouch>& touches) {
 
 bool Director::handleBackKey() { return keypadDispatcher_->dispatchBack(); }
 bool Director::handleLetterKey(char letter) { return keypadDispatcher_->dispatchLetter(letter); }
+bool Director::handleStepKey(StepKey key) { return keypadDispatcher_->dispatchStep(key); }
 
 void Director::cancelAllTouches() {
   if (touches_.empty()) return;

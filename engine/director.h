@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "engine/geometry.h"
+#include "engine/keypad.h"
 #include "engine/renderer.h"
 
 namespace eng {
@@ -146,6 +147,8 @@ class Director {
   bool handleBackKey();
   // A desktop's letter key 'a'..'z' to the keypad layers; true when one handled it.
   bool handleLetterKey(char letter);
+  // A desktop's step key (arrows, Home, End, Space) to the keypad layers.
+  bool handleStepKey(StepKey key);
   // Cancels every touch in progress (the app goes to the background).
   void cancelAllTouches();
   static constexpr std::size_t kMaxTouches = 10;

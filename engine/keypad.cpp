@@ -39,4 +39,8 @@ bool KeypadDispatcher::dispatchLetter(char letter) {
   return topmostFirst(layers_, *this, [letter](Layer& l) { return l.keyLetterClicked(letter); });
 }
 
+bool KeypadDispatcher::dispatchStep(StepKey key) {
+  return topmostFirst(layers_, *this, [key](Layer& l) { return l.keyStepClicked(key); });
+}
+
 }  // namespace eng

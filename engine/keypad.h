@@ -9,6 +9,9 @@ namespace eng {
 
 class Layer;
 
+// A desktop's keys for stepping through something shown (a replay's moves).
+enum class StepKey { kPrevious, kNext, kFirst, kLast, kPlayPause };
+
 class KeypadDispatcher {
  public:
   void add(Layer* layer);
@@ -19,6 +22,7 @@ class KeypadDispatcher {
   bool dispatchBack();
   // A desktop's letter key 'a'..'z', to the layers in the same order.
   bool dispatchLetter(char letter);
+  bool dispatchStep(StepKey key);
 
  private:
   std::vector<Layer*> layers_;  // not retained: a layer leaves before it goes

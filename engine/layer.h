@@ -8,6 +8,7 @@
 // one-by-one (targeted handler at the layer's priority, swallowing by default).
 // With the keypad on it hears the back key (keypad.h) on the same terms: while it is
 // in the running scene.
+#include "engine/keypad.h"
 #include "engine/node.h"
 #include "engine/touch.h"
 
@@ -36,6 +37,8 @@ class Layer : public Node, public TargetedTouchDelegate, public StandardTouchDel
   virtual bool keyBackClicked() { return false; }
   // A letter key of a desktop keyboard, 'a'..'z'; true when handled.
   virtual bool keyLetterClicked(char) { return false; }
+  // Left, Right, Home, End or Space of a desktop keyboard; true when handled.
+  virtual bool keyStepClicked(StepKey) { return false; }
 
   // Registers this layer's handler with the director's dispatcher; override to
   // register differently (menus, scroll views).

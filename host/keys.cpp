@@ -1,5 +1,7 @@
 #include "host/keys.h"
 
+#include <optional>
+
 #include "engine/director.h"
 #include "engine/edit_box.h"
 #include "engine/scene.h"
@@ -23,6 +25,24 @@ int pageStep(SDL_Keycode k) {
       return -1;
     default:
       return 0;
+  }
+}
+
+// The key's meaning for a screen that steps through something, if it has one.
+std::optional<eng::StepKey> stepKey(SDL_Keycode k) {
+  switch (k) {
+    case SDLK_LEFT:
+      return eng::StepKey::kPrevious;
+    case SDLK_RIGHT:
+      return eng::StepKey::kNext;
+    case SDLK_HOME:
+      return eng::StepKey::kFirst;
+    case SDLK_END:
+      return eng::StepKey::kLast;
+    case SDLK_SPACE:
+      return eng::StepKey::kPlayPause;
+    default:
+      return std::nullopt;
   }
 }
 
@@ -64,6 +84,8 @@ bool pressKey(const SDL_KeyboardEvent& key, Overlay& overlay) {
     }
     return false;
   }
+  // A screen that steps (a replay) takes its keys before the pages of a scroll layer.
+  if (const auto step = stepKey(k); step && d->handleStepKey(*step)) return true;
   if (const int step = pageStep(k)) return turnPage(d->getRunningScene(), step);
   // Plain letters are the screens' shortcuts (H: a hint in a local game).
   if (k >= SDLK_a && k <= SDLK_z && !key.repeat && !(key.keysym.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)))

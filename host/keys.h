@@ -3,7 +3,9 @@
 // that is up (its first and second button; a message closes). Otherwise Escape
 // ends the typing in a text field, or else is the phone's back key; Return ends
 // the typing; Backspace and Ctrl+V edit the text field; the arrow keys and Page
-// Up / Page Down turn the pages of the paged scroll layer shown (the help pages).
+// Up / Page Down turn the pages of the paged scroll layer shown (the help pages),
+// unless a screen that steps through moves (a replay) takes the arrows, Home, End
+// and Space first.
 #include <SDL.h>
 
 namespace host {

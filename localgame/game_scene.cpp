@@ -10,6 +10,7 @@
 #include "engine/director.h"
 #include "engine/sprite_frame_cache.h"
 #include "localgame/game_store.h"
+#include "localgame/last_games.h"
 #include "localgame/menu_scene.h"
 #include "shell/line_scene.h"
 #include "shell/os_native.h"
@@ -310,6 +311,10 @@ void GameScene::gamePausedEvent(bool paused) {
     getActionManager()->resumeTarget(this);
   }
   layer_->holdMoves(paused);
+}
+
+void GameScene::clickReplayEvent() {
+  if (!getChildByTag(ReplayLayer::kTagReplay)) showLocalReplay(this, record_);
 }
 
 void GameScene::clickBackEvent() { leaveToMenu(); }

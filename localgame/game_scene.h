@@ -54,6 +54,9 @@ class GameScene : public eng::Layer, public CommonDelegate {
   bool addWinEvent(int seat) override;
   void clickBackEvent() override;
   void clickStartEvent() override;
+  // The finished game again, over this screen; back comes back to its results.
+  bool canReplay() override { return record_.finished() && !record_.moves.empty(); }
+  void clickReplayEvent() override;
   // While the pause panel is up no turn goes on and no marble moves.
   void gamePausedEvent(bool paused) override;
   bool getPlayerName(int seat, std::string& name) override;

@@ -117,6 +117,26 @@ bool LocalGameStore::keepFinished(const GameRecord& record) {
   return true;
 }
 
+std::vector<GameRecord> LocalGameStore::finishedGames() {
+  std::vector<GameRecord> games;
+  for (const std::string& path : finishedFiles()) {
+    std::string error = "unreadable or larger than " + std::to_string(kGameRecordMaxBytes) + " bytes";
+    std::optional<std::string> text = readSmallFile(path, kGameRecordMaxBytes);
+    std::optional<GameRecord> record =
+        text && text->size() <= kGameRecordMaxBytes ? readGameRecord(*text, error) : std::nullopt;
+    if (record && !record->finished()) {
+      error = "the game is not over";
+      record.reset();
+    }
+    if (!record) {
+      std::fprintf(stderr, "sternhalma: the kept game %s is left out (%s)\n", path.c_str(), error.c_str());
+      continue;
+    }
+    games.push_back(std::move(*record));
+  }
+  return games;
+}
+
 std::vector<std::string> LocalGameStore::finishedFiles() {
   std::vector<std::string> files;
   if (storedFolder().empty()) return files;

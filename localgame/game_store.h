@@ -30,6 +30,9 @@ class LocalGameStore {
   static bool keepFinished(const GameRecord& record);
   // The files of the finished games kept, newest first.
   static std::vector<std::string> finishedFiles();
+  // The finished games kept, newest first; a file that is not a finished game's
+  // record is left out, with a line on stderr.
+  static std::vector<GameRecord> finishedGames();
 };
 
 // Writes `text` to `path` through a temporary file in the same folder, synced,

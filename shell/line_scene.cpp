@@ -20,6 +20,7 @@ struct Hooks {
   LineScene::SavedGame saved;
   LineScene::NickName nick;
   void (*purge)() = nullptr;
+  eng::Layer* (*lastGames)() = nullptr;
 };
 
 Hooks& hooks() {
@@ -57,6 +58,7 @@ void LineScene::setLoginScene(SceneFactory factory) { hooks().login = factory; }
 void LineScene::setHallPurge(void (*purge)()) { hooks().purge = purge; }
 void LineScene::setSavedGame(SavedGame saved) { hooks().saved = saved; }
 void LineScene::setNickName(NickName nick) { hooks().nick = nick; }
+void LineScene::setLastGames(eng::Layer* (*make)()) { hooks().lastGames = make; }
 
 eng::Scene* LineScene::scene() { return sceneHolding(create()); }
 
@@ -233,6 +235,15 @@ void LineScene::showRank(eng::Ref*) {
   OSNative::showRank();
 }
 
+void LineScene::showLastGames(eng::Ref*) {
+  SoundApp::playEffect(kClick);
+  if (!hooks().lastGames || getChildByTag(kTagLastGamesLayer)) return;
+  // The drop-down closes as a tap on its button would close it.
+  auto* drop = titleMenu_ ? dynamic_cast<eng::MenuItemSprite*>(titleMenu_->getChildByTag(kTagDrop)) : nullptr;
+  if (drop && drop->getUserValue() != 0) showDrops(drop);
+  if (eng::Layer* list = hooks().lastGames()) addChild(list, 15, kTagLastGamesLayer);
+}
+
 void LineScene::toggleMusic(eng::Ref*) {
   SoundApp::playEffect(kClick);
   Settings::setMusicOn(!Settings::isMusicOn());
@@ -277,7 +288,7 @@ void LineScene::attachDrops(const eng::Point& point) {
   panel->setScale(1.0f, 0.01f);
 
   const eng::Size size = panel->getContentSize();
-  const float x = 0.5f * size.width, top = size.height - 0.6f * kDropStep, step = kDropStep;
+  const float x = 0.5f * size.width, top = size.height - kDropFirst, step = kDropStep;
   auto on = [this](void (LineScene::*handler)(eng::Ref*)) {
     return [this, handler](eng::Ref* sender) { (this->*handler)(sender); };
   };
@@ -297,11 +308,19 @@ void LineScene::attachDrops(const eng::Point& point) {
   rank->setTag(kTagRank);
 
   eng::Menu* menu = eng::Menu::create({music, sound, games, rank});
+  // The entries the other areas installed follow, without a gap.
+  int slot = 4;
   if (hooks().nick.ask) {
     eng::MenuItemSprite* nick = imageItem("btnNick.png", "btnNick_hover.png", on(&LineScene::changeNick));
-    nick->setPosition(x, top - 4 * step);
+    nick->setPosition(x, top - step * float(slot++));
     nick->setTag(kTagNick);
     menu->addChild(nick);
+  }
+  if (hooks().lastGames) {
+    eng::MenuItemSprite* last = imageItem("btnGames.png", "btnGames_hover.png", on(&LineScene::showLastGames));
+    last->setPosition(x, top - step * float(slot++));
+    last->setTag(kTagLastGames);
+    menu->addChild(last);
   }
   menu->setPosition(0, 0);
   panel->addChild(menu, 5, kTagDropsMenu);

@@ -34,12 +34,16 @@ class LineScene : public eng::Layer {
     kTagMoreGames,
     kTagRank,
     kTagNick,
+    kTagLastGames,
+    kTagLastGamesLayer,
   };
   static constexpr const char* kMusic = "back.mp3";
   static constexpr float kDropTurnTime = 0.35f;
   static constexpr float kDropScaleTime = 0.4f;
   static constexpr float kOfferDelay = 0.2f;  // from entering to "Continue the last game?"
-  static constexpr float kDropStep = 94;      // between the drop-down panel's buttons
+  // Entries of the drop-down panel: the first this far below its top edge, then one a step.
+  static constexpr float kDropFirst = 60;
+  static constexpr float kDropStep = 94;
 
   static eng::Scene* scene();
   static LineScene* create();
@@ -65,6 +69,9 @@ class LineScene : public eng::Layer {
     void (*ask)(eng::Node* parent, std::function<void()> then) = nullptr;
   };
   static void setNickName(NickName nick);
+  // The list of the last finished local games, shown over the title (installed by
+  // the local game); without it the drop-down has no such entry.
+  static void setLastGames(eng::Layer* (*make)());
 
   LineScene() = default;
   bool init() override;
@@ -93,6 +100,8 @@ class LineScene : public eng::Layer {
   void showGames(eng::Ref* sender);
   void showRank(eng::Ref* sender);
   void changeNick(eng::Ref* sender);
+  // Closes the drop-down panel and shows the list of the last local games.
+  void showLastGames(eng::Ref* sender);
 
  private:
   eng::Menu* titleMenu_ = nullptr;  // a child

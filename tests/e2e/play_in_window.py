@@ -10,7 +10,9 @@ menu and back to the title, switches music off and exits, and starts again to
 find the title at once with music still off. Then it makes the window wider than
 the phone and moves it: the phone screen is scaled into it with black bars at
 the sides, a click on the local-game button at its new place opens the set-up
-menu, and the next run opens at the same size and place. With --full-screen it runs a window
+menu, and the next run opens at the same size and place. Last, a whole game of two computers
+runs at full speed; its results panel's Replay button shows it again, and at its last move the
+board is the game's final board hole by hole, also after a step back and forth. With --full-screen it runs a window
 manager (openbox) and presses F11: the window fills the display with the phone
 screen scaled in, and a second F11 brings the window back. A screenshot is taken at each step (kept in --out)
 and checked against what that step must show: the program's own offscreen
@@ -27,7 +29,9 @@ Exit status: 0 passed, 1 failed, 77 skipped (no Xvfb, xdotool or ImageMagick).
 """
 import argparse
 import ctypes
+import glob
 import os
+import plistlib
 import select
 import shutil
 import signal
@@ -742,6 +746,110 @@ def resize(s, args):
     s.keep("next-run-wider-window")
 
 
+HOMES = {1: range(0, 10), 4: range(111, 121)}
+
+
+def board_after(record, count):
+    """Seat numbers by hole after the first `count` moves of a record (its seats 1 and 4)."""
+    board = [0] * len(LATTICE)
+    for seat in record["seats"]:
+        for h in HOMES[seat]:
+            board[h] = seat
+    for seat, frm, to in record["moves"][:count]:
+        board[frm], board[to] = 0, seat
+    return board
+
+
+def read_record(path):
+    record = {"seats": [], "moves": []}
+    with open(path) as f:
+        lines = f.read().splitlines()
+    count = 0
+    for i, line in enumerate(lines):
+        words = line.split()
+        if words[0] == "seat":
+            record["seats"].append(int(words[1]))
+        elif words[0] == "moves":
+            count = int(words[1])
+            record["moves"] = [tuple(int(w) for w in l.split()) for l in lines[i + 1:i + 1 + count]]
+            break
+    if len(record["moves"]) != count or sorted(record["seats"]) != [1, 4]:
+        raise Failure(f"the kept game {path} is not a game of seats 1 and 4 with {count} moves")
+    return record
+
+
+def replay_game(s, args):
+    """A whole game of two computers at full speed, replayed from its results panel: at the last
+    move the board is the game's final board, hole by hole, and it stays so after a step back and
+    forth."""
+    resources = args.resources
+    s.app.terminate()
+    if s.app.wait(WAIT) != 0:
+        raise Failure(f"the program ended with status {s.app.returncode} on SIGTERM")
+    prefs_path = os.path.join(s.work, "config", "sternhalma", "preferences.xml")
+    with open(prefs_path, "rb") as f:
+        prefs = plistlib.load(f)
+    for seat in range(6):
+        prefs[f"set.player{seat}.move"] = {0: 1, 3: 2}.get(seat, -1)  # Dull against Jumper
+    with open(prefs_path, "wb") as f:
+        plistlib.dump(prefs, f)
+    s.window = None
+    s.extra_args = ["--scene", "game", "--speed", "20"]
+    s.start_app(s.size)
+    replay_button = (0.5 * W - 310 + 0.84 * 620, 0.5 * H - 400 + 0.105 * 800)
+    s.wait_for("the results panel with its Replay button",
+               picture_at("btnReplay_EN.png", *replay_button, resources), timeout=6 * WAIT)
+    s.keep("game-over-replay-button")
+    kept = glob.glob(os.path.join(s.work, "state", "sternhalma", "games", "*.txt"))
+    if len(kept) != 1:
+        raise Failure(f"one finished game should be kept, found {kept}")
+    record = read_record(kept[0])
+    total = len(record["moves"])
+
+    s.click(*replay_button)
+    s.wait_for("the replay", picture_at("btnReplayBack.png", 0.08 * W, 0.95 * H, resources))
+    start = s.wait_settled("the replay at its start")
+    s.keep("replay-start")
+    # What a hole looks like: empty, and with a marble of each seat.
+    looks = {"empty": start.patch(*hole_design_point(60), 6), 1: start.patch(*hole_design_point(6), 6),
+             4: start.patch(*hole_design_point(114), 6)}
+
+    def press(key):
+        s.xdo("key", "--window", s.window, key)
+
+    def showing(count):
+        want = board_after(record, count)
+
+        def seen(picture):
+            # An empty hole with a seat's footprint looks like the origin of that seat's last move.
+            here = dict(looks)
+            for seat, origin, _ in reversed(record["moves"][:count]):
+                if f"foot{seat}" not in here and want[origin] == 0:
+                    here[f"foot{seat}"] = picture.patch(*hole_design_point(origin), 6)
+            out = []
+            for h in range(len(LATTICE)):
+                patch = picture.patch(*hole_design_point(h), 6)
+                name = min(here, key=lambda k: distance(patch, here[k]))
+                out.append(name if isinstance(name, int) else 0)
+            return out
+
+        return Check(lambda p: seen(p) == want,
+                     lambda p: f"holes differing from the board after {count} moves: "
+                               f"{[h for h, (a, b) in enumerate(zip(seen(p), want)) if a != b]}")
+
+    press("End")
+    s.wait_for("the game's final board in the replay", showing(total))
+    s.keep("replay-last-move")
+    press("Left")
+    s.wait_for("the board before the last move", showing(total - 1))
+    press("Right")
+    s.wait_for("the game's final board again", showing(total))
+    s.keep("replay-last-move-again")
+    # Back: the results panel as it was.
+    s.click(0.08 * W, 0.95 * H)
+    s.wait_for("the results panel after the replay", picture_at("btnReplay_EN.png", *replay_button, resources))
+
+
 def full_screen(s, args):
     """F11 under a window manager: the window fills the display with the phone screen scaled in,
     and F11 again brings the window back."""
@@ -839,6 +947,7 @@ def main():
                 else:
                     play(s, args)
                     resize(s, args)
+                    replay_game(s, args)
             except Failure as e:
                 log = os.path.join(args.out, "sternhalma.log")
                 print(f"FAILED ({device}, {lang}): {e} (screenshots and the program's log {log} in {args.out})",

@@ -88,6 +88,36 @@ TEST_F(KeysTest, ArrowsAndPageKeysTurnTheHelpPagesAndADotClickGoesToItsPage) {
   EXPECT_EQ(h.director()->getRunningScene(), scene);
 }
 
+// A layer over the help pages that steps through something, as a replay does.
+class Stepper : public eng::Layer {
+ public:
+  std::vector<eng::StepKey> keys;
+  bool keyStepClicked(eng::StepKey key) override {
+    keys.push_back(key);
+    return true;
+  }
+};
+
+TEST_F(KeysTest, StepKeysGoToAScreenThatStepsBeforeThePagesBelowIt) {
+  eng::Scene* scene = HelpLayer::scene();
+  h.runScene(scene);
+  eng::RefPtr<Stepper> stepper(new Stepper());
+  stepper->release();
+  stepper->init();
+  stepper->setKeypadEnabled(true);
+  scene->addChild(stepper.get(), 20);
+  h.stepFrames(1);
+  using K = eng::StepKey;
+  for (SDL_Keycode k : {SDLK_LEFT, SDLK_RIGHT, SDLK_HOME, SDLK_END, SDLK_SPACE}) EXPECT_TRUE(press(k));
+  EXPECT_EQ(stepper->keys, (std::vector<K>{K::kPrevious, K::kNext, K::kFirst, K::kLast, K::kPlayPause}));
+  // Up and down are the pages' still; once the stepper is gone the arrows are too.
+  EXPECT_TRUE(press(SDLK_DOWN));
+  stepper->removeFromParent();
+  EXPECT_TRUE(press(SDLK_RIGHT));
+  EXPECT_FALSE(press(SDLK_HOME));
+  EXPECT_EQ(stepper->keys.size(), 5u);
+}
+
 TEST_F(KeysTest, EscapeClosesTheHelpOverTheTitleThenTheDropDownPanel) {
   h.runScene(LineScene::scene());
   auto* title = dynamic_cast<LineScene*>(h.director()->getRunningScene()->getChildren().front());

@@ -26,20 +26,8 @@ std::string readText(const std::string& path) {
   return ss.str();
 }
 
-class GameStoreTest : public LocalGameTest {
+class GameStoreTest : public LocalGameStoreTest {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/stern-state-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    folder_ = pattern;
-    LocalGameStore::setFolder(folder_);
-    LocalGameTest::SetUp();
-  }
-  void TearDown() override {
-    LocalGameTest::TearDown();
-    LocalGameStore::setFolder("");
-    fs::remove_all(folder_);
-  }
   std::string current() const { return folder_ + "/" + LocalGameStore::kCurrentFile; }
   // Runs `scene` and takes its game.
   void run(eng::Scene* scene) {
@@ -48,8 +36,6 @@ class GameStoreTest : public LocalGameTest {
     game_ = dynamic_cast<GameScene*>(scene->getChildren().front());
     ASSERT_NE(game_, nullptr);
   }
-
-  std::string folder_;
 };
 
 constexpr std::array<int, 6> kTwoComputers = {5, -1, -1, 3, -1, -1};

@@ -1,6 +1,10 @@
 #pragma once
 // A headless run of the local game on the screen fixture of the board view.
+#include <stdlib.h>
+
 #include <array>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "../table/table_fixture.h"
@@ -8,6 +12,7 @@
 #include "boardview/common_layer.h"
 #include "engine/message_box.h"
 #include "localgame/game_scene.h"
+#include "localgame/game_store.h"
 #include "localgame/menu_scene.h"
 
 class LocalGameTest : public ScreenTest {
@@ -39,4 +44,23 @@ class LocalGameTest : public ScreenTest {
   void tapHole(int hole) { harness_->tap(layer()->holeToWorld(hole)); }
 
   GameScene* game_ = nullptr;
+};
+
+// The same, with the games kept in a state folder of its own.
+class LocalGameStoreTest : public LocalGameTest {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/stern-state-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    folder_ = pattern;
+    LocalGameStore::setFolder(folder_);
+    LocalGameTest::SetUp();
+  }
+  void TearDown() override {
+    LocalGameTest::TearDown();
+    LocalGameStore::setFolder("");
+    std::filesystem::remove_all(folder_);
+  }
+
+  std::string folder_;
 };

@@ -33,11 +33,13 @@ std::vector<SheetSpec> build() {
   localised(line.frames, "bg_title", false);
   localised(line.frames, "btnGameHall", true);
   localised(line.frames, "btnGameSingle", true);
-  for (const char* b :
-       {"btnClose", "btnDrop", "btnhelp", "btnMusic", "btnSound", "moregames", "rank", "btnNick"})
+  for (const char* b : {"btnClose", "btnDrop", "btnhelp", "btnMusic", "btnSound", "moregames", "rank", "btnNick",
+                        "btnGames"})
     pair(line.frames, b);
   line.frames.push_back("btnForbidSign.png");
   line.frames.push_back("bg_drop.png");
+  line.frames.push_back("bg_gamelist.png");
+  line.frames.push_back("bg_gamerow.png");
   specs.push_back(line);
 
   SheetSpec game{"gamescene",
@@ -48,7 +50,10 @@ std::vector<SheetSpec> build() {
   numbered(game.frames, "win%d.png", 1, 6);
   numbered(game.frames, "pointer%d.png", 1, 6);
   for (int i = 1; i <= 6; ++i) pair(game.frames, "Female" + std::to_string(i));
-  for (const char* b : {"btnPause", "btnHint", "btnTrust", "btnTrustCancel", "btnChat"}) pair(game.frames, b);
+  for (const char* b : {"btnPause", "btnHint", "btnTrust", "btnTrustCancel", "btnChat", "btnReplayBack",
+                        "btnReplayFirst", "btnReplayPrevious", "btnReplayPlay", "btnReplayPause", "btnReplayNext",
+                        "btnReplayLast"})
+    pair(game.frames, b);
   localised(game.frames, "title_Me", false);
   localised(game.frames, "status_trust", false);
   specs.push_back(game);
@@ -60,6 +65,7 @@ std::vector<SheetSpec> build() {
     pair(popup.frames, b);
   numbered(popup.frames, "rank%d.png", 0, 6);
   localised(popup.frames, "btnStart", true);
+  localised(popup.frames, "btnReplay", true);
   specs.push_back(popup);
 
   SheetSpec menu{"menuscene", {"bg_top.png", "bg_Select.png", "bg_hint.png"}};

@@ -40,7 +40,11 @@ enum class Icon {
   Lines,
   Clock,
   Check,
-  Nick
+  Nick,
+  StepBack,     // one move back: a triangle pointing left
+  StepForward,  // one move on
+  ToStart,      // a bar and a triangle: the first move
+  ToEnd         // the last move
 };
 
 // Head and shoulders, filled, around x (s: the icon's half size).
@@ -49,6 +53,15 @@ void person(cairo_t* cr, double x, double cy, double s) {
   cairo_fill(cr);
   cairo_move_to(cr, x - s * 0.6, cy + s * 0.7);
   cairo_curve_to(cr, x - s * 0.6, cy - s * 0.05, x + s * 0.6, cy - s * 0.05, x + s * 0.6, cy + s * 0.7);
+  cairo_close_path(cr);
+  cairo_fill(cr);
+}
+
+// A filled triangle pointing left (dir -1) or right (+1), centred at (cx, cy).
+void triangle(cairo_t* cr, double cx, double cy, double s, int dir) {
+  cairo_move_to(cr, cx - dir * s * 0.45, cy - s * 0.6);
+  cairo_line_to(cr, cx + dir * s * 0.5, cy);
+  cairo_line_to(cr, cx - dir * s * 0.45, cy + s * 0.6);
   cairo_close_path(cr);
   cairo_fill(cr);
 }
@@ -267,6 +280,18 @@ void iconPath(cairo_t* cr, Icon icon, double cx, double cy, double s) {
       cairo_line_to(cr, cx + s * 0.65, cy - s * 0.5);
       cairo_stroke(cr);
       break;
+    case Icon::StepBack:
+    case Icon::StepForward:
+      triangle(cr, cx, cy, s, icon == Icon::StepBack ? -1 : 1);
+      break;
+    case Icon::ToStart:
+    case Icon::ToEnd: {
+      const int dir = icon == Icon::ToStart ? -1 : 1;
+      triangle(cr, cx - dir * s * 0.12, cy, s * 0.9, dir);
+      roundedRect(cr, cx + dir * s * 0.42 - s * 0.12, cy - s * 0.55, s * 0.24, s * 1.1, s * 0.06);
+      cairo_fill(cr);
+      break;
+    }
   }
 }
 
@@ -786,11 +811,24 @@ Image selfRow() {
   return img;
 }
 
+// Room for six entries, 94 apart from 60 below the top edge.
 Image dropPanel() {
-  // Five buttons 94 apart.
-  Image img(100, 494);
+  Image img(100, 588);
   Ctx cr(img);
-  panelBody(cr, 2, 2, 96, 490, 24, rgb(28, 50, 82), kGold, 1.0);
+  panelBody(cr, 2, 2, 96, 584, 24, rgb(28, 50, 82), kGold, 1.0);
+  return img;
+}
+
+// One game of the list of last games: a band to tap.
+Image gameRow() {
+  Image img(540, 96);
+  Ctx cr(img);
+  roundedRect(cr, 2, 2, 536, 92, 16);
+  cairo_set_source_rgba(cr, 1, 1, 1, 0.08);
+  cairo_fill_preserve(cr);
+  setColor(cr, kGold, 0.6);
+  cairo_set_line_width(cr, 2);
+  cairo_stroke(cr);
   return img;
 }
 
@@ -849,7 +887,10 @@ void addSheetPictures(Catalog& cat) {
   iconPair("moregames", 80, kGreen, Icon::Grid);
   iconPair("rank", 80, rgb(200, 150, 30), Icon::Trophy);
   iconPair("btnNick", 80, kTeal, Icon::Nick);
+  iconPair("btnGames", 80, rgb(120, 90, 200), Icon::Lines);
   put("bg_drop.png", dropPanel());
+  put("bg_gamelist.png", panel(600, 800, 30));
+  put("bg_gamerow.png", gameRow());
 
   // Board screen.
   put("CCBoard.png", boardPicture());
@@ -864,6 +905,14 @@ void addSheetPictures(Catalog& cat) {
   put("bg_info.png", turnPlate());
   iconPair("btnPause", 84, kBlue, Icon::Pause);
   iconPair("btnHint", 84, kOrange, Icon::Question);
+  // The replay's controls.
+  iconPair("btnReplayBack", 84, kBlue, Icon::ArrowLeft);
+  iconPair("btnReplayFirst", 84, kTeal, Icon::ToStart);
+  iconPair("btnReplayPrevious", 84, kTeal, Icon::StepBack);
+  iconPair("btnReplayPlay", 96, kGreen, Icon::Play);
+  iconPair("btnReplayPause", 96, kOrange, Icon::Pause);
+  iconPair("btnReplayNext", 84, kTeal, Icon::StepForward);
+  iconPair("btnReplayLast", 84, kTeal, Icon::ToEnd);
   put("bg_finishinfo.png", finishBanner());
   iconPair("btnTrust", 84, kGreen, Icon::Robot);
   iconPair("btnTrustCancel", 84, kOrange, Icon::RobotCancel);
@@ -1028,6 +1077,7 @@ void addSheetPictures(Catalog& cat) {
           [&](bool p) { return textButton(420, 110, kGreen, tr(l, "Local Game", "单机游戏"), 46, p); });
     lpair("btnStart", [&](bool p) { return textButton(220, 84, kGreen, tr(l, "Start", "开始"), 38, p); });
     lpair("btnBack", [&](bool p) { return textButton(220, 84, kBlue, tr(l, "Back", "返回"), 38, p); });
+    lpair("btnReplay", [&](bool p) { return textButton(150, 70, kBlue, tr(l, "Replay", "回放"), 30, p); });
     for (const Kind& k : kinds) {
       lpair(std::string("btn") + k.key,
             [&](bool p) { return textButton(124, 54, k.color, l.cn ? k.cn : k.en, 24, p); });
