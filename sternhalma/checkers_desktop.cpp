@@ -5,6 +5,7 @@
 
 #include "boardview/board_layout.h"
 #include "boardview/data_handler.h"
+#include "boardview/replay_layer.h"
 #include "engine/director.h"
 #include "engine/sprite_frame_cache.h"
 #include "hall/game_room.h"
@@ -187,7 +188,11 @@ void CNCheckersDesktop::initStartInterface() {
     if (seat == selfSeat()) notInGame_ = false;
   }
   // A board only while a game is on.
-  if (board_->gameStarted == 1) InitCNCheckersBoard(position_, list.data(), uint8_t(seats_.size()));
+  if (board_->gameStarted == 1) {
+    InitCNCheckersBoard(position_, list.data(), uint8_t(seats_.size()));
+    seenFrom_ = position_;
+    seenMoves_.clear();
+  }
   board_->initBoard();
   if (notInGame_)
     showTrust(kTrustUnavailable, false);
@@ -225,6 +230,9 @@ void CNCheckersDesktop::setTrustEnabled() { trustToggle_->setEnabled(true); }
 
 void CNCheckersDesktop::gameInfo(const std::vector<uint8_t>& data) {
   info_ = proto::CheckersGameInfo::decode(ByteSpan(data.data(), data.size()));
+  // A new game at the table takes a replay of the last one away.
+  eng::Node* screen = panel_ ? static_cast<eng::Node*>(panel_) : this;
+  if (auto* replay = dynamic_cast<ReplayLayer*>(screen->getChildByTag(ReplayLayer::kTagReplay))) replay->back();
   board_->gameStarted = 1;
   StaticInitDesktop();
   if (watcher_) watcher_->gameStarted(seats_);
@@ -318,6 +326,7 @@ void CNCheckersDesktop::gameTrace(const uint8_t* head, size_t size) {
       if (moves) {
         position_[trace->data[0]] = 0;
         position_[trace->data[1]] = uint8_t(seat);
+        seenMoves_.push_back({seat, trace->data[0], trace->data[1]});
         board_->moveMarble(board_->movePath[0], seat);
         board_->isDone(seat, gameSeatCount());
       }
@@ -399,6 +408,19 @@ void CNCheckersDesktop::gameOver(const uint8_t* bytes, size_t size) {
   for (const auto& entry : record.entries) results.push_back({entry.seat, entry.change});
   board_->showOverPanel(results, "msgScore");
   if (watcher_) watcher_->gameEnded(record);
+}
+
+void CNCheckersDesktop::clickReplayEvent() {
+  eng::Node* screen = panel_ ? static_cast<eng::Node*>(panel_) : this;
+  if (screen->getChildByTag(ReplayLayer::kTagReplay)) return;
+  GameReplay::Board start{};
+  for (int hole = 0; hole < kHoleCount; ++hole) start[hole] = seenFrom_[hole];
+  std::string error;
+  std::optional<GameReplay> replay = GameReplay::fromPosition(start, seenMoves_, board_->emptyJump != 0, error);
+  if (!replay) return;  // the table followed only moves the rules allow
+  ReplayLayer::Names names;
+  for (int seat = 1; seat <= 6; ++seat) getPlayerName(seat, names[seat]);
+  ReplayLayer::showOver(screen, std::move(*replay), names);
 }
 
 // ---- players ----

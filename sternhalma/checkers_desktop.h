@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "board/game_record.h"
 #include "boardview/common_delegate.h"
 #include "boardview/common_layer.h"
 #include "engine/menu.h"
@@ -69,6 +70,9 @@ class CNCheckersDesktop : public TQGameDesktop, public CommonDelegate {
   bool addWinEvent(int seat) override;
   void clickBackEvent() override { backToHall(nullptr); }
   void clickStartEvent() override { ClickStart(nullptr); }
+  // The game as this table showed it, from its start or from when the user came in.
+  bool canReplay() override { return !seenMoves_.empty(); }
+  void clickReplayEvent() override;
   bool getPlayerName(int seat, std::string& name) override;
   bool getPlayerInfoData(int seat, std::vector<std::string>& lines) override;
   void addPlayerFriend(eng::Menu* menu, const eng::Point& point) override;
@@ -99,6 +103,8 @@ class CNCheckersDesktop : public TQGameDesktop, public CommonDelegate {
   eng::Sprite* getTrustBadge() const { return trustBadge_; }
   // Seats of the current game (at most 6, each 1..6).
   const std::vector<int>& gameSeats() const { return seats_; }
+  // The moves of the game that this table played on its board, in order.
+  const std::vector<GameRecord::Move>& seenMoves() const { return seenMoves_; }
 
  private:
   CNCheckersDesktop() = default;
@@ -114,6 +120,9 @@ class CNCheckersDesktop : public TQGameDesktop, public CommonDelegate {
   std::vector<int> seats_;
   // The game's board, as the server's move traces have played it.
   proto::CheckersBoard position_{};
+  // The board the game started from on this table, and the moves played on it since.
+  proto::CheckersBoard seenFrom_{};
+  std::vector<GameRecord::Move> seenMoves_;
   CommonLayer* board_ = nullptr;  // a child
   float W_ = 0, H_ = 0;
   bool notInGame_ = false;

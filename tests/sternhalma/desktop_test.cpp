@@ -8,6 +8,8 @@
 #include "boardview/common_layer.h"
 #include "boardview/data_handler.h"
 #include "boardview/picture.h"
+#include "boardview/replay_layer.h"
+#include "engine/director.h"
 #include "engine/label.h"
 #include "hall/game_user.h"
 #include "hall/hall_text.h"
@@ -258,6 +260,46 @@ TEST_F(DesktopTest, AWholeGameFromStartToGameOverAndTheNextStart) {
   EXPECT_EQ(board->board()[from], 1) << "marbles back home";
   EXPECT_EQ(board->roundCount, 1);
   EXPECT_EQ(trust->getSelectedIndex(), 0u);
+}
+
+TEST_F(DesktopTest, TheResultsPanelReplaysTheMovesTheTableShowedUntilTheNextGame) {
+  ASSERT_NO_FATAL_FAILURE(sitDown());
+  info({1, 4});
+  const proto::CheckersBoard start = board->board();
+  for (int k = 0; k < 6; ++k) {
+    const int seat = k % 2 ? 4 : 1;
+    auto [from, to] = legalMove(board->board(), seat);
+    ASSERT_GE(from, 0);
+    serverTrace(kTraceMove, uint8_t(seat), {uint8_t(from), uint8_t(to)});
+    h().step(2.0);
+  }
+  // A trace the board cannot follow (no marble of the seat there) is not one of its moves.
+  serverTrace(kTraceMove, 1, {60, 61});
+  ASSERT_EQ(desktop->seenMoves().size(), 6u);
+  proto::GameOver over;
+  over.entries = {{1, 10}, {4, -10}};
+  serve(gameData(kSubGameOver, over.encode(), kTable));
+  eng::Node* button =
+      eng::testing::Harness::findByTag(board->getChildByTag(kTagOverPanel), kTagReplayButton);
+  ASSERT_NE(button, nullptr);
+  h().step(1.0);
+  h().tapNode(button);
+  auto* replay = dynamic_cast<ReplayLayer*>(panel->getChildByTag(ReplayLayer::kTagReplay));
+  ASSERT_NE(replay, nullptr);
+  GameReplay::Board home{};
+  for (int hole = 0; hole < kHoleCount; ++hole) home[hole] = start[hole];
+  EXPECT_EQ(replay->replay().board(), home);
+  EXPECT_TRUE(eng::Director::getInstance()->handleStepKey(eng::StepKey::kLast));
+  for (int hole = 0; hole < kHoleCount; ++hole) EXPECT_EQ(replay->replay().board()[hole], board->board()[hole]);
+  std::string name;
+  EXPECT_TRUE(replay->getPlayerName(4, name));
+  EXPECT_EQ(name, "Rival");
+
+  // The next game at the table takes the replay away.
+  info({1, 4});
+  h().stepFrames(2);
+  EXPECT_EQ(panel->getChildByTag(ReplayLayer::kTagReplay), nullptr);
+  EXPECT_TRUE(desktop->seenMoves().empty());
 }
 
 TEST_F(DesktopTest, ALookerNeverGetsToMove) {
