@@ -700,6 +700,8 @@ void GameSession::gameInfo(uint8_t table, ByteSpan payload) {
     list[g->seats.size()] = seat;
   }
   InitCNCheckersBoard(g->board, list.data(), uint8_t(g->seats.size()));
+  g->startBoard = g->board;
+  g->moves.clear();
   if (observer_) observer_->gameStarted(*g);
 }
 
@@ -735,6 +737,7 @@ void GameSession::gameTrace(const proto::TraceHead& trace) {
       if (validSeat(seat) && isHole(from) && isHole(to) && g->board[from] == seat) {
         g->board[to] = g->board[from];
         g->board[from] = 0;
+        g->moves.push_back({seat, from, to});
       }
       if (observer_) observer_->moved(seat, from, to);
       break;

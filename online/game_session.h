@@ -21,6 +21,7 @@
 #include "protocol/game_records.h"
 #include "protocol/hall_records.h"
 #include "board/byte_rules.h"
+#include "board/game_record.h"
 
 namespace online {
 
@@ -59,6 +60,10 @@ struct Game {
   bool started = false;
   std::vector<int> seats;     // the seats in the game, from its information
   proto::CheckersBoard board{};
+  // The board the game started from and the moves played on it since, in order: the game as
+  // this client saw it, for a replay. A game joined without its start holds none.
+  proto::CheckersBoard startBoard{};
+  std::vector<GameRecord::Move> moves;
   uint16_t waitMask = 0;
   uint8_t waitStatus = 0;
   uint16_t waitSeconds = 0;

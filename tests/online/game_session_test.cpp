@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "board/byte_rules.h"
+#include "board/game_replay.h"
 #include "board/rand48.h"
 #include "server_process.h"
 #include "temp_dir.h"
@@ -111,6 +112,16 @@ TEST_F(GameSessionTest, TwoSessionsSeeEachOtherAndPlayAWholeGame) {
   ASSERT_NE(g, nullptr);
   EXPECT_EQ(g->table, 1);
   EXPECT_TRUE(g->over);
+  // The game as the session saw it replays from its start to the board it ended on.
+  ASSERT_EQ(int(g->moves.size()), ann.moves);
+  EXPECT_EQ(bob.session.ownGame()->moves, g->moves);
+  GameReplay::Board start{};
+  for (int h = 0; h < kHoleCount; ++h) start[h] = g->startBoard[h];
+  std::string error;
+  auto replay = GameReplay::fromPosition(start, g->moves, false, error);
+  ASSERT_TRUE(replay) << error;
+  replay->last();
+  for (int h = 0; h < kHoleCount; ++h) EXPECT_EQ(replay->board()[h], g->board[h]) << "hole " << h;
 
   ASSERT_TRUE(pollUntil({&ann, &bob}, [&] { return ann.session.pendingRequests() == 0; }));
   ann.session.leave();
