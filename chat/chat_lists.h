@@ -13,7 +13,6 @@
 #include "protocol/chat.h"
 
 class ChatBox;
-class CocoaData;
 class TQGameController;
 
 class ChatHistory : public eng::Node, public eng::TableViewDataSource, public eng::TableViewDelegate {

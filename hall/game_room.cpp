@@ -1,6 +1,5 @@
 #include "hall/game_room.h"
 
-#include "net/cocoa_data.h"
 
 TQGameRoom* TQGameRoom::create(const uint8_t* payload, size_t size) {
   return create(proto::NormalRoomDes::decode(payload, size));
@@ -25,9 +24,8 @@ TQGameRoom::TQGameRoom(const TQGameRoom& other)
       userCount(other.userCount),
       roomValue1(other.roomValue1),
       roomValue2(other.roomValue2),
-      chipsMultiplier(other.chipsMultiplier) {
-  if (other.privateRoom_) setPrivateRoom(CocoaData::createWithData(other.privateRoom_.get()));
-}
+      chipsMultiplier(other.chipsMultiplier),
+      privateRoom_(other.privateRoom_) {}
 
 void TQGameRoom::adoptDes(const proto::NormalRoomDes& des) {
   roomId = des.roomId;
@@ -39,5 +37,5 @@ void TQGameRoom::adoptDes(const proto::NormalRoomDes& des) {
   roomValue1 = des.roomValue1;
   roomValue2 = des.roomValue2;
   chipsMultiplier = des.chipsMultiplier;
-  setPrivateRoom(CocoaData::createWithBytes(des.privateData.data(), uint32_t(des.privateData.size())));
+  setPrivateRoom(des.privateData);
 }

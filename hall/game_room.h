@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "engine/ref.h"
-#include "net/cocoa_data.h"
+#include "protocol/bytes.h"
 #include "protocol/descriptions.h"
 
 class TQGameRoom : public eng::Ref {
@@ -13,11 +13,13 @@ class TQGameRoom : public eng::Ref {
   static TQGameRoom* create(const uint8_t* payload, size_t size);
   static TQGameRoom* create(const proto::NormalRoomDes& des);
   TQGameRoom();
-  TQGameRoom(const TQGameRoom& other);  // copies the private data too
+  TQGameRoom(const TQGameRoom& other);
   TQGameRoom& operator=(const TQGameRoom&) = delete;
 
-  virtual CocoaData* getPrivateRoom() const { return privateRoom_.get(); }
-  virtual void setPrivateRoom(CocoaData* data) { privateRoom_ = data; }
+  const Bytes& getPrivateRoom() const { return privateRoom_; }
+  void setPrivateRoom(Bytes data) { privateRoom_ = std::move(data); }
+  // The first byte of the private data, 0 without any (a Sternhalma room's empty-jump rule).
+  uint8_t privateByte() const { return privateRoom_.empty() ? 0 : privateRoom_[0]; }
 
   void adoptDes(const proto::NormalRoomDes& des);
 
@@ -32,5 +34,5 @@ class TQGameRoom : public eng::Ref {
   uint8_t chipsMultiplier = 0;
 
  private:
-  eng::RefPtr<CocoaData> privateRoom_;
+  Bytes privateRoom_;
 };

@@ -14,10 +14,11 @@
 #include "net/frame_stream.h"
 #include "net/message_box.h"
 #include "net/client_request.h"
-#include "net/cocoa_data.h"
 #include "net/socket.h"
 #include "net/timer_link.h"
-#include "net/wire.h"
+#include "protocol/chat.h"
+#include "protocol/descriptions.h"
+#include "protocol/frame.h"
 #include "protocol/hall_records.h"
 
 namespace {
@@ -31,12 +32,12 @@ const char* const kBanTimerKey = "hall.clearBanned";
 const char* const kDeferredKey = "hall.deferredRequest";
 
 // The socket drops frames shorter than 5 bytes; a missing code counts as a failure.
-uint8_t resultCode(CocoaData* reply) { return proto::replyCode(bytesOf(reply)); }
+uint8_t resultCode(ByteSpan reply) { return proto::replyCode(reply); }
 
 const char* const kExchangePollKey = "hall.pollExchange";
 
 // The game server's greeting: a barred address is told and kept from trying for a while.
-void aclConnectedProc(CocoaData* reply, eng::Ref* hall) {
+void aclConnectedProc(ByteSpan reply, eng::Ref* hall) {
   if (resultCode(reply) != kResultBanned) return;
   if (auto* h = dynamic_cast<TQHallController*>(hall)) h->setBanned();
   hallMessage("msgIPBannedWait", "msgGetGameListFailed");
@@ -280,17 +281,17 @@ void TQHallController::requestLogin(TQGameGameItem* gameItem, TQGameServerItem* 
   TQSocket* socket = TQSocket::create(TQSocketTypeGame, this, nullptr);
   gameSockets_.push_back(socket);
 
-  socket->appendRequest(TQClientRequest::request(nullptr, aclConnectedProc, this));
+  socket->appendRequest(TQClientRequest::request({}, aclConnectedProc, this));
   eng::Array* params = eng::Array::create();
   params->addObject(socket);
   params->addObject(gameItem);
   params->addObject(this);
-  CocoaData* login = toCocoaData(MakeGeneralData(
-      kFrameLogin, 0, headerByte_, loginRecord(userName_, nickName_, uint16_t(gameId), deviceKind())));
-  socket->appendRequest(TQClientRequest::request(login, aclLoginProc, params));
+  Bytes login =
+      MakeGeneralData(kFrameLogin, 0, headerByte_, loginRecord(userName_, nickName_, uint16_t(gameId), deviceKind()));
+  socket->appendRequest(TQClientRequest::request(std::move(login), aclLoginProc, params));
   socket->insertGame(gameItem, serverItem->getItemId());
   socket->appendRequest(
-      TQClientRequest::request(toCocoaData(proto::afterLoginFrame(headerByte_)), nullptr, nullptr));
+      TQClientRequest::request(proto::afterLoginFrame(headerByte_), nullptr, nullptr));
   socket->connectToServer(server->getIP(), server->getPort(), true, hallText("msgLoggingIn"), 0);
 }
 
@@ -327,7 +328,7 @@ void TQHallController::setBanned() {
 
 void TQHallController::clearBanned(float) { banned_ = false; }
 
-void aclLoginProc(CocoaData* reply, eng::Ref* params) {
+void aclLoginProc(ByteSpan reply, eng::Ref* params) {
   auto* list = dynamic_cast<eng::Array*>(params);
   if (!list) return;
   // Held here: a refused login clears the socket, which lets the request and its list go.

@@ -108,4 +108,4 @@ class TQHallController : public eng::Ref {
 };
 
 // Reply procedure of the game connection's login.
-void aclLoginProc(CocoaData* reply, eng::Ref* params);  // TQArray: socket, game item, hall
+void aclLoginProc(ByteSpan reply, eng::Ref* params);  // TQArray: socket, game item, hall

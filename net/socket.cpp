@@ -13,8 +13,9 @@
 #include "net/deadline_io.h"
 #include "net/message_box.h"
 #include "net/timer_link.h"
-#include "net/wire.h"
 #include "protocol/chat.h"
+#include "protocol/descriptions.h"
+#include "protocol/frame.h"
 #include "protocol/frame_cut.h"
 
 namespace {
@@ -47,15 +48,12 @@ TQSocket::TQSocket(TQSocketType socketType) : socketType_(socketType) {}
 
 TQSocket* TQSocket::create(TQSocketType socketType, eng::Ref*, eng::Ref*) {
   auto* socket = new TQSocket(socketType);
-  socket->setBuf(CocoaData::createWithCapacity(9));
   socket->startTimers();
   socket->autorelease();
   return socket;
 }
 
 TQSocket::~TQSocket() { clear(); }
-
-void TQSocket::setBuf(CocoaData* buf) { buf_ = buf; }
 
 void TQSocket::setGameItems(const GameMap& items) { gameItems_ = items; }
 
@@ -92,7 +90,6 @@ int TQSocket::connectToHost() {
   if (descriptor_ >= 0) close();
   received_ = 0;
   inputPos_ = inputEnd_ = 0;
-  if (buf_) buf_->setLength(0);
   state_ = TQSocketStateNone;
 
   deadline_io::ConnectFailure why;
@@ -125,7 +122,6 @@ void TQSocket::clear() {
   stopTimers();
   host_.clear();
   port_ = 0;
-  if (buf_) buf_->clear();
   received_ = 0;
   inputPos_ = inputEnd_ = 0;
   emptyQueue();
@@ -197,7 +193,9 @@ int TQSocket::handleReadStream() {
   }
   received_ = 0;
   if (cut.cut != proto::Cut::kFrame) return 0;  // too short: passed over, the stream stays in step
-  do_handleReadStream(nullptr, CocoaData::createWithBytes(frame_, uint32_t(cut.length)));
+  // A copy: what the frame sets off may read the next frame into frame_.
+  const Bytes frame(frame_, frame_ + cut.length);
+  do_handleReadStream(frame);
   return 0;
 }
 
@@ -249,7 +247,6 @@ void TQSocket::handleEndStream() {
     return;
   }
   stopTimers();
-  if (buf_) buf_->clear();
   received_ = 0;
   emptyQueue();
   for (auto& game : held(gameItems_))
@@ -264,7 +261,6 @@ void TQSocket::handleErrorStream() {
     clear();
   } else {
     close();
-    setBuf(CocoaData::createWithCapacity(9));
     received_ = 0;
     inputPos_ = inputEnd_ = 0;
     emptyQueue();
@@ -275,9 +271,9 @@ void TQSocket::handleErrorStream() {
 
 void TQSocket::showSplashScene() { host().returnToSplash(); }
 
-void TQSocket::do_handleReadStream(eng::Ref*, CocoaData* frame) {
-  if (!frame || frame->length() < kMinFrame) return;
-  const ByteSpan bytes = bytesOf(frame);
+void TQSocket::do_handleReadStream(ByteSpan frame) {
+  if (frame.size() < kMinFrame) return;
+  const ByteSpan bytes = frame;
   const size_t n = bytes.size();
   switch (proto::frameType(bytes)) {
     case kFrameReply:
@@ -330,9 +326,9 @@ void TQSocket::dispatchGameFrame(ByteSpan frame) {
 
 // ---- requests ---------------------------------------------------------------------------------
 
-void TQSocket::writeContent(CocoaData* content) {
-  if (!content || content->length() == 0) return;
-  writeBlock(content->bytes(), int(std::min(content->length(), kWriteLimit)));
+void TQSocket::writeContent(const Bytes& content) {
+  if (content.empty()) return;
+  writeBlock(content.data(), int(std::min<size_t>(content.size(), kWriteLimit)));
 }
 
 void TQSocket::appendRequest(TQClientRequest* request) {
@@ -356,7 +352,7 @@ void TQSocket::sendBufferedRequest() {
   writeContent(requests_.front()->getContent());
 }
 
-void TQSocket::aclHandler(CocoaData* reply) {
+void TQSocket::aclHandler(ByteSpan reply) {
   if (requests_.empty()) return;
   {
     AutoLock lock;

@@ -12,7 +12,6 @@
 
 #include "engine/ref.h"
 #include "net/client_request.h"
-#include "net/cocoa_data.h"
 #include "net/socket_host.h"
 #include "protocol/frame.h"
 
@@ -36,8 +35,6 @@ class TQSocket : public eng::Ref {
   static TQSocket* create(TQSocketType socketType, eng::Ref* hall = nullptr, eng::Ref* owner = nullptr);
   ~TQSocket() override;
 
-  virtual CocoaData* getBuf() const { return buf_.get(); }
-  virtual void setBuf(CocoaData* buf);
   virtual const GameMap& getGameItems() const { return gameItems_; }
   virtual void setGameItems(const GameMap& items);
   virtual const RequestQueue& getRequests() const { return requests_; }
@@ -66,7 +63,7 @@ class TQSocket : public eng::Ref {
 
   // Frame assembly and dispatch.
   int handleReadStream();
-  void do_handleReadStream(eng::Ref* node, CocoaData* frame);
+  void do_handleReadStream(ByteSpan frame);
   int readBlock(uint8_t* buffer, int n);
   int writeBlock(const uint8_t* bytes, int n);
   void handleEndStream();
@@ -78,7 +75,7 @@ class TQSocket : public eng::Ref {
   void appendRequest(TQClientRequest* request);
   bool sendRequest(TQClientRequest* request, bool dropIfBusy = false);
   void sendBufferedRequest();
-  void aclHandler(CocoaData* reply);
+  void aclHandler(ByteSpan reply);
   void removeAcl(const std::set<TQAclProc>& procedures);
 
   // Hosted games. insertGame records serverId as the game's server and has it make its controller.
@@ -106,11 +103,10 @@ class TQSocket : public eng::Ref {
   void emptyQueue();
   // Whether the game is still one of the hosted games (a command may have removed it).
   bool hosts(TQHostedGame* game) const;
-  void writeContent(CocoaData* content);
+  void writeContent(const Bytes& content);
   void dispatchGameFrame(ByteSpan frame);
   void dispatchToGame(uint32_t gameId, ByteSpan frame);
 
-  eng::RefPtr<CocoaData> buf_;
   GameMap gameItems_;
   RequestQueue requests_;
   int state_ = TQSocketStateNone;

@@ -4,7 +4,6 @@
 
 #include "engine/containers.h"
 #include "hall/hall_text.h"
-#include "net/cocoa_data.h"
 #include "net/message_box.h"
 #include "sternhalma/checkers_desktop.h"
 
@@ -39,8 +38,7 @@ TQGameController::Points CNCheckersController::seatOffsets(unsigned seats) {
 }
 
 std::string CNCheckersController::roomName(TQGameRoom* room) {
-  CocoaData* data = room ? room->getPrivateRoom() : nullptr;
-  bool fast = data && data->length() > 0 && data->bytes()[0] != 0;
+  bool fast = room && room->privateByte() != 0;
   return hallText(fast ? "msg, Fast Paced" : "msg, Slow Paced");
 }
 

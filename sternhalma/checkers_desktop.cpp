@@ -10,8 +10,9 @@
 #include "engine/sprite_frame_cache.h"
 #include "hall/game_room.h"
 #include "hall/game_user.h"
-#include "net/cocoa_data.h"
-#include "net/wire.h"
+#include "protocol/chat.h"
+#include "protocol/descriptions.h"
+#include "protocol/frame.h"
 #include "shell/os_native.h"
 #include "shell/screen_parts.h"
 #include "shell/settings.h"
@@ -73,8 +74,7 @@ bool CNCheckersDesktop::initDesktop(TQGamePanel* panel, uint32_t a, uint32_t b) 
   board_->setPosition(0, 0);
   addChild(board_);
   TQGameRoom* room = panel ? panel->getGameRoom() : nullptr;
-  CocoaData* priv = room ? room->getPrivateRoom() : nullptr;
-  board_->emptyJump = priv && priv->length() > 0 ? priv->bytes()[0] : 0;
+  board_->emptyJump = room ? room->privateByte() : 0;
 
   makeClock();
 
@@ -271,12 +271,12 @@ void CNCheckersDesktop::selectedMoveEvent() {
   SendGameTrace(panel_, kTraceMove, data, 2, aclMoveProc, this);
 }
 
-void aclMoveProc(CocoaData* reply, eng::Ref* target) {
+void aclMoveProc(ByteSpan reply, eng::Ref* target) {
   auto* desktop = dynamic_cast<CNCheckersDesktop*>(target);
   if (!desktop) return;
   // No answer, or a refusal: the user chooses again. Accepted: the server's next wait decides,
   // and may have come first (the same seat again once the others have finished).
-  const bool refused = !reply || isFailure(proto::replyCode(bytesOf(reply)));
+  const bool refused = isFailure(proto::replyCode(reply));
   if (refused) desktop->SetTurn2MoveACLStatus(true);
 }
 

@@ -16,7 +16,6 @@
 #include "protocol/game_records.h"
 #include "table/game_desktop.h"
 
-class CocoaData;
 
 // Hears what the server says of the game at a table, as the desktop takes it in (for tools and
 // scripts that play through the real desktop).
@@ -135,4 +134,4 @@ class CNCheckersDesktop : public TQGameDesktop, public CommonDelegate {
 };
 
 // Reply to a move: a refusal (or no answer) gives the turn back. The target is the desktop.
-void aclMoveProc(CocoaData* reply, eng::Ref* desktop);
+void aclMoveProc(ByteSpan reply, eng::Ref* desktop);

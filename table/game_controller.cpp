@@ -9,10 +9,11 @@
 #include "hall/game_item.h"
 #include "hall/hall_controller.h"
 #include "hall/hall_text.h"
-#include "net/cocoa_data.h"
 #include "net/message_box.h"
 #include "net/socket.h"
-#include "net/wire.h"
+#include "protocol/chat.h"
+#include "protocol/descriptions.h"
+#include "protocol/frame.h"
 #include "protocol/game_records.h"
 #include "table/canvas_view.h"
 #include "table/game_panel.h"
@@ -22,7 +23,7 @@ namespace {
 
 constexpr size_t kMaxSectionName = 17;
 
-uint8_t resultCode(CocoaData* reply) { return reply && reply->length() > 4 ? reply->bytes()[4] : 0xFF; }
+uint8_t resultCode(ByteSpan reply) { return reply.size() > 4 ? reply[4] : 0xFF; }
 
 std::string format(const char* fmt, const std::string& a, const std::string& b) {
   char text[512];
@@ -30,7 +31,6 @@ std::string format(const char* fmt, const std::string& a, const std::string& b) 
   return text;
 }
 
-CocoaData* requestData(ByteSpan frame) { return toCocoaData(frame); }
 
 }  // namespace
 
@@ -156,8 +156,8 @@ bool TQGameController::sendRequest(TQClientRequest* request, bool dropIfBusy) {
   return socket_ && request && socket_->sendRequest(request, dropIfBusy);
 }
 
-CocoaData* TQGameController::gameFrame(uint8_t subtype, ByteSpan payload) const {
-  return requestData(MakeGameData(gameId_, headerByte_, subtype, payload, kFrameGameData));
+Bytes TQGameController::gameFrame(uint8_t subtype, ByteSpan payload) const {
+  return MakeGameData(gameId_, headerByte_, subtype, payload, kFrameGameData);
 }
 
 void TQGameController::requestUserInfo(uint32_t userId) {
@@ -222,16 +222,16 @@ void TQGameController::requestForceStandUp(uint32_t userId) {
 
 void TQGameController::requestQuit() {
   Bytes payload = proto::ByteWriter().be2(gameId_).take();
-  CocoaData* frame = requestData(MakeGeneralData(kFrameQuit, 0, headerByte_, payload));
-  sendRequest(TQClientRequest::request(frame, aclQuitGameProc, this), true);
+  sendRequest(TQClientRequest::request(MakeGeneralData(kFrameQuit, 0, headerByte_, payload), aclQuitGameProc, this),
+              true);
 }
 
 bool TQGameController::requestChat(const proto::ChatContent& chat) {
-  return sendRequest(TQClientRequest::request(requestData(chat.frame(headerByte_)), nullptr, nullptr), false);
+  return sendRequest(TQClientRequest::request(chat.frame(headerByte_), nullptr, nullptr), false);
 }
 
 void TQGameController::sendFeature() {
-  sendRequest(TQClientRequest::request(requestData(proto::kFeatureFrame), nullptr, nullptr), false);
+  sendRequest(TQClientRequest::request(Bytes(proto::kFeatureFrame.begin(), proto::kFeatureFrame.end()), nullptr, nullptr), false);
 }
 
 // ---- the hall and the connection -------------------------------------------------------------
@@ -427,13 +427,13 @@ void TQGameController::loginOk() {
   sendSetup();
 }
 
-void aclSitDownProc(CocoaData* reply, eng::Ref* controller) {
+void aclSitDownProc(ByteSpan reply, eng::Ref* controller) {
   auto* c = dynamic_cast<TQGameController*>(controller);
   uint8_t code = resultCode(reply);
   if (c && code >= kReplyFailure) c->showMessageWithUInt8(code);
 }
 
-void aclQuitGameProc(CocoaData* reply, eng::Ref* controller) {
+void aclQuitGameProc(ByteSpan reply, eng::Ref* controller) {
   auto* c = dynamic_cast<TQGameController*>(controller);
   if (c && resultCode(reply) < kReplyFailure) c->quit();
 }
@@ -521,7 +521,7 @@ void TQGameController::handle_gamedata(ByteSpan frame) {
       if (auto table = proto::decodeTable(payload)) deletePanel(*table);
       break;
     case kSubGameInfo:
-      if (TQGamePanel* panel = panelOf(h3)) panel->gameInfo(toCocoaData(payload));
+      if (TQGamePanel* panel = panelOf(h3)) panel->gameInfo(payload);
       break;
     case kSubLookerOut:
     case kSubLookerIn:

@@ -18,7 +18,6 @@
 #include "protocol/bytes.h"
 #include "protocol/chat.h"
 
-class CocoaData;
 class TQCanvasView;
 class TQCell;
 class TQChatView;
@@ -86,7 +85,7 @@ class TQGameController : public eng::Ref, public TQUserOwner {
 
   // ---- requests ----
   bool sendRequest(TQClientRequest* request, bool dropIfBusy);
-  CocoaData* gameFrame(uint8_t subtype, ByteSpan payload) const;
+  Bytes gameFrame(uint8_t subtype, ByteSpan payload) const;
   void requestUserInfo(uint32_t userId);
   void requestTableMap(uint8_t first, uint8_t last, uint8_t room = 0);
   void requestSitDown(uint8_t table, uint8_t seat);
@@ -192,5 +191,5 @@ class TQGameController : public eng::Ref, public TQUserOwner {
 };
 
 // Reply procedures of the controller's requests; the parameters object is the controller.
-void aclSitDownProc(CocoaData* reply, eng::Ref* controller);
-void aclQuitGameProc(CocoaData* reply, eng::Ref* controller);
+void aclSitDownProc(ByteSpan reply, eng::Ref* controller);
+void aclQuitGameProc(ByteSpan reply, eng::Ref* controller);

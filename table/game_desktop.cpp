@@ -8,8 +8,9 @@
 #include "engine/label.h"
 #include "hall/game_room.h"
 #include "hall/game_user.h"
-#include "net/cocoa_data.h"
-#include "net/wire.h"
+#include "protocol/chat.h"
+#include "protocol/descriptions.h"
+#include "protocol/frame.h"
 #include "protocol/game_records.h"
 #include "shell/os_native.h"
 #include "shell/screen_parts.h"
@@ -179,7 +180,7 @@ void TQGameDesktop::ClickStart(eng::Ref*) {
   showStartItem(false);
   if (panel_)
     panel_->sendRequest(
-        TQClientRequest::request(panel_->makeGameData(kSubStart, CocoaData::create()), nullptr, nullptr));
+        TQClientRequest::request(panel_->makeGameData(kSubStart, {}), nullptr, nullptr));
   ++totalGames_;
   PlayerStarted();
 }
@@ -241,6 +242,6 @@ void SendGameTrace(TQGamePanel* panel, uint8_t type, const uint8_t* data, uint8_
                    eng::Ref* target) {
   if (!panel) return;
   const ByteSpan bytes = data ? ByteSpan(data, length) : ByteSpan();
-  CocoaData* payload = toCocoaData(proto::trace(panel->getTableId(), type, panel->getSelfSeatId(), bytes).encode());
+  const Bytes payload = proto::trace(panel->getTableId(), type, panel->getSelfSeatId(), bytes).encode();
   panel->sendRequest(TQClientRequest::request(panel->makeGameData(kSubGameTrace, payload), callback, target));
 }

@@ -5,8 +5,10 @@
 #include "engine/director.h"
 #include "hall/game_room.h"
 #include "hall/game_user.h"
-#include "net/cocoa_data.h"
-#include "net/wire.h"
+#include "protocol/chat.h"
+#include "protocol/descriptions.h"
+#include "protocol/frame.h"
+#include "protocol/game_records.h"
 #include "table/game_controller.h"
 #include "table/game_desktop.h"
 
@@ -79,11 +81,9 @@ void TQGamePanel::userArrived(uint32_t userId, uint8_t seat) {
   if (desktop_) desktop_->userArrived(userId, seat);
 }
 
-void TQGamePanel::gameInfo(CocoaData* data) {
+void TQGamePanel::gameInfo(ByteSpan data) {
   if (desktop_) {
-    std::vector<uint8_t> bytes;
-    if (data) bytes.assign(data->bytes(), data->bytes() + data->length());
-    desktop_->gameInfo(bytes);
+    desktop_->gameInfo(Bytes(data.begin(), data.end()));
     if (room_ && (room_->roomFlags & proto::NormalRoomDes::kFlagSeatsFollowPlayers)) desktop_->relocateAndRepaintAll();
   }
   repaintAllPlayerItems();
@@ -123,18 +123,17 @@ bool TQGamePanel::closeEvent() {
   // Seat 0 would read the own id back: without a seat the user only looks on.
   if (selfSeatId_ != 0 && self == userIdOfSeat(selfSeatId_)) {
     if (!desktop_ || !desktop_->isCloseable()) return false;
-    sendRequest(TQClientRequest::request(makeGameData(kSubLeave, CocoaData::create()), nullptr, nullptr));
+    sendRequest(TQClientRequest::request(makeGameData(kSubLeave, {}), nullptr, nullptr));
     return true;
   }
-  CocoaData* table = CocoaData::createWithBytes(&tableId_, 1);
-  sendRequest(TQClientRequest::request(makeGameData(kSubLookOnEnd, table), nullptr, nullptr));
+  sendRequest(TQClientRequest::request(makeGameData(kSubLookOnEnd, proto::tablePayload(tableId_)), nullptr, nullptr));
   return true;
 }
 
-CocoaData* TQGamePanel::makeGameData(uint8_t subtype, CocoaData* data, uint8_t type) {
+Bytes TQGamePanel::makeGameData(uint8_t subtype, ByteSpan data, uint8_t type) {
   uint16_t gameId = controller_ ? controller_->getGameId() : 0;
   uint8_t header = controller_ ? controller_->getHeaderByte() : 0;
-  return toCocoaData(MakeGameData(gameId, header, subtype, bytesOf(data), type));
+  return MakeGameData(gameId, header, subtype, data, type);
 }
 
 bool TQGamePanel::sendRequest(TQClientRequest* request, bool dropIfBusy) {

@@ -11,7 +11,6 @@
 #include "net/client_request.h"
 #include "protocol/frame.h"
 
-class CocoaData;
 class TQGameController;
 class TQGameDesktop;
 class TQGamePlayerItem;
@@ -44,7 +43,7 @@ class TQGamePanel : public eng::Scene {
 
   virtual void lookerIn(uint32_t userId, bool arrived);
   virtual void userArrived(uint32_t userId, uint8_t seat);
-  virtual void gameInfo(CocoaData* data);
+  virtual void gameInfo(ByteSpan data);
   virtual void gameWait(uint16_t mask, uint8_t status, uint16_t seconds);
   virtual void gameTrace(const uint8_t* head, size_t size);
   virtual void magicResult(const uint8_t* result, size_t size);
@@ -71,7 +70,7 @@ class TQGamePanel : public eng::Scene {
   TQGameUser* userAtSeat(unsigned seat) const;
   TQGameUser* gameUser(uint32_t id) const;
 
-  CocoaData* makeGameData(uint8_t subtype, CocoaData* data, uint8_t type = kFrameGameData);
+  Bytes makeGameData(uint8_t subtype, ByteSpan data, uint8_t type = kFrameGameData);
   bool sendRequest(TQClientRequest* request, bool dropIfBusy = false);
   void removePendingAcl();
   void resetPlayers(const std::vector<uint32_t>& newIds);

@@ -16,7 +16,6 @@
 #include "engine/ref.h"
 #include "engine/scheduler.h"
 #include "net/client_request.h"
-#include "net/cocoa_data.h"
 #include "net/socket.h"
 #include "net/socket_host.h"
 #include "net/timer_link.h"
@@ -45,7 +44,7 @@ class CountingGame : public TQHostedGame {
   uint16_t serverId_ = 0;
 };
 
-void countReply(CocoaData*, eng::Ref*) { ++events; }
+void countReply(ByteSpan, eng::Ref*) { ++events; }
 
 void append(Bytes& out, std::initializer_list<uint8_t> head, size_t payload) {
   size_t start = out.size();
@@ -126,7 +125,7 @@ void BM_BurstOf100kFrames(benchmark::State& state) {
     state.PauseTiming();
     events = 0;
     for (int i = 0; i < replies; ++i)
-      socket->appendRequest(TQClientRequest::request(nullptr, countReply, nullptr));
+      socket->appendRequest(TQClientRequest::request({}, countReply, nullptr));
     // The whole burst is written before the first pass.
     std::thread writer([&] {
       size_t done = 0;

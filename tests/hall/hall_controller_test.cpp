@@ -10,7 +10,6 @@
 #include "hall/line_settings.h"
 #include "hall_harness.h"
 #include "net/client_request.h"
-#include "net/cocoa_data.h"
 #include "net/socket.h"
 
 namespace {

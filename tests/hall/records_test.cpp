@@ -7,7 +7,6 @@
 #include "hall/game_module.h"
 #include "hall/game_room.h"
 #include "hall/game_user.h"
-#include "net/cocoa_data.h"
 
 namespace {
 
@@ -161,15 +160,12 @@ TEST(Room, FromItsDescriptionAndCopied) {
   for (size_t i = 0; i < p.size(); ++i) p[i] = uint8_t(i + 1);
   p[5] = 20;
   TQGameRoom* room = TQGameRoom::create(p.data(), p.size());
-  ASSERT_NE(room->getPrivateRoom(), nullptr);
-  std::vector<uint8_t> priv(room->getPrivateRoom()->bytes(),
-                            room->getPrivateRoom()->bytes() + room->getPrivateRoom()->length());
-  EXPECT_EQ(priv, std::vector<uint8_t>(p.begin() + 20, p.end()));
+  EXPECT_EQ(room->getPrivateRoom(), std::vector<uint8_t>(p.begin() + 20, p.end()));
+  EXPECT_EQ(room->privateByte(), 21);
   auto* copy = new TQGameRoom(*room);
   EXPECT_EQ(copy->roomId, room->roomId);
   EXPECT_EQ(copy->userCount, room->userCount);
-  EXPECT_NE(copy->getPrivateRoom(), room->getPrivateRoom());
-  EXPECT_EQ(copy->getPrivateRoom()->length(), room->getPrivateRoom()->length());
+  EXPECT_EQ(copy->getPrivateRoom(), room->getPrivateRoom());
   copy->release();
   eng::AutoreleasePool::current().drain();
 }

@@ -9,7 +9,6 @@
 
 #include "engine/message_box.h"
 #include "engine/ref.h"
-#include "net/cocoa_data.h"
 
 namespace nettest {
 

@@ -6,9 +6,10 @@
 
 #include "engine/containers.h"
 #include "net/client_request.h"
-#include "net/cocoa_data.h"
 #include "net/socket.h"
-#include "net/wire.h"
+#include "protocol/chat.h"
+#include "protocol/descriptions.h"
+#include "protocol/frame.h"
 #include "net_fixture.h"
 
 namespace nettest {
@@ -17,19 +18,17 @@ namespace {
 std::vector<std::string> replies;
 
 // Logs "name:code" (name from the parameters, code from reply byte 4).
-void logReply(CocoaData* reply, eng::Ref* parameters) {
+void logReply(ByteSpan reply, eng::Ref* parameters) {
   auto* name = dynamic_cast<eng::String*>(parameters);
   char code[8];
-  std::snprintf(code, sizeof code, "%02x", reply->length() > 4 ? reply->bytes()[4] : 0xff);
+  std::snprintf(code, sizeof code, "%02x", reply.size() > 4 ? reply[4] : 0xff);
   replies.push_back((name ? name->getString() : "?") + ":" + code);
 }
-void sitDownProc(CocoaData* r, eng::Ref* p) { logReply(r, p); }
-void quitProc(CocoaData* r, eng::Ref* p) { logReply(r, p); }
+void sitDownProc(ByteSpan r, eng::Ref* p) { logReply(r, p); }
+void quitProc(ByteSpan r, eng::Ref* p) { logReply(r, p); }
 
 TQClientRequest* req(const Bytes& content, const std::string& name, TQAclProc proc = logReply) {
-  CocoaData* data =
-      content.empty() ? nullptr : CocoaData::createWithBytes(content.data(), uint32_t(content.size()));
-  return TQClientRequest::request(data, proc, eng::String::create(name));
+  return TQClientRequest::request(content, proc, eng::String::create(name));
 }
 
 Bytes reply(uint8_t code) { return {0x05, 0x80, 0x00, 0x00, code}; }
@@ -125,7 +124,7 @@ TEST_F(RequestQueueTest, ContentIsCutAt240Bytes) {
 
 TEST_F(RequestQueueTest, TimeOutDropsAHeadSeenAtTwoTicks) {
   connectedSocket(TQSocketTypeHall);
-  TQClientRequest::request(nullptr, nullptr, nullptr);  // so that no head below has serial 0
+  TQClientRequest::request({}, nullptr, nullptr);  // so that no head below has serial 0
   socket->appendRequest(req({}, "a"));
   socket->appendRequest(req(kFirst, "b"));
   socket->timerEvent(60);
@@ -222,7 +221,7 @@ TEST_F(RequestQueueTest, RemovedHeadTakesItsReplyWithoutAnsweringAnyone) {
 
 // A reply procedure that clears the socket and queues anew keeps the new request.
 TQSocket* clearingTarget = nullptr;
-void clearAndRequeue(CocoaData*, eng::Ref*) {
+void clearAndRequeue(ByteSpan, eng::Ref*) {
   clearingTarget->setRequests({});
   clearingTarget->appendRequest(req(kSecond, "after"));
 }

@@ -11,7 +11,6 @@
 
 #include "engine/containers.h"
 #include "net/client_request.h"
-#include "net/cocoa_data.h"
 #include "net_fixture.h"
 
 namespace nettest {
@@ -53,11 +52,11 @@ struct Log {
   Peer* peer = nullptr;
 } logbook;
 
-void replyProc(CocoaData* reply, eng::Ref*) {
+void replyProc(ByteSpan reply, eng::Ref*) {
   // The pong must already be on its way when the reply procedure runs.
   logbook.events.push_back(std::string("reply ") +
                            (logbook.peer->hasPending() ? "after pong" : "before pong") + " code " +
-                           std::to_string(reply->bytes()[4]));
+                           std::to_string(reply[4]));
 }
 
 class SocketTest : public SocketFixture {
@@ -75,7 +74,7 @@ class SocketTest : public SocketFixture {
 
 TEST_F(SocketTest, TwoFramesInOneBurstAreHandledInOnePassPingFirst) {
   connectedSocket(TQSocketTypeGame);
-  socket->appendRequest(TQClientRequest::request(nullptr, replyProc, nullptr));
+  socket->appendRequest(TQClientRequest::request({}, replyProc, nullptr));
   Bytes burst = kPing;
   burst.insert(burst.end(), {0x05, 0x80, 0, 0, 0x03});
   peer.send(burst);
@@ -126,7 +125,7 @@ TEST_F(SocketTest, ShortFramesAreDroppedAndTheStreamStaysInStep) {
   for (auto& c : cases) {
     SCOPED_TRACE(c.name);
     logbook.events.clear();
-    socket->appendRequest(TQClientRequest::request(nullptr, replyProc, nullptr));
+    socket->appendRequest(TQClientRequest::request({}, replyProc, nullptr));
     Bytes stream = c.junk;
     stream.insert(stream.end(), {0x05, 0x80, 0, 0, 0x01});
     peer.send(stream);
@@ -202,7 +201,7 @@ TEST_F(SocketTest, PeerClosingAGameConnectionEndsEveryGameOnce) {
   connectedSocket(TQSocketTypeGame);
   hostGame(game);
   hostGame(other);
-  socket->appendRequest(TQClientRequest::request(nullptr, replyProc, nullptr));
+  socket->appendRequest(TQClientRequest::request({}, replyProc, nullptr));
   peer.closeConnection();
   for (int i = 0; i < 5; ++i) step();
   EXPECT_EQ(game.count(RecordingGame::kLost), 1);
@@ -215,7 +214,7 @@ TEST_F(SocketTest, PeerClosingAGameConnectionEndsEveryGameOnce) {
 
 TEST_F(SocketTest, PeerClosingTheHallConnectionClearsIt) {
   connectedSocket(TQSocketTypeHall);
-  socket->appendRequest(TQClientRequest::request(nullptr, replyProc, nullptr));
+  socket->appendRequest(TQClientRequest::request({}, replyProc, nullptr));
   peer.closeConnection();
   step();
   EXPECT_EQ(socket->getState(), TQSocketStateClosed);
@@ -244,7 +243,7 @@ TEST_F(SocketTest, WriteOnAClosedSocketIsAnError) {
   connectedSocket(TQSocketTypeGame);
   socket->close();
   EXPECT_TRUE(
-      socket->sendRequest(TQClientRequest::request(CocoaData::createWithLength(5), nullptr, nullptr)));
+      socket->sendRequest(TQClientRequest::request(Bytes(5, 0), nullptr, nullptr)));
   ASSERT_EQ(messages().size(), 1u);
   EXPECT_EQ(messages()[0].second, std::string(strerror(EBADF)) + " - msgRejoinOnlineGame");
   EXPECT_EQ(host.splashReturns, 1);
@@ -266,12 +265,12 @@ TEST_F(SocketTest, ConnectionRefusedShowsTheConnectError) {
 TEST_F(SocketTest, HostThatDoesNotResolveFailsSilently) {
   socket = TQSocket::create(TQSocketTypeGame);
   socket->retain();
-  socket->appendRequest(TQClientRequest::request(nullptr, replyProc, nullptr));
+  socket->appendRequest(TQClientRequest::request({}, replyProc, nullptr));
   EXPECT_LT(socket->connectToServer("no-such-host.invalid", 888), 0);
   EXPECT_EQ(socket->getState(), TQSocketStateNone);
   EXPECT_TRUE(messages().empty());
   EXPECT_EQ(socket->getRequests().size(), 1u) << "queued requests wait for the time-out";
-  EXPECT_FALSE(socket->sendRequest(TQClientRequest::request(nullptr, nullptr, nullptr)));
+  EXPECT_FALSE(socket->sendRequest(TQClientRequest::request({}, nullptr, nullptr)));
   step();
   EXPECT_TRUE(socket->isPolling());
 }
@@ -279,7 +278,7 @@ TEST_F(SocketTest, HostThatDoesNotResolveFailsSilently) {
 TEST_F(SocketTest, ConnectingAgainWhileOpenKeepsTheQueue) {
   connectedSocket(TQSocketTypeHall);
   Peer second;
-  socket->appendRequest(TQClientRequest::request(nullptr, replyProc, nullptr));
+  socket->appendRequest(TQClientRequest::request({}, replyProc, nullptr));
   ASSERT_GE(socket->connectToServer("127.0.0.1", second.port()), 0);
   ASSERT_TRUE(second.accept());
   logbook.peer = &second;
@@ -293,7 +292,7 @@ TEST_F(SocketTest, ConnectingAgainWhileOpenKeepsTheQueue) {
 // that came after the reply on the old connection never reach the new one.
 Peer* reconnectTo = nullptr;
 TQSocket* reconnecting = nullptr;
-void reconnectProc(CocoaData*, eng::Ref*) {
+void reconnectProc(ByteSpan, eng::Ref*) {
   reconnecting->close();
   reconnecting->connectToServer("127.0.0.1", reconnectTo->port());
   reconnectTo->accept();
@@ -304,8 +303,8 @@ TEST_F(SocketTest, ReconnectingFromAReplyLeavesTheOldConnectionsBytesBehind) {
   Peer second;
   reconnectTo = &second;
   reconnecting = socket;
-  socket->appendRequest(TQClientRequest::request(nullptr, reconnectProc, nullptr));
-  socket->appendRequest(TQClientRequest::request(nullptr, replyProc, nullptr));
+  socket->appendRequest(TQClientRequest::request({}, reconnectProc, nullptr));
+  socket->appendRequest(TQClientRequest::request({}, replyProc, nullptr));
   peer.send({0x05, 0x80, 0, 0, 0, 0x05, 0x80, 0, 0, 0x07});
   step();
   EXPECT_TRUE(logbook.events.empty()) << "the second reply came on the old connection";

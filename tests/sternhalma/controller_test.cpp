@@ -4,7 +4,6 @@
 #include "engine/director.h"
 #include "hall/hall_controller.h"
 #include "lobby/room_scene.h"
-#include "net/cocoa_data.h"
 #include "online_fixture.h"
 #include "shell/settings.h"
 #include "shell/splash_scene.h"

@@ -3,7 +3,6 @@
 #include "engine/containers.h"
 #include "hall/game_module.h"
 #include "hall/game_room.h"
-#include "net/cocoa_data.h"
 #include "online_fixture.h"
 #include "shell/settings.h"
 #include "sternhalma/checkers_controller.h"

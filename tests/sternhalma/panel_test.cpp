@@ -1,7 +1,6 @@
 // The framework's game panel of a logged-in controller: seats and lookers, leaving the table,
 // results, and the replies of its requests.
 #include "hall/game_room.h"
-#include "net/cocoa_data.h"
 #include "online_fixture.h"
 #include "table/canvas_view.h"
 #include "table/game_desktop.h"
@@ -13,8 +12,8 @@ namespace {
 Bytes request(uint8_t subtype, const Bytes& payload) { return MakeGameData(kGame, 0, subtype, payload); }
 
 int repliesSeen = 0;
-void countReply(CocoaData*, eng::Ref*) { ++repliesSeen; }
-void otherReply(CocoaData*, eng::Ref*) {}
+void countReply(ByteSpan, eng::Ref*) { ++repliesSeen; }
+void otherReply(ByteSpan, eng::Ref*) {}
 
 // A play area that lets the player go or not.
 class GateDesktop : public TQGameDesktop {
@@ -152,7 +151,7 @@ TEST_F(PanelTest, RepliesOfAGonePanelAreDropped) {
   repliesSeen = 0;
   auto trace = [&](TQAclProc proc) {
     return TQClientRequest::request(
-        panel->makeGameData(kSubGameTrace, CocoaData::createWithBytes("\3\2\1\0", 4)), proc, nullptr);
+        panel->makeGameData(kSubGameTrace, Bytes{3, 2, 1, 0}), proc, nullptr);
   };
   autoReply = false;
   panel->sendRequest(trace(countReply));

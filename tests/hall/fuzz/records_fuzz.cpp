@@ -10,7 +10,6 @@
 #include "hall/game_user.h"
 #include "hall/line_settings.h"
 #include "protocol/descriptions.h"
-#include "net/cocoa_data.h"
 #include "net/discovery.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -30,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 1: {
       TQGameRoom* room = TQGameRoom::create(p, n);
       auto* copy = new TQGameRoom(*room);
-      if (copy->getPrivateRoom()->length() != room->getPrivateRoom()->length()) __builtin_trap();
+      if (copy->getPrivateRoom() != room->getPrivateRoom()) __builtin_trap();
       copy->release();
       break;
     }

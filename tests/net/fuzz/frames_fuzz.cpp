@@ -16,7 +16,6 @@
 #include "engine/ref.h"
 #include "engine/scheduler.h"
 #include "net/client_request.h"
-#include "net/cocoa_data.h"
 #include "net/socket.h"
 #include "net/socket_host.h"
 #include "net/timer_link.h"
@@ -109,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int peer = ::poll(&p, 1, 1000) == 1 ? ::accept(w.listener, nullptr, nullptr) : -1;
     if (peer >= 0) {
       socket->insertGame(other.get(), 7);
-      socket->appendRequest(TQClientRequest::request(nullptr, nullptr, nullptr));
+      socket->appendRequest(TQClientRequest::request({}, nullptr, nullptr));
       ::send(peer, data + 1, size - 1, MSG_NOSIGNAL);
       ::shutdown(peer, SHUT_WR);
       for (int i = 0; i < 4 && socket->isPolling(); ++i) w.scheduler.update(0.01f);
