@@ -9,7 +9,7 @@
 #include "engine/scheduler.h"
 #include "hall/hall_socket_host.h"
 #include "hall/hall_text.h"
-#include "hall/line_settings.h"
+#include "shell/line_settings.h"
 #include "net/auto_lock.h"
 #include "net/frame_stream.h"
 #include "net/message_box.h"

@@ -6,7 +6,7 @@
 #include "engine/director.h"
 #include "engine/nine_slice.h"
 #include "hall/hall_text.h"
-#include "hall/line_settings.h"
+#include "shell/line_settings.h"
 #include "protocol/bytes.h"
 #include "protocol/chat.h"
 #include "protocol/hall_records.h"

@@ -6,7 +6,7 @@
 
 #include "chat/chat_box.h"
 #include "hall/hall_controller.h"
-#include "hall/line_settings.h"
+#include "shell/line_settings.h"
 #include "hall/nick_dialog.h"
 #include "net/discovery.h"
 #include "net/socket.h"

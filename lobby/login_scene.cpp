@@ -7,7 +7,7 @@
 #include "engine/sprite.h"
 #include "engine/sprite_frame_cache.h"
 #include "hall/hall_controller.h"
-#include "hall/line_settings.h"
+#include "shell/line_settings.h"
 #include "net/message_box.h"
 #include "shell/layout.h"
 #include "shell/line_scene.h"

@@ -7,7 +7,7 @@
 #include "engine/action.h"
 #include "engine/director.h"
 #include "engine/sprite_frame_cache.h"
-#include "hall/line_settings.h"
+#include "shell/line_settings.h"
 #include "shell/layout.h"
 #include "shell/screen_parts.h"
 #include "shell/sound_app.h"

@@ -11,7 +11,7 @@
 #include <chrono>
 
 #include "engine/preferences.h"
-#include "hall/line_settings.h"
+#include "shell/line_settings.h"
 #include "nginx_server.h"
 
 using namespace std::chrono_literals;

@@ -7,8 +7,9 @@
 
 #include "engine/containers.h"
 #include "engine/preferences.h"
-#include "hall/line_settings.h"
+#include "shell/line_settings.h"
 #include "hall_harness.h"
+#include "shell/testing/fake_host.h"
 #include "net/client_request.h"
 #include "net/socket.h"
 
@@ -104,6 +105,14 @@ TEST(HallLists, EntriesAreReadWithinTheirFrame) {
              std::to_string(e.port) + " '" + e.name + "' " + std::to_string(e.users);
     EXPECT_EQ(got, c.want);
   }
+}
+
+TEST(DeviceKind, ByTheShapeOfTheFrame) {
+  FakeHost host;
+  host.setFrame(FakeHost::kTablet);
+  EXPECT_EQ(TQHallController::deviceKind(), 6);
+  host.setFrame(FakeHost::kPhone);
+  EXPECT_EQ(TQHallController::deviceKind(), 7);  // this client runs as the Android build
 }
 
 using HallControllerTest = HallTest;

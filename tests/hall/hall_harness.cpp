@@ -12,7 +12,7 @@
 #include "engine/preferences.h"
 #include "engine/scheduler.h"
 #include "hall/hall_controller.h"
-#include "hall/line_settings.h"
+#include "shell/line_settings.h"
 #include "hall/shell_link.h"
 #include "net/discovery.h"
 #include "net/timer_link.h"

@@ -22,7 +22,7 @@
 #include "engine/label.h"
 #include "engine/sdl/mixer_audio.h"
 #include "hall/hall_controller.h"
-#include "hall/line_settings.h"
+#include "shell/line_settings.h"
 #include "host/desktop_services.h"
 #include "host/online.h"
 #include "host/options.h"

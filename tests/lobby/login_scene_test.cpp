@@ -13,7 +13,7 @@
 #include "engine/sprite_frame_cache.h"
 #include "engine/testing/harness.h"
 #include "hall/hall_controller.h"
-#include "hall/line_settings.h"
+#include "shell/line_settings.h"
 #include "shell/layout.h"
 #include "shell/settings.h"
 #include "shell/splash_scene.h"

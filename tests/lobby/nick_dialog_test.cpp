@@ -7,7 +7,7 @@
 #include "engine/director.h"
 #include "engine/keypad.h"
 #include "engine/preferences.h"
-#include "hall/line_settings.h"
+#include "shell/line_settings.h"
 #include "shell/line_scene.h"
 #include "table_fixture.h"
 

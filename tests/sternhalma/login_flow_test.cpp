@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "hall/hall_controller.h"
-#include "hall/line_settings.h"
+#include "shell/line_settings.h"
 #include "lobby/login_scene.h"
 #include "lobby/room_scene.h"
 #include "online_fixture.h"

@@ -12,13 +12,11 @@
 #include "cli.h"
 #include "engine/director.h"
 #include "engine/preferences.h"
-#include "hall/line_settings.h"
-#include "hall/shell_link.h"
+#include "shell/line_settings.h"
 #include "net/discovery.h"
 #include "online/hall_lists.h"
 #include "protocol/frame.h"
 #include "protocol/printable.h"
-#include "shell/settings.h"
 
 namespace {
 
@@ -47,15 +45,10 @@ HostPort parseHostPort(const std::string& text, const std::string& what) {
 }
 
 // What every hall command shares: in-memory preferences, the build's defaults unless
-// overridden, message boxes on stderr (the engine's default), no scene changes.
+// overridden, message boxes on stderr (the engine's default).
 double setUp(const cli::Args& args) {
   eng::Preferences::shared().openInMemory();
   if (args.has("server-address")) LineSettings::overrideDefaultServerAddress(args.get("server-address"));
-  shell_link::setHooks({[](const std::string& key) {
-                          std::string text = Settings::getUTF8LocaleString(key);
-                          return text.empty() ? key : text;
-                        },
-                        [] {}, [] {}});
   return double(args.getIntOr("timeout", 1, 3600, 15));
 }
 

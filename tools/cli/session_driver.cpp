@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "engine/preferences.h"
-#include "hall/line_settings.h"
+#include "shell/line_settings.h"
 #include "protocol/printable.h"
 
 namespace cli::online {

@@ -8,7 +8,7 @@
 #include "engine/ref.h"
 #include "hall/game_room.h"
 #include "hall/game_user.h"
-#include "hall/line_settings.h"
+#include "shell/line_settings.h"
 #include "protocol/descriptions.h"
 #include "net/discovery.h"
 

@@ -1,9 +1,8 @@
-#include "hall/line_settings.h"
+#include "shell/line_settings.h"
 
 #include <gtest/gtest.h>
 
 #include "engine/preferences.h"
-#include "hall/hall_controller.h"
 #include "net/discovery.h"
 #include "shell/testing/fake_host.h"
 
@@ -75,14 +74,6 @@ TEST_F(LineSettingsTest, NameDefaults) {
     EXPECT_EQ(prefs().getString(LineSettings::kUserNameKey), c.user);
     EXPECT_EQ(prefs().getString(LineSettings::kNickNameKey), c.storedNickAfter);
   }
-}
-
-TEST(DeviceKind, ByTheShapeOfTheFrame) {
-  FakeHost host;
-  host.setFrame(FakeHost::kTablet);
-  EXPECT_EQ(TQHallController::deviceKind(), 6);
-  host.setFrame(FakeHost::kPhone);
-  EXPECT_EQ(TQHallController::deviceKind(), 7);  // this client runs as the Android build
 }
 
 TEST(LineSettingsParse, ArrayToStringAndBack) {

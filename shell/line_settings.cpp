@@ -1,12 +1,12 @@
-#include "hall/line_settings.h"
+#include "shell/line_settings.h"
 
 #include <sstream>
 
 #include "engine/preferences.h"
-#include "hall/hall_text.h"
 #include "net/auto_lock.h"
 #include "net/discovery.h"
 #include "shell/app_delegate.h"
+#include "shell/os_native.h"
 
 #ifndef STERN_DEFAULT_SERVER_ADDRESS
 #define STERN_DEFAULT_SERVER_ADDRESS "127.0.0.1"
@@ -79,8 +79,8 @@ std::string LineSettings::getUserName() {
   std::string name = store().getString(kUserNameKey);
   if (!name.empty()) return name;
   // A nick chosen before the first login stays.
-  if (store().getString(kNickNameKey).empty()) saveNickName(hallDeviceName());
-  name = hallDeviceId();
+  if (store().getString(kNickNameKey).empty()) saveNickName(OSNative::getDeviceName());
+  name = OSNative::getDeviceId();
   saveUserName(name);
   return name;
 }
