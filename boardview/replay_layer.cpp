@@ -65,7 +65,7 @@ bool ReplayLayer::initReplay() {
   seatMarble_->setScale(layout().backScale);
   seatMarble_->setTag(kTagSeatMarble);
   addChild(seatMarble_, 2);
-  seatLabel_ = eng::Label::create("", "Arial-BoldMT", 30);
+  seatLabel_ = eng::Label::create("", "Arial-BoldMT", 28);
   seatLabel_->setAnchorPoint(eng::Point(0, 0.5f));
   seatLabel_->setTag(kTagSeatLabel);
   addChild(seatLabel_, 2);
@@ -158,19 +158,18 @@ void ReplayLayer::showTexts() {
   } else {
     text = names_[seat].empty() ? Settings::getUTF8LocaleString("msgNoName") : names_[seat];
   }
-  seatLabel_->setString(text);
   seatMarble_->setVisible(seat != 0);
   if (seat != 0) {
     if (auto* frame =
             eng::SpriteFrameCache::getInstance()->spriteFrameByName(formatString("marble%d.png", seat)))
       seatMarble_->setDisplayFrame(frame);
   }
-  // The marble and the name centred together under the move number.
-  const float marbleW = seat ? seatMarble_->getContentSize().width * layout().backScale + 10 : 0;
-  const float left = 0.5f * win.width - 0.5f * (marbleW + seatLabel_->getContentSize().width);
-  const float y = 0.925f * win.height;
-  seatMarble_->setPosition(left + 0.5f * (marbleW - 10), y);
+  // Under the back button, clear of the board's top point on every device.
+  const float marbleW = seat ? seatMarble_->getContentSize().width * layout().backScale + 8 : 0;
+  const float left = 0.03f * win.width, y = 0.865f * win.height;
+  seatMarble_->setPosition(left + 0.5f * (marbleW - 8), y);
   seatLabel_->setPosition(left + marbleW, y);
+  ellipsized(seatLabel_, text, 0.3f * win.width - marbleW);
 }
 
 void ReplayLayer::setPlaying(bool on) {

@@ -147,9 +147,11 @@ eng::TableViewCell* LastGamesLayer::tableCellAtIndex(eng::TableView* table, unsi
   }
   if (idx < games_.size()) {
     const GameListLines lines = gameListLines(games_[idx]);
-    static_cast<eng::Label*>(cell->getChildByTag(kTagRowDate))->setString(lines.date);
-    static_cast<eng::Label*>(cell->getChildByTag(kTagRowSeats))->setString(lines.seats);
-    static_cast<eng::Label*>(cell->getChildByTag(kTagRowResult))->setString(lines.result);
+    // Six seats may not fit a row: the lines end in "..." then.
+    const float width = kListWidth - 40;
+    ellipsized(static_cast<eng::Label*>(cell->getChildByTag(kTagRowDate)), lines.date, width);
+    ellipsized(static_cast<eng::Label*>(cell->getChildByTag(kTagRowSeats)), lines.seats, width);
+    ellipsized(static_cast<eng::Label*>(cell->getChildByTag(kTagRowResult)), lines.result, width);
   }
   return cell;
 }

@@ -84,7 +84,7 @@ class ReplayLayerTest : public ScreenTest {
 TEST_F(ReplayLayerTest, StepsByButtonsAndKeysWithTheMoveNumberSeatAndFootprints) {
   EXPECT_TRUE(screenMatchesCursor());
   EXPECT_EQ(moveText(), "Move 0 / " + std::to_string(total()));
-  EXPECT_EQ(replay_->seatLabel()->getString(), "Start of the game");
+  EXPECT_EQ(replay_->seatLabel()->getString(), "Start");
   for (int seat : {1, 4}) EXPECT_EQ(board()->footprintCount(seat), 0u);
 
   // Next animates the first move hop by hop; at rest the screen is the board after it.
