@@ -12,6 +12,7 @@ struct CheckersBoard {
   uint8_t cells[kHoleCount];
   uint8_t& operator[](int hole) { return cells[hole]; }
   uint8_t operator[](int hole) const { return cells[hole]; }
+  bool operator==(const CheckersBoard&) const = default;
 };
 }  // namespace proto
 static_assert(sizeof(proto::CheckersBoard) == kHoleCount);

@@ -117,6 +117,7 @@ void GameSession::poll(double now) {
     handle(f);
   }
   if (dropped_) return;
+  flushCatchUp();
   if (!open) {
     if (observer_) observer_->disconnected(stream_.why() == net::FrameStream::Drop::kError ? Drop::kError : Drop::kClosed);
     close();
@@ -326,6 +327,9 @@ void GameSession::closeGame(uint8_t table, bool aborted) {
 void GameSession::handle(ByteSpan f) {
   if (f.size() < kMinFrame) return;
   const uint8_t type = proto::frameType(f);
+  const bool pastTrace = type == kFrameGameData && proto::frameSubtype(f) == kSubGameTrace &&
+                         proto::frameParam(f) == kTracePast;
+  if (!pastTrace) flushCatchUp();
   if (type == kFrameReply) {
     reply(f);
     return;
@@ -483,7 +487,10 @@ void GameSession::gameData(ByteSpan f) {
       if (auto wait = proto::GameWait::decode(payload)) gameWait(*wait);
       break;
     case kSubGameTrace:
-      if (auto trace = proto::TraceHead::decode(payload)) gameTrace(*trace);
+      if (auto trace = proto::TraceHead::decode(payload)) gameTrace(*trace, h3 == kTracePast);
+      break;
+    case kSubServerStop:
+      drop(Drop::kServerStopped);
       break;
     default:
       break;
@@ -725,7 +732,15 @@ void GameSession::gameWait(const proto::GameWait& wait) {
   if (observer_) observer_->waitFor(*g);
 }
 
-void GameSession::gameTrace(const proto::TraceHead& trace) {
+void GameSession::flushCatchUp() {
+  if (caughtUp_.empty()) return;
+  const std::set<uint8_t> tables = std::move(caughtUp_);
+  caughtUp_.clear();
+  for (uint8_t table : tables)
+    if (const Game* g = gameAt(table); g && observer_) observer_->caughtUp(*g);
+}
+
+void GameSession::gameTrace(const proto::TraceHead& trace, bool past) {
   Game* g = gameAt(trace.tableId);
   if (!g) return;
   if (trace.data.size() < proto::traceDataSize(trace.traceType)) return;
@@ -739,7 +754,10 @@ void GameSession::gameTrace(const proto::TraceHead& trace) {
         g->board[from] = 0;
         g->moves.push_back({seat, from, to});
       }
-      if (observer_) observer_->moved(seat, from, to);
+      if (past)
+        caughtUp_.insert(g->table);
+      else if (observer_)
+        observer_->moved(seat, from, to);
       break;
     }
     case kTraceRound:

@@ -10,6 +10,7 @@
 #include <deque>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -77,8 +78,9 @@ struct Game {
   bool waitsForMe() const { return !looking && waitsFor(ownSeat); }
 };
 
-// Why a connection ended.
-enum class Drop { kRefused, kClosed, kError, kLoginRefused, kLeft };
+// Why a connection ended. kServerStopped: the server said it stops (it closes every
+// connection next).
+enum class Drop { kRefused, kClosed, kError, kLoginRefused, kLeft, kServerStopped };
 
 // What changed, as it happened. Every call comes from inside poll() or a request.
 class SessionObserver {
@@ -99,6 +101,10 @@ class SessionObserver {
   virtual void gameStarted(const Game&) {}
   virtual void waitFor(const Game&) {}
   virtual void moved(int /*seat*/, int /*from*/, int /*to*/) {}
+  // The game's board took the moves played before the user came (looking on mid-game, back
+  // after a lost connection) at once: show it as it stands, without animation. Comes before
+  // the next live message of the game.
+  virtual void caughtUp(const Game&) {}
   virtual void moveRefused() {}
   virtual void roundChanged(int /*round*/) {}
   virtual void trustChanged(int /*seat*/, bool /*on*/) {}
@@ -132,7 +138,10 @@ class GameSession {
   void close();
   // Handles one frame as if it had come over the connection (a recorded game, a fuzzer);
   // requests made meanwhile go nowhere without a connection.
-  void receive(ByteSpan frame) { handle(frame); }
+  void receive(ByteSpan frame) {
+    handle(frame);
+    flushCatchUp();
+  }
 
   bool isOpen() const { return stream_.isOpen(); }
   int descriptor() const { return stream_.descriptor(); }
@@ -196,7 +205,9 @@ class GameSession {
   void broadcast(ByteSpan frame);
   void gameInfo(uint8_t table, ByteSpan payload);
   void gameWait(const proto::GameWait& wait);
-  void gameTrace(const proto::TraceHead& trace);
+  void gameTrace(const proto::TraceHead& trace, bool past);
+  // Tells of the games whose board took past moves since the last time.
+  void flushCatchUp();
   void gameOverRecord(uint8_t table, ByteSpan payload);
   void openGame(uint8_t table, uint8_t seat, bool looking);
   void closeGame(uint8_t table, bool aborted);
@@ -233,6 +244,7 @@ class GameSession {
   };
   std::map<uint8_t, Table> tables_;
   std::map<uint8_t, Game> games_;
+  std::set<uint8_t> caughtUp_;  // tables whose board took past moves not yet told of
 };
 
 }  // namespace online

@@ -59,6 +59,7 @@ enum TQGameSubtype : uint8_t {
   kSubUseCard = 48,       // request: 16-byte card record
   kSubGameOver = 86,      // message: game-over record (table in b3)
   kSubGameWait = 88,      // message: table, status, seconds, seat mask
+  kSubServerStop = 100,   // message: the server stops (reason byte); clients that know it not ignore it
   kSubGameTrace = 254,    // both ways: trace head and data
 };
 

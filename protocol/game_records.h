@@ -209,6 +209,13 @@ enum CNTraceType : uint8_t {
   kTraceTrustOff = 6,  // the seat
 };
 
+// Header byte 3 of a trace frame that replays what was played before the receiver came (a
+// looker, a player coming back): shown at once, not animated. Live traces carry 0, and a
+// client that reads no byte 3 of traces animates the replay as it always did.
+inline constexpr uint8_t kTracePast = 1;
+// The reason byte of kSubServerStop.
+inline constexpr uint8_t kStopShutdown = 0;
+
 // One builder per trace type.
 namespace proto {
 inline TraceHead moveTrace(uint8_t table, uint8_t seat, uint8_t from, uint8_t to) {

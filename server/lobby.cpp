@@ -79,6 +79,23 @@ bool LoginTickets::current(uint32_t user, uint64_t ticket) {
   return it != tickets_.end() && it->second == ticket;
 }
 
+void PlayingRooms::playing(uint32_t user, uint8_t room) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  rooms_[user] = room;
+}
+
+void PlayingRooms::notPlaying(uint32_t user, uint8_t room) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = rooms_.find(user);
+  if (it != rooms_.end() && it->second == room) rooms_.erase(it);
+}
+
+uint8_t PlayingRooms::roomOf(uint32_t user) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = rooms_.find(user);
+  return it == rooms_.end() ? 0 : it->second;
+}
+
 struct Lobby::Session {
   int id = 0;
   Peer* peer = nullptr;
@@ -163,6 +180,11 @@ Lobby::Lobby(const LobbyConfig& config, AccountStore& store, LobbyPlace place)
     place_.counts = ownCounts_.get();
   }
   counts_ = place_.counts;
+  if (!place_.playing) {
+    ownPlaying_ = std::make_unique<PlayingRooms>();
+    place_.playing = ownPlaying_.get();
+  }
+  playing_ = place_.playing;
   if (!place_.newAccounts && config_.newAccountsPerMinute > 0) {
     ownNewAccounts_ = std::make_unique<NewAccounts>(config_.newAccountsPerMinute, config_.newAccountBurst);
     place_.newAccounts = ownNewAccounts_.get();
@@ -237,6 +259,7 @@ int Lobby::arrive(Peer* peer, Arrival a, double now) {
   u.chatTokens = a.chatTokens;
   u.actionTokens = a.actionTokens;
   joinRoom(u, *room);
+  rejoinGame(u);
   return id;
 }
 
@@ -263,7 +286,7 @@ void Lobby::dropSession(int session, double now) {
   if (User* u = userById(s.userId)) {
     logInfo("user disconnected", {{"user", str(u->id)}});
     u->session = nullptr;
-    logout(*u, now);
+    logout(*u, now, true);
   }
   sessions_.erase(it);
 }
@@ -278,7 +301,7 @@ void Lobby::takenOver(uint32_t user, uint64_t ticket, double now) {
     s->userId = 0;
     closeSession(*s);
   }
-  logout(*old, now);
+  logout(*old, now, true);
 }
 
 void Lobby::closeSession(Session& s) {
@@ -448,6 +471,11 @@ void Lobby::handleLogin(Session& s, const proto::Login& login, double now) {
     logWarn("user " + str(account.userId) + "'s login not noted in the store", {{"error", store_.lastError()}});
   // The first room with space, whichever loop owns it: people meet in the first rooms.
   int room = 0;
+  if (const int back = playing_->roomOf(account.userId); back >= 1 && back <= config_.rooms) {
+    // The room of the game he dropped out of, full or not: his place there was his.
+    if (!counts_->reserve(back, config_.userLimit)) counts_->reserve(back, 1 << 30);
+    room = back;
+  }
   for (int r = 1; r <= config_.rooms && room == 0; ++r)
     if (counts_->reserve(r, config_.userLimit)) room = r;
   if (room == 0) {
@@ -481,6 +509,7 @@ void Lobby::handleLogin(Session& s, const proto::Login& login, double now) {
   reply(s, kResultOk);
   sendRoomList(u, room);
   joinRoom(u, *rooms_[static_cast<size_t>(room - 1)]);
+  rejoinGame(u);
 }
 
 void Lobby::sendRoomList(const User& u, int joining) {
@@ -502,7 +531,7 @@ void Lobby::handleQuit(Session& s, double now) {
   reply(s, kResultOk);
   if (User* u = userById(s.userId)) {
     u->session = nullptr;
-    logout(*u, now);
+    logout(*u, now, true);  // the program quits: as a lost connection
   }
   s.userId = 0;
   closeSession(s);
@@ -767,10 +796,11 @@ void Lobby::leaveRoom(User& u) {
   roomCountsChanged();
 }
 
-void Lobby::leaveTable(User& u, double now) {
+void Lobby::leaveTable(User& u, double now, bool dropped) {
   Table* t = tableOf(u);
   if (!t) return;
-  t->game.leave(u.seat, now);
+  t->game.leave(u.seat, now, dropped);
+  if (!dropped) playing_->notPlaying(u.id, t->room->id);
   u.table = 0;
   u.seat = 0;
   if (u.session) {
@@ -796,9 +826,9 @@ void Lobby::stopLooking(User& u) {
     sendTo(*m, proto::gameMessage(kGameId, t.id(), kSubLookerOut, proto::userIdPayload(u.id)));
 }
 
-void Lobby::logout(User& u, double now) {
+void Lobby::logout(User& u, double now, bool dropped) {
   uint32_t id = u.id;
-  leaveTable(u, now);
+  leaveTable(u, now, dropped);
   stopLooking(u);
   leaveRoom(u);
   if (!u.bot) {
@@ -806,6 +836,35 @@ void Lobby::logout(User& u, double now) {
     store_.releaseLogin(id);
     users_.erase(id);
     people_.fetch_sub(1, std::memory_order_relaxed);
+  }
+}
+
+void Lobby::rejoinGame(User& u) {
+  Room* r = roomOf(u);
+  if (!r || u.bot || playing_->roomOf(u.id) != r->id) return;
+  for (auto& table : r->tables) {
+    Table& t = *table;
+    const int seat = t.game.awaySeat(u.id);
+    if (seat == 0 || !t.game.rejoin(seat, u.id)) continue;
+    u.table = t.id();
+    u.seat = static_cast<uint8_t>(seat);
+    logInfo("user back at his game", {{"user", str(u.id)}, {"room", str(r->id)}, {"table", str(t.id())}});
+    // His own view opens the table, the others at it see him in his seat again, and he gets
+    // the board as it stands.
+    sendUserInfo(u, u);
+    for (User* m : tableMembers(t))
+      if (m != &u && !m->bot) sendUserInfo(u, *m);
+    sendTableMap(u, *r, t.id(), t.id());
+    for (const Bytes& f : t.game.replay()) sendTo(u, f);
+    // Under someone the room knows already: he himself may be news to some of it still.
+    uint32_t known = u.id;
+    for (int s = 1; s <= config_.seats; ++s)
+      if (const uint32_t other = t.game.seat(s).user; other != 0 && other != u.id) {
+        known = other;
+        break;
+      }
+    broadcast(*r, {proto::BroadcastEntry::withSeat(known, kUserTableChanged, t.id(), 0)});
+    return;
   }
 }
 
@@ -910,6 +969,8 @@ void Lobby::gameStarted(TableGame& g) {
   running_.fetch_add(1, std::memory_order_relaxed);
   uint32_t first = 0;
   for (int s = 1; s <= config_.seats && !first; ++s) first = g.seat(s).user;
+  for (int s = 1; s <= config_.seats; ++s)
+    if (g.seat(s).user != 0 && !g.seat(s).bot) playing_->playing(g.seat(s).user, t.room->id);
   broadcast(*t.room, {proto::BroadcastEntry::withSeat(first, kUserTableChanged, t.id(), 0)});
 }
 
@@ -917,6 +978,7 @@ void Lobby::gameOver(TableGame& g, bool counted, std::vector<GameResult> results
   Table& t = tableOf(g);
   timed_.erase(&t);
   running_.fetch_sub(1, std::memory_order_relaxed);
+  for (const GameResult& r : results) playing_->notPlaying(r.userId, t.room->id);
   const uint32_t serial = g.serial();
   if (!counted) {
     gameRecorded(t, serial, false, results, {});
@@ -971,6 +1033,8 @@ void Lobby::gameRecorded(Table& t, uint32_t serial, bool counted, const std::vec
   if (someone) news.push_back(proto::BroadcastEntry::withSeat(someone, kUserTableChanged, t.id(), 0));
   broadcast(*t.room, news);
   t.game.askForStart();
+  // Played to its end for players who never came back: the computer players go too.
+  if (t.game.peopleSeated() == 0) removeBots(t);
 }
 
 void Lobby::wantsBots(TableGame& g, double) { addBots(tableOf(g)); }
@@ -1023,6 +1087,11 @@ double Lobby::nextDeadline() const {
 
 void Lobby::shutdown() {
   Event event(*this);
+  // First, so that a client that knows the notice says so once instead of showing the games'
+  // ends and the lost connection; the rest is what older clients understand.
+  const Bytes stop = proto::gameMessage(kGameId, 0, kSubServerStop, Bytes{kStopShutdown});
+  for (auto& [id, u] : users_)
+    if (!u->bot) sendTo(*u, stop);
   for (auto& r : rooms_) {
     if (!r) continue;
     for (auto& t : r->tables) t->game.abort();

@@ -81,6 +81,21 @@ class NewAccounts {
   std::map<std::string, Budget> budgets_;
 };
 
+// The room of the running game each account has a seat in, for every loop: a new login of
+// the account goes back to that room, whichever loop it comes in on. Touched at a game's start
+// and end and a player's leaving only.
+class PlayingRooms {
+ public:
+  void playing(uint32_t user, uint8_t room);
+  // Only the game of that room: a later one elsewhere stays.
+  void notPlaying(uint32_t user, uint8_t room);
+  uint8_t roomOf(uint32_t user) const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::map<uint32_t, uint8_t> rooms_;
+};
+
 // Where finished games are stored, their results and record. record answers done(ok, accounts
 // after the game) later, on the lobby's own loop, or at once.
 class ResultSink {
@@ -175,6 +190,7 @@ struct LobbyPlace {
   ResultSink* results = nullptr;  // null: the store, at once
   NewAccounts* newAccounts = nullptr;  // null: its own, when the config limits them
   LoginTickets* tickets = nullptr;     // null: one lobby alone, whose own users tell
+  PlayingRooms* playing = nullptr;     // null: its own
 };
 
 class Lobby : private TableHost {
@@ -208,7 +224,8 @@ class Lobby : private TableHost {
   // The earliest deadline set since the last call (kNoDeadline if none), so that the caller
   // can bring its timer forward without looking at every table.
   double takeNewDeadline();
-  // Ends every running game without score changes and tells its table.
+  // Tells every connection that the server stops, then ends every running game without
+  // score changes and tells its table.
   void shutdown();
 
   // Safe from any thread.
@@ -252,9 +269,13 @@ class Lobby : private TableHost {
   void sendRoomList(const User& u, int joining);
   void joinRoom(User& u, Room& r);
   void leaveRoom(User& u);
-  void leaveTable(User& u, double now);
+  // `dropped`: the connection went (or a new login took over), not the player's choice; he may
+  // come back to a running game.
+  void leaveTable(User& u, double now, bool dropped = false);
   void stopLooking(User& u);
-  void logout(User& u, double now);
+  void logout(User& u, double now, bool dropped);
+  // A login of a player with a seat in a running game of his room: back to it.
+  void rejoinGame(User& u);
   // Lets the user's connection go to the loop of `room`, where the place is reserved.
   void handOver(Session& s, User& u, uint8_t room);
   void closeSession(Session& s);
@@ -296,6 +317,8 @@ class Lobby : private TableHost {
   LobbyPlace place_;
   std::unique_ptr<RoomCounts> ownCounts_;
   std::unique_ptr<NewAccounts> ownNewAccounts_;
+  std::unique_ptr<PlayingRooms> ownPlaying_;
+  PlayingRooms* playing_;
   RoomCounts* counts_;
   Rand48 random_{1};  // the automatic traces of every table
   std::map<int, std::unique_ptr<Session>> sessions_;

@@ -429,12 +429,14 @@ Loop::Loop(NetServer& server, int index, asio::io_context& io)
 Loop::~Loop() = default;
 
 void Loop::makeLobby(const LobbyConfig& config, AccountStore& store, RoomCounts& counts,
-                     NewAccounts* newAccounts, LoginTickets& tickets) {
+                     NewAccounts* newAccounts, LoginTickets& tickets,
+                     PlayingRooms& playing) {
   LobbyPlace place;
   place.loop = index_;
   place.counts = &counts;
   place.newAccounts = newAccounts;
   place.tickets = &tickets;
+  place.playing = &playing;
   place.links = this;
   place.results = this;
   lobby_ = std::make_unique<Lobby>(config, store, place);
@@ -595,7 +597,7 @@ NetServer::NetServer(asio::io_context& io, const ServerOptions& options, Account
   }
   if (lobbyConfig.newAccountsPerMinute > 0)
     newAccounts_ = std::make_unique<NewAccounts>(lobbyConfig.newAccountsPerMinute, lobbyConfig.newAccountBurst);
-  for (auto& l : games_) l->makeLobby(lobbyConfig, store_, *counts_, newAccounts_.get(), tickets_);
+  for (auto& l : games_) l->makeLobby(lobbyConfig, store_, *counts_, newAccounts_.get(), tickets_, playing_);
 }
 
 NetServer::~NetServer() {

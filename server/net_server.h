@@ -56,7 +56,8 @@ class Loop : public LobbyLinks, public ResultSink {
   bool idle() const { return stopping_ && connections_.empty(); }
   int index() const { return index_; }
   void makeLobby(const LobbyConfig& config, AccountStore& store, RoomCounts& counts, NewAccounts* newAccounts,
-                 LoginTickets& tickets);
+                 LoginTickets& tickets,
+                 PlayingRooms& playing);
 
   void adopt(std::shared_ptr<Connection> c) { connections_.insert(std::move(c)); }
   void forget(Connection* c);
@@ -184,6 +185,7 @@ class NetServer {
   std::unique_ptr<RoomCounts> counts_;
   std::unique_ptr<NewAccounts> newAccounts_;  // shared by the game loops
   LoginTickets tickets_;
+  PlayingRooms playing_;  // and so is this
   std::vector<std::string> listening_;  // the roles bound, announced once start-up has passed
   std::map<std::string, Listener> listeners_;
   std::mutex addressMutex_;  // connections come and go on every loop

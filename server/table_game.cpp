@@ -28,6 +28,8 @@ struct TableGame::Game {
   std::array<bool, kMaxSeats + 1> bot{};
   std::array<bool, kMaxSeats + 1> trust{};
   std::array<bool, kMaxSeats + 1> left{};
+  std::array<bool, kMaxSeats + 1> away{};  // left with the connection and may come back
+  std::array<bool, kMaxSeats + 1> back{};  // came back: the server's hand leaves at his turn
   int seat = 0;  // whose turn
   double deadline = kNoDeadline;
   int roundSent = 0;
@@ -62,12 +64,36 @@ double TableGame::deadline() const {
 std::vector<Bytes> TableGame::replay() const {
   std::vector<Bytes> out;
   if (state_ != State::kPlaying) return out;
-  out.push_back(proto::gameMessage(kGameId, id_, kSubGameInfo, proto::CheckersGameInfo::withSeats(game_->seats).encode()));
-  for (const auto& m : game_->moves)
-    out.push_back(proto::gameMessage(kGameId, 0, kSubGameTrace, proto::moveTrace(id_, m[0], m[1], m[2]).encode()));
-  const proto::TraceHead round = proto::roundTrace(id_, 0, static_cast<uint8_t>(game_->turns.roundCount()));
-  out.push_back(proto::gameMessage(kGameId, 0, kSubGameTrace, round.encode()));
+  const Game& g = *game_;
+  out.push_back(proto::gameMessage(kGameId, id_, kSubGameInfo, proto::CheckersGameInfo::withSeats(g.seats).encode()));
+  auto past = [&](const proto::TraceHead& t) { out.push_back(proto::gameMessage(kGameId, kTracePast, kSubGameTrace, t.encode())); };
+  for (const auto& m : g.moves) past(proto::moveTrace(id_, m[0], m[1], m[2]));
+  past(proto::roundTrace(id_, 0, static_cast<uint8_t>(std::min(g.turns.roundCount(), 255))));
+  for (uint8_t s : g.seats)
+    if (g.trust[s]) past(proto::trustTrace(id_, s, true));
+  if (g.seat != 0) {
+    const bool byServer = g.bot[g.seat] || g.trust[g.seat];
+    proto::GameWait wait{id_, static_cast<uint8_t>(byServer ? kWaitNoMove : kWaitMove),
+                         static_cast<uint16_t>(rules_.moveSeconds), static_cast<uint16_t>(1u << (g.seat - 1))};
+    out.push_back(proto::gameMessage(kGameId, 0, kSubGameWait, wait.encode()));
+  }
   return out;
+}
+
+int TableGame::awaySeat(uint32_t user) const {
+  if (state_ != State::kPlaying || user == 0) return 0;
+  for (uint8_t s : game_->seats)
+    if (game_->players[s] == user && game_->left[s] && game_->away[s] && seats_[s].user == 0) return s;
+  return 0;
+}
+
+bool TableGame::rejoin(int seat, uint32_t user) {
+  if (seat < 1 || seat > rules_.seats || awaySeat(user) != seat) return false;
+  seats_[seat] = Seat{user, false, 0, true, true};
+  game_->left[seat] = false;
+  game_->away[seat] = false;
+  game_->back[seat] = true;
+  return true;
 }
 
 // ---- seats ----
@@ -108,10 +134,12 @@ bool TableGame::start(int seat, double now) {
   return true;
 }
 
-void TableGame::leave(int seat, double now) {
+void TableGame::leave(int seat, double now, bool mayReturn) {
   if (seat < 1 || seat > rules_.seats || seats_[seat].user == 0) return;
   if (plays(seat, seats_[seat].user)) {
     game_->left[seat] = true;
+    game_->away[seat] = mayReturn;
+    game_->back[seat] = false;
     if (!game_->turns.hasFinished(seat)) setTrust(seat, true, now);
   }
   vacate(seat);
@@ -124,7 +152,7 @@ bool TableGame::settle(double now) {
     // Every person gone from a running game: it ends as it stands.
     bool person = false;
     for (uint8_t s : game_->seats)
-      if (!game_->bot[s] && !game_->left[s]) person = true;
+      if (!game_->bot[s] && (!game_->left[s] || game_->away[s])) person = true;
     if (!person) endGame(true);
   }
   const bool people = peopleSeated() > 0;
@@ -132,7 +160,7 @@ bool TableGame::settle(double now) {
     askForStart();
     maybeStart(now);
   }
-  return people;
+  return people || state_ == State::kPlaying;
 }
 
 // ---- play ----
@@ -152,6 +180,7 @@ bool TableGame::move(int seat, uint32_t user, uint8_t from, uint8_t to, double n
 
 bool TableGame::trust(int seat, uint32_t user, bool on, double now) {
   if (!plays(seat, user) || game_->turns.hasFinished(seat)) return false;
+  game_->back[seat] = false;  // his own choice now
   setTrust(seat, on, now);
   return true;
 }
@@ -236,6 +265,14 @@ void TableGame::beginTurn(double now) {
     host_.toTable(*this, proto::gameMessage(kGameId, 0, kSubGameTrace, round.encode()));
   }
   g.seat = seat;
+  if (g.back[seat]) {
+    // Back from a drop: from this turn on he plays himself.
+    g.back[seat] = false;
+    if (g.trust[seat]) {
+      g.trust[seat] = false;
+      host_.toTable(*this, proto::gameMessage(kGameId, 0, kSubGameTrace, proto::trustTrace(id_, uint8_t(seat), false).encode()));
+    }
+  }
   if (logEnabled(LogLevel::kDebug)) logDebug("room " + str(room_) + " table " + str(id_) + " waits for seat " + str(seat));
   const bool person = !g.bot[seat] && !g.trust[seat];
   g.deadline = now + (person ? rules_.moveSeconds : rules_.botDelay);

@@ -77,8 +77,13 @@ class TableGame {
   int peopleSeated() const;
   double deadline() const;
   uint64_t movesPlayed() const { return moves_; }
-  // For a looker who comes mid-game: the game's start, every move since, the round.
+  // For a looker or a player who comes mid-game: the game's start, every move since, the
+  // round and the seats played by the server (all marked as past), then the turn as it stands.
   std::vector<Bytes> replay() const;
+  // The seat `user` dropped out of in the running game and may come back to, or 0.
+  int awaySeat(uint32_t user) const;
+  // Puts him back at that seat; the server's hand leaves it when his next turn begins.
+  bool rejoin(int seat, uint32_t user);
 
   // Seats.
   bool sit(int seat, uint32_t user);
@@ -86,13 +91,15 @@ class TableGame {
   // Into the session of the next game; askForStart then tells the session.
   bool ready(int seat);
   bool start(int seat, double now);
-  // A player stands up or is gone: mid-game his seat is played for, then it empties. settle
-  // afterwards.
-  void leave(int seat, double now);
+  // A player stands up or is gone: mid-game his seat is played for, then it empties. One whose
+  // connection dropped (`mayReturn`) keeps the game going for him and may come back with
+  // rejoin. settle afterwards.
+  void leave(int seat, double now, bool mayReturn = false);
   // Empties a seat with nothing else.
   void vacate(int seat);
-  // After seats emptied: a game no person plays any more ends; a table without a game asks
-  // for start again, or starts. False when no person is seated.
+  // After seats emptied: a game no person plays any more (nor may come back to) ends; a table
+  // without a game asks for start again, or starts. False when no person is seated and no game
+  // runs.
   bool settle(double now);
 
   // Play.

@@ -26,8 +26,10 @@ struct Player : online::SessionObserver {
   GameSession session{this};
   Player() { session.setAutoReady(1); }
   std::vector<std::string> log;
-  int logins = 0, refused = -1, ended = 0, moves = 0, started = 0;
+  int logins = 0, refused = -1, ended = 0, moves = 0, started = 0, caughtUps = 0, aborted = 0, drops = 0;
+  bool paused = false;  // neither starts nor moves
   std::optional<online::Drop> dropped;
+  std::vector<std::pair<int, bool>> trusts;
   Rand48 random{7};
 
   void loggedIn() override { ++logins; }
@@ -37,16 +39,22 @@ struct Player : online::SessionObserver {
     log.push_back("start " + std::to_string(g.seats.size()));
   }
   void moved(int, int, int) override { ++moves; }
+  void caughtUp(const online::Game&) override { ++caughtUps; }
+  void trustChanged(int seat, bool on) override { trusts.push_back({seat, on}); }
+  void gameClosed(uint8_t, bool wasAborted) override { aborted += wasAborted; }
   void gameOver(const proto::GameOver& r) override {
     ++ended;
     log.push_back("over " + std::to_string(r.entries.size()));
   }
-  void disconnected(online::Drop why) override { dropped = why; }
+  void disconnected(online::Drop why) override {
+    dropped = why;
+    ++drops;
+  }
 
   // One turn of the user's loop: press start when asked, move when the turn is ours.
   void act() {
     const online::Game* g = session.ownGame();
-    if (!g || !g->waitsForMe()) return;
+    if (paused || !g || !g->waitsForMe()) return;
     if (g->waitStatus == 1 && g->startOffered && ended == 0) session.start();
     if (g->canMove && g->waitStatus == 4) {
       uint8_t from = 255, to = 255;
@@ -75,8 +83,9 @@ class GameSessionTest : public srvtest::TempDirTest {
   void SetUp() override {
     srvtest::TempDirTest::SetUp();
     std::string error;
+    // Two loops: a login may land on the other loop than its room's and is handed over.
     ASSERT_TRUE(server.start({"--db", db(), "--seats", "2", "--bots-after", "600",
-                              "--bot-delay-ms", "0"},
+                              "--bot-delay-ms", "0", "--threads", "2"},
                              error))
         << error;
   }
@@ -84,8 +93,103 @@ class GameSessionTest : public srvtest::TempDirTest {
     return p.session.open("127.0.0.1", server.port("game"), GameSession::Login{name + "-device", name}, seconds()) &&
            pollUntil({&p}, [&] { return p.session.tableMapsHandled() > 0; });
   }
+  // Ann at seat 1 and Bob at seat 2 of table 1, playing, until `moves` moves are seen; then
+  // both pause, with the game waiting for one of them.
+  void startGame(Player& ann, Player& bob, int moves) {
+    ASSERT_TRUE(login(ann, "Ann"));
+    ASSERT_TRUE(login(bob, "Bob"));
+    // A sit-down waits for nothing: it is dropped while a request is on its way.
+    ASSERT_TRUE(pollUntil({&ann, &bob}, [&] { return ann.session.pendingRequests() + bob.session.pendingRequests() == 0; }));
+    ann.session.sitDown(1, 1);
+    ASSERT_TRUE(pollUntil({&ann, &bob}, [&] {
+      const online::User* me = ann.session.self();
+      return me && me->tableId == 1;
+    }));
+    bob.session.sitDown(1, 2);
+    ASSERT_TRUE(pollUntil({&ann, &bob}, [&] {
+      if (ann.moves < moves) return false;
+      ann.paused = bob.paused = true;
+      return true;
+    }));
+    ASSERT_TRUE(pollUntil({&ann, &bob}, [&] { return bob.moves == ann.moves && ann.session.pendingRequests() == 0; }));
+  }
   srvtest::ServerProcess server;
 };
+
+const proto::CheckersBoard& boardOf(const Player& p) {
+  static const proto::CheckersBoard none{};
+  for (const auto& [table, g] : p.session.games()) return g.board;
+  return none;
+}
+
+TEST_F(GameSessionTest, ALookerAndAPlayerComingBackGetTheBoardAsItStandsThenPlayOn) {
+  Player ann, bob, cat;
+  startGame(ann, bob, 6);
+  const int before = ann.moves;
+  // Cat looks on mid-game: the moves so far come at once, not as moves to animate.
+  ASSERT_TRUE(login(cat, "Cat"));
+  ASSERT_TRUE(pollUntil({&cat}, [&] { return cat.session.user(ann.session.selfId()) != nullptr; }));
+  cat.session.lookOn(ann.session.selfId());
+  ASSERT_TRUE(pollUntil({&cat}, [&] { return cat.caughtUps > 0; }));
+  EXPECT_EQ(cat.caughtUps, 1);
+  EXPECT_EQ(cat.moves, 0);
+  ASSERT_EQ(cat.session.games().size(), 1u);
+  EXPECT_TRUE(cat.session.games().begin()->second.looking);
+  EXPECT_TRUE(boardOf(cat) == boardOf(ann));
+
+  // Bob's connection goes without a word; the server plays his seat while Ann moves on.
+  const uint32_t bobId = bob.session.selfId();
+  bob.session.close();
+  ann.paused = false;
+  ASSERT_TRUE(pollUntil({&ann, &cat}, [&] {
+    if (!std::count(ann.trusts.begin(), ann.trusts.end(), std::pair<int, bool>{2, true}) || ann.moves < 10) return false;
+    ann.paused = true;
+    return true;
+  }));
+  ASSERT_TRUE(pollUntil({&ann, &cat}, [&] { return ann.session.pendingRequests() == 0 && cat.moves + before == ann.moves; }));
+  // He logs in again and is back at his seat with the board as it stands.
+  Player back;
+  back.paused = true;
+  ASSERT_TRUE(login(back, "Bob"));
+  ASSERT_TRUE(pollUntil({&back, &ann}, [&] { return back.caughtUps > 0; }));
+  EXPECT_EQ(back.session.selfId(), bobId);
+  const online::Game* g = back.session.ownGame();
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(g->ownSeat, 2);
+  EXPECT_TRUE(boardOf(back) == boardOf(ann));
+  EXPECT_TRUE(g->trust[2]) << "played by the server until his turn";
+  ASSERT_TRUE(pollUntil({&back, &ann, &cat}, [&] {
+    const online::User* seen = ann.session.user(bobId);
+    return seen && seen->seatId == 2 && ann.session.games().begin()->second.seatUsers[2] == bobId;
+  })) << "the others see him back";
+
+  // His turn comes: the server's hand leaves, he moves himself.
+  ann.paused = back.paused = false;
+  ASSERT_TRUE(pollUntil({&ann, &back, &cat}, [&] { return back.moves >= 4; }));
+  EXPECT_FALSE(back.session.ownGame()->trust[2]);
+  EXPECT_TRUE(boardOf(back) == boardOf(ann));
+
+  // Ann leaves mid-game: her seat goes to the server, which plays it to the end against Bob.
+  ann.session.standUp();
+  ASSERT_TRUE(pollUntil({&ann, &back, &cat}, [&] { return ann.session.games().empty(); }));
+  EXPECT_EQ(ann.aborted, 0);
+  ASSERT_TRUE(pollUntil({&ann, &back, &cat}, [&] { return back.ended > 0 && cat.ended > 0; }, 120));
+  EXPECT_TRUE(std::count(back.trusts.begin(), back.trusts.end(), std::pair<int, bool>{1, true}));
+  EXPECT_TRUE(boardOf(cat) == boardOf(back));
+}
+
+TEST_F(GameSessionTest, AServerThatStopsSaysSoOnceInsteadOfAnAbortAndALostConnection) {
+  Player ann, bob;
+  startGame(ann, bob, 2);
+  EXPECT_EQ(server.stop(SIGTERM), 0);
+  ASSERT_TRUE(pollUntil({&ann, &bob}, [&] { return ann.dropped && bob.dropped; }));
+  for (Player* p : {&ann, &bob}) {
+    EXPECT_EQ(*p->dropped, online::Drop::kServerStopped);
+    EXPECT_EQ(p->drops, 1);
+    EXPECT_EQ(p->aborted, 0);
+    EXPECT_FALSE(p->session.isOpen());
+  }
+}
 
 TEST_F(GameSessionTest, TwoSessionsSeeEachOtherAndPlayAWholeGame) {
   Player ann, bob;

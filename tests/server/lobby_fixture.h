@@ -15,6 +15,7 @@
 #include "protocol/frame.h"
 #include "protocol/game_records.h"
 #include "protocol/hall_records.h"
+#include "board/byte_rules.h"
 #include "server/account_store.h"
 #include "server/lobby.h"
 #include "server/log.h"
@@ -101,6 +102,33 @@ struct Client {
     return false;
   }
 };
+
+// The board as a client at the table sees it: the last game information and the moves since.
+inline proto::CheckersBoard boardSeenBy(const Client& c) {
+  proto::CheckersBoard board{};
+  auto infos = c.game(kSubGameInfo);
+  if (infos.empty()) return board;
+  const uint8_t* lastInfo = infos.back().data();
+  auto info = proto::CheckersGameInfo::decode(proto::gamePayload(infos.back()));
+  InitCNCheckersBoard(board, info.seatList.data(), info.count);
+  bool after = false;
+  for (const Bytes& f : c.peer.frames) {
+    if (f.data() == lastInfo) after = true;
+    if (!after || proto::frameSubtype(f) != kSubGameTrace || proto::frameType(f) != kFrameGameData) continue;
+    auto t = proto::TraceHead::decode(proto::gamePayload(f));
+    if (t && t->traceType == kTraceMove && t->data.size() >= 2) {
+      board[t->data[1]] = board[t->data[0]];
+      board[t->data[0]] = 0;
+    }
+  }
+  return board;
+}
+
+inline uint8_t seatOfMask(uint16_t mask) {
+  for (int s = 1; s <= 6; ++s)
+    if (mask & (1u << (s - 1))) return uint8_t(s);
+  return 0;
+}
 
 class LobbyTest : public ::testing::Test {
  protected:

@@ -8,27 +8,6 @@
 namespace srvtest {
 namespace {
 
-// The board as a client at the table sees it: the last game information and the moves since.
-proto::CheckersBoard boardSeenBy(const Client& c) {
-  proto::CheckersBoard board{};
-  auto infos = c.game(kSubGameInfo);
-  if (infos.empty()) return board;
-  const uint8_t* lastInfo = infos.back().data();
-  auto info = proto::CheckersGameInfo::decode(proto::gamePayload(infos.back()));
-  InitCNCheckersBoard(board, info.seatList.data(), info.count);
-  bool after = false;
-  for (const Bytes& f : c.peer.frames) {
-    if (f.data() == lastInfo) after = true;
-    if (!after || proto::frameSubtype(f) != kSubGameTrace || proto::frameType(f) != kFrameGameData) continue;
-    auto t = proto::TraceHead::decode(proto::gamePayload(f));
-    if (t && t->traceType == kTraceMove && t->data.size() >= 2) {
-      board[t->data[1]] = board[t->data[0]];
-      board[t->data[0]] = 0;
-    }
-  }
-  return board;
-}
-
 // The one game the store keeps, read back from its record.
 GameRecord keptRecord(srv::AccountStore& store) {
   std::vector<srv::GameListing> kept;
@@ -39,12 +18,6 @@ GameRecord keptRecord(srv::AccountStore& store) {
   auto record = readGameRecord(text, error);
   EXPECT_TRUE(record) << error;
   return record ? *record : GameRecord{};
-}
-
-uint8_t seatOfMask(uint16_t mask) {
-  for (int s = 1; s <= 6; ++s)
-    if (mask & (1u << (s - 1))) return uint8_t(s);
-  return 0;
 }
 
 TEST_F(LobbyTest, LoginGivesRoomsAndOwnUserButNeverTheLoginName) {
@@ -554,6 +527,9 @@ TEST_F(LobbyTest, TableActionsBeyondTheRateAreRefused) {
 TEST_F(LobbyTest, ShutdownEndsRunningGamesWithoutScoreChanges) {
   auto [a, b] = startGameOfTwo();
   lobby->shutdown();
+  // The notice first, so that a client that knows it need not show the game's end as well.
+  ASSERT_EQ(a.game(kSubServerStop).size(), 1u);
+  EXPECT_LT(a.game(kSubServerStop)[0].data(), a.game(kSubPlayerQuit).at(0).data());
   ASSERT_EQ(a.game(kSubPlayerQuit).size(), 1u);
   EXPECT_EQ(proto::gamePayload(a.game(kSubPlayerQuit)[0])[0], 1);
   EXPECT_TRUE(a.game(kSubGameOver).empty());

@@ -129,6 +129,8 @@ TEST_F(ServerProcessTest, SigtermEndsARunningGameAndClosesEveryConnection) {
   c.send(game(kSubStart));
   ASSERT_TRUE(c.waitFor([](const Bytes& f) { return isGame(f, kSubGameInfo); }));
   EXPECT_EQ(server.stop(SIGTERM), 0);
+  // The notice first; then what older clients understand.
+  EXPECT_TRUE(c.waitFor([](const Bytes& f) { return isGame(f, kSubServerStop); })) << "the stop is told";
   EXPECT_TRUE(c.waitFor([](const Bytes& f) { return isGame(f, kSubPlayerQuit); })) << "the table is told";
   EXPECT_TRUE(c.waitClosed());
 }
