@@ -433,7 +433,10 @@ TEST_F(LobbyTest, AGameEveryoneLeftIsKeptUnderTheNicksItStartedWith) {
   Rand48 autoRandom(1);
   srv::chooseAutoMove(boardSeenBy(a), 1, true, autoRandom, from, to);
   trace(a, 1, kTraceMove, 1, {uint8_t(from), uint8_t(to)});
-  // Bob goes, then Alice: the game ends as it stands, counted, with neither logged in.
+  // Bob leaves, then Alice (a connection that goes would keep the game for them): the game
+  // ends as it stands, counted, with neither logged in.
+  request(b, kSubLeave);
+  request(a, kSubLeave);
   lobby->disconnect(b.session, now);
   lobby->disconnect(a.session, now);
   const GameRecord record = keptRecord(*store);
@@ -528,8 +531,12 @@ TEST_F(LobbyTest, ShutdownEndsRunningGamesWithoutScoreChanges) {
   auto [a, b] = startGameOfTwo();
   lobby->shutdown();
   // The notice first, so that a client that knows it need not show the game's end as well.
+  auto first = std::find_if(a.peer.frames.begin(), a.peer.frames.end(), [](const Bytes& f) {
+    return proto::frameSubtype(f) == kSubServerStop || proto::frameSubtype(f) == kSubPlayerQuit;
+  });
+  ASSERT_NE(first, a.peer.frames.end());
+  EXPECT_EQ(proto::frameSubtype(*first), kSubServerStop);
   ASSERT_EQ(a.game(kSubServerStop).size(), 1u);
-  EXPECT_LT(a.game(kSubServerStop)[0].data(), a.game(kSubPlayerQuit).at(0).data());
   ASSERT_EQ(a.game(kSubPlayerQuit).size(), 1u);
   EXPECT_EQ(proto::gamePayload(a.game(kSubPlayerQuit)[0])[0], 1);
   EXPECT_TRUE(a.game(kSubGameOver).empty());
