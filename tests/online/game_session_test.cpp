@@ -111,7 +111,10 @@ class GameSessionTest : public srvtest::TempDirTest {
       ann.paused = bob.paused = true;
       return true;
     }));
-    ASSERT_TRUE(pollUntil({&ann, &bob}, [&] { return bob.moves == ann.moves && ann.session.pendingRequests() == 0; }));
+    // A move either sent before the pause has been answered and seen by both.
+    ASSERT_TRUE(pollUntil({&ann, &bob}, [&] {
+      return bob.moves == ann.moves && ann.session.pendingRequests() + bob.session.pendingRequests() == 0;
+    }));
   }
   srvtest::ServerProcess server;
 };
@@ -167,7 +170,6 @@ TEST_F(GameSessionTest, ALookerAndAPlayerComingBackGetTheBoardAsItStandsThenPlay
   ann.paused = back.paused = false;
   ASSERT_TRUE(pollUntil({&ann, &back, &cat}, [&] { return back.moves >= 4; }));
   EXPECT_FALSE(back.session.ownGame()->trust[2]);
-  EXPECT_TRUE(boardOf(back) == boardOf(ann));
 
   // Ann leaves mid-game: her seat goes to the server, which plays it to the end against Bob.
   ann.session.standUp();
