@@ -213,8 +213,8 @@ void FontLibrary::start() {
 }
 
 FontLibrary::~FontLibrary() {
-  for (auto& [key, font] : fonts_)
-    if (font) TTF_CloseFont(font);
+  for (auto& [key, open] : fonts_)
+    if (open.font) TTF_CloseFont(open.font);
   fonts_.clear();
   if (ttfStarted_) TTF_Quit();
   // The last user lets fontconfig free its configuration.
@@ -234,19 +234,41 @@ TTF_Font* FontLibrary::open(const std::string& file, long index, int pixelSize, 
   if (file.empty() || pixelSize <= 0) return nullptr;
   auto key = std::make_tuple(file, index, pixelSize, outline, bold);
   auto it = fonts_.find(key);
-  if (it != fonts_.end()) return it->second;
+  if (it != fonts_.end()) {
+    it->second.used = ++uses_;
+    return it->second.font;
+  }
   TTF_Font* f = TTF_OpenFontIndex(file.c_str(), pixelSize, index);
   if (f) {
     TTF_SetFontHinting(f, TTF_HINTING_LIGHT);
     if (outline > 0) TTF_SetFontOutline(f, outline);
     if (bold) TTF_SetFontStyle(f, TTF_STYLE_BOLD);
   }
-  fonts_[key] = f;  // a failure is remembered too, so it is not retried every frame
+  fonts_[key] = OpenFont{f, ++uses_};  // a failure is remembered too, so it is not retried every frame
   return f;
+}
+
+void FontLibrary::trim() {
+  if (fonts_.size() <= kOpenFontLimit) return;
+  std::vector<unsigned long> stamps;
+  for (const auto& [key, open] : fonts_) stamps.push_back(open.used);
+  // Down to three quarters, so that a run of new sizes does not trim at every layout.
+  const std::size_t keep = kOpenFontLimit * 3 / 4;
+  std::nth_element(stamps.begin(), stamps.end() - keep, stamps.end());
+  const unsigned long oldestKept = *(stamps.end() - keep);
+  for (auto it = fonts_.begin(); it != fonts_.end();) {
+    if (it->second.used < oldestKept) {
+      if (it->second.font) TTF_CloseFont(it->second.font);
+      it = fonts_.erase(it);
+    } else {
+      ++it;
+    }
+  }
 }
 
 FontLibrary::Layout FontLibrary::layout(const std::string& text, const std::string& fontName, int pixelSize,
                                         float wrapWidth) {
+  trim();
   Layout out;
   out.pixelSize = pixelSize;
   const std::string primaryFile = fileFor(fontName);

@@ -66,7 +66,8 @@ class FontLibrary {
     int pixelSize = 0;
   };
   // Lines split at '\n' and, when wrapWidth > 0, wrapped at spaces (or between
-  // any two wide characters, or anywhere in a word longer than the line).
+  // any two wide characters, or anywhere in a word longer than the line). The
+  // fonts of a layout stay open until the next layout.
   Layout layout(const std::string& text, const std::string& fontName, int pixelSize, float wrapWidth);
 
   // The label's picture at `scale` pixels per design unit (less for a picture
@@ -78,19 +79,29 @@ class FontLibrary {
   SDL_Surface* renderLabel(const std::string& text, const TextStyle& style, float scale,
                            const Size& contentSize, int* padLeft, int* padTop, float* scaleUsed);
 
-  // Fonts opened so far.
+  // Fonts open now. Each size of each face is a font of its own, and a window
+  // resized by hand meets many sizes: beyond kOpenFontLimit the ones used least
+  // lately are closed at the next layout.
   std::size_t openFonts() const { return fonts_.size(); }
+  static constexpr std::size_t kOpenFontLimit = 48;
 
  private:
   void start();
   TTF_Font* open(const std::string& file, long index, int pixelSize, int outline, bool bold = false);
+  // Closes the fonts used least lately while more than the limit are open.
+  void trim();
 
   bool started_ = false;
   bool ok_ = false;
   bool ttfStarted_ = false;
   bool fcStarted_ = false;
   std::map<std::string, std::string> files_;
-  std::map<std::tuple<std::string, long, int, int, bool>, TTF_Font*> fonts_;
+  struct OpenFont {
+    TTF_Font* font = nullptr;  // null: the file would not open at that size
+    unsigned long used = 0;    // the use count when last asked for
+  };
+  std::map<std::tuple<std::string, long, int, int, bool>, OpenFont> fonts_;
+  unsigned long uses_ = 0;
   std::string fallbackFile_;
   // A Chinese face of a bold weight, for text in a bold face; without one the fall-back is
   // drawn bold.

@@ -287,6 +287,19 @@ TEST(FontLayout, WrapsAtSpacesAndBetweenChineseCharacters) {
   EXPECT_EQ(bad.lines.size(), 1u);
 }
 
+// A window resized by hand lays text out at size after size: the fonts open stay
+// bounded, and a size closed is opened again when asked for.
+TEST(FontLayout, FontsOfSizesNotUsedLatelyAreClosed) {
+  eng::sdl::FontLibrary fonts;
+  const int first = fonts.layout("Sternhalma \xE4\xB8\xAD", "Helvetica-Bold", 10, 0).width;
+  ASSERT_GT(first, 0);
+  for (int px = 11; px < 200; ++px) {
+    EXPECT_GT(fonts.layout("Sternhalma \xE4\xB8\xAD", "Helvetica-Bold", px, 0).width, 0) << px;
+    EXPECT_LE(fonts.openFonts(), eng::sdl::FontLibrary::kOpenFontLimit + 2) << px;
+  }
+  EXPECT_EQ(fonts.layout("Sternhalma \xE4\xB8\xAD", "Helvetica-Bold", 10, 0).width, first);
+}
+
 }  // namespace
 }  // namespace host_test
 
