@@ -4,12 +4,20 @@
 
 #include "engine/containers.h"
 #include "hall/hall_text.h"
+#include "boardview/data_handler.h"
 #include "net/message_box.h"
+#include "shell/os_native.h"
+#include "shell/screen_parts.h"
 #include "sternhalma/checkers_desktop.h"
 
 // ---- controller --------------------------------------------------------------------------------
 
 CNCheckersController::CNCheckersController(const TQGameLink& link) : TQGameController(kGameId, kName, link) {}
+
+std::string CNCheckersController::levelName(int score) {
+  const int rank = DataHandler::findLevelRank(score);
+  return formatString("%s/%d", DataHandler::findLevelName(rank).c_str(), rank + 1);
+}
 
 TQGamePanel* CNCheckersController::createGamePanel(TQGameController* controller, TQGameRoom* room,
                                                    const std::vector<uint32_t>& ids, uint8_t tableId,
@@ -66,10 +74,36 @@ CNCheckersPanel* CNCheckersPanel::create(TQGameController* controller, TQGameRoo
   return eng::autoreleasedIf(panel, true);
 }
 
+namespace {
+
+// The answer to "Leave the game?": yes (0) leaves.
+class LeaveOffer : public eng::Ref, public DialogCallBack {
+ public:
+  explicit LeaveOffer(CNCheckersPanel* panel) : panel_(panel) {}
+  // Only while the panel still holds this receiver (the dialog checks), so it is there.
+  void dialogCallBackWithReturnValue(int result) override {
+    if (result == 0) panel_->leaveGame();
+  }
+
+ private:
+  CNCheckersPanel* panel_;
+};
+
+}  // namespace
+
 bool CNCheckersPanel::closeEvent() {
-  bool answer = TQGamePanel::closeEvent();
-  if (!answer) TQMessageBox::create(hallText("msgCantQuitNow"), hallText("msgYouArePlaying"));
-  return answer;
+  if (TQGamePanel::closeEvent()) return true;
+  auto* offer = new LeaveOffer(this);
+  leaveOffer_.reset(offer);
+  offer->release();  // held by the panel alone
+  OSNative::showOptionDialog(offer, offer, hallText("msgLeaveGameTitle"), hallText("msgLeaveGame"), hallText("msgYes"),
+                             hallText("msgNo"));
+  return false;
+}
+
+void CNCheckersPanel::leaveGame() {
+  // The server stands him up: its answer closes this panel and the room shows.
+  sendRequest(TQClientRequest::request(makeGameData(kSubLeave, {}), nullptr, nullptr));
 }
 
 // ---- module ------------------------------------------------------------------------------------

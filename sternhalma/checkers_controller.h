@@ -22,6 +22,8 @@ class CNCheckersController : public TQGameController {
   // Fast- or slow-paced, by the first byte of the room's private data (its empty-jump rule).
   std::string roomName(TQGameRoom* room) override;
   std::vector<std::string> seatPixmaps(unsigned seats) override;
+  // The level's name and number, as the player information shows them.
+  std::string levelName(int score) override;
 };
 
 class CNCheckersPanel : public TQGamePanel {
@@ -31,8 +33,13 @@ class CNCheckersPanel : public TQGamePanel {
                                  uint8_t selfSeatId);
   // The two values the desktop keeps.
   static constexpr uint32_t kDesktopA = 820, kDesktopB = 800;
-  // A player who may not leave yet is told why.
+  // A player in the middle of a game is asked whether he leaves it.
   bool closeEvent() override;
+  // Leaves the game that runs: the server plays the seat to its end, the room shows again.
+  void leaveGame();
+
+ private:
+  eng::RefPtr<eng::Ref> leaveOffer_;  // the receiver of the open question
 };
 
 class CNCheckersMain : public GameInterfaceDelegate {

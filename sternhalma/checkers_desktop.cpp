@@ -353,6 +353,20 @@ void CNCheckersDesktop::gameTrace(const uint8_t* head, size_t size) {
   if (notInGame_) showTrust(kTrustUnavailable, false);
 }
 
+void CNCheckersDesktop::gamePastTrace(const uint8_t* head, size_t size) {
+  auto trace = head ? proto::TraceHead::decode(ByteSpan(head, size)) : std::nullopt;
+  if (!trace) return;
+  if (trace->traceType != kTraceMove) {
+    gameTrace(head, size);
+    return;
+  }
+  if (!followsBoard(*trace)) return;
+  position_[trace->data[0]] = 0;
+  position_[trace->data[1]] = trace->seat;
+  showStartItem(false);
+  adjustBoard();
+}
+
 void CNCheckersDesktop::adjustBoard() {
   board_->showBoard();
   for (int seat : seats_)

@@ -52,6 +52,8 @@ class CNCheckersDesktop : public TQGameDesktop, public CommonDelegate {
   void gameInfo(const std::vector<uint8_t>& data) override;
   void gameWait(uint16_t mask, uint8_t status, uint16_t seconds) override;
   void gameTrace(const uint8_t* head, size_t size) override;
+  // A past move goes onto the board at once, without animation.
+  void gamePastTrace(const uint8_t* head, size_t size) override;
   void gameOver(const uint8_t* record, size_t size) override;
   void StaticInitDesktop() override;
   void StaticGameTrace(const uint8_t* head, size_t size) override;

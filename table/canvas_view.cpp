@@ -200,7 +200,7 @@ void TQCell::seatClicked(eng::Ref* sender) {
   else if (user->isSelf())
     controller->requestStandUp();
   else
-    controller->userSelected(user);
+    controller->playerTapped(user);
 }
 
 void TQCell::setStatus(bool playing) {

@@ -15,6 +15,8 @@
 #include "protocol/descriptions.h"
 #include "protocol/frame.h"
 #include "protocol/game_records.h"
+#include "shell/os_native.h"
+#include "shell/screen_parts.h"
 #include "table/canvas_view.h"
 #include "table/game_panel.h"
 #include "table/online_views.h"
@@ -359,6 +361,48 @@ std::string TQGameController::serverDisplayName() const {
   return "Server";
 }
 
+namespace {
+
+// The answer to the offer to watch a game: yes (0) asks to look on at the user's seat.
+class WatchOffer : public eng::Ref, public DialogCallBack {
+ public:
+  WatchOffer(TQGameController* controller, uint32_t userId) : controller_(controller), userId_(userId) {}
+  // Only while the controller still holds this receiver (the dialog checks), so it is there.
+  void dialogCallBackWithReturnValue(int result) override {
+    if (result == 0) controller_->requestLookOn(userId_);
+  }
+
+ private:
+  TQGameController* controller_;
+  uint32_t userId_;
+};
+
+}  // namespace
+
+void TQGameController::playerTapped(TQGameUser* user) {
+  if (!user) return;
+  const bool playing = user->status == TQUserStatusPlaying && user->tableId != 0 && cell(user->tableId);
+  const bool selfPlays = selfUser_ && selfUser_->status == TQUserStatusPlaying;
+  if (!playing || selfPlays) {
+    showPlayerInfo(user);
+    return;
+  }
+  auto* offer = new WatchOffer(this, user->userId);
+  watchOffer_.reset(offer);
+  offer->release();  // held by the controller alone
+  OSNative::showOptionDialog(offer, offer, hallText("msgWatchGameTitle"), user->nickName, hallText("msgYes"),
+                             hallText("msgNo"));
+}
+
+void TQGameController::showPlayerInfo(TQGameUser* user) {
+  if (!user) return;
+  const std::string fmt = hallText("fmtPlayerInfo");
+  TQMessageBox::create(user->nickName,
+                       formatString(fmt.c_str(), baseSectionName(3).c_str(), user->wins, baseSectionName(4).c_str(),
+                                    user->loses, baseSectionName(5).c_str(), user->draws, baseSectionName(8).c_str(),
+                                    user->score, levelName(user->score).c_str()));
+}
+
 void TQGameController::showMessage(const std::string& text) {
   TQMessageBox::create(hallText("msgNotice"), text);
 }
@@ -443,6 +487,7 @@ void aclQuitGameProc(ByteSpan reply, eng::Ref* controller) {
 void TQGameController::connectionLost() {
   eng::RefPtr<TQGameController> keep(this);
   inRoom_ = false;
+  if (serverStopped_) return;
   showMessage(hallText("msgDisconnected_connectInMinute"));
   TQSocket::showSplashScene();
 }
@@ -535,7 +580,7 @@ void TQGameController::handle_gamedata(ByteSpan frame) {
           eng::RefPtr<TQCell> keepCell(c);
           c->synchronize(false);
           if (c->getGamePanel()) {
-            TQMessageBox::create(hallText("msgSomeoneQuitGame"), hallText("msgGameAbort"));
+            if (!serverStopped_) TQMessageBox::create(hallText("msgSomeoneQuitGame"), hallText("msgGameAbort"));
             c->deleteGamePanel();
           }
         }
@@ -564,7 +609,21 @@ void TQGameController::handle_gamedata(ByteSpan frame) {
       break;
     case kSubGameTrace:
       if (auto table = proto::decodeTable(payload)) {
-        if (TQGamePanel* panel = panelOf(*table)) panel->gameTrace(payload.data(), payload.size());
+        if (TQGamePanel* panel = panelOf(*table)) {
+          if (h3 == kTracePast)
+            panel->gamePastTrace(payload.data(), payload.size());
+          else
+            panel->gameTrace(payload.data(), payload.size());
+        }
+      }
+      break;
+    case kSubServerStop:
+      if (!serverStopped_) {
+        eng::RefPtr<TQGameController> keep(this);
+        serverStopped_ = true;
+        inRoom_ = false;
+        showMessage(hallText("msgServerStopped"));
+        TQSocket::showSplashScene();
       }
       break;
     default:

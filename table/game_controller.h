@@ -57,6 +57,8 @@ class TQGameController : public eng::Ref, public TQUserOwner {
   virtual std::string selfReadyPixmap() { return "ready.png"; }
   virtual std::string tablePixmap(unsigned) { return "table.png"; }
   virtual std::string readyPixmap() { return "ready.png"; }
+  // The level a score stands for, as the game names it; empty where it has none.
+  virtual std::string levelName(int /*score*/) { return {}; }
   virtual std::vector<std::string> seatPixmaps(unsigned seats);
   virtual TQCanvasView* getUserCanvasView() const { return userCanvasView_; }
   virtual void setUserCanvasView(TQCanvasView* view) { userCanvasView_ = view; }
@@ -110,6 +112,10 @@ class TQGameController : public eng::Ref, public TQUserOwner {
   TQGameUser* gameUser(uint32_t userId) const { return users_.get(userId); }
   TQGameUserItem* gameUserItem(uint32_t userId) const { return userItems_.get(userId); }
   TQGameUserItem* userSelected(TQGameUser* user) const { return user ? gameUserItem(user->userId) : nullptr; }
+  // A tap on another user's seat: at a table that plays, the offer to watch the game (unless
+  // the user plays himself); elsewhere the user's record.
+  void playerTapped(TQGameUser* user);
+  void showPlayerInfo(TQGameUser* user);
   TQGameRoom* gameRoom(uint32_t roomId) const { return roomId ? rooms_.get(roomId) : nullptr; }
   uint8_t selfRoomId() const { return selfUser_ ? selfUser_->roomId : 0; }
   TQGameRoom* selfRoom() const { return gameRoom(selfRoomId()); }
@@ -176,7 +182,9 @@ class TQGameController : public eng::Ref, public TQUserOwner {
   std::string name_;
   uint8_t headerByte_ = 0;
   bool inRoom_ = false;
+  bool serverStopped_ = false;  // the server said so: its games' end and the connection's say nothing new
   uint8_t lookOnSeat_ = 0;
+  eng::RefPtr<eng::Ref> watchOffer_;  // the receiver of the open offer to watch
   Rooms rooms_;
   Users users_;
   UserItems userItems_;

@@ -44,6 +44,8 @@ class TQGameDesktop : public eng::Layer {
   virtual void gameWait(uint16_t mask, uint8_t status, uint16_t seconds);
   // head: the trace head and its data as the server sent them, `size` bytes.
   virtual void gameTrace(const uint8_t* /*head*/, size_t /*size*/) {}
+  // What was played before the user came; a game that shows no difference takes it as live.
+  virtual void gamePastTrace(const uint8_t* head, size_t size) { gameTrace(head, size); }
   virtual void magicResult(const uint8_t* /*result*/, size_t /*size*/) {}
   virtual void gameOver(const uint8_t* /*record*/, size_t /*size*/) {}
   virtual void bonusFulfilled(const uint8_t* /*fulfil*/) {}

@@ -97,6 +97,10 @@ void TQGamePanel::gameTrace(const uint8_t* head, size_t size) {
   if (desktop_) desktop_->gameTrace(head, size);
 }
 
+void TQGamePanel::gamePastTrace(const uint8_t* head, size_t size) {
+  if (desktop_) desktop_->gamePastTrace(head, size);
+}
+
 void TQGamePanel::magicResult(const uint8_t* result, size_t size) {
   if (desktop_) desktop_->magicResult(result, size);
 }

@@ -46,6 +46,8 @@ class TQGamePanel : public eng::Scene {
   virtual void gameInfo(ByteSpan data);
   virtual void gameWait(uint16_t mask, uint8_t status, uint16_t seconds);
   virtual void gameTrace(const uint8_t* head, size_t size);
+  // A trace of what was played before the user came (looking on, back after a drop).
+  virtual void gamePastTrace(const uint8_t* head, size_t size);
   virtual void magicResult(const uint8_t* result, size_t size);
   virtual void gameOver(const uint8_t* record, size_t size);
   virtual void bonusCondition(const uint8_t*) {}

@@ -156,11 +156,12 @@ TEST_F(DesktopTest, AWholeGameFromStartToGameOverAndTheNextStart) {
   h().step(1.0);
   EXPECT_EQ(desktop->getClock()->digits()->getString(), "29");
 
-  // Leaving is refused during the user's own game and sends nothing.
-  h().clearMessages();
+  // Leaving during the user's own game asks first; no sends nothing.
+  host_.dialogs.clear();
   EXPECT_FALSE(panel->closeEvent());
-  ASSERT_EQ(h().messages().size(), 1u);
-  EXPECT_EQ(h().messages()[0].title, hallText("msgCantQuitNow"));
+  ASSERT_EQ(host_.dialogs.size(), 1u);
+  EXPECT_EQ(host_.dialogs[0].title, hallText("msgLeaveGameTitle"));
+  host_.answerLastDialog(1);
   EXPECT_TRUE(sentNow().empty());
 
   // The move by touch, refused once: the turn comes back; then accepted.
@@ -326,6 +327,81 @@ TEST_F(DesktopTest, ALookerNeverGetsToMove) {
   EXPECT_TRUE(desktop->isCloseable());
   EXPECT_TRUE(panel->closeEvent());
   EXPECT_EQ(sentNow(), (std::vector<Bytes>{request(kSubLookOnEnd, {kTable})}));
+}
+
+TEST_F(DesktopTest, LeavingMidGameHandsTheSeatOverAndTheRoomShowsAgain) {
+  ASSERT_NO_FATAL_FAILURE(sitDown());
+  info({1, 4});
+  wait(0x0008, 4);
+  host_.dialogs.clear();
+  EXPECT_FALSE(panel->closeEvent());
+  ASSERT_EQ(host_.dialogs.size(), 1u);
+  host_.answerLastDialog(0);
+  EXPECT_TRUE(sends(request(kSubLeave, {})));
+  serve(gameData(kSubStandUp, {kTable}));
+  EXPECT_EQ(controller()->cell(kTable)->getGamePanel(), nullptr) << "back in the room";
+}
+
+TEST_F(DesktopTest, ALookerWhoComesMidGameSeesTheBoardAsItStandsAtOnce) {
+  enterRoom();
+  serve(join({userMessage(kRival, "Rival", 1, kTable, 4, kPlaying),
+              userMessage(kSelf + 2, "Ann", 1, kTable, 1, kPlaying)}));
+  controller()->requestLookOn(kRival);
+  serve(gameData(kSubLookOn, {kTable}));
+  ASSERT_NO_FATAL_FAILURE(openedPanel());
+  info({1, 4});
+  // Two moves played before he came: on the board at once, every marble at its hole.
+  proto::CheckersBoard played = board->board();
+  auto [a1, a2] = legalMove(played, 1);
+  played[a2] = 1;
+  played[a1] = 0;
+  auto [b1, b2] = legalMove(played, 4);
+  played[b2] = 4;
+  played[b1] = 0;
+  serve(join({gameData(kSubGameTrace, trace(kTraceMove, 1, {uint8_t(a1), uint8_t(a2)}), kTracePast),
+              gameData(kSubGameTrace, trace(kTraceMove, 4, {uint8_t(b1), uint8_t(b2)}), kTracePast)}));
+  EXPECT_TRUE(board->board() == played);
+  for (int hole : {a2, b2}) {
+    ASSERT_NE(board->marbleSprites[hole], nullptr);
+    EXPECT_EQ(board->marbleSprites[hole]->getPosition(), centre(hole)) << "not animated";
+  }
+  // The next live move is animated from there.
+  auto [c1, c2] = legalMove(played, 1);
+  serverTrace(kTraceMove, 1, {uint8_t(c1), uint8_t(c2)});
+  EXPECT_EQ(board->board()[c2], 1);
+  EXPECT_NE(board->marbleSprites[c2]->getPosition(), centre(c2)) << "on its way";
+}
+
+TEST_F(DesktopTest, ATapOnAPlayerAtAPlayingTableOffersToWatchElsewhereShowsHisRecord) {
+  enterRoom();
+  serve(join({userMessage(kRival, "Rival", 1, kTable, 4, kPlaying), userMessage(kSelf + 2, "Idle", 1)}));
+  takeSent();
+  host_.dialogs.clear();
+  controller()->playerTapped(controller()->gameUser(kRival));
+  ASSERT_EQ(host_.dialogs.size(), 1u);
+  EXPECT_EQ(host_.dialogs[0].title, hallText("msgWatchGameTitle"));
+  EXPECT_EQ(host_.dialogs[0].message, "Rival");
+  host_.answerLastDialog(0);
+  EXPECT_TRUE(sends(request(kSubLookOn, {kTable, 4})));
+  h().clearMessages();
+  controller()->playerTapped(controller()->gameUser(kSelf + 2));
+  ASSERT_EQ(h().messages().size(), 1u);
+  EXPECT_EQ(h().messages()[0].title, "Idle");
+  for (const char* key : {"msgWins", "msgLoses", "msgDraws", "msgScore"})
+    EXPECT_NE(h().messages()[0].message.find(hallText(key)), std::string::npos) << key;
+  const int score = controller()->gameUser(kSelf + 2)->score;
+  EXPECT_NE(h().messages()[0].message.find(DataHandler::findLevelName(DataHandler::findLevelRank(score))), std::string::npos);
+}
+
+TEST_F(DesktopTest, AStoppingServerIsToldOnceInsteadOfAnAbortAndALostConnection) {
+  ASSERT_NO_FATAL_FAILURE(sitDown());
+  info({1, 4});
+  h().clearMessages();
+  serve(join({gameData(kSubServerStop, {0}), gameData(kSubPlayerQuit, {kTable})}));
+  peer.closeConnection();
+  ASSERT_TRUE(pump([&] { return controller() == nullptr; }));
+  ASSERT_EQ(h().messages().size(), 1u);
+  EXPECT_EQ(h().messages()[0].message, hallText("msgServerStopped"));
 }
 
 TEST_F(DesktopTest, APlayerQuittingClosesThePanelWithItsMessage) {
