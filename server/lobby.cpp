@@ -799,6 +799,8 @@ void Lobby::leaveRoom(User& u) {
 void Lobby::leaveTable(User& u, double now, bool dropped) {
   Table* t = tableOf(u);
   if (!t) return;
+  if (t->game.plays(u.seat, u.id))
+    logDebug("user " + str(u.id) + " left table " + str(t->id()) + " mid-game" + (dropped ? ", may come back" : ""));
   t->game.leave(u.seat, now, dropped);
   if (!dropped) playing_->notPlaying(u.id, t->room->id);
   u.table = 0;
