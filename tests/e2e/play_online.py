@@ -230,6 +230,20 @@ def play(s, log, resources):
         s.wait_settled(f"move {n}")
         s.keep(f"game-move-{n}")
 
+    # Killed mid-game and started again: the hall puts it back at its seat with the board as it
+    # stands, and the server's hand, which played the seat meanwhile, leaves it at its next turn.
+    s.app.kill()
+    s.app.wait()
+    s.window = None
+    log.wait("the connection gone", r"user \d+ left table \d+ mid-game, may come back")
+    s.start_app()
+    s.wait_for("the title after the restart", w.shows_scene("title", refs))
+    s.click(0.5 * W, 0.45 * H)
+    log.wait("the player back at his seat", r"user back at his game")
+    log.wait("his next turn", r"(?s)user back at his game.*waits for seat %d" % seat, timeout=3 * w.WAIT)
+    s.wait_settled("the table again")
+    s.keep("back-at-the-table")
+
     # Auto-play for the rest: the server plays the seat until the game is over.
     s.click(0.23 * W, 0.95 * H)
     log.wait("auto-play and the end of the game", r"game over\" room=\d+ table=\d+ counted=yes", timeout=10 * w.WAIT)
