@@ -175,6 +175,8 @@ void RoomScene::updateCellInfo(eng::TableViewCell* cell, unsigned idx) {
   auto* name = cell->getChildByTag<eng::Label>(kRowNameTag);
   auto* gameName = cell->getChildByTag<eng::Label>(kRowGameNameTag);
   if (!name || !gameName) return;
+  name->setScale(1);
+  name->setPosition(kListWidth / 2, kRowHeight / 2);
   if (idx == 0) {
     name->setString(Settings::getUTF8LocaleString("msgRoomList_ClickToEnter"));
     gameName->setString("");
@@ -189,6 +191,21 @@ void RoomScene::updateCellInfo(eng::TableViewCell* cell, unsigned idx) {
   name->setString(formatString("(%d/%d) %s", int(room->userCount), int(room->userLimit),
                                controller_->baseRoomName(room).c_str()));
   gameName->setString(controller_->roomName(room));
+  stackInPill(name, gameName);
+}
+
+void RoomScene::stackInPill(eng::Label* name, eng::Label* gameName) {
+  // The two lines one above the other inside the pill, smaller when the font's lines are too
+  // tall for it (Chinese ones are): the game's name no longer hangs below the pill or under
+  // the room's.
+  const float room = kRowHeight - 2 * kPillInset;
+  const float h1 = name->getContentSize().height, h2 = gameName->getContentSize().height;
+  const float scale = h1 + h2 > room ? room / (h1 + h2) : 1.0f;
+  const float bottom = kPillInset + 0.5f * (room - scale * (h1 + h2));
+  gameName->setScale(scale);
+  gameName->setPosition(kListWidth / 2, bottom + 0.5f * scale * h2);
+  name->setScale(scale);
+  name->setPosition(kListWidth / 2, bottom + scale * (h2 + 0.5f * h1));
 }
 
 void RoomScene::tableCellTouched(eng::TableView*, eng::TableViewCell* cell) {

@@ -19,6 +19,7 @@ class RoomScene : public TQRoomView, public eng::TableViewDataSource, public eng
   // Children of a room row.
   enum RowTag { kRowPictureTag = 1, kRowNameTag = 2, kRowGameNameTag = 3 };
   static constexpr float kRowHeight = 76;
+  static constexpr float kPillInset = 5;  // the row picture's rim, above and below
   static constexpr float kListWidth = 320, kListHeight = 540;
   static constexpr int kRoomMoveTag = 12288;
   static constexpr int kRoomTurnTag = 103044;
@@ -64,6 +65,7 @@ class RoomScene : public TQRoomView, public eng::TableViewDataSource, public eng
   eng::Size tableCellSizeForIndex(eng::TableView* table, unsigned idx) override;
   eng::TableViewCell* tableCellAtIndex(eng::TableView* table, unsigned idx) override;
   void updateCellInfo(eng::TableViewCell* cell, unsigned idx);
+  static void stackInPill(eng::Label* name, eng::Label* gameName);
   void tableCellTouched(eng::TableView* table, eng::TableViewCell* cell) override;
   void clickRoomAt(unsigned idx);
   void tableCellHighlight(eng::TableView* table, eng::TableViewCell* cell) override;

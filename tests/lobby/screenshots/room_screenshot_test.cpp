@@ -8,6 +8,7 @@
 #include "host/room_replay.h"
 #include "lobby/room_scene.h"
 #include "online_shot.h"
+#include "shell/settings.h"
 #include "table/canvas_view.h"
 
 namespace {
@@ -97,6 +98,37 @@ TEST_P(RoomScreenshotTest, OpenRoomListShowsItsRows) {
                 .distance(shot::inPicture("btnChooseroom_hover.png", 12, 38)),
             kTolerance);
   h().touchCancel(secondCentre);
+}
+
+// In Chinese, whose lines are taller, a room's two names still lie inside its pill, one above
+// the other.
+TEST_P(RoomScreenshotTest, ChineseRoomNamesFitTheirPills) {
+  Settings::resetRunState();
+  Settings::loadLanguageDefault(1);
+  fillRoom();
+  room()->toggleRoomTree(room()->getRoomButton());
+  h().step(0.6);
+  shoot("list_cn");
+  eng::TableView* list = room()->getRoomList();
+  ASSERT_NE(list, nullptr);
+  auto box = [](eng::Node* n, eng::Node* in) {
+    const eng::Size s = n->getContentSize();
+    const eng::Point a = in->convertToNodeSpace(n->convertToWorldSpace(eng::Point(0, 0)));
+    const eng::Point b = in->convertToNodeSpace(n->convertToWorldSpace(eng::Point(s.width, s.height)));
+    return eng::Rect(a.x, a.y, b.x - a.x, b.y - a.y);
+  };
+  for (unsigned row = 1; row < 4; ++row) {
+    eng::TableViewCell* cell = list->cellAtIndex(row);
+    ASSERT_NE(cell, nullptr) << row;
+    auto* name = cell->getChildByTag<eng::Label>(RoomScene::kRowNameTag);
+    auto* game = cell->getChildByTag<eng::Label>(RoomScene::kRowGameNameTag);
+    ASSERT_TRUE(name && game && !game->getString().empty()) << row;
+    const eng::Rect n = box(name, cell), g = box(game, cell);
+    EXPECT_GE(g.getMinY(), RoomScene::kPillInset - 0.5f) << "row " << row << ": the game's name hangs below";
+    EXPECT_LE(n.getMaxY(), RoomScene::kRowHeight - RoomScene::kPillInset + 0.5f) << "row " << row;
+    EXPECT_LE(g.getMaxY(), n.getMinY() + 0.5f) << "row " << row << ": the names overlap";
+    EXPECT_LE(n.size.width, RoomScene::kListWidth) << "row " << row;
+  }
 }
 
 STERN_ON_EVERY_DEVICE(RoomScreenshotTest);
