@@ -245,6 +245,8 @@ void ChatBox::setMyGameCtrl(TQGameController* controller) {
 
 void ChatBox::receiveChat(ByteSpan frame) { history_->receiveChat(frame); }
 
+void ChatBox::userKnown(uint32_t userId, const std::string& nick) { history_->renameUnknown(userId, nick); }
+
 void ChatBox::show(const eng::Point& from, const eng::Point& to) {
   setPosition(from);
   setScale(kHiddenScale);

@@ -87,6 +87,7 @@ class ChatBox : public TQChatView, public eng::TargetedTouchDelegate {
   void pushChatButton(eng::Node* button) override;
   void popChatButton(eng::Node* button) override;
   void setSpeakerPlace(eng::Node* button, SpeakerPlace place) override;
+  void userKnown(uint32_t userId, const std::string& nick) override;
   // The top screen's place for the speaker's bubble.
   std::optional<eng::Point> speakerPlace(uint32_t user) const;
   // The top screen's chat button, or null.

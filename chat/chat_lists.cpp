@@ -1,5 +1,6 @@
 #include "chat/chat_lists.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "chat/chat_box.h"
@@ -116,7 +117,12 @@ void ChatHistory::receiveChat(ByteSpan content, uint8_t code) {
   std::optional<proto::ChatContent> chat = proto::ChatContent::decode(content);
   if (!chat || chat->text.empty()) return;
   lastReceivedType_ = kAll;
-  const std::string line = chatPlainText(prefixFor(*chat, code) + chat->text);
+  const std::string prefix = prefixFor(*chat, code);
+  const std::string line = chatPlainText(prefix + chat->text);
+  if (prefix == kUnknownSenderPrefix) {
+    unnamed_.push_back({chat->sender, line});
+    while (unnamed_.size() > kMaxLines) unnamed_.pop_front();
+  }
   const bool toGroup = chat->game == kChatGroupGame;
   const uint8_t ownRoom = controller_->selfRoomId();
   if (toGroup && GroupIsTable(chat->group)) {
@@ -130,6 +136,32 @@ void ChatHistory::receiveChat(ByteSpan content, uint8_t code) {
   }
   if (chatBox_) ChatPopup::getInstance()->showMessage(chatBox_, line, chat->sender);
   showMessages();
+}
+
+void ChatHistory::renameUnknown(uint32_t userId, const std::string& nick) {
+  if (nick.empty()) return;
+  const std::string unknown = kUnknownSenderPrefix;
+  bool renamed = false;
+  for (auto it = unnamed_.begin(); it != unnamed_.end();) {
+    if (it->sender != userId) {
+      ++it;
+      continue;
+    }
+    // The same words from another stranger: which copy is whose is not known, both stay.
+    const bool ambiguous = std::any_of(unnamed_.begin(), unnamed_.end(), [&](const Unnamed& u) {
+      return u.sender != userId && u.line == it->line;
+    });
+    const std::string named = chatPlainText(nick + ": ") + it->line.substr(unknown.size());
+    for (std::deque<std::string>& list : lists_) {
+      if (ambiguous) break;
+      // The newest copy of the line in each list is this one.
+      auto found = std::find(list.rbegin(), list.rend(), it->line);
+      if (found != list.rend()) *found = named;
+    }
+    renamed = renamed || !ambiguous;
+    it = unnamed_.erase(it);
+  }
+  if (renamed) table_->reloadData();
 }
 
 void ChatHistory::showMessages() {

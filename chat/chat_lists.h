@@ -37,6 +37,9 @@ class ChatHistory : public eng::Node, public eng::TableViewDataSource, public en
   // is dropped.
   void receiveChat(ByteSpan content, uint8_t code);
   void showMessages();
+  // The lines a user said before the client knew him, shown as "Unknown: ...", now carry his
+  // nick (in every list).
+  void renameUnknown(uint32_t userId, const std::string& nick);
   void updateMsgType();
   void clickMsgType(eng::Ref* sender);
 
@@ -62,6 +65,12 @@ class ChatHistory : public eng::Node, public eng::TableViewDataSource, public en
   std::string prefixFor(const proto::ChatContent& chat, uint8_t code) const;
 
   std::deque<std::string> lists_[4];
+  // Lines filed under "Unknown: ", with their senders, newest last; as many as a list keeps.
+  struct Unnamed {
+    uint32_t sender;
+    std::string line;
+  };
+  std::deque<Unnamed> unnamed_;
   int shownType_ = kAll, lastShownType_ = kAll, lastReceivedType_ = kAll;
   std::deque<std::string>* shown_ = &lists_[0];
   size_t shownCount_ = 0;
@@ -70,8 +79,8 @@ class ChatHistory : public eng::Node, public eng::TableViewDataSource, public en
   TQGameController* controller_ = nullptr;  // owns the box
   ChatBox* chatBox_ = nullptr;              // the box this list is in
   FiledListener filed_;
-  eng::TableView* table_ = nullptr;         // child
-  eng::Menu* typeMenu_ = nullptr;           // child, never shown
+  eng::TableView* table_ = nullptr;  // child
+  eng::Menu* typeMenu_ = nullptr;    // child, never shown
   eng::MenuItemLabel* typeItem_ = nullptr;
 };
 

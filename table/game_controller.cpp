@@ -674,6 +674,7 @@ void TQGameController::handleAsUser(TQGameUser* parsed, ByteSpan des, bool asOwn
     changeNumberOfServerUsers();
   }
   eng::RefPtr<TQGameUser> keep(user);
+  if (chatBox_) chatBox_->userKnown(id, user->nickName);
   if (TQGameUserItem* item = userItems_.get(id)) item->setContactUserType(TQGameUserItem::kContactNone);
   TQCell* c = cell(user->tableId);
   if (!c || user->status != TQUserStatusPlaying) return;

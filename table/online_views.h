@@ -46,6 +46,8 @@ class TQChatView : public eng::Node {
   // speaker's picture (world space), or nothing, and the bubble goes by the button.
   using SpeakerPlace = std::function<std::optional<eng::Point>(uint32_t userId)>;
   virtual void setSpeakerPlace(eng::Node* /*button*/, SpeakerPlace /*place*/) {}
+  // A user's description has come (lines he said before it can now carry his nick).
+  virtual void userKnown(uint32_t /*userId*/, const std::string& /*nick*/) {}
 };
 
 // What the room scene answers when it takes chip purchases; the room scene of this client

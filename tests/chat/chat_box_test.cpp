@@ -302,6 +302,21 @@ TEST_F(ChatTest, BadRecordsAndOtherPlayersTextStayPlain) {
   }
 }
 
+TEST_F(ChatTest, LinesOfAStrangerTakeHisNickOnceHisDescriptionComes) {
+  constexpr uint32_t kKim = kSelf + 7;
+  receive(kKim, group(1, 0), 0xFFFF, "hi");
+  receive(kBob, group(1, 0), 0xFFFF, "hi");
+  receive(kKim, group(1, 0), 0xFFFF, "anyone?");
+  EXPECT_EQ(history()->lines(ChatHistory::kAll).back(), "Unknown: anyone?");
+  serve(userMessage(kKim, "Kim", 1));
+  for (auto type : {ChatHistory::kAll, ChatHistory::kRoom}) {
+    const auto& lines = history()->lines(type);
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(lines.end() - 3, lines.end()),
+              (std::vector<std::string>{"Kim: hi", "Bob: hi", "Kim: anyone?"}));
+  }
+}
+
 TEST_F(ChatTest, ListsKeepTheNewestFiveHundredLines) {
   for (int i = 0; i < 501; ++i) receive(kBob, group(1, 0), 0xFFFF, "line " + std::to_string(i));
   for (auto type : {ChatHistory::kAll, ChatHistory::kRoom}) {

@@ -503,6 +503,34 @@ def dialog_button(index, title_lines=1, text_lines=1):
     return x, y
 
 
+def prepare(out, tools=()):
+    """The start of every window test: False (the test is skipped) when a tool is missing;
+    else an empty screenshot folder, and a stop from outside (a test driver's time-out) that
+    still ends Xvfb and the program."""
+    for tool in ("Xvfb", "xdotool", "import", "convert") + tuple(tools):
+        if not shutil.which(tool):
+            print(f"skipped: {tool} is not installed", file=sys.stderr)
+            return False
+    os.makedirs(out, exist_ok=True)
+    for old in os.listdir(out):
+        if old.endswith(".png") or old == "sternhalma.log":
+            os.remove(os.path.join(out, old))
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
+    return True
+
+
+def through_help(s, refs, resources):
+    """A first run: the help pages swiped through, and their start button to the title."""
+    s.wait_for("the first help page", shows_scene("help", refs))
+    s.keep("help-page-1")
+    start = (0.5 * W, 0.18 * H)
+    swipe_pages(s, (2, 3))
+    s.wait_for("the start button of the last help page", picture_at("btnStart_EN.png", *start, resources))
+    s.click(*start)
+    s.wait_for("the title", shows_scene("title", refs))
+    s.keep("title")
+
+
 def swipe_pages(s, pages):
     """Swipes to each next help page and waits for it to show, standing still."""
     for page in pages:
@@ -519,14 +547,7 @@ def play(s, args):
     # First run on a phone: the help pages, then the title.
     refs["help"] = s.reference("help")
     refs["title"] = s.reference("title")
-    s.wait_for("the first help page", shows_scene("help", refs))
-    s.keep("help-page-1")
-    start_help = (0.5 * W, 0.18 * H)
-    swipe_pages(s, (2, 3))
-    s.wait_for("the start button of the last help page", picture_at("btnStart_EN.png", *start_help, resources))
-    s.click(*start_help)
-    s.wait_for("the title", shows_scene("title", refs))
-    s.keep("title")
+    through_help(s, refs, resources)
 
     # The drop-down panel: music off and on again, then closed.
     drop = (W - 0.64 * 80, H - 0.6 * 80)
@@ -921,16 +942,8 @@ def main():
     ap.add_argument("--full-screen", action="store_true",
                     help="instead of the play, F11 under a window manager (openbox)")
     args = ap.parse_args()
-    for tool in ("Xvfb", "xdotool", "import", "convert") + (("openbox", "xprop") if args.full_screen else ()):
-        if not shutil.which(tool):
-            print(f"skipped: {tool} is not installed", file=sys.stderr)
-            return SKIP
-    os.makedirs(args.out, exist_ok=True)
-    for old in os.listdir(args.out):
-        if old.endswith(".png") or old == "sternhalma.log":
-            os.remove(os.path.join(args.out, old))
-    # A stop from outside (a test driver's time-out) still ends Xvfb and the program.
-    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
+    if not prepare(args.out, ("openbox", "xprop") if args.full_screen else ()):
+        return SKIP
     runs = [(d, l) for d in DEVICES for l in ("en", "cn")] if args.gallery else [("phone", "en")]
     for device, lang in runs:
         with tempfile.TemporaryDirectory(prefix="stern-e2e-") as work:

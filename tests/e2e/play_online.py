@@ -16,7 +16,6 @@ import argparse
 import os
 import re
 import shutil
-import signal
 import sqlite3
 import subprocess
 import sys
@@ -128,13 +127,7 @@ def a_step(board, seat):
 def play(s, log, resources):
     W, H = w.W, w.H
     refs = {"help": s.reference("help"), "title": s.reference("title")}
-    s.wait_for("the first help page", w.shows_scene("help", refs))
-    w.swipe_pages(s, (2, 3))
-    start_help = (0.5 * W, 0.18 * H)
-    s.wait_for("the start button of the last help page", w.picture_at("btnStart_EN.png", *start_help, resources))
-    s.click(*start_help)
-    s.wait_for("the title", w.shows_scene("title", refs))
-    s.keep("title")
+    w.through_help(s, refs, resources)
 
     # The first visit to the game hall asks for a nickname, in a box that starts with the
     # system user's name; it is replaced with one typed (Latin and Chinese), Return takes it.
@@ -290,15 +283,8 @@ def main():
     ap.add_argument("--resources", required=True)
     ap.add_argument("--out", required=True)
     args = ap.parse_args()
-    for tool in ("Xvfb", "xdotool", "import", "convert"):
-        if not shutil.which(tool):
-            print(f"skipped: {tool} is not installed", file=sys.stderr)
-            return SKIP
-    os.makedirs(args.out, exist_ok=True)
-    for old in os.listdir(args.out):
-        if old.endswith(".png"):
-            os.remove(os.path.join(args.out, old))
-    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
+    if not w.prepare(args.out):
+        return SKIP
     with tempfile.TemporaryDirectory(prefix="stern-online-") as work:
         server, ports, log = start_server(args.server, work)
         # The program, pointed at this server's list host for the run.

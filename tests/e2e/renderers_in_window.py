@@ -11,8 +11,6 @@ Exits 77 when a tool is missing.
 import argparse
 import os
 import re
-import shutil
-import signal
 import sys
 import tempfile
 
@@ -28,30 +26,14 @@ RUNS = (
 )
 
 
-def first_screens(s, refs, resources):
-    s.wait_for("the first help page", w.shows_scene("help", refs))
-    w.swipe_pages(s, (2, 3))
-    start = (0.5 * w.W, 0.18 * w.H)
-    s.wait_for("the start button of the last help page", w.picture_at("btnStart_EN.png", *start, resources))
-    s.click(*start)
-    s.wait_for("the title", w.shows_scene("title", refs))
-
-
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--binary", required=True)
     ap.add_argument("--resources", required=True)
     ap.add_argument("--out", required=True)
     args = ap.parse_args()
-    for tool in ("Xvfb", "xdotool", "import", "convert"):
-        if not shutil.which(tool):
-            print(f"skipped: {tool} is not installed", file=sys.stderr)
-            return SKIP
-    os.makedirs(args.out, exist_ok=True)
-    for old in os.listdir(args.out):
-        if old.endswith(".png") or old == "sternhalma.log":
-            os.remove(os.path.join(args.out, old))
-    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
+    if not w.prepare(args.out):
+        return SKIP
     log_path = os.path.join(args.out, "sternhalma.log")
     with tempfile.TemporaryDirectory(prefix="stern-renderers-") as work:
         s = w.Session(args, work)
@@ -67,8 +49,7 @@ def main():
                 start = os.path.getsize(log_path) if os.path.exists(log_path) else 0
                 s.window = None
                 s.start_app()
-                first_screens(s, refs, args.resources)
-                s.keep("title")
+                w.through_help(s, refs, args.resources)
                 with open(log_path, errors="replace") as f:
                     f.seek(start)
                     text = f.read()
