@@ -181,7 +181,11 @@ def play(s, log, resources):
     s.click(0.79 * W, 0.95 * H)
     s.wait_settled("the chat box")
     box = (0.5 * W, 0.4 * H)  # the box's centre; its 600 x 600 panel, the field in its lower part
-    s.click(box[0] - 300 + 0.4 * 600, box[1] - 300 + 0.09 * 600)
+    field = (box[0] - 300 + 0.4 * 600, box[1] - 300 + 0.09 * 600)  # 380 wide
+    before = s.capture()
+    s.click(*field)
+    # Typed keys count once the field takes them: its caret shows at its left end.
+    s.wait_changed("the caret in the chat field", before, region=(field[0] - 180, field[1], 10), settle=False)
     said = "hello \u4f60\u597d"
     # xdotool reads its text in the locale's encoding.
     subprocess.run(["xdotool", "type", "--delay", "80", said], env={**s.env, "LC_ALL": "C.UTF-8"},
