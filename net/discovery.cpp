@@ -8,7 +8,6 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "engine/ref.h"
 #include "net/auto_lock.h"
 #include "net/deadline_io.h"
 
@@ -80,10 +79,7 @@ void discover(const ListUrl& d) {
 
 void* discoveryThread(void* arg) {
   auto* d = static_cast<ListUrl*>(arg);
-  {
-    eng::AutoreleasePool pool;  // the thread's own, for its life
-    discover(*d);
-  }
+  discover(*d);
   delete d;
   markFinished();
   return nullptr;

@@ -33,6 +33,8 @@ void setTimeout(std::chrono::milliseconds timeout);
 std::string pendingGateHost();
 uint16_t pendingGatePort();
 void clearPending();
+// Whether a result names a gate the client takes (a port, and a host longer than four letters).
+inline bool usableGate(const std::string& host, uint16_t port) { return port != 0 && host.size() > 4; }
 
 // Number of discovery threads that have ended so far, and waiting for one more than `finished`
 // (false on time-out).

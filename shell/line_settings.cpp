@@ -34,6 +34,19 @@ std::string& listUrl() {
   return url;
 }
 
+// The account names live in the client's preferences, flushed at each change.
+class PreferenceNames : public online::NameStore {
+ public:
+  std::string get(const char* key) override { return store().getString(key); }
+  void put(const char* key, const std::string& value) override { putString(key, value); }
+};
+
+class ShellDevice : public online::DeviceNames {
+ public:
+  std::string id() override { return OSNative::getDeviceId(); }
+  std::string name() override { return OSNative::getDeviceName(); }
+};
+
 }  // namespace
 
 std::string LineSettings::defaultServerAddress() { return defaultAddress(); }
@@ -46,7 +59,7 @@ std::string LineSettings::getLastGateIp() {
     AutoLock lock;  // one result, not half of two
     std::string host = discovery::pendingGateHost();
     uint16_t port = discovery::pendingGatePort();
-    if (port != 0 && host.size() > 4) {
+    if (discovery::usableGate(host, port)) {
       setLastGateIp(host);
       setLastServerPort(port);
       discovery::clearPending();
@@ -76,21 +89,15 @@ void LineSettings::setLastServerPort(uint16_t port) {
 }
 
 std::string LineSettings::getUserName() {
-  std::string name = store().getString(kUserNameKey);
-  if (!name.empty()) return name;
-  // A nick chosen before the first login stays.
-  if (store().getString(kNickNameKey).empty()) saveNickName(OSNative::getDeviceName());
-  name = OSNative::getDeviceId();
-  saveUserName(name);
-  return name;
+  PreferenceNames store;
+  ShellDevice device;
+  return online::storedUserName(store, device);
 }
 
 std::string LineSettings::getNickName() {
-  std::string user = getUserName();
-  std::string nick = store().getString(kNickNameKey);
-  // The user name is the account's only credential and is never sent as a nick: with no
-  // nick of its own the server shows "player ID".
-  return nick == user ? std::string() : nick;
+  PreferenceNames store;
+  ShellDevice device;
+  return online::storedNickName(store, device);
 }
 
 void LineSettings::saveUserName(const std::string& name) { putString(kUserNameKey, name); }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "online/account_names.h"
 #include "protocol/frame.h"
 
 class LineSettings {
@@ -12,8 +13,8 @@ class LineSettings {
   static constexpr const char* kGateIpKey = "com.quorvatek.gate.ip";
   static constexpr const char* kServerIpKey = "com.quorvatek.server.ip";
   static constexpr const char* kServerPortKey = "com.quorvatek.server.port";
-  static constexpr const char* kUserNameKey = "com.quorvatek.username";
-  static constexpr const char* kNickNameKey = "com.quorvatek.nickname";
+  static constexpr const char* kUserNameKey = online::kUserNameKey;
+  static constexpr const char* kNickNameKey = online::kNickNameKey;
   static constexpr const char* kPendingChipsKey = "com.quorvatek.line.pending.chips";
   static constexpr uint16_t kDefaultServerPort = kHallPort;
 

@@ -1,14 +1,12 @@
 #include "shell/os_native.h"
 
-#include <pwd.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <map>
 
 #include "engine/ref.h"
+#include "online/account_names.h"
 
 namespace {
 
@@ -41,19 +39,6 @@ bool frameAspectNear(float ratio) {
   return std::fabs(longSide / shortSide - ratio) < 0.05f;
 }
 
-// The real name of the user running the program, else his login; empty when neither is known.
-std::string systemUserName() {
-  if (const passwd* pw = getpwuid(getuid())) {
-    std::string real = pw->pw_gecos ? pw->pw_gecos : "";
-    real = real.substr(0, real.find(','));
-    if (!real.empty()) return real;
-    if (pw->pw_name && *pw->pw_name) return pw->pw_name;
-  }
-  for (const char* var : {"USER", "LOGNAME"})
-    if (const char* v = std::getenv(var); v && *v) return v;
-  return "";
-}
-
 }  // namespace
 
 HostServices* OSNative::setHost(HostServices* host) { return std::exchange(g_host, host); }
@@ -71,19 +56,19 @@ std::string OSNative::getGamePackage() {
 
 std::string OSNative::getDeviceId() {
   std::string id = host().getDeviceId();
-  return id.empty() ? "xx_android_xx" : id;
+  return id.empty() ? online::kUnknownDeviceId : id;
 }
 
 std::string OSNative::getDeviceName() {
   std::string name = host().getDeviceModel();
   // Never the device id: it is the login name, which no other player may see.
-  if (name.empty()) name = systemUserName();
-  return name.empty() ? "android" : name;
+  if (name.empty()) name = online::systemUserName();
+  return name.empty() ? online::kUnknownDeviceName : name;
 }
 
 std::string OSNative::getOwnerName() {
   std::string name = host().getOwnerName();
-  return name.empty() ? systemUserName() : name;
+  return name.empty() ? online::systemUserName() : name;
 }
 
 bool OSNative::isNetworkOpen(bool flag) { return host().isNetworkOpen(flag); }

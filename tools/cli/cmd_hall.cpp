@@ -1,18 +1,14 @@
-// Hall commands: discover, games, servers. Each drives the real hall on the headless
-// director, one frame every 1/30 s of real time, until it is done or --timeout passes.
+// Hall commands: discover, games, servers. Each runs one exchange with the real servers until it
+// is done or --timeout passes.
 #include <poll.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <string>
-#include <thread>
 
 #include "cli.h"
-#include "engine/director.h"
-#include "engine/preferences.h"
-#include "shell/line_settings.h"
+#include "net/auto_lock.h"
 #include "net/discovery.h"
 #include "online/hall_lists.h"
 #include "protocol/frame.h"
@@ -44,45 +40,23 @@ HostPort parseHostPort(const std::string& text, const std::string& what) {
   return hp;
 }
 
-// What every hall command shares: in-memory preferences, the build's defaults unless
-// overridden, message boxes on stderr (the engine's default).
-double setUp(const cli::Args& args) {
-  eng::Preferences::shared().openInMemory();
-  if (args.has("server-address")) LineSettings::overrideDefaultServerAddress(args.get("server-address"));
-  return double(args.getIntOr("timeout", 1, 3600, 15));
-}
-
-// Steps the director in real time until done() or the time-out; whether done() held.
-bool run(double timeout, const std::function<bool()>& done) {
-  eng::Director* director = eng::Director::getInstance();
-  const auto frame = std::chrono::microseconds(1000000 / 30);
-  auto deadline =
-      Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(timeout));
-  auto next = Clock::now();
-  for (;;) {
-    if (done()) return true;
-    if (Clock::now() >= deadline) return false;
-    director->mainLoop(1.0f / 30);
-    next += frame;
-    std::this_thread::sleep_until(next);
-  }
+Clock::duration seconds(double s) {
+  return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(s));
 }
 
 int discover(const cli::Args& args) {
-  double timeout = setUp(args);
+  double timeout = double(args.getIntOr("timeout", 1, 3600, 15));
   std::string url = args.get("list-url");
   discovery::ListUrl d;
   if (!discovery::splitListUrl(url, d)) throw cli::UsageError("bad --list-url '" + url + "'");
-  LineSettings::overrideServerListUrl(url);
   discovery::setTimeout(std::chrono::milliseconds(std::min<long long>(10000, (long long)(timeout * 800))));
   unsigned before = discovery::finished();
-  if (!LineSettings::checkNewServers()) {
+  if (!discovery::start(url)) {
     std::fprintf(stderr, "discover: no discovery thread could be started\n");
     return 1;
   }
-  bool ended = run(timeout, [&] { return discovery::finished() > before; });
-  std::string pending = discovery::pendingGateHost();
-  uint16_t port = discovery::pendingGatePort();
+  bool ended = discovery::waitFor(before,
+                                  std::chrono::duration_cast<std::chrono::milliseconds>(seconds(timeout)));
   if (!ended) {
     // The discovery thread is still out (a name look-up has no time-out): leave without
     // tearing down what it may still touch.
@@ -90,12 +64,18 @@ int discover(const cli::Args& args) {
     std::fflush(stdout);
     std::_Exit(1);
   }
-  if (port == 0 || pending.size() <= 4) {
+  std::string gate;
+  uint16_t port = 0;
+  {
+    AutoLock lock;  // one result, not half of two
+    gate = discovery::pendingGateHost();
+    port = discovery::pendingGatePort();
+  }
+  if (!discovery::usableGate(gate, port)) {
     std::fprintf(stderr, "discover: no usable gate server in the list\n");
     return 1;
   }
-  std::string gate = LineSettings::getLastGateIp();
-  std::printf("%s:%u\n", printable(gate).c_str(), unsigned(LineSettings::getLastServerPort()));
+  std::printf("%s:%u\n", printable(gate).c_str(), unsigned(port));
   return 0;
 }
 
@@ -104,8 +84,7 @@ bool hallExchange(online::HallLists& lists, double timeout, const char* what) {
   // A server that refuses the connection is reported as the client's message box reports it.
   if (lists.why() == net::FrameStream::Drop::kRefused)
     std::fprintf(stderr, "message: msgConnectError: msgUnableConnectOnlineServer\n");
-  const auto deadline =
-      Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(timeout));
+  const auto deadline = Clock::now() + seconds(timeout);
   while (!lists.done() && Clock::now() < deadline) {
     pollfd p{lists.descriptor(), POLLIN, 0};
     ::poll(&p, 1, 20);

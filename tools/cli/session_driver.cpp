@@ -3,9 +3,9 @@
 #include <poll.h>
 
 #include <cstdio>
+#include <map>
 
-#include "engine/preferences.h"
-#include "shell/line_settings.h"
+#include "online/account_names.h"
 #include "protocol/printable.h"
 
 namespace cli::online {
@@ -19,6 +19,26 @@ double nowSeconds() { return std::chrono::duration<double>(Clock::now().time_sin
 constexpr double kReadySeconds = 1.0;
 // What a user known only by id is called until its description comes.
 constexpr const char* kNoName = "msgNoName";
+
+// The names of one run: nothing is kept between runs.
+class RunNames : public ::online::NameStore {
+ public:
+  std::string get(const char* key) override { return names_[key]; }
+  void put(const char* key, const std::string& value) override { names_[key] = value; }
+
+ private:
+  std::map<std::string, std::string> names_;
+};
+
+// A terminal tells no device names: the same fall-backs as a client whose host tells none.
+class TerminalDevice : public ::online::DeviceNames {
+ public:
+  std::string id() override { return ::online::kUnknownDeviceId; }
+  std::string name() override {
+    std::string name = ::online::systemUserName();
+    return name.empty() ? ::online::kUnknownDeviceName : name;
+  }
+};
 
 }  // namespace
 
@@ -50,8 +70,6 @@ int finish(int status) {
   return status;
 }
 
-void useMemoryPreferences() { eng::Preferences::shared().openInMemory(); }
-
 Driver::Driver() { session.setAutoReady(kReadySeconds); }
 
 void Driver::pollOnce(int waitMs) {
@@ -72,12 +90,13 @@ void Driver::pollFor(Clock::time_point until) {
 
 bool Driver::login(const char* command, const std::string& host, uint16_t port, const Args& args,
                    Clock::time_point deadline) {
-  useMemoryPreferences();
-  if (args.has("user")) LineSettings::saveUserName(args.get("user"));
-  if (args.has("nick")) LineSettings::saveNickName(args.get("nick"));
+  RunNames stored;
+  TerminalDevice device;
+  if (args.has("user")) stored.put(::online::kUserNameKey, args.get("user"));
+  if (args.has("nick")) stored.put(::online::kNickNameKey, args.get("nick"));
   ::online::GameSession::Login names;
-  names.userName = LineSettings::getUserName();
-  names.nickName = LineSettings::getNickName();
+  names.userName = ::online::storedUserName(stored, device);
+  names.nickName = ::online::storedNickName(stored, device);
   names.deviceKind = kDeviceOther;
   if (!session.open(host, port, names, nowSeconds())) {
     std::fprintf(stderr, "%s: connection failed\n", command);

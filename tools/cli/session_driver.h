@@ -22,8 +22,6 @@ void parseTableSeat(const std::string& text, uint8_t& table, uint8_t& seat);
 Clock::time_point after(double seconds);
 // Flushes the output and returns status.
 int finish(int status);
-// Sets up the stored names in memory (the online commands keep nothing between runs).
-void useMemoryPreferences();
 
 // Prints what the commands print of the session's events; a command adds its own through
 // the hooks.
