@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
+#include "board/move_path.h"
 #include "board/players.h"
 #include "board/rules.h"
 #include "board/search.h"
@@ -26,10 +28,18 @@ constexpr int kSpreadDivisor = 4;    // squared steps, for every marble: the rea
 // marble there to hold the leader back, and with several seats all of them
 // end up shuffling beside each other's targets for ever.
 constexpr int kSpoilWeight = 24;
-// The leading opponent counts for half the seat's own progress: at full
-// weight two Experts would both wait for the other to open the way and
-// shuffle forever, and with more seats the others hinder the leader too.
+// With two seats the opponent counts for half the seat's own progress: at
+// full weight two Experts would both wait for the other to open the way and
+// shuffle forever.
 constexpr int kRivalShare = 2;  // of 4
+
+// The race of more than two seats.
+constexpr int kRacePlanDepth = 2;  // own moves searched after each root move and the replies
+constexpr int kRaceBeam = 8;       // children searched further at the plan's first ply
+constexpr int kRaceRivalWeight = 2;  // of the leading rival's cost, against 8 of the seat's own
+constexpr int kSolverMarbles = 6;    // at most this many out of the target: try to finish outright
+constexpr long kSolverNodes = 2000;
+constexpr int kLateMarbles = 3;      // at most this many out: late in the game
 
 constexpr int hexSteps(int row, int col, int tipRow, int tipCol) {
   int dr = row > tipRow ? row - tipRow : tipRow - row;
@@ -56,6 +66,32 @@ constexpr StepTable makeStepTable() {
 }
 constexpr StepTable kSteps = makeStepTable();
 
+// cost[j][h]: the race cost of a marble on hole h (frame-0 board) for the
+// seat j places on. A marble far back can cross the board in one chain of
+// long jumps, so distance counts less than linearly: 64 x (d / 16)^0.8 for d
+// straight-line steps to the target's tip.
+struct RaceTable {
+  int16_t cost[kSeats][kHoleCount];
+};
+
+const RaceTable& raceTable() {
+  static const RaceTable table = [] {
+    RaceTable t{};
+    for (int r = 1; r <= kRowCount; ++r) {
+      for (int c = kRowFirstCol[r - 1]; c <= kRowLastCol[r - 1]; c += 2) {
+        int i = kRowFirstHole[r - 1] + (c - kRowFirstCol[r - 1]) / 2;
+        int dr = kRowCount - r, dc = 13 - c;
+        // Rounded to quarter steps first, as the weights were tuned with.
+        double d = static_cast<double>(std::lround(4 * std::sqrt(3.0 * dr * dr + dc * dc))) / 4.0;
+        auto v = static_cast<int16_t>(std::lround(64.0 * std::pow(d / 16.0, 0.8)));
+        for (int j = 0; j < kSeats; ++j) t.cost[j][board_detail::kRotation.rows[j][i]] = v;
+      }
+    }
+    return t;
+  }();
+  return table;
+}
+
 uint32_t mix(uint32_t x) {
   x ^= x >> 16;
   x *= 0x7feb352dU;
@@ -67,6 +103,7 @@ uint32_t mix(uint32_t x) {
 
 struct Side {
   int seat = 0;
+  int frame = 0;  // seats on from the seat to move
   const int8_t* steps = nullptr;
   int holes[kMarbleCount] = {};
   int count = 0;
@@ -74,6 +111,21 @@ struct Side {
   const bool* others = nullptr;  // by hole: in the target of another seat in game
   bool done() const { return count == kMarbleCount && sum == kHomeSteps; }
 };
+
+int spoilOf(const Side& s) {
+  int cost = 0;
+  if (s.others)
+    for (int i = 0; i < s.count; ++i)
+      if (s.others[s.holes[i]]) cost += kSpoilWeight;
+  return cost;
+}
+
+int raceCostOf(const Side& s) {
+  const int16_t* cost = raceTable().cost[s.frame];
+  int total = 0;
+  for (int i = 0; i < s.count; ++i) total += cost[s.holes[i]];
+  return total + spoilOf(s);
+}
 
 int costOf(const Side& s) {
   if (s.count == 0) return 0;
@@ -88,10 +140,7 @@ int costOf(const Side& s) {
   int cost = kStepWeight * (s.sum - kHomeSteps);
   if (lag > 0) cost += kStragglerWeight * lag / s.count;
   cost += (squares - kHomeSquares) / kSpreadDivisor;
-  if (s.others)
-    for (int i = 0; i < s.count; ++i)
-      if (s.others[s.holes[i]]) cost += kSpoilWeight;
-  return cost;
+  return cost + spoilOf(s);
 }
 
 struct Move {
@@ -113,11 +162,13 @@ class Search {
       Side side;
       side.seat = s;
       side.steps = kSteps.steps[j];
+      side.frame = j;
       for (int h = 0; h < kHoleCount && side.count < kMarbleCount; ++h) {
         if (board_[h] != s) continue;
         side.holes[side.count++] = h;
         side.sum += side.steps[h];
       }
+      if (side.count > 0) ++seatsInGame_;
       // A seat without marbles, or already home, neither moves nor counts
       // as a rival; side 0 is always the seat itself.
       if (j > 0 && (side.count == 0 || side.done())) continue;
@@ -130,6 +181,8 @@ class Search {
       for (int h = 0; h < kHoleCount; ++h)
         if (sides_[k].steps[h] <= 3) others_[h] = true;
     sides_[0].others = others_;
+    for (int h = 0; h < kHoleCount; ++h)
+      if (sides_[0].steps[h] <= 3 && board_[h] != 0 && board_[h] != seat) targetBlocked_ = true;
     moves_.reserve(4096);
   }
 
@@ -137,10 +190,12 @@ class Search {
     std::vector<Move> root;
     generate(true, false, root);
     if (sideCount_ == 0 || root.empty()) return false;
+    // Counting the seats already home: two seats left of six still race.
+    if (seatsInGame_ > 2) return runRace(root, from, to, stats);
     std::vector<int> scores(root.size(), 0);
     Move best = root[0];
     int depthDone = 0;
-    const int maxDepth = sideCount_ > 2 ? std::min(budget_.maxDepth, budget_.maxDepthManySeats) : budget_.maxDepth;
+    const int maxDepth = budget_.maxDepth;
     for (int depth = 1; depth <= maxDepth; ++depth) {
       int alpha = -kInfinity;
       Move iterBest = root[0];
@@ -188,6 +243,168 @@ class Search {
   }
 
  private:
+  // More than two seats: each own move is valued by what the seat can do
+  // after the others' replies, those played as a greedy distance player
+  // ("Master") would, less what the leading rival then has. Searching the
+  // others as adversaries (paranoid) or not at all lost more races.
+  bool runRace(std::vector<Move>& root, int& from, int& to, ExpertStats* stats) {
+    race_ = true;
+    std::vector<Move> kept;
+    generate(true, !targetBlocked_, kept);
+    if (kept.empty())
+      race_ = false;  // hemmed in: any move
+    else
+      root.swap(kept);
+    // Late, with at most two or half the seats left, those can hold each
+    // other up for ever by stepping to and fro; then every move gains ground
+    // while it can.
+    if (marblesOut() <= kLateMarbles && sideCount_ <= std::max(2, seatsInGame_ / 2)) {
+      std::vector<Move> forward;
+      for (const Move& m : root)
+        if (sides_[0].steps[m.from] > sides_[0].steps[m.to]) forward.push_back(m);
+      if (!forward.empty()) root.swap(forward);
+    }
+
+    Move best = root[0];
+    if (finishOutright(&best)) {
+      from = best.from;
+      to = best.to;
+      return true;
+    }
+    int bestValue = -kInfinity;
+    for (const Move& m : root) {
+      if (timeUp()) break;
+      apply(m);
+      int value;
+      if (sides_[0].done()) {
+        value = kInfinity;
+      } else {
+        int now = -raceCostOf(sides_[0]);
+        Move replies[kSeats];
+        int n = 0;
+        for (int k = 1; k < sideCount_; ++k)
+          if (greedyReply(k, &replies[n])) apply(replies[n++]);
+        value = 4 * plan(kRacePlanDepth) + 4 * now + kRaceRivalWeight * leadingRivalCost();
+        while (n > 0) undo(replies[--n]);
+      }
+      undo(m);
+      if (value > bestValue) {
+        bestValue = value;
+        best = m;
+      }
+      if (value == kInfinity) break;
+    }
+    from = best.from;
+    to = best.to;
+    if (stats) {
+      stats->nodes = nodes_;
+      stats->depth = kRacePlanDepth + 1;
+    }
+    return true;
+  }
+
+  bool timeUp() const {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start_).count() >
+           budget_.maxMillis;
+  }
+
+  int leadingRivalCost() {
+    int low = kInfinity;
+    for (int k = 1; k < sideCount_; ++k) low = std::min(low, sides_[k].done() ? -kWin / 64 : raceCostOf(sides_[k]));
+    return low == kInfinity ? 0 : low;
+  }
+
+  // Side k's move as "Master" would play it on this board.
+  bool greedyReply(int k, Move* out) {
+    const Side& s = sides_[k];
+    int turned[kHoleCount];
+    int path[kPathSize];
+    rotateBoard(s.frame, board_, turned);
+    move_smart(s.seat, 0, 0, turned, path, allowEmpty_);
+    int length = pathLength(path);
+    if (length < 2) return false;
+    rotateMove(s.frame, path);
+    int from = path[0], to = path[length - 1];
+    if (!isHole(from) || !isHole(to) || board_[to] != 0) return false;
+    for (int m = 0; m < s.count; ++m) {
+      if (s.holes[m] != from) continue;
+      *out = {static_cast<int8_t>(k), static_cast<int8_t>(m), static_cast<int8_t>(from), static_cast<int8_t>(to), 0};
+      return true;
+    }
+    return false;
+  }
+
+  // The best the seat reaches in `depth` own moves, the others standing still;
+  // a finish sooner is worth more.
+  int plan(int depth) {
+    if (sides_[0].done()) return kWin + depth;
+    if (depth == 0) return -raceCostOf(sides_[0]);
+    ++nodes_;
+    size_t first = moves_.size();
+    generate(true, true, moves_);
+    size_t last = moves_.size();
+    int best = -raceCostOf(sides_[0]);
+    if (first < last) {
+      std::vector<std::pair<int, size_t>> ranked;
+      for (size_t i = first; i < last; ++i) {
+        apply(moves_[i]);
+        ranked.push_back({sides_[0].done() ? kWin + depth - 1 : -raceCostOf(sides_[0]), i});
+        undo(moves_[i]);
+      }
+      if (depth == 1) {
+        best = -kInfinity;
+        for (const auto& r : ranked) best = std::max(best, r.first);
+      } else {
+        std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        best = -kInfinity;
+        for (size_t i = 0; i < ranked.size() && i < static_cast<size_t>(kRaceBeam); ++i) {
+          Move m = moves_[ranked[i].second];
+          apply(m);
+          best = std::max(best, plan(depth - 1));
+          undo(m);
+        }
+      }
+    }
+    moves_.resize(first);
+    return best;
+  }
+
+  int marblesOut() const {
+    const Side& s = sides_[0];
+    int n = kMarbleCount - s.count;
+    for (int i = 0; i < s.count; ++i) n += s.steps[s.holes[i]] > 3;
+    return n;
+  }
+
+  // With few marbles out, whether each can go in with one move in turn, the
+  // others standing still; `first` gets the first such move.
+  bool finishOutright(Move* first) {
+    int out = marblesOut();
+    if (out > kSolverMarbles) return false;
+    long nodes = 0;
+    return enterAll(out, nodes, first);
+  }
+
+  bool enterAll(int left, long& nodes, Move* first) {
+    if (sides_[0].done()) return true;
+    if (left == 0 || ++nodes > kSolverNodes) return false;
+    size_t begin = moves_.size();
+    generate(true, false, moves_);
+    size_t end = moves_.size();
+    bool found = false;
+    const Side& s = sides_[0];
+    for (size_t i = begin; i < end && !found; ++i) {
+      Move m = moves_[i];
+      if (s.steps[m.from] <= 3 || s.steps[m.to] > 3) continue;
+      apply(m);
+      found = enterAll(left - 1, nodes, nullptr);
+      undo(m);
+      if (found && first) *first = m;
+    }
+    moves_.resize(begin);
+    return found;
+  }
+
   bool over() {
     if (aborted_) return true;
     if (nodes_ >= budget_.nodes) return aborted_ = true;
@@ -223,6 +440,7 @@ class Search {
             if (marks[t] == 0 || t == from) continue;
             int gain = s.steps[from] - s.steps[t];
             if (prune && gain < 0) continue;
+            if (race_ && si == 0 && !allowedInRace(s, from, t, gain)) continue;
             uint32_t noise = mix(budget_.seed * 0x9E3779B1u ^ static_cast<uint32_t>(from * 131 + t)) & 1023;
             out.push_back({static_cast<int8_t>(si), static_cast<int8_t>(m), static_cast<int8_t>(from),
                            static_cast<int8_t>(t), gain * 1024 + static_cast<int32_t>(noise)});
@@ -234,6 +452,15 @@ class Search {
     }
     std::sort(out.begin() + static_cast<long>(first), out.end(),
               [](const Move& a, const Move& b) { return a.key > b.key; });
+  }
+
+  // In a race the seat's own moves neither enter another seat's target (a
+  // marble parked there blocks that seat, which then blocks back) nor shift
+  // marbles about inside its own target, unless a foreign marble there has to
+  // be let out: with several Experts those moves went round in circles.
+  bool allowedInRace(const Side& s, int from, int to, int gain) const {
+    if (others_[to] && !others_[from]) return false;
+    return targetBlocked_ || s.steps[from] > 3 || gain > 0;
   }
 
   void apply(const Move& m) {
@@ -292,6 +519,9 @@ class Search {
   Side sides_[kSeats];
   bool others_[kHoleCount] = {};
   int sideCount_ = 0;
+  int seatsInGame_ = 0;
+  bool race_ = false;           // own moves follow allowedInRace
+  bool targetBlocked_ = false;  // a foreign marble in the seat's target
   bool allowEmpty_;
   ExpertBudget budget_;
   std::chrono::steady_clock::time_point start_;

@@ -1,18 +1,15 @@
 #pragma once
 // "Expert": a searching computer player. Two seats in game: alpha-beta over
-// the difference of both sides' distances to their targets. More seats: the
-// best-reply form of paranoid search (the seat's own moves against the one
-// most harmful move of any opponent). Iterative deepening under a node
-// budget, so a position and a seed always give the same move; a wall-clock
-// cap is only a safety net for slow machines.
+// the difference of both sides' distances to their targets, iterative
+// deepening under a node budget. More seats: a race, each own move valued by
+// a plan of own moves after the others' greedy replies, and an outright
+// finish when the last marbles can all go in. A position and a seed always
+// give the same move; a wall-clock cap is only a safety net for slow machines.
 #include <cstdint>
 
 struct ExpertBudget {
   long nodes = 6000;       // positions expanded per move
-  int maxDepth = 6;        // plies
-  // With more than two seats the others' moves between two own ones spoil
-  // deeper plans; searching further played no better.
-  int maxDepthManySeats = 3;
+  int maxDepth = 6;        // plies, with two seats
   // Safety net only, far beyond the node budget's time (a few ms here, some 300 ms in an
   // unoptimised sanitizer build): reaching it would make the move depend on the machine.
   double maxMillis = 2000;

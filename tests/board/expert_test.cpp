@@ -116,27 +116,52 @@ TEST(ExpertTest, TakesTheFinishingMoveAndHasNoneWhenBlocked) {
   EXPECT_TRUE(expertOn(b, 0, false).empty());
 }
 
-// Two Experts three marbles from home each, where with long jumps both once
-// stepped a marble out and back for ever: now both finish.
-TEST(ExpertTest, EndgameOfTwoExpertsFinishes) {
-  const std::string start =
-      "0000000000000000000555500005005000500020000005000000000505000000020000000002020000000020220000000020220000000000000000000";
-  Board b{};
-  for (int h = 0; h < kHoleCount; ++h) b[h] = start[h] - '0';
-  bool done[7] = {};
-  for (int turn = 0; turn < 60 && !(done[2] && done[5]); ++turn) {
-    int seat = turn % 2 ? 5 : 2;
-    if (done[seat]) continue;
-    Board r = rotated(b, seat);
-    MovePath p = expertOn(r, seat, true);
-    ASSERT_TRUE(legal(p, r, seat, true)) << "turn " << turn;
-    rotateMove(seat - 1, p.data());
-    b[p[0]] = 0;
-    b[p.last()] = seat;
-    done[seat] = checkEnd(seat, b.data()) == seat;
+// Endgames where Experts once held each other up for ever: two seats three
+// marbles from home each, stepping a marble out and back with long jumps; two
+// seats left of six, stepping to and fro beside each other; two left of three,
+// each moving marbles about inside its target to open a lane the other then
+// closed. Every seat still out must now get home.
+TEST(ExpertTest, EndgamesOfExpertsFinish) {
+  struct Case {
+    const char* name;
+    bool emptyJump;
+    const char* board;
+  };
+  const Case cases[] = {
+      {"two seats", true,
+       "0000000000000000000555500005005000500020000005000000000505000000020000000002020000000020220000000020220000000000000000000"},
+      {"two left of six", false,
+       "4444444444333000000555533300000055533000000055000030000500006000020000036002200000006622200000006622220000066661111111111"},
+      {"two left of three", true,
+       "0000000002333300010000033300000200033000000000300000000000000000020020000002000000000022000000000022200100000001100111111"},
+  };
+  for (const Case& c : cases) {
+    Board b{};
+    for (int h = 0; h < kHoleCount; ++h) b[h] = c.board[h] - '0';
+    bool inGame[7] = {}, done[7] = {};
+    for (int h = 0; h < kHoleCount; ++h) inGame[b[h]] = true;
+    int left = 0;
+    for (int seat = 1; seat <= 6; ++seat) {
+      done[seat] = inGame[seat] && checkEnd(seat, b.data()) == seat;
+      left += inGame[seat] && !done[seat];
+    }
+    for (int round = 0; round < 60 && left > 0; ++round) {
+      for (int seat = 1; seat <= 6; ++seat) {
+        if (!inGame[seat] || done[seat]) continue;
+        Board r = rotated(b, seat);
+        MovePath p = expertOn(r, seat, c.emptyJump);
+        ASSERT_TRUE(legal(p, r, seat, c.emptyJump)) << c.name << ", round " << round;
+        rotateMove(seat - 1, p.data());
+        b[p[0]] = 0;
+        b[p.last()] = seat;
+        if (checkEnd(seat, b.data()) == seat) {
+          done[seat] = true;
+          --left;
+        }
+      }
+    }
+    EXPECT_EQ(left, 0) << c.name;
   }
-  EXPECT_TRUE(done[2]);
-  EXPECT_TRUE(done[5]);
 }
 
 TEST(ExpertTest, IsKindSixAfterMaster) {
