@@ -28,6 +28,7 @@
 #include "engine/sprite_frame_cache.h"
 #include "engine/texture.h"
 #include "host/desktop_services.h"
+#include "host/installed.h"
 #include "host/keys.h"
 #include "host/online.h"
 #include "host/overlay.h"
@@ -67,6 +68,38 @@ void makeFolders(const std::string& path) {
   }
 }
 
+// The window and what draws into it; SDL ends with them.
+struct SdlHandles {
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  SDL_Surface* surface = nullptr;  // offscreen target
+  SdlHandles() = default;
+  SdlHandles(const SdlHandles&) = delete;
+  SdlHandles& operator=(const SdlHandles&) = delete;
+  ~SdlHandles() {
+    if (renderer) SDL_DestroyRenderer(renderer);
+    if (surface) SDL_FreeSurface(surface);
+    if (window) SDL_DestroyWindow(window);
+    IMG_Quit();
+    SDL_Quit();
+  }
+};
+
+// The engine's run, once started: its director and caches go with it, the preferences are written.
+struct EngineRun {
+  bool started = false;
+  EngineRun() = default;
+  EngineRun(const EngineRun&) = delete;
+  EngineRun& operator=(const EngineRun&) = delete;
+  ~EngineRun() {
+    if (!started) return;
+    eng::Preferences::shared().flush();
+    eng::Director::destroyInstance();
+    eng::SpriteFrameCache::destroyInstance();
+    eng::TextureCache::destroyInstance();
+  }
+};
+
 // Everything that lives for one run, torn down in the order SDL needs.
 class App {
  public:
@@ -93,20 +126,27 @@ class App {
   // What the first picture does not need: the sound device and its effects, and the fonts.
   void afterFirstFrame();
 
+  // Destroyed from the last member up: the engine first, then what it draws with, SDL last of
+  // its own parts.
   const Options& options_;
   int deviceW_ = 640, deviceH_ = 960;
-  SDL_Window* window_ = nullptr;
-  SDL_Renderer* sdlRenderer_ = nullptr;
-  SDL_Surface* surface_ = nullptr;  // offscreen target
-  std::unique_ptr<eng::sdl::PictureAhead> splash_;  // the first frame's picture, decoded meanwhile
-  std::unique_ptr<eng::sdl::FontLibrary> fonts_;
-  std::unique_ptr<eng::sdl::SdlTextMeasurer> measurer_;
-  std::unique_ptr<eng::sdl::SdlRenderer> renderer_;
-  std::unique_ptr<DesktopServices> services_;
-  std::unique_ptr<Overlay> overlay_;
   GlProbe probe_;
   AppDelegate delegate_;
-  bool started_ = false;
+  std::unique_ptr<DesktopServices> services_;
+  SdlHandles sdl_;
+  std::unique_ptr<eng::sdl::FontLibrary> fonts_;
+  std::unique_ptr<eng::sdl::SdlTextMeasurer> measurer_;
+  std::unique_ptr<eng::sdl::PictureAhead> splash_;  // the first frame's picture, decoded meanwhile
+  std::unique_ptr<eng::sdl::SdlRenderer> renderer_;
+  Installed textMeasurer_;
+  Installed audioBackend_;
+  std::unique_ptr<Overlay> overlay_;
+  Installed hostServices_;
+  Installed messageBoxSink_;
+  Installed textInputHook_;
+  Installed storeFolder_;
+  Installed online_;
+  EngineRun engine_;
   bool background_ = false;
   bool mouseDown_ = false;
   bool touchOpen_ = false;  // the director has a touch down from the mouse
@@ -116,28 +156,8 @@ class App {
 };
 
 App::~App() {
-  if (started_) {
-    keepWindowPlace(window_, options_.device);
-    eng::Preferences::shared().flush();
-    eng::Director::destroyInstance();
-    eng::SpriteFrameCache::destroyInstance();
-    eng::TextureCache::destroyInstance();
-  }
-  eng::EditBox::setTextInputHook(nullptr);
-  eng::setMessageBoxSink({});
-  OSNative::setHost(nullptr);
-  overlay_.reset();
-  eng::AudioEngine::shared().setBackend(nullptr);
-  eng::Label::setTextMeasurer(nullptr);
-  renderer_.reset();
-  splash_.reset();
-  measurer_.reset();
-  fonts_.reset();
-  if (sdlRenderer_) SDL_DestroyRenderer(sdlRenderer_);
-  if (surface_) SDL_FreeSurface(surface_);
-  if (window_) SDL_DestroyWindow(window_);
-  IMG_Quit();
-  SDL_Quit();
+  // The window's place is kept while the window is still there (and written with the preferences).
+  if (engine_.started) keepWindowPlace(sdl_.window, options_.device);
 }
 
 int App::start(const char* argv0) {
@@ -180,7 +200,7 @@ int App::start(const char* argv0) {
   const std::string config = configFolder();
   services_ = std::make_unique<DesktopServices>(static_cast<float>(deviceW_), static_cast<float>(deviceH_),
                                                 !options_.offline, config);
-  OSNative::setHost(services_.get());
+  hostServices_ = Installed([before = OSNative::setHost(services_.get())] { OSNative::setHost(before); });
   eng::FileUtils::shared().setResourceRoot(root);
   IMG_Init(IMG_INIT_PNG);
   // The splash picture is read and decoded while SDL connects to the display and
@@ -210,17 +230,18 @@ int App::start(const char* argv0) {
   // The preferences first: they hold the window's place of the last run.
   makeFolders(config);
   eng::Preferences::shared().open(eng::joinPath(config, "preferences.xml"));
+  storeFolder_ = Installed([before = LocalGameStore::folder()] { LocalGameStore::setFolder(before); });
   LocalGameStore::setFolder(stateFolder());
   if (offscreen) {
-    surface_ = SDL_CreateRGBSurfaceWithFormat(0, deviceW_, deviceH_, 32, SDL_PIXELFORMAT_ARGB8888);
-    sdlRenderer_ = surface_ ? SDL_CreateSoftwareRenderer(surface_) : nullptr;
+    sdl_.surface = SDL_CreateRGBSurfaceWithFormat(0, deviceW_, deviceH_, 32, SDL_PIXELFORMAT_ARGB8888);
+    sdl_.renderer = sdl_.surface ? SDL_CreateSoftwareRenderer(sdl_.surface) : nullptr;
   } else {
     // Resizable: the phone screen is scaled into it with its shape kept.
     const WindowPlace place = openingPlace(options_.device);
-    window_ = SDL_CreateWindow(
+    sdl_.window = SDL_CreateWindow(
         "Sternhalma", place.x, place.y, place.width, place.height,
         SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | (place.maximized ? SDL_WINDOW_MAXIMIZED : 0));
-    if (!window_) {
+    if (!sdl_.window) {
       std::fprintf(stderr, "sternhalma: cannot open a window: %s\n", SDL_GetError());
       return 1;
     }
@@ -229,11 +250,11 @@ int App::start(const char* argv0) {
     const RendererKind kind =
         probe_.running() ? RendererKind::kSoftware
                          : chooseRenderer(options_.renderer, std::getenv("SDL_RENDER_DRIVER"), std::nullopt);
-    sdlRenderer_ = makeSdlRenderer(kind);
+    sdl_.renderer = makeSdlRenderer(kind);
     if (!probe_.running()) reportRenderer(std::nullopt);
     SDL_StopTextInput();
   }
-  if (!sdlRenderer_) {
+  if (!sdl_.renderer) {
     std::fprintf(stderr, "sternhalma: cannot draw: %s\n", SDL_GetError());
     return 1;
   }
@@ -241,7 +262,8 @@ int App::start(const char* argv0) {
   fonts_ = std::make_unique<eng::sdl::FontLibrary>();
   measurer_ = std::make_unique<eng::sdl::SdlTextMeasurer>(*fonts_);
   eng::Label::setTextMeasurer(measurer_.get());
-  renderer_ = std::make_unique<eng::sdl::SdlRenderer>(sdlRenderer_, *fonts_);
+  textMeasurer_ = Installed([] { eng::Label::setTextMeasurer(nullptr); });
+  renderer_ = std::make_unique<eng::sdl::SdlRenderer>(sdl_.renderer, *fonts_);
   renderer_->setPictureAhead(splash_.get());
 
   overlay_ = std::make_unique<Overlay>(
@@ -256,6 +278,7 @@ int App::start(const char* argv0) {
   eng::setMessageBoxSink([overlay](const std::string& title, const std::string& message) {
     overlay->showMessage(title, message);
   });
+  messageBoxSink_ = Installed([] { eng::setMessageBoxSink({}); });
   if (!offscreen) {
     eng::EditBox::setTextInputHook([](eng::EditBox* box, bool editing) {
       if (!editing) {
@@ -273,14 +296,15 @@ int App::start(const char* argv0) {
       SDL_SetTextInputRect(&rect);
       SDL_StartTextInput();
     });
+    textInputHook_ = Installed([] { eng::EditBox::setTextInputHook(nullptr); });
   }
   if (options_.lang == "cn") AppDelegate::setDeviceLanguage("zh_CN.UTF-8");
   if (options_.lang == "en") AppDelegate::setDeviceLanguage("en_US.UTF-8");
   // A screenshot stays the same from run to run: no network.
-  setUpOnline(options_, !options_.offline && !offscreen);
+  online_ = setUpOnline(options_, !options_.offline && !offscreen);
 
   eng::Director* d = eng::Director::getInstance();
-  started_ = true;
+  engine_.started = true;
   d->setRenderer(renderer_.get());
   if (!delegate_.applicationDidFinishLaunching()) {
     std::fprintf(stderr, "sternhalma: the start-up sequence failed\n");
@@ -302,24 +326,24 @@ int App::start(const char* argv0) {
 SDL_Renderer* App::makeSdlRenderer(RendererKind kind) const {
   SDL_Renderer* r = nullptr;
   if (kind == RendererKind::kSoftware) {
-    r = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    r = SDL_CreateRenderer(sdl_.window, -1, SDL_RENDERER_SOFTWARE);
   } else if (kind == RendererKind::kAccelerated) {
     // The first accelerated driver, whatever SDL_RENDER_DRIVER says.
     for (int i = 0, n = SDL_GetNumRenderDrivers(); i < n && !r; ++i) {
       SDL_RendererInfo info;
       if (SDL_GetRenderDriverInfo(i, &info) == 0 && (info.flags & SDL_RENDERER_ACCELERATED))
-        r = SDL_CreateRenderer(window_, i, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+        r = SDL_CreateRenderer(sdl_.window, i, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     }
   } else {
-    r = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    r = SDL_CreateRenderer(sdl_.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
   }
-  if (!r) r = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  if (!r) r = SDL_CreateRenderer(sdl_.window, -1, SDL_RENDERER_SOFTWARE);
   return r;
 }
 
 void App::reportRenderer(const std::optional<std::string>& glRenderer) const {
   SDL_RendererInfo info;
-  if (!sdlRenderer_ || SDL_GetRendererInfo(sdlRenderer_, &info) != 0) return;
+  if (!sdl_.renderer || SDL_GetRendererInfo(sdl_.renderer, &info) != 0) return;
   std::string why;
   if (glRenderer) {
     why = "; OpenGL here is " + shown(*glRenderer) +
@@ -343,14 +367,14 @@ void App::switchRenderer(RendererKind kind) {
   eng::Director* d = eng::Director::getInstance();
   d->setRenderer(nullptr);
   renderer_.reset();
-  SDL_DestroyRenderer(sdlRenderer_);
-  sdlRenderer_ = makeSdlRenderer(kind);
-  if (!sdlRenderer_) {
+  SDL_DestroyRenderer(sdl_.renderer);
+  sdl_.renderer = makeSdlRenderer(kind);
+  if (!sdl_.renderer) {
     std::fprintf(stderr, "sternhalma: cannot draw: %s\n", SDL_GetError());
     quit_ = true;
     return;
   }
-  renderer_ = std::make_unique<eng::sdl::SdlRenderer>(sdlRenderer_, *fonts_);
+  renderer_ = std::make_unique<eng::sdl::SdlRenderer>(sdl_.renderer, *fonts_);
   d->setRenderer(renderer_.get());
   syncFrameSize();
   redraw_ = true;
@@ -361,6 +385,7 @@ void App::afterFirstFrame() {
   renderer_->setPictureAhead(nullptr);
   splash_.reset();
   eng::AudioEngine::shared().setBackend(std::make_unique<eng::sdl::MixerAudio>());
+  audioBackend_ = Installed([] { eng::AudioEngine::shared().setBackend(nullptr); });
   // The start-up sequence loaded them into the silent backend.
   SoundApp::loadAllSounds();
   if (!fonts_->ok()) std::fprintf(stderr, "sternhalma: fonts unavailable: %s\n", TTF_GetError());
@@ -368,7 +393,7 @@ void App::afterFirstFrame() {
 
 void App::syncFrameSize() {
   int w = deviceW_, h = deviceH_;
-  if (window_) SDL_GetRendererOutputSize(sdlRenderer_, &w, &h);
+  if (sdl_.window) SDL_GetRendererOutputSize(sdl_.renderer, &w, &h);
   eng::Director* d = eng::Director::getInstance();
   if (w > 0 && h > 0 && (d->getFrameSize().width != w || d->getFrameSize().height != h))
     d->setFrameSize(static_cast<float>(w), static_cast<float>(h));
@@ -385,8 +410,8 @@ void App::drawOverlay() {
 
 eng::Point App::toFramePixels(int x, int y) const {
   int ww = 0, wh = 0, ow = 0, oh = 0;
-  SDL_GetWindowSize(window_, &ww, &wh);
-  SDL_GetRendererOutputSize(sdlRenderer_, &ow, &oh);
+  SDL_GetWindowSize(sdl_.window, &ww, &wh);
+  SDL_GetRendererOutputSize(sdl_.renderer, &ow, &oh);
   float sx = ww > 0 ? static_cast<float>(ow) / static_cast<float>(ww) : 1;
   float sy = wh > 0 ? static_cast<float>(oh) / static_cast<float>(wh) : 1;
   return eng::Point(static_cast<float>(x) * sx, static_cast<float>(y) * sy);
@@ -478,7 +503,7 @@ void App::handle(const SDL_Event& e) {
       break;
     case SDL_KEYDOWN:
       if (e.key.keysym.sym == SDLK_F11) {
-        if (!e.key.repeat) toggleFullScreen(window_);
+        if (!e.key.repeat) toggleFullScreen(sdl_.window);
         break;
       }
       pressKey(e.key, *overlay_);
@@ -488,7 +513,7 @@ void App::handle(const SDL_Event& e) {
   }
 }
 
-void App::present() { SDL_RenderPresent(sdlRenderer_); }
+void App::present() { SDL_RenderPresent(sdl_.renderer); }
 
 int App::loop() {
   eng::Director* d = eng::Director::getInstance();
@@ -552,8 +577,8 @@ int App::screenshot() {
   const int frames = std::max(1, static_cast<int>(std::lround(options_.after / kFrame)));
   for (int i = 0; i < frames; ++i) d->mainLoop(i == 0 ? 0.0f : static_cast<float>(kFrame));
   drawOverlay();
-  SDL_RenderPresent(sdlRenderer_);
-  if (IMG_SavePNG(surface_, options_.screenshot.c_str()) != 0) {
+  SDL_RenderPresent(sdl_.renderer);
+  if (IMG_SavePNG(sdl_.surface, options_.screenshot.c_str()) != 0) {
     std::fprintf(stderr, "sternhalma: cannot write '%s': %s\n", shown(options_.screenshot).c_str(),
                  IMG_GetError());
     return 1;

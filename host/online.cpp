@@ -12,6 +12,7 @@
 #include "net/socket.h"
 #include "lobby/login_scene.h"
 #include "lobby/room_scene.h"
+#include "shell/app_delegate.h"
 #include "shell/line_scene.h"
 #include "sternhalma/checkers_controller.h"
 
@@ -44,7 +45,15 @@ bool validListUrl(const std::string& url) {
   return discovery::splitListUrl(url, d);
 }
 
-void setUpOnline(const Options& options, bool fetchServerList) {
+Installed setUpOnline(const Options& options, bool fetchServerList) {
+  Installed before([address = LineSettings::defaultServerAddress(), url = LineSettings::serverListUrl(),
+                    keepAlive = TQSocket::timerSeconds(), fetchServerList] {
+    if (fetchServerList) AppDelegate::setServerListFetch(nullptr);
+    LineScene::setHallPurge(nullptr);
+    TQSocket::setTimerSeconds(keepAlive);
+    LineSettings::overrideServerListUrl(url);
+    LineSettings::overrideDefaultServerAddress(address);
+  });
   if (!options.serverAddress.empty()) LineSettings::overrideDefaultServerAddress(options.serverAddress);
   if (!options.listUrl.empty()) LineSettings::overrideServerListUrl(options.listUrl);
   if (!options.nick.empty()) LineSettings::saveNickName(options.nick);
@@ -57,6 +66,7 @@ void setUpOnline(const Options& options, bool fetchServerList) {
   RoomScene::install();
   ChatBox::install();
   if (fetchServerList) LineSettings::installServerListFetch();
+  return before;
 }
 
 }  // namespace host

@@ -3,6 +3,7 @@
 // overrides and the hooks the title and the start-up sequence call into the hall.
 #include <string>
 
+#include "host/installed.h"
 #include "host/options.h"
 
 namespace host {
@@ -15,7 +16,8 @@ bool validListUrl(const std::string& url);
 
 // Applies --server-address and --list-url and installs the hall purge (entering
 // the title ends any online connection) and, when `fetchServerList`, the
-// server-list fetch of start-up and return to the foreground.
-void setUpOnline(const Options& options, bool fetchServerList);
+// server-list fetch of start-up and return to the foreground. The settings are this run's: the
+// returned holder puts back what was there before.
+[[nodiscard]] Installed setUpOnline(const Options& options, bool fetchServerList);
 
 }  // namespace host

@@ -180,7 +180,7 @@ TEST(Online, StartUpAppliesOverridesAndTheTitlePurgesTheHall) {
   host::Options o;
   o.serverAddress = "hall.example.org";
   o.listUrl = "http://lists.example/games/vantrell.txt";
-  host::setUpOnline(o, false);
+  host::Installed run = host::setUpOnline(o, false);
   EXPECT_EQ(LineSettings::defaultServerAddress(), "hall.example.org");
   EXPECT_EQ(LineSettings::serverListUrl(), "http://lists.example/games/vantrell.txt");
   {
@@ -193,11 +193,14 @@ TEST(Online, StartUpAppliesOverridesAndTheTitlePurgesTheHall) {
     harness.stepFrames(1);
   }
   // No override leaves the build's values as they are.
-  host::setUpOnline(host::Options{}, false);
-  EXPECT_EQ(LineSettings::serverListUrl(), "http://lists.example/games/vantrell.txt");
-  LineScene::setHallPurge(nullptr);
-  LineSettings::overrideDefaultServerAddress(address);
-  LineSettings::overrideServerListUrl(url);
+  {
+    host::Installed plain = host::setUpOnline(host::Options{}, false);
+    EXPECT_EQ(LineSettings::serverListUrl(), "http://lists.example/games/vantrell.txt");
+  }
+  // The run's end puts back what the next run in this process starts from.
+  run = host::Installed();
+  EXPECT_EQ(LineSettings::defaultServerAddress(), address);
+  EXPECT_EQ(LineSettings::serverListUrl(), url);
 }
 
 // ---- renderer choice ----
