@@ -62,40 +62,6 @@ bool RoomCounts::reserve(int room, int limit) {
   return false;
 }
 
-void LoginTickets::begin(uint32_t user, uint64_t ticket) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  tickets_[user] = ticket;
-}
-
-void LoginTickets::end(uint32_t user, uint64_t ticket) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  auto it = tickets_.find(user);
-  if (it != tickets_.end() && it->second == ticket) tickets_.erase(it);
-}
-
-bool LoginTickets::current(uint32_t user, uint64_t ticket) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  auto it = tickets_.find(user);
-  return it != tickets_.end() && it->second == ticket;
-}
-
-void PlayingRooms::playing(uint32_t user, uint8_t room) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  rooms_[user] = room;
-}
-
-void PlayingRooms::notPlaying(uint32_t user, uint8_t room) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  auto it = rooms_.find(user);
-  if (it != rooms_.end() && it->second == room) rooms_.erase(it);
-}
-
-uint8_t PlayingRooms::roomOf(uint32_t user) const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  auto it = rooms_.find(user);
-  return it == rooms_.end() ? 0 : it->second;
-}
-
 struct Lobby::Session {
   int id = 0;
   Peer* peer = nullptr;

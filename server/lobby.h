@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -81,19 +82,45 @@ class NewAccounts {
   std::map<std::string, Budget> budgets_;
 };
 
+// One value per account, shared by every loop behind a lock; for the few cross-loop facts of
+// logins and games, never a move.
+template <typename V>
+class SharedUserValues {
+ public:
+  void set(uint32_t user, V v) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    values_[user] = v;
+  }
+  // Forgets the user's value only while it is still `v`.
+  void eraseIf(uint32_t user, V v) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = values_.find(user);
+    if (it != values_.end() && it->second == v) values_.erase(it);
+  }
+  std::optional<V> get(uint32_t user) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = values_.find(user);
+    if (it == values_.end()) return std::nullopt;
+    return it->second;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::unordered_map<uint32_t, V> values_;
+};
+
 // The room of the running game each account has a seat in, for every loop: a new login of
 // the account goes back to that room, whichever loop it comes in on. Touched at a game's start
 // and end and a player's leaving only.
 class PlayingRooms {
  public:
-  void playing(uint32_t user, uint8_t room);
+  void playing(uint32_t user, uint8_t room) { rooms_.set(user, room); }
   // Only the game of that room: a later one elsewhere stays.
-  void notPlaying(uint32_t user, uint8_t room);
-  uint8_t roomOf(uint32_t user) const;
+  void notPlaying(uint32_t user, uint8_t room) { rooms_.eraseIf(user, room); }
+  uint8_t roomOf(uint32_t user) const { return rooms_.get(user).value_or(0); }
 
  private:
-  mutable std::mutex mutex_;
-  std::map<uint32_t, uint8_t> rooms_;
+  SharedUserValues<uint8_t> rooms_;
 };
 
 // Where finished games are stored, their results and record. record answers done(ok, accounts
@@ -125,14 +152,13 @@ class RoomCounts {
 // login may reach that loop before he does. Logins and arrivals only, never a move.
 class LoginTickets {
  public:
-  void begin(uint32_t user, uint64_t ticket);
+  void begin(uint32_t user, uint64_t ticket) { tickets_.set(user, ticket); }
   // Forgets the account's login, unless a newer one has begun.
-  void end(uint32_t user, uint64_t ticket);
-  bool current(uint32_t user, uint64_t ticket);
+  void end(uint32_t user, uint64_t ticket) { tickets_.eraseIf(user, ticket); }
+  bool current(uint32_t user, uint64_t ticket) const { return tickets_.get(user) == ticket; }
 
  private:
-  std::mutex mutex_;
-  std::unordered_map<uint32_t, uint64_t> tickets_;
+  SharedUserValues<uint64_t> tickets_;
 };
 
 // What one loop's lobby asks of the others.
