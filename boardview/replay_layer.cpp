@@ -109,11 +109,7 @@ bool ReplayLayer::initReplay() {
   menu_->setTouchPriority(kReplayMenuPriority);
   addChild(menu_, 3);
 
-  setTouchMode(TouchMode::kOneByOne);
-  setTouchPriority(kReplayTouchPriority);
-  setSwallowsTouches(true);
-  setTouchEnabled(true);
-  setKeypadEnabled(true);
+  takeTouchesBelow(kReplayTouchPriority);
   showPosition();
   return true;
 }

@@ -62,8 +62,6 @@ class ReplayLayer : public eng::Layer, public CommonDelegate {
   // ---- keys and touches ----
   bool keyBackClicked() override;
   bool keyStepClicked(eng::StepKey key) override;
-  // Every touch: the screen below gets none.
-  bool onTouchBegan(eng::Touch*) override { return true; }
 
   // ---- CommonDelegate ----
   bool isOnlineGame() override { return false; }

@@ -97,6 +97,15 @@ void Layer::setSwallowsTouches(bool swallows) {
   reregister();
 }
 
+void Layer::takeTouchesBelow(int priority) {
+  modal_ = true;
+  setTouchMode(TouchMode::kOneByOne);
+  setTouchPriority(priority);
+  setSwallowsTouches(true);
+  setTouchEnabled(true);
+  setKeypadEnabled(true);
+}
+
 void Layer::onEnter() {
   Node::onEnter();
   if (touchEnabled_ && !registered_) {

@@ -33,6 +33,13 @@ class Layer : public Node, public TargetedTouchDelegate, public StandardTouchDel
 
   bool isKeypadEnabled() const { return keypadEnabled_; }
   void setKeypadEnabled(bool enabled);
+
+  // Makes this layer modal: one-by-one at `priority`, swallowing, claiming every
+  // touch that reaches it, with touches and the back key on. What lies below takes
+  // no touches through it; its own menus and views go first by registering at a
+  // lower number. Switching touches off later ends the claiming with the handler.
+  void takeTouchesBelow(int priority);
+
   // The back key; true when handled. The default handles nothing.
   virtual bool keyBackClicked() { return false; }
   // A letter key of a desktop keyboard, 'a'..'z'; true when handled.
@@ -48,8 +55,8 @@ class Layer : public Node, public TargetedTouchDelegate, public StandardTouchDel
   void onEnter() override;
   void onExit() override;
 
-  // Targeted handlers (one-by-one mode). The default claims nothing.
-  bool onTouchBegan(Touch*) override { return false; }
+  // Targeted handlers (one-by-one mode). The default claims a touch only when modal.
+  bool onTouchBegan(Touch*) override { return modal_; }
   // Standard handlers (all-at-once mode) keep the defaults that do nothing.
 
  protected:
@@ -62,6 +69,7 @@ class Layer : public Node, public TargetedTouchDelegate, public StandardTouchDel
   bool swallowsTouches_ = true;
   bool registered_ = false;
   bool keypadEnabled_ = false;
+  bool modal_ = false;
 };
 
 // A layer filled with one colour (opacity from the colour's alpha).

@@ -165,11 +165,8 @@ bool NickDialog::init() {
   menu->setTouchPriority(eng::kMenuHandlerPriority - 1);
   addChild(menu, 2);
 
-  setTouchMode(eng::Layer::TouchMode::kOneByOne);
-  setTouchPriority(eng::kMenuHandlerPriority);
-  setSwallowsTouches(true);
-  setTouchEnabled(true);
-  setKeypadEnabled(true);
+  // Every touch that the box's own items do not take ends here.
+  takeTouchesBelow(eng::kMenuHandlerPriority);
   return true;
 }
 

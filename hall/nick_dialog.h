@@ -35,8 +35,6 @@ class NickDialog : public eng::Layer, public eng::EditBoxDelegate {
   void accept(eng::Ref* sender);
   void cancel(eng::Ref* sender);
   bool keyBackClicked() override;
-  // Modal: every touch that the box's own items do not take ends here.
-  bool onTouchBegan(eng::Touch*) override { return true; }
 
   void editBoxTextChanged(eng::EditBox* box, const std::string& text) override;
   void editBoxReturn(eng::EditBox* box) override;

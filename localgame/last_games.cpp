@@ -119,10 +119,7 @@ bool LastGamesLayer::init() {
   }
 
   // The title below takes no touches and no keys while the list is up.
-  setTouchMode(TouchMode::kOneByOne);
-  setTouchPriority(kListTouchPriority);
-  setTouchEnabled(true);
-  setKeypadEnabled(true);
+  takeTouchesBelow(kListTouchPriority);
   return true;
 }
 

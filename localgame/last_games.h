@@ -40,7 +40,6 @@ class LastGamesLayer : public eng::Layer, public eng::TableViewDataSource, publi
   void close();
 
   bool keyBackClicked() override;
-  bool onTouchBegan(eng::Touch*) override { return true; }
 
   // ---- list ----
   eng::Size cellSizeForTable(eng::TableView*) override;

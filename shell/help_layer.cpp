@@ -64,11 +64,7 @@ bool HelpLayer::init() {
   // The pages cover the window: what lies below (the title's drop-down panel)
   // takes no touches through them. Registered before the page menu, at the
   // menus' priority, so the start button and the swipes still come first.
-  setTouchMode(eng::Layer::TouchMode::kOneByOne);
-  setTouchPriority(eng::kMenuHandlerPriority);
-  setSwallowsTouches(true);
-  setTouchEnabled(true);
-  setKeypadEnabled(true);
+  takeTouchesBelow(eng::kMenuHandlerPriority);
   return true;
 }
 

@@ -34,9 +34,6 @@ class HelpLayer : public eng::LayerColor {
   // screen's menu, disabled while the help shows.
   virtual bool getFromGame() const { return fromGame_; }
   virtual void setFromGame(bool fromGame) { fromGame_ = fromGame; }
-
-  // Claims every touch that reaches it.
-  bool onTouchBegan(eng::Touch*) override { return true; }
   // The back key closes the pages opened over another screen, as the start
   // button does; the first run's pages stay.
   bool keyBackClicked() override;
