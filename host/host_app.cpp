@@ -39,7 +39,7 @@
 #include "localgame/game_store.h"
 #include "shell/app_delegate.h"
 #include "shell/os_native.h"
-#include "shell/splash_scene.h"
+#include "shell/screen_parts.h"
 #include "shell/sound_app.h"
 
 namespace host {
@@ -209,7 +209,7 @@ int App::start(const char* argv0) {
     eng::FileUtils probe;
     probe.setResourceRoot(root);
     probe.setSearchPaths(AppDelegate::resourceFolders());
-    splash_ = std::make_unique<eng::sdl::PictureAhead>(probe.fullPathForFilename(SplashScene::backgroundPicture()));
+    splash_ = std::make_unique<eng::sdl::PictureAhead>(probe.fullPathForFilename(screenBackgroundPicture()));
   }
   // A screenshot needs no display: it draws into a surface with the software renderer.
   if (SDL_Init(offscreen ? 0 : SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {

@@ -76,10 +76,7 @@ bool MenuScene::init() {
   const eng::Size win = eng::Director::getInstance()->getWinSize();
   const float W = win.width, H = win.height;
 
-  if (eng::Sprite* background = eng::Sprite::create(SplashScene::backgroundPicture())) {
-    background->setPosition(0.5f * W, 0.5f * H);
-    addChild(background, 0, kTagBackground);
-  }
+  addScreenBackground(this, kTagBackground);
 
   eng::Sprite* top = textBar("bg_top.png", "msgConfigPlayers");
   top->setAnchorPoint(eng::Point(0.5f, 1.0f));

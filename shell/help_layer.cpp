@@ -26,11 +26,7 @@ bool HelpLayer::init() {
   fromGame_ = false;
   eng::SpriteFrameCache::getInstance()->addSpriteFramesWithFile("helpscene.plist");
 
-  if (eng::Sprite* background = eng::Sprite::create(SplashScene::backgroundPicture())) {
-    background->setRotation(0);
-    background->setPosition(0.5f * W, 0.5f * H);
-    addChild(background, 0, kTagBackground);
-  }
+  addScreenBackground(this, kTagBackground);
 
   std::vector<eng::Layer*> pages;
   for (int i = 0; i < kPageCount; ++i) {

@@ -70,10 +70,7 @@ bool LineScene::init() {
   const eng::Size win = eng::Director::getInstance()->getWinSize();
   const float W = win.width, H = win.height;
 
-  if (eng::Sprite* background = eng::Sprite::create(SplashScene::backgroundPicture())) {
-    background->setPosition(0.5f * W, 0.5f * H);
-    addChild(background, 0, kTagBackground);
-  }
+  addScreenBackground(this, kTagBackground);
   eng::Sprite* title = frameSpriteOrBlank(Settings::getLocalizedFileName("bg_title", "png"));
   title->setPosition(0.5f * W, 0.7f * H);
   addChild(title, 0, kTagTitle);

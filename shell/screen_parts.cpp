@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "engine/director.h"
+#include "shell/os_native.h"
 #include "shell/settings.h"
-#include "shell/splash_scene.h"
 
 eng::Sprite* frameSpriteOrBlank(const std::string& name) {
   if (eng::Sprite* s = eng::Sprite::createWithSpriteFrameName(name)) return s;
@@ -64,10 +64,16 @@ std::string formatString(const char* fmt, ...) {
                      static_cast<size_t>(n) < sizeof buffer ? static_cast<size_t>(n) : sizeof buffer - 1);
 }
 
-void addScreenBackground(eng::Node* parent) {
-  if (eng::Sprite* background = eng::Sprite::create(SplashScene::backgroundPicture())) {
+const char* screenBackgroundPicture() {
+  if (OSNative::isIPad()) return "Default-Portrait~ipad.png";
+  if (OSNative::isIPhone5()) return "Default-568h@2x.png";
+  return "Default.png";
+}
+
+void addScreenBackground(eng::Node* parent, int tag) {
+  if (eng::Sprite* background = eng::Sprite::create(screenBackgroundPicture())) {
     const eng::Size win = eng::Director::getInstance()->getWinSize();
     background->setPosition(0.5f * win.width, 0.5f * win.height);
-    parent->addChild(background, 0);
+    parent->addChild(background, 0, tag);
   }
 }

@@ -26,8 +26,10 @@ std::string ellipsized(eng::Label* label, const std::string& text, float width);
 // printf into a std::string (texts of up to 255 bytes).
 std::string formatString(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 
-// The device's background picture (the splash scene's) centred in `parent` at z-order 0.
-void addScreenBackground(eng::Node* parent);
+// The background picture for the device kind: tablet, tall phone, other.
+const char* screenBackgroundPicture();
+// That picture centred in `parent` at z-order 0, with `tag`; nothing when it cannot be read.
+void addScreenBackground(eng::Node* parent, int tag = eng::Node::kInvalidTag);
 
 // A new scene holding `layer`; null when either could not be made.
 eng::Scene* sceneHolding(eng::Layer* layer);

@@ -1,10 +1,8 @@
 #include "shell/splash_scene.h"
 
 #include "engine/director.h"
-#include "engine/sprite.h"
 #include "engine/sprite_frame_cache.h"
 #include "shell/line_scene.h"
-#include "shell/os_native.h"
 #include "shell/screen_parts.h"
 
 eng::Scene* SplashScene::scene(SceneFactory factory) { return sceneHolding(create(factory)); }
@@ -13,21 +11,11 @@ SplashScene* SplashScene::create(SceneFactory factory) {
   return eng::createWith(&SplashScene::initWithFactory, factory);
 }
 
-const char* SplashScene::backgroundPicture() {
-  if (OSNative::isIPad()) return "Default-Portrait~ipad.png";
-  if (OSNative::isIPhone5()) return "Default-568h@2x.png";
-  return "Default.png";
-}
-
 bool SplashScene::initWithFactory(SceneFactory factory) {
   if (!eng::Layer::init()) return false;
   posted_ = factory;
   // A missing picture leaves the splash blank; the change of screen still happens.
-  if (eng::Sprite* background = eng::Sprite::create(backgroundPicture())) {
-    eng::Size win = eng::Director::getInstance()->getWinSize();
-    background->setPosition(eng::Point(win.width / 2, win.height / 2));
-    addChild(background, 0);
-  }
+  addScreenBackground(this);
   return true;
 }
 

@@ -18,9 +18,6 @@ class SplashScene : public eng::Layer {
   static eng::Scene* scene(SceneFactory factory = nullptr);
   static SplashScene* create(SceneFactory factory);
 
-  // The background picture for the device kind.
-  static const char* backgroundPicture();
-
   SplashScene() = default;
   bool initWithFactory(SceneFactory factory);
   void onEnter() override;

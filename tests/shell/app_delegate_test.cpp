@@ -12,6 +12,7 @@
 #include "shell/help_layer.h"
 #include "shell/layout.h"
 #include "shell/line_scene.h"
+#include "shell/screen_parts.h"
 #include "shell/settings.h"
 #include "shell/splash_scene.h"
 #include "shell/testing/fake_host.h"
@@ -156,7 +157,7 @@ TEST_F(StartupTest, DesignResolutionAndSplashPictureByDeviceKind) {
     start();
     EXPECT_EQ(harness.winSize(), c.design);
     EXPECT_EQ(eng::Director::getInstance()->getFrameSize(), eng::Size(c.frame[0], c.frame[1]));
-    EXPECT_STREQ(SplashScene::backgroundPicture(), c.picture);
+    EXPECT_STREQ(screenBackgroundPicture(), c.picture);
     ASSERT_TRUE(showing<SplashScene>());
     ASSERT_EQ(runningLayer()->getChildrenCount(), 1u);
     auto* picture = dynamic_cast<eng::Sprite*>(runningLayer()->getChildren()[0]);
