@@ -71,7 +71,7 @@ bool validSeat(int seat) { return seat >= 1 && seat <= 6; }
 
 bool GameSession::open(const std::string& host, uint16_t port, const Login& login, double now) {
   close();
-  now_ = lastActivity_ = now;
+  now_ = lastActivity_ = lastCheck_ = now;
   login_ = login;
   loginCode_ = -1;
   leaving_ = false;
@@ -127,11 +127,14 @@ void GameSession::poll(double now) {
     readyAt_ = 0;
     if (self() && self()->status == UserStatus::kSeated) ready();
   }
-  if (now - lastActivity_ >= kKeepAliveSeconds) {
-    lastActivity_ = now;
+  if (now - lastCheck_ >= kKeepAliveSeconds) {
+    lastCheck_ = now;
     // A head that has waited a whole period gets no answer any more: the queue starts afresh.
     if (!queue_.empty() && served_ == servedAtLastCheck_) queue_.clear();
     servedAtLastCheck_ = served_;
+  }
+  if (now - lastActivity_ >= keepAlive_) {
+    lastActivity_ = now;
     if (!stream_.send(proto::kKeepAliveFrame)) drop(Drop::kError);
   }
 }

@@ -129,6 +129,12 @@ class GameSession {
   void setObserver(SessionObserver* observer) { observer_ = observer; }
   // Seconds after taking a seat when the user declares itself ready by itself (0: never).
   void setAutoReady(double seconds) { autoReady_ = seconds; }
+  // How often the keep-alive goes out, for a server that drops quiet connections sooner (at most
+  // kKeepAliveSeconds; 0 brings that back). An unanswered request is given up after
+  // kKeepAliveSeconds all the same.
+  void setKeepAlive(double seconds) {
+    keepAlive_ = seconds > 0 && seconds < kKeepAliveSeconds ? seconds : kKeepAliveSeconds;
+  }
 
   // Connects and asks for the login; false (and disconnected(kRefused)) when nobody answers.
   bool open(const std::string& host, uint16_t port, const Login& login, double now);
@@ -223,7 +229,9 @@ class GameSession {
   net::FrameStream stream_;
   Login login_;
   std::deque<Request> queue_;
-  double lastActivity_ = 0;
+  double lastActivity_ = 0;  // the last keep-alive
+  double lastCheck_ = 0;     // the last look at an unanswered request
+  double keepAlive_ = kKeepAliveSeconds;
   double now_ = 0;
   uint64_t served_ = 0, servedAtLastCheck_ = 0;
   int loginCode_ = -1;

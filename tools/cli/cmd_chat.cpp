@@ -111,8 +111,8 @@ int chat(const cli::Args& args) {
 
 cli::Registrar chatCommand({"chat",
                             "chat --server HOST:PORT --say TEXT [--to room|table] [--sit TABLE:SEAT] [--user NAME] "
-                            "[--nick NICK] [--stay S] [--timeout S]",
-                            {"server", "say", "to", "sit", "user", "nick", "stay", "timeout"},
+                            "[--nick NICK] [--stay S] [--keep-alive S] [--timeout S]",
+                            {"server", "say", "to", "sit", "user", "nick", "stay", "keep-alive", "timeout"},
                             {},
                             chat});
 

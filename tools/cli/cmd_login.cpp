@@ -39,8 +39,8 @@ int login(const cli::Args& args) {
 cli::Registrar loginCommand(
     {"login",
      "login --server HOST:PORT [--user NAME] [--nick NICK] [--sit TABLE:SEAT | --look-on USERID] [--stay S] "
-     "[--timeout S]",
-     {"server", "user", "nick", "sit", "look-on", "stay", "timeout"},
+     "[--keep-alive S] [--timeout S]",
+     {"server", "user", "nick", "sit", "look-on", "stay", "keep-alive", "timeout"},
      {},
      login});
 

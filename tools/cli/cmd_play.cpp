@@ -1,6 +1,7 @@
 // play: a computer player that plays online through the game session. It logs in, takes a
 // seat, presses start, and at each wait for its seat has the computer player of --kind choose
-// a move on the session's board and sends it.
+// a move on the session's board and sends it, --think-ms after the wait began (a game people can
+// follow). A seat that has finished while the others play on sends nothing but its keep-alive.
 #include <cstdio>
 #include <string>
 
@@ -57,6 +58,7 @@ int play(const cli::Args& args) {
   const uint8_t table = uint8_t(args.getIntOr("table", 1, 255, 0));
   const int games = int(args.getIntOr("games", 1, 100000, 1));
   const double timeout = double(args.getIntOr("timeout", 1, 86400, 600));
+  const auto think = std::chrono::milliseconds(args.getIntOr("think-ms", 0, 600000, 0));
 
   Driver d;
   d.printGame = true;
@@ -67,6 +69,10 @@ int play(const cli::Args& args) {
   ::online::GameSession& s = d.session;
   bool askedSeat = false;
   Clock::time_point askedAt{};
+  // The own move being thought over (the count of moves before it, plus one; 0: none), and
+  // since when.
+  size_t thinkingAt = 0;
+  Clock::time_point thinkingSince{};
   while (d.ended < games) {
     if (!d.connected()) {
       std::fprintf(stderr, "play: connection lost\n");
@@ -90,11 +96,20 @@ int play(const cli::Args& args) {
     } else {
       // After a game the result's own start button stands in for the hidden one.
       if (g->waitsForMe() && g->waitStatus == kWaitStart && (g->over || g->startOffered)) s.start();
-      // A refused move is chosen again for the same wait.
-      if (g->canMove && g->waitsForMe() && g->waitStatus == kWaitMove) {
+      // Each move played starts a new wait (a seat moves on and on once the others have
+      // finished); a refused move is chosen again for the same wait, without thinking again.
+      const bool myMove = g->waitsForMe() && g->waitStatus == kWaitMove;
+      if (!myMove) {
+        thinkingAt = 0;
+      } else if (thinkingAt != g->moves.size() + 1) {
+        thinkingAt = g->moves.size() + 1;
+        thinkingSince = Clock::now();
+      }
+      if (myMove && g->canMove) {
         int from = -1, to = -1;
         const ::online::Room* room = s.selfRoom();
-        if (chooseMove(kind, *g, room && room->emptyJump(), from, to)) s.move(from, to);
+        if (Clock::now() - thinkingSince >= think && chooseMove(kind, *g, room && room->emptyJump(), from, to))
+          s.move(from, to);
       }
     }
     d.pollOnce(20);
@@ -105,8 +120,9 @@ int play(const cli::Args& args) {
 
 cli::Registrar playCommand(
     {"play",
-     "play --server HOST:PORT --kind KIND [--user NAME] [--nick NICK] [--table T] [--games N] [--timeout S]",
-     {"server", "kind", "user", "nick", "table", "games", "timeout"},
+     "play --server HOST:PORT --kind KIND [--user NAME] [--nick NICK] [--table T] [--games N] [--think-ms MS] "
+     "[--keep-alive S] [--timeout S]",
+     {"server", "kind", "user", "nick", "table", "games", "think-ms", "keep-alive", "timeout"},
      {},
      play});
 

@@ -94,6 +94,7 @@ bool Driver::login(const char* command, const std::string& host, uint16_t port, 
   TerminalDevice device;
   if (args.has("user")) stored.put(::online::kUserNameKey, args.get("user"));
   if (args.has("nick")) stored.put(::online::kNickNameKey, args.get("nick"));
+  session.setKeepAlive(double(args.getIntOr("keep-alive", 1, 60, 60)));
   ::online::GameSession::Login names;
   names.userName = ::online::storedUserName(stored, device);
   names.nickName = ::online::storedNickName(stored, device);
