@@ -8,7 +8,10 @@ computer player that joins, clicks its own first moves on the holes, hands the r
 server's auto-play, sees the game-over panel, and goes back through the room to the title. The
 server drops a connection quiet for IDLE seconds and the program sends its keep-alive every
 second: minimised in the room for longer than that, the program keeps its connection (its
-animation stops, its connections do not). The server's debug log says what happened on its
+animation stops, its connections do not). Back in the room from the title, it shows who sits
+where as others sit down: a tap on someone at a table that does not play shows who he is, a tap
+on a player of a game going on (the command-line client's computer player) offers to watch it,
+and the table opens with the board as it stands. The server's debug log says what happened on its
 side (seat, turns, moves), so the clicks aim at a board the test knows. Exits 77 when a tool is
 missing.
 """
@@ -273,17 +276,124 @@ def play(s, log, resources):
     s.keep("leave-question")
     s.xdo("key", "Return")
     log.wait("the seat left mid-game", r"user \d+ left table \d+ mid-game")
-    s.wait_settled("the room scene after leaving")
+    empty_room = s.wait_settled("the room scene after leaving")
     s.keep("room-after-leaving")
     s.click(0.08 * W, 0.95 * H)
     s.wait_for("the title again", w.shows_scene("title", refs))
     s.keep("title-again")
+    return empty_room
+
+
+def table_moves(log, table):
+    """The moves the server logged at one table, in order: (seat, from, to)."""
+    return [(int(m.group(1)), int(m.group(2)), int(m.group(3)))
+            for m in re.finditer(r"table %d seat (\d) moved (\d+)-(\d+)" % table, log.text())]
+
+
+def seat_point(table, seat):
+    """Where a player at a seat of a table of the room's first page stands (design point, phone):
+    nine tables a page in columns of three, 208 x 280 apart from (112, 160), seat 1 of two 80 below
+    the table and seat 2 80 above it."""
+    k = table - 1
+    return 112 + 208 * (k // 3), 160 + 280 * (2 - k % 3) + (80 if seat == 2 else -80)
+
+
+def board_check(log, table, looks):
+    """The holes of the watched table against the board the server's log gives, allowing for a
+    screen a few moves behind the log: each hole is told by the nearest of the patches of a hole
+    known empty, of one known to hold each seat's marble, and of the hole each seat last left."""
+    def showing(picture):
+        moves = table_moves(log, table)
+        for count in range(max(0, len(moves) - 4), len(moves) + 1):
+            want = {h: seat for seat in HOMES for h in HOMES[seat]}
+            for seat, a, b in moves[:count]:
+                want.pop(a, None)
+                want[b] = seat
+            here = {"empty": picture.patch(*w.hole_design_point(next(h for h in range(len(w.LATTICE))
+                                                                     if h not in want)), 6)}
+            for seat in HOMES:
+                here[seat] = picture.patch(*w.hole_design_point(next(h for h in want if want[h] == seat)), 6)
+            for seat, origin, _ in reversed(moves[:count]):
+                if f"foot{seat}" not in here and origin not in want:
+                    here[f"foot{seat}"] = picture.patch(*w.hole_design_point(origin), 6)
+            seen = {}
+            for h in range(len(w.LATTICE)):
+                patch = picture.patch(*w.hole_design_point(h), 6)
+                name = min(here, key=lambda k: w.distance(patch, here[k]))
+                if isinstance(name, int):
+                    seen[h] = name
+            looks["last"] = (count, len(moves), sorted(set(seen.items()) ^ set(want.items())))
+            if seen == want:
+                return True
+        return False
+
+    return w.Check(showing, lambda p: f"(moves shown, moves logged, holes off) {looks.get('last')}")
+
+
+def watch(s, log, cli, game_port, empty_room):
+    """A game at another table, watched from the room: the program enters the room, a computer
+    player (the command-line client, thinking a while a move so the game lasts) sits down there
+    and gets a computer opponent, and both show at their seats as it happens. A tap on one asks
+    "Watch this game?", yes opens the table with the board as it stands, the moves played before
+    included. The client keeps its connection with a keep-alive sooner than the server's limit."""
+    W, H = w.W, w.H
+    refs = {"title": s.reference("title")}
+    used = {int(t) for t in re.findall(r"sat at table (\d+)", log.text())}
+    table, resting_table = sorted(set(range(1, 10)) - used)[:2]
+    s.click(0.5 * W, 0.45 * H)
+    s.wait_for("the room scene for watching", w.shows_other_than("title", refs))
+    s.wait_settled("the room scene for watching")
+    player = subprocess.Popen([cli, "play", "--server", game_port, "--kind", "Dull", "--table", str(table),
+                               "--user", "watched", "--nick", "Wen", "--think-ms", "1500",
+                               "--keep-alive", "1", "--timeout", "600"],
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, preexec_fn=w.end_with_parent)
+    # Someone seated at a table that does not play: a tap on him shows who he is.
+    resting = subprocess.Popen([cli, "login", "--server", game_port, "--user", "resting", "--nick", "Ida",
+                                "--sit", f"{resting_table}:1", "--stay", "600", "--keep-alive", "1"],
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, preexec_fn=w.end_with_parent)
+    try:
+        s.wait_changed("the resting player in the room", empty_room, region=(*seat_point(resting_table, 1), 12))
+        room = s.capture()
+        s.click(*seat_point(resting_table, 1))
+        s.wait_changed("the resting player's information", room, region=(0.5 * W, 0.5 * H, 40))
+        s.keep("resting-player")
+        # Only an OK to close it: Return brings the room back, no table opens.
+        s.xdo("key", "Return")
+        middle = (0.5 * W, 0.5 * H, 40)
+        s.wait_for("the room again after the information",
+                   w.Check(lambda p: w.distance(p.patch(*middle), room.patch(*middle)) < 1,
+                           lambda p: "the middle of the window is not the room's"))
+        sat = log.wait("the watched player's seat", r"user (\d+) sat at table %d seat 1" % table)
+        log.wait("the watched game's start", r"game starts\" room=\d+ table=%d " % table)
+        for seat in (1, 2):
+            s.wait_changed(f"the player at seat {seat} of table {table} in the room", empty_room,
+                           region=(*seat_point(table, seat), 12))
+        room = s.keep("room-with-the-watched-game")
+        s.click(*seat_point(table, 1))
+        s.wait_changed("the question to watch", room, region=(0.5 * W, 0.5 * H, 40))
+        s.keep("watch-question")
+        s.xdo("key", "Return")
+        looks = {}
+        s.wait_for("the watched board as it stands", board_check(log, table, looks), timeout=3 * w.WAIT)
+        s.keep("watching")
+        # Both clients were quiet for longer than the server's limit at times (the resting one
+        # all along): their keep-alive kept them.
+        gone = re.search(r"user disconnected\" user=%s\b" % sat.group(1), log.text())
+        if gone or player.poll() is not None:
+            raise w.Failure("the watched player lost its connection to the server during the game")
+        if resting.poll() is not None:
+            raise w.Failure("the resting player lost its connection to the server")
+    finally:
+        for p in (player, resting):
+            p.kill()
+            p.wait()
 
 
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--binary", required=True)
     ap.add_argument("--server", required=True)
+    ap.add_argument("--cli", required=True)
     ap.add_argument("--resources", required=True)
     ap.add_argument("--out", required=True)
     args = ap.parse_args()
@@ -302,7 +412,8 @@ def main():
         try:
             s.start_display()
             s.start_app()
-            play(s, log, args.resources)
+            empty_room = play(s, log, args.resources)
+            watch(s, log, args.cli, ports["game"], empty_room)
         except w.Failure as e:
             shutil.copy(log.path, os.path.join(args.out, "server.log"))
             print(f"FAILED: {e} (screenshots, the program's and the server's logs in {args.out})", file=sys.stderr)
