@@ -78,7 +78,8 @@ TEST_F(ChatCliTest, LinesReachTheirGroupThroughARealServer) {
 
 TEST_F(ChatCliTest, BadArgumentsEndWithStatusTwo) {
   for (const char* args : {"--say hi", "--server 127.0.0.1:1", "--server 127.0.0.1:1 --say hi --to all",
-                           "--server 127.0.0.1:1 --say hi --to table"}) {
+                           "--server 127.0.0.1:1 --say hi --to table",
+                           "--server 127.0.0.1:1 --say hi --keep-alive 0"}) {
     const std::string cmd = std::string(STERN_CLI) + " chat " + args + " >/dev/null 2>&1";
     const int status = std::system(cmd.c_str());
     EXPECT_EQ(WEXITSTATUS(status), 2) << args;

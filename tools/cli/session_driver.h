@@ -32,9 +32,9 @@ class Driver : public ::online::SessionObserver {
 
   // Logs in with --user/--nick (or the stored names), with the keep-alive every --keep-alive
   // seconds (for a server that drops quiet connections sooner than the usual minute), and waits
-  // for the own room's first table map, printing "login ok", the rooms and the users. False after a refused login ("login failed
-  // CODE"), a lost connection or the time-out; the reason went to stdout or stderr with
-  // `command` in front.
+  // for the own room's first table map, printing "login ok", the rooms and the users. False
+  // after a refused login ("login failed CODE"), a lost connection or the time-out; the reason
+  // went to stdout or stderr with `command` in front.
   bool login(const char* command, const std::string& host, uint16_t port, const Args& args,
              Clock::time_point deadline);
   // Polls until `until` or the connection ends, at most `until` - now.
