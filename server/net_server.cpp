@@ -653,9 +653,7 @@ bool NetServer::listen(const std::string& role, uint16_t port, bool required, st
   }
   l.port = l.acceptor->local_endpoint().port();
   listening_.push_back(role);
-  auto& slot = listeners_[role];
-  slot = std::move(l);
-  accept(slot);
+  listeners_[role] = std::move(l);
   return true;
 }
 
@@ -682,6 +680,9 @@ bool NetServer::start(std::string& error) {
     logInfo("signal " + std::to_string(signal) + ": stopping");
     stop();
   });
+  // Accepting only once every check has passed: an accept left waiting by a start that fails
+  // would outlive the game loops' contexts its sockets belong to.
+  for (auto& [role, l] : listeners_) accept(l);
   loopsRunning_ = gameLoops();
   keepMain_ = std::make_unique<asio::executor_work_guard<asio::io_context::executor_type>>(io_.get_executor());
   for (auto& l : games_) {
