@@ -63,43 +63,11 @@ std::string SerializedStore::lastError() {
   return inner_.lastError();
 }
 
-StoreWriter::StoreWriter(AccountStore& store) : store_(store), thread_([this] { run(); }) {}
-
-StoreWriter::~StoreWriter() { drain(); }
+StoreWriter::StoreWriter(AccountStore& store)
+    : store_(store), jobs_([this](Job& job) { write(job); }) {}
 
 void StoreWriter::record(std::vector<GameResult> results, std::optional<GameRecord> game, Done done) {
-  Job job{std::move(results), std::move(game), std::move(done)};
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!stopping_) {
-      jobs_.push_back(std::move(job));
-      wake_.notify_one();
-      return;
-    }
-  }
-  write(job);
-}
-
-void StoreWriter::drain() {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    stopping_ = true;
-    wake_.notify_one();
-  }
-  if (thread_.joinable()) thread_.join();
-}
-
-void StoreWriter::run() {
-  std::unique_lock<std::mutex> lock(mutex_);
-  for (;;) {
-    wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
-    if (jobs_.empty()) return;  // stopping, and nothing left to write
-    Job job = std::move(jobs_.front());
-    jobs_.pop_front();
-    lock.unlock();
-    write(job);
-    lock.lock();
-  }
+  if (std::optional<Job> refused = jobs_.post({std::move(results), std::move(game), std::move(done)})) write(*refused);
 }
 
 void StoreWriter::write(Job& job) {

@@ -1,16 +1,14 @@
 #pragma once
 // The store seen from several event loops: every call one at a time, and finished games
 // written by a thread of their own, so that a loop relaying moves never waits for the disk.
-#include <condition_variable>
-#include <deque>
 #include <functional>
 #include <mutex>
 #include <optional>
-#include <thread>
 #include <vector>
 
 #include "board/game_record.h"
 #include "server/account_store.h"
+#include "server/job_thread.h"
 
 namespace srv {
 
@@ -47,14 +45,13 @@ class SerializedStore : public AccountStore {
 class StoreWriter {
  public:
   using Done = std::function<void(bool ok, std::vector<Account> fresh)>;
-  explicit StoreWriter(AccountStore& store);
-  ~StoreWriter();  // writes what is queued, then stops
+  explicit StoreWriter(AccountStore& store);  // the destructor writes what is queued, then stops
   StoreWriter(const StoreWriter&) = delete;
   StoreWriter& operator=(const StoreWriter&) = delete;
 
   void record(std::vector<GameResult> results, std::optional<GameRecord> game, Done done);
   // Writes everything queued and stops; later records are written at once on the caller's thread.
-  void drain();
+  void drain() { jobs_.stop(); }
 
  private:
   struct Job {
@@ -62,15 +59,10 @@ class StoreWriter {
     std::optional<GameRecord> game;
     Done done;
   };
-  void run();
   void write(Job& job);
 
   AccountStore& store_;
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::deque<Job> jobs_;
-  bool stopping_ = false;
-  std::thread thread_;
+  JobThread<Job> jobs_;  // the default rules: unbounded, and stop writes what waits
 };
 
 }  // namespace srv
