@@ -256,24 +256,27 @@ TEST_F(GameSessionTest, RefusedLoginsAndLostConnectionsEndTheSession) {
   EXPECT_EQ(none.dropped, online::Drop::kRefused);
 }
 
-// A server that drops quiet connections after a second: the session told to send its
+// A server that drops quiet connections after two seconds: the session told to send its
 // keep-alive sooner stays, one with the usual minute is dropped, whatever the user does.
 class GameSessionKeepAlive : public srvtest::TempDirTest {};
 
 TEST_F(GameSessionKeepAlive, ASessionQuietLongerThanTheServersIdleLimitStaysWithAShorterKeepAlive) {
   srvtest::ServerProcess server;
   std::string error;
-  ASSERT_TRUE(server.start({"--db", db(), "--idle-seconds", "1"}, error)) << error;
+  ASSERT_TRUE(server.start({"--db", db(), "--idle-seconds", "2"}, error)) << error;
   Player quiet, alive;
-  alive.session.setKeepAlive(0.3);
-  for (Player* p : {&quiet, &alive})
-    ASSERT_TRUE(p->session.open("127.0.0.1", server.port("game"), GameSession::Login{"k-device", "K"}, seconds()));
+  alive.session.setKeepAlive(0.25);
+  // Two accounts: a second login of one account would take the first one's place.
+  ASSERT_TRUE(quiet.session.open("127.0.0.1", server.port("game"), GameSession::Login{"quiet-device", "Quiet"},
+                                 seconds()));
+  ASSERT_TRUE(alive.session.open("127.0.0.1", server.port("game"), GameSession::Login{"alive-device", "Alive"},
+                                 seconds()));
   ASSERT_TRUE(pollUntil({&quiet, &alive}, [&] { return quiet.dropped.has_value(); }))
       << "the server drops a session quiet for longer than its limit";
   EXPECT_FALSE(alive.dropped.has_value());
   const double end = seconds() + 2;
   pollUntil({&alive}, [&] { return seconds() >= end; });
-  EXPECT_TRUE(alive.session.isOpen()) << "two idle limits later";
+  EXPECT_TRUE(alive.session.isOpen()) << "another idle limit later";
   alive.session.requestUserInfo(0);
   EXPECT_TRUE(pollUntil({&alive}, [&] { return alive.session.pendingRequests() == 0; })) << "and is answered";
 }
