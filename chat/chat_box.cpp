@@ -243,7 +243,7 @@ void ChatBox::setMyGameCtrl(TQGameController* controller) {
   history_->setMyGameController(controller);
 }
 
-void ChatBox::receiveChat(ByteSpan frame) { history_->receiveChat(frame); }
+void ChatBox::receiveChat(const proto::ChatContent& chat, uint8_t code) { history_->receiveChat(chat, code); }
 
 void ChatBox::userKnown(uint32_t userId, const std::string& nick) { history_->renameUnknown(userId, nick); }
 

@@ -78,7 +78,7 @@ class ChatBox : public TQChatView, public eng::TargetedTouchDelegate {
 
   void setMyGameCtrl(TQGameController* controller) override;
   TQGameController* getGameController() const { return controller_; }
-  void receiveChat(ByteSpan frame) override;
+  void receiveChat(const proto::ChatContent& chat, uint8_t code) override;
   void show(const eng::Point& from, const eng::Point& to) override;
   void hide(const eng::Point& to) override;
   void toggleSendText(int flag);

@@ -78,9 +78,8 @@ void ChatHistory::onEnter() {
   table_->reloadData();
 }
 
-void ChatHistory::receiveChat(ByteSpan frame) {
-  if (frame.size() < kHeaderSize) return;
-  receiveChat(proto::generalPayload(frame), proto::frameParam(frame));
+void ChatHistory::receiveChat(ByteSpan content, uint8_t code) {
+  if (std::optional<proto::ChatContent> chat = proto::ChatContent::decode(content)) receiveChat(*chat, code);
 }
 
 std::string ChatHistory::prefixFor(const proto::ChatContent& chat, uint8_t code) const {
@@ -112,10 +111,10 @@ void ChatHistory::file(Type type, const std::string& line) {
   if (filed_) filed_(type, line);
 }
 
-void ChatHistory::receiveChat(ByteSpan content, uint8_t code) {
+void ChatHistory::receiveChat(const proto::ChatContent& received, uint8_t code) {
   if (!controller_) return;
-  std::optional<proto::ChatContent> chat = proto::ChatContent::decode(content);
-  if (!chat || chat->text.empty()) return;
+  const proto::ChatContent* chat = &received;
+  if (chat->text.empty()) return;
   lastReceivedType_ = kAll;
   const std::string prefix = prefixFor(*chat, code);
   const std::string line = chatPlainText(prefix + chat->text);

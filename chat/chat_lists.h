@@ -30,9 +30,8 @@ class ChatHistory : public eng::Node, public eng::TableViewDataSource, public en
   using FiledListener = std::function<void(Type list, const std::string& line)>;
   void setFiledListener(FiledListener listener) { filed_ = std::move(listener); }
 
-  // A received type-6 frame: the record after its header and the header's byte 3.
-  // A whole chat frame.
-  void receiveChat(ByteSpan frame);
+  // A chat line and the code byte of its frame.
+  void receiveChat(const proto::ChatContent& chat, uint8_t code);
   // A chat content record and the code byte of its frame; a record cut inside its fixed part
   // is dropped.
   void receiveChat(ByteSpan content, uint8_t code);

@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "hall/game_module.h"
-#include "hall/hall_controller.h"
 
 TQGameItem* TQGameItem::create() {
   auto* item = new TQGameItem();
@@ -28,24 +27,12 @@ TQGameGameItem::~TQGameGameItem() {
       server->setParent(nullptr);
 }
 
-void TQGameGameItem::gameHosted(TQSocket* socket) {
-  createGameController({this, socket, TQHallController::sharedHallController()});
-}
-
 void TQGameGameItem::createGameController(const TQGameLink& link) {
   if (module_) module_->CreateGameController(link);
 }
 
 void TQGameGameItem::deleteGameController() {
   if (module_) module_->DeleteGameController();
-}
-
-void TQGameGameItem::frameReceived(ByteSpan frame) {
-  if (module_) module_->frameReceived(frame);
-}
-
-void TQGameGameItem::connectionLost() {
-  if (module_) module_->connectionLost();
 }
 
 bool TQGameGameItem::hasOwnUser() { return module_ && module_->hasOwnUser(); }

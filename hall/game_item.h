@@ -5,15 +5,13 @@
 
 #include "engine/ref.h"
 #include "hall/ref_map.h"
-#include "net/socket_host.h"
 
 class GameInterfaceDelegate;
 struct TQGameLink;
 
 enum TQGameItemType { TQGameItemTypeNone = 0, TQGameItemTypeGame = 2, TQGameItemTypeServer = 3 };
 
-// Ref is a virtual base: a game item is also the socket's hosted game, one object with one count.
-class TQGameItem : public virtual eng::Ref {
+class TQGameItem : public eng::Ref {
  public:
   using Children = hall::RefMap<uint32_t, TQGameItem>;
 
@@ -39,8 +37,8 @@ class TQGameItem : public virtual eng::Ref {
   int type_ = 0;
 };
 
-// One game of the hall (type 2); a game connection hosts it while the user is logged in to it.
-class TQGameGameItem : public TQGameItem, public TQHostedGame {
+// One game of the hall (type 2); it has a controller while the user is logged in to it.
+class TQGameGameItem : public TQGameItem {
  public:
   static TQGameGameItem* create();
   ~TQGameGameItem() override;
@@ -50,26 +48,18 @@ class TQGameGameItem : public TQGameItem, public TQHostedGame {
   virtual const std::string& getIconName() const { return iconName_; }
   virtual void setIconName(const std::string& name) { iconName_ = name; }
 
-  // Id of the server whose game connection hosts this game; 0 while not logged in.
-  uint16_t getServerId() const override { return serverId_; }
-  void setServerId(uint16_t id) override { serverId_ = id; }
+  // Id of the server the game is logged in to; 0 while not logged in.
+  uint16_t getServerId() const { return serverId_; }
+  void setServerId(uint16_t id) { serverId_ = id; }
   // The game module (not owned; modules live for the whole run).
   GameInterfaceDelegate* getModule() const { return module_; }
   void setModule(GameInterfaceDelegate* module) { module_ = module; }
 
+  // Through the module; without a module nothing happens (and there is no own user).
   void createGameController(const TQGameLink& link);
   void deleteGameController();
-  // To the module's controller; without a module nothing happens (and there is no own user).
-  void frameReceived(ByteSpan frame) override;
-  void connectionLost() override;
-  bool hasOwnUser() override;
+  bool hasOwnUser();
   void loggedIn();
-
-  // Hosted on a socket: the controller is made with this item, that socket and the hall
-  // controller, and deleted again when the socket lets the game go.
-  uint32_t hostedGameId() const override { return getItemId(); }
-  void gameHosted(TQSocket* socket) override;
-  void gameUnhosted() override { deleteGameController(); }
 
  protected:
   TQGameGameItem() = default;

@@ -1,6 +1,7 @@
 #pragma once
 // How the online framework knows a game: a module per game id, found through `gameModules`.
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "engine/ref.h"
@@ -9,7 +10,10 @@
 
 class TQGameGameItem;
 class TQHallController;
-class TQSocket;
+
+namespace online {
+class GameSession;
+}
 
 // What a game module says of its game.
 struct GameInfo {
@@ -17,10 +21,11 @@ struct GameInfo {
   std::string iconName;
 };
 
-// Where a game's controller is: its game item, the game connection that hosts it, the hall.
+// Where a game's controller is: its game item, the session of its game connection (the
+// controller observes it and makes its requests), the hall.
 struct TQGameLink {
   TQGameGameItem* gameItem = nullptr;
-  TQSocket* socket = nullptr;
+  std::shared_ptr<online::GameSession> session;
   TQHallController* hall = nullptr;
 };
 
@@ -31,9 +36,7 @@ class GameInterfaceDelegate {
   virtual std::string GetTranslatedGameName() = 0;
   virtual void CreateGameController(const TQGameLink& link) = 0;
   virtual void DeleteGameController() = 0;
-  // What reaches the controller; nothing happens while there is none.
-  virtual void frameReceived(ByteSpan frame) = 0;
-  virtual void connectionLost() = 0;
+  // The login was accepted; nothing happens while there is no controller.
   virtual void loggedIn() = 0;
   // Whether the controller has its own user (false without a controller).
   virtual bool hasOwnUser() = 0;

@@ -30,6 +30,13 @@ TQGameUser* TQGameUser::create(const uint8_t* des, size_t size, TQUserOwner* con
   return user;
 }
 
+TQGameUser* TQGameUser::create(const proto::NormalUserDes& des, TQUserOwner* controller) {
+  auto* user = new TQGameUser(controller);
+  user->updateWithUserDesc(des);
+  user->autorelease();
+  return user;
+}
+
 void TQGameUser::updateWithUserDesc(const uint8_t* des, size_t size) {
   updateWithUserDesc(proto::NormalUserDes::decode(des, size));
 }

@@ -59,6 +59,7 @@ class TQGameUser : public eng::Ref {
   static TQGameUser* create(uint32_t userId, TQUserOwner* controller);
   // From a description of `size` received bytes.
   static TQGameUser* create(const uint8_t* des, size_t size, TQUserOwner* controller);
+  static TQGameUser* create(const proto::NormalUserDes& des, TQUserOwner* controller);
 
   void updateWithUserDesc(const uint8_t* des, size_t size);
   void updateWithUserDesc(const proto::NormalUserDes& d);

@@ -13,8 +13,7 @@
 #include "net/auto_lock.h"
 #include "net/frame_stream.h"
 #include "net/message_box.h"
-#include "net/client_request.h"
-#include "net/socket.h"
+#include "net/socket_host.h"
 #include "net/timer_link.h"
 #include "protocol/chat.h"
 #include "protocol/descriptions.h"
@@ -31,17 +30,16 @@ constexpr float kBanSeconds = 600000.0f;
 const char* const kBanTimerKey = "hall.clearBanned";
 const char* const kDeferredKey = "hall.deferredRequest";
 
-// The socket drops frames shorter than 5 bytes; a missing code counts as a failure.
-uint8_t resultCode(ByteSpan reply) { return proto::replyCode(reply); }
 
 const char* const kExchangePollKey = "hall.pollExchange";
+const char* const kSessionPollKey = "hall.pollSession";
+double keepAlive = 0;  // 0: the session's own period
 
-// The game server's greeting: a barred address is told and kept from trying for a while.
-void aclConnectedProc(ByteSpan reply, eng::Ref* hall) {
-  if (resultCode(reply) != kResultBanned) return;
-  if (auto* h = dynamic_cast<TQHallController*>(hall)) h->setBanned();
-  hallMessage("msgIPBannedWait", "msgGetGameListFailed");
+double seconds() {
+  return std::chrono::duration<double>(online::GameSession::Clock::now().time_since_epoch()).count();
 }
+
+void returnToSplash() { TQSocketHost::installed().returnToSplash(); }
 
 }  // namespace
 
@@ -70,8 +68,6 @@ void TQHallController::purgeHallController() {
   // Queued requests keep the hall and its sockets (a login that never got its replies): end the
   // connections now, or the hall would keep itself alive and its sockets polling.
   for (uint32_t id : gone->gameItems_.keys()) gone->removeGameController(id);
-  std::vector<eng::RefPtr<TQSocket>> sockets(gone->gameSockets_.begin(), gone->gameSockets_.end());
-  for (auto& s : sockets) s->clear();
   gone->stopTimers();
   gone->endExchange();
   gone->autorelease();
@@ -85,7 +81,17 @@ TQHallController::~TQHallController() {
   stopTimers();
   gameItems_.clear();
   endExchange();
-  setGameSockets({});
+}
+
+TQHallController::GameSessions TQHallController::gameSessions() const {
+  GameSessions out;
+  for (const Connection& c : connections_) out.push_back(c.session);
+  return out;
+}
+
+void TQHallController::setKeepAliveSeconds(double s) { keepAlive = s > 0 ? s : 0; }
+double TQHallController::keepAliveSeconds() {
+  return keepAlive > 0 ? keepAlive : online::GameSession::kKeepAliveSeconds;
 }
 
 void TQHallController::setGameItems(const GameItems& items) { gameItems_.assign(items); }
@@ -131,7 +137,7 @@ void TQHallController::startExchange(std::unique_ptr<online::HallLists> lists, b
   // The exchange itself is the poll's target: stopping the hall's own timers leaves it running.
   if (eng::Scheduler* scheduler = timer_link::scheduler())
     scheduler->schedule([this](float) { pollExchange(); }, lists_.get(), kExchangePollKey,
-                        float(TQSocket::kPollInterval), false, nullptr);
+                        float(online::GameSession::kPollSeconds), false, nullptr);
 }
 
 std::unique_ptr<online::HallLists> TQHallController::endExchange() {
@@ -161,7 +167,7 @@ void TQHallController::pollExchange() {
     addServerItem(e.gameId, e.serverId, e.addressText(), e.port, e.name, int(e.users));
   if (!whole && done->why() == net::FrameStream::Drop::kError) {
     TQMessageBox::create(hallText("msgConnectError"), done->errorText() + " - " + hallText("msgRejoinOnlineGame"));
-    TQSocket::showSplashScene();
+    returnToSplash();
     return;
   }
   runDeferredHallRequest();
@@ -264,11 +270,11 @@ uint8_t TQHallController::deviceKind() { return hallDeviceKind(); }
 
 void TQHallController::requestLogin(TQGameGameItem* gameItem, TQGameServerItem* serverItem) {
   if (!gameItem || !serverItem) return;
-  uint32_t gameId = gameItem->getItemId();
-  std::erase_if(gameSockets_,
-                [](const eng::RefPtr<TQSocket>& s) { return s->getState() == TQSocketStateClosed; });
-  for (auto& s : gameSockets_) {
-    if (s->containsGame(gameId)) {
+  const uint32_t gameId = gameItem->getItemId();
+  // A connection that ended is let go here (its controller went with its end).
+  std::erase_if(connections_, [](const Connection& c) { return !c.session->isOpen(); });
+  for (const Connection& c : connections_) {
+    if (c.gameId == gameId) {
       hallMessage("msgYouHaveLoggedThisGame", "msgLoginError");
       return;
     }
@@ -277,30 +283,89 @@ void TQHallController::requestLogin(TQGameGameItem* gameItem, TQGameServerItem* 
     userName_ = LineSettings::getUserName();
     nickName_ = LineSettings::getNickName();
   }
-  eng::RefPtr<TQGameServerItem> server(serverItem);  // the socket's game commands may drop the item
-  TQSocket* socket = TQSocket::create(TQSocketTypeGame, this, nullptr);
-  gameSockets_.push_back(socket);
+  eng::RefPtr<TQGameServerItem> server(serverItem);  // making the controller may drop the item
+  auto session = std::make_shared<online::GameSession>();
+  session->setKeepAlive(keepAliveSeconds());
+  connections_.push_back({gameId, gameItem, session, false});
+  gameItem->setServerId(uint16_t(serverItem->getItemId()));
+  gameItem->createGameController({gameItem, session, this});
+  online::GameSession::Login login{userName_, nickName_, deviceKind()};
+  if (!session->open(server->getIP(), server->getPort(), login, seconds())) {
+    // A name that does not resolve fails quietly; a server that does not answer is told.
+    if (session->connectFailure() != net::FrameStream::Drop::kNoAddress)
+      hallMessage("msgConnectError", "msgUnableConnectOnlineServer");
+    return;
+  }
+  // The session is the poll's target; the hall is held around each poll.
+  if (eng::Scheduler* scheduler = timer_link::scheduler())
+    scheduler->schedule([this, session](float) { pollConnection(session); }, session.get(), kSessionPollKey,
+                        float(online::GameSession::kPollSeconds), false, this);
+}
 
-  socket->appendRequest(TQClientRequest::request({}, aclConnectedProc, this));
-  eng::Array* params = eng::Array::create();
-  params->addObject(socket);
-  params->addObject(gameItem);
-  params->addObject(this);
-  Bytes login =
-      MakeGeneralData(kFrameLogin, 0, headerByte_, loginRecord(userName_, nickName_, uint16_t(gameId), deviceKind()));
-  socket->appendRequest(TQClientRequest::request(std::move(login), aclLoginProc, params));
-  socket->insertGame(gameItem, serverItem->getItemId());
-  socket->appendRequest(
-      TQClientRequest::request(proto::afterLoginFrame(headerByte_), nullptr, nullptr));
-  socket->connectToServer(server->getIP(), server->getPort(), true, hallText("msgLoggingIn"), 0);
+void TQHallController::pollConnection(const std::shared_ptr<online::GameSession>& session) {
+  std::shared_ptr<online::GameSession> keep(session);  // a handler may end the connection
+  session->poll(seconds());
+  auto it = std::find_if(connections_.begin(), connections_.end(),
+                         [&](const Connection& c) { return c.session == session; });
+  if (it == connections_.end()) {
+    if (eng::Scheduler* scheduler = timer_link::scheduler()) scheduler->unscheduleAllForTarget(session.get());
+    return;
+  }
+  if (!it->loginSeen && (session->loginCode() >= 0 || session->greetingBanned())) {
+    it->loginSeen = true;
+    loginAnswered(*it);
+    return;
+  }
+  if (!session->isOpen()) {
+    if (eng::Scheduler* scheduler = timer_link::scheduler()) scheduler->unscheduleAllForTarget(session.get());
+  }
+}
+
+void TQHallController::loginAnswered(Connection c) {
+  eng::RefPtr<TQHallController> keep(this);
+  if (c.session->greetingBanned()) {
+    // A barred address is told and kept from trying for a while.
+    setBanned();
+    hallMessage("msgIPBannedWait", "msgGetGameListFailed");
+    removeGameController(c.gameId);
+    returnToSplash();
+    return;
+  }
+  const uint8_t code = uint8_t(c.session->loginCode());
+  loginCode = code;
+  if (!isFailure(code)) {
+    c.game->loggedIn();
+    return;
+  }
+  clearLogin();
+  removeGameController(c.gameId);
+  returnToSplash();
+  if (code == kResultBanned) {
+    setBanned();
+    hallMessage("msgAccountBanned", "msgLoginFailed");
+  } else {
+    hallMessage("msgInvalidPassword", "msgLoginFailed");
+  }
 }
 
 void TQHallController::removeGameController(uint32_t gameId) {
   AutoLock lock;
-  // Emptying a socket's queue may let go the last reference to this hall.
+  // Letting a controller go may let go the last reference to this hall.
   if (!destroying_) retain();
-  GameSockets sockets = gameSockets_;
-  for (auto& s : sockets) s->removeGame(gameId);
+  std::vector<Connection> gone;
+  std::erase_if(connections_, [&](const Connection& c) {
+    if (c.gameId != gameId) return false;
+    gone.push_back(c);
+    return true;
+  });
+  for (Connection& c : gone) {
+    // The controller goes first: the connection's end says nothing to it any more.
+    c.session->setObserver(nullptr);
+    c.game->setServerId(0);
+    c.game->deleteGameController();
+    c.session->close();
+    if (eng::Scheduler* scheduler = timer_link::scheduler()) scheduler->unscheduleAllForTarget(c.session.get());
+  }
   stopTimers();
   if (!destroying_) autorelease();
 }
@@ -327,29 +392,3 @@ void TQHallController::setBanned() {
 }
 
 void TQHallController::clearBanned(float) { banned_ = false; }
-
-void aclLoginProc(ByteSpan reply, eng::Ref* params) {
-  auto* list = dynamic_cast<eng::Array*>(params);
-  if (!list) return;
-  // Held here: a refused login clears the socket, which lets the request and its list go.
-  eng::RefPtr<eng::Array> keepList(list);
-  eng::RefPtr<TQSocket> socket(list->at<TQSocket>(0));
-  eng::RefPtr<TQGameGameItem> game(list->at<TQGameGameItem>(1));
-  eng::RefPtr<TQHallController> hall(list->at<TQHallController>(2));
-  if (!socket || !game || !hall) return;
-  uint8_t code = resultCode(reply);
-  loginCode = code;
-  if (code < kReplyFailure) {
-    game->loggedIn();
-    return;
-  }
-  TQSocket::showSplashScene();
-  hall->clearLogin();
-  socket->removeGame(game->getItemId());
-  if (code == kResultBanned) {
-    hall->setBanned();
-    hallMessage("msgAccountBanned", "msgLoginFailed");
-  } else {
-    hallMessage("msgInvalidPassword", "msgLoginFailed");
-  }
-}

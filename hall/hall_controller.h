@@ -1,6 +1,7 @@
 #pragma once
-// The online client's hall: the game and server list exchanges, the game connections, the
-// tree of games and their servers, and the login.
+// The online client's hall: the game and server list exchanges, the game connections (one game
+// session each, polled on the connections' scheduler), the tree of games and their servers, and
+// the login.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -11,7 +12,7 @@
 #include "hall/game_item.h"
 #include "hall/game_module.h"
 #include "hall/ref_map.h"
-#include "net/socket.h"
+#include "online/game_session.h"
 #include "online/hall_lists.h"
 #include "protocol/frame.h"
 
@@ -30,9 +31,13 @@ class TQHallController : public eng::Ref {
 
   ~TQHallController() override;
 
-  using GameSockets = std::vector<eng::RefPtr<TQSocket>>;
-  virtual GameSockets& getGameSockets() { return gameSockets_; }
-  virtual void setGameSockets(const GameSockets& sockets) { gameSockets_ = sockets; }
+  using GameSessions = std::vector<std::shared_ptr<online::GameSession>>;
+  // The game connections, the newest last.
+  GameSessions gameSessions() const;
+  // How often a game connection says it is alive, for connections made from now on; 0 brings
+  // the session's own period back.
+  static void setKeepAliveSeconds(double seconds);
+  static double keepAliveSeconds();
   virtual GameItems& getGameItems() { return gameItems_; }
   virtual void setGameItems(const GameItems& items);
   // The game-list or server-list exchange in progress, or null.
@@ -76,10 +81,8 @@ class TQHallController : public eng::Ref {
                                           uint16_t gameId, uint8_t deviceKind);
   static uint8_t deviceKind();
 
-  // Operations of the hall that do nothing in this client: the server list is not refreshed
-  // on its own, and a refused game connection is not logged in again.
+  // The server list is not refreshed on its own in this client.
   void refreshServerList() {}
-  void requestRelogin(TQGameGameItem*, TQSocket*) {}
 
  protected:
   TQHallController();
@@ -93,7 +96,17 @@ class TQHallController : public eng::Ref {
   // Stops the exchange's poll and hands the exchange over (null when there is none).
   std::unique_ptr<online::HallLists> endExchange();
 
-  GameSockets gameSockets_;
+  struct Connection {
+    uint32_t gameId = 0;
+    eng::RefPtr<TQGameGameItem> game;
+    std::shared_ptr<online::GameSession> session;
+    bool loginSeen = false;
+  };
+  // One poll of a game connection, and what its login's answer asks of the hall.
+  void pollConnection(const std::shared_ptr<online::GameSession>& session);
+  void loginAnswered(Connection connection);
+
+  std::vector<Connection> connections_;
   GameItems gameItems_;
   std::unique_ptr<online::HallLists> lists_;
   bool listOfGames_ = false;  // the exchange asks for the game list (else a server list)
@@ -106,6 +119,3 @@ class TQHallController : public eng::Ref {
   std::function<void()> deferred_;
   bool destroying_ = false;
 };
-
-// Reply procedure of the game connection's login.
-void aclLoginProc(ByteSpan reply, eng::Ref* params);  // TQArray: socket, game item, hall

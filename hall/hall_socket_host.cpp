@@ -23,14 +23,6 @@ class HallSocketHost : public TQSocketHost {
     shell_link::replaceWithSplashScene();
   }
 
-  TQHostedGame* gameToHost(uint32_t gameId) override {
-    TQHallController* h = hall();
-    return h ? h->getGameItems().get(gameId) : nullptr;
-  }
-
-  void reloginWanted(TQHostedGame* game, TQSocket* socket) override {
-    if (TQHallController* h = hall()) h->requestRelogin(dynamic_cast<TQGameGameItem*>(game), socket);
-  }
 };
 
 }  // namespace

@@ -9,7 +9,6 @@
 #include "shell/line_settings.h"
 #include "hall/nick_dialog.h"
 #include "net/discovery.h"
-#include "net/socket.h"
 #include "lobby/login_scene.h"
 #include "lobby/room_scene.h"
 #include "shell/app_delegate.h"
@@ -47,17 +46,17 @@ bool validListUrl(const std::string& url) {
 
 Installed setUpOnline(const Options& options, bool fetchServerList) {
   Installed before([address = LineSettings::defaultServerAddress(), url = LineSettings::serverListUrl(),
-                    keepAlive = TQSocket::timerSeconds(), fetchServerList] {
+                    keepAlive = TQHallController::keepAliveSeconds(), fetchServerList] {
     if (fetchServerList) AppDelegate::setServerListFetch(nullptr);
     LineScene::setHallPurge(nullptr);
-    TQSocket::setTimerSeconds(keepAlive);
+    TQHallController::setKeepAliveSeconds(keepAlive);
     LineSettings::overrideServerListUrl(url);
     LineSettings::overrideDefaultServerAddress(address);
   });
   if (!options.serverAddress.empty()) LineSettings::overrideDefaultServerAddress(options.serverAddress);
   if (!options.listUrl.empty()) LineSettings::overrideServerListUrl(options.listUrl);
   if (!options.nick.empty()) LineSettings::saveNickName(options.nick);
-  if (options.keepAlive > 0) TQSocket::setTimerSeconds(options.keepAlive);
+  if (options.keepAlive > 0) TQHallController::setKeepAliveSeconds(options.keepAlive);
   LineScene::setHallPurge(&TQHallController::purgeHallController);
   // The game hall: the Sternhalma module, the login and room scenes and the chat box.
   CNCheckersMain::install();

@@ -6,8 +6,6 @@ class NoHost : public TQSocketHost {
  public:
   std::string localized(const std::string& key) override { return key; }
   void returnToSplash() override {}
-  TQHostedGame* gameToHost(uint32_t) override { return nullptr; }
-  void reloginWanted(TQHostedGame*, TQSocket*) override {}
 };
 
 NoHost noHost;

@@ -33,6 +33,7 @@ Room roomOf(const proto::NormalRoomDes& d) {
   r.userCount = d.userCount;
   r.chipsMultiplier = d.chipsMultiplier;
   r.privateData = d.privateData;
+  r.des = d;
   return r;
 }
 
@@ -76,6 +77,7 @@ bool GameSession::open(const std::string& host, uint16_t port, const Login& logi
   loginCode_ = -1;
   leaving_ = false;
   dropped_ = false;
+  greetingBanned_ = false;
   if (!stream_.connect(host, port, kConnectWait)) {
     if (observer_) observer_->disconnected(Drop::kRefused);
     return false;
@@ -230,9 +232,17 @@ void GameSession::trust(bool on) {
   queue(gameFrame(kSubGameTrace, proto::trustTrace(g->table, g->ownSeat, on).encode()), Answer::kNone);
 }
 
-void GameSession::chat(uint32_t group, const std::string& text, uint16_t game) {
-  queue(proto::ChatContent{selfId_, group, game, text}.frame(), Answer::kNone);
+void GameSession::trace(uint8_t table, uint8_t seat, uint8_t type, ByteSpan data) {
+  queue(gameFrame(kSubGameTrace, proto::trace(table, type, seat, data).encode()), Answer::kNone);
 }
+
+void GameSession::leaveTable() { queue(gameFrame(kSubLeave, {}), Answer::kNone); }
+
+void GameSession::chat(uint32_t group, const std::string& text, uint16_t game) {
+  chat(proto::ChatContent{selfId_, group, game, text});
+}
+
+void GameSession::chat(const proto::ChatContent& line) { queue(line.frame(), Answer::kNone); }
 
 void GameSession::leave() {
   leaving_ = true;
@@ -373,6 +383,7 @@ void GameSession::reply(ByteSpan f) {
   switch (head.answer) {
     case Answer::kGreeting:
       if (code == kResultBanned) {
+        greetingBanned_ = true;
         drop(Drop::kLoginRefused);
         return;
       }
@@ -469,6 +480,7 @@ void GameSession::gameData(ByteSpan f) {
           } else {
             ids.erase(std::remove(ids.begin(), ids.end(), *id), ids.end());
           }
+          if (observer_) observer_->lookerChanged(*g, *id, subtype == kSubLookerIn);
         }
       }
       break;
@@ -480,6 +492,7 @@ void GameSession::gameData(ByteSpan f) {
           setPlace(u, 0, 0, UserStatus::kIdle);
           changed(u);
         }
+        if (observer_) observer_->tableChanged(*table);
         closeGame(*table, true);
       }
       break;
@@ -491,6 +504,9 @@ void GameSession::gameData(ByteSpan f) {
       break;
     case kSubGameTrace:
       if (auto trace = proto::TraceHead::decode(payload)) gameTrace(*trace, h3 == kTracePast);
+      break;
+    case kSubRefusal:
+      if (auto id = proto::decodeUserId(payload); id && observer_) observer_->playRefused(*id);
       break;
     case kSubServerStop:
       drop(Drop::kServerStopped);
@@ -545,6 +561,11 @@ void GameSession::asUser(const proto::NormalUserDes& des, bool own) {
   }
   if (isNew) countUsers();
   changed(u);
+  playingAt(u);
+  if (auto at = users_.find(des.userId); at != users_.end() && observer_) observer_->userDescribed(at->second);
+}
+
+void GameSession::playingAt(User& u) {
   if (!hasTable(u.tableId) || u.status != UserStatus::kPlaying) return;
   // A player at a table marks the whole table as playing.
   tables_[u.tableId].playing = true;
@@ -598,6 +619,7 @@ void GameSession::tableMap(ByteSpan payload) {
       else
         openGame(t.tableId, self()->seatId, false);
     }
+    if (observer_) observer_->tableChanged(t.tableId);
   }
   if (observer_) observer_->tableMapReceived(map->roomId);
 }
@@ -674,6 +696,7 @@ void GameSession::broadcast(ByteSpan frame) {
         break;
       case kBroadcastExtraByte:
         u.des.extraByte5 = sub;
+        changed(u);
         break;
       case kBroadcastRoomUsers:
         if (auto room = rooms_.find(sub); room != rooms_.end()) {
@@ -693,6 +716,7 @@ void GameSession::gameInfo(uint8_t table, ByteSpan payload) {
   Game* g = gameAt(table);
   if (!g) return;
   const proto::CheckersGameInfo info = proto::CheckersGameInfo::decode(payload);
+  g->info = info;
   g->started = true;
   g->over = false;
   g->startOffered = false;
@@ -760,18 +784,18 @@ void GameSession::gameTrace(const proto::TraceHead& trace, bool past) {
       if (past)
         caughtUp_.insert(g->table);
       else if (observer_)
-        observer_->moved(seat, from, to);
+        observer_->moved(*g, seat, from, to);
       break;
     }
     case kTraceRound:
       g->round = trace.data[0];
-      if (observer_) observer_->roundChanged(g->round);
+      if (observer_) observer_->roundChanged(*g, g->round);
       break;
     case kTraceTrustOn:
     case kTraceTrustOff: {
       const bool on = trace.traceType == kTraceTrustOn;
       if (validSeat(trace.seat)) g->trust[trace.seat] = on;
-      if (observer_) observer_->trustChanged(trace.seat, on);
+      if (observer_) observer_->trustChanged(*g, trace.seat, on);
       break;
     }
     default:
@@ -805,7 +829,7 @@ void GameSession::gameOverRecord(uint8_t table, ByteSpan payload) {
     }
     changed(u);
   }
-  if (observer_) observer_->gameOver(record);
+  if (observer_) observer_->gameOver(*g, record);
 }
 
 }  // namespace online

@@ -38,6 +38,7 @@ struct Room {
   uint16_t userCount = 0;  // the server's figure, then the users of the own room
   uint8_t chipsMultiplier = 0;
   Bytes privateData;
+  proto::NormalRoomDes des;  // the last description, whole
   bool emptyJump() const { return !privateData.empty() && privateData[0] != 0; }
 };
 
@@ -60,6 +61,7 @@ struct Game {
   std::vector<uint32_t> seatUsers;  // by seat, entry 0 the own user id
   bool started = false;
   std::vector<int> seats;     // the seats in the game, from its information
+  proto::CheckersGameInfo info;  // the game's information as the server sent it
   proto::CheckersBoard board{};
   // The board the game started from and the moves played on it since, in order: the game as
   // this client saw it, for a replay. A game joined without its start holds none.
@@ -92,7 +94,11 @@ class SessionObserver {
   // The own user entered a room (after the login or a change of room).
   virtual void roomEntered(const Room&) {}
   virtual void userChanged(const User&) {}
+  // A description of the user came (after the userChanged it makes and what follows from it).
+  virtual void userDescribed(const User&) {}
   virtual void userLeft(uint32_t /*id*/) {}
+  // The seats and the play state of a table were told anew (a table map, a player's quit).
+  virtual void tableChanged(uint8_t /*table*/) {}
   virtual void tableMapReceived(uint8_t /*room*/) {}
   virtual void sitDownRefused(uint8_t /*code*/) {}
   // A game at a table opened for the user (playing or looking on) or closed.
@@ -100,15 +106,20 @@ class SessionObserver {
   virtual void gameClosed(uint8_t /*table*/, bool /*aborted*/) {}
   virtual void gameStarted(const Game&) {}
   virtual void waitFor(const Game&) {}
-  virtual void moved(int /*seat*/, int /*from*/, int /*to*/) {}
+  // Someone began or stopped looking on at the game.
+  virtual void lookerChanged(const Game&, uint32_t /*userId*/, bool /*in*/) {}
+  virtual void moved(const Game&, int /*seat*/, int /*from*/, int /*to*/) {}
   // The game's board took the moves played before the user came (looking on mid-game, back
   // after a lost connection) at once: show it as it stands, without animation. Comes before
   // the next live message of the game.
   virtual void caughtUp(const Game&) {}
   virtual void moveRefused() {}
-  virtual void roundChanged(int /*round*/) {}
-  virtual void trustChanged(int /*seat*/, bool /*on*/) {}
-  virtual void gameOver(const proto::GameOver&) {}
+  virtual void roundChanged(const Game&, int /*round*/) {}
+  virtual void trustChanged(const Game&, int /*seat*/, bool /*on*/) {}
+  // After the users' new scores (userChanged).
+  virtual void gameOver(const Game&, const proto::GameOver&) {}
+  // The user does not want to play with the own user.
+  virtual void playRefused(uint32_t /*userId*/) {}
   // `code` is the frame's fourth byte (the server marks its tips with it).
   virtual void chatReceived(const proto::ChatContent&, uint8_t /*code*/) {}
   virtual void disconnected(Drop) {}
@@ -118,6 +129,7 @@ class GameSession {
  public:
   using Clock = std::chrono::steady_clock;
   static constexpr double kKeepAliveSeconds = 60;  // keep-alive, and how long a request may wait
+  static constexpr double kPollSeconds = 0.01;     // how often a screen owner polls
   static constexpr std::chrono::seconds kConnectWait{5};
 
   struct Login {
@@ -127,6 +139,7 @@ class GameSession {
 
   explicit GameSession(SessionObserver* observer = nullptr) : observer_(observer) {}
   void setObserver(SessionObserver* observer) { observer_ = observer; }
+  SessionObserver* observer() const { return observer_; }
   // Seconds after taking a seat when the user declares itself ready by itself (0: never).
   void setAutoReady(double seconds) { autoReady_ = seconds; }
   // How often the keep-alive goes out, for a server that drops quiet connections sooner (at most
@@ -153,6 +166,12 @@ class GameSession {
   int descriptor() const { return stream_.descriptor(); }
   // The login's answer: -1 before it came.
   int loginCode() const { return loginCode_; }
+  // The server's greeting said this address is barred.
+  bool greetingBanned() const { return greetingBanned_; }
+  // Why the last open() failed (kNoAddress: the name does not resolve).
+  net::FrameStream::Drop connectFailure() const { return stream_.why(); }
+  // The system's words for the error that ended the connection.
+  const std::string& errorText() const { return stream_.errorText(); }
   bool inRoom() const { return inRoom_; }
   // Requests sent or queued and not answered yet.
   size_t pendingRequests() const { return queue_.size(); }
@@ -186,7 +205,12 @@ class GameSession {
   void changeRoom(uint8_t room);
   void move(int from, int to);
   void trust(bool on);
+  // Any other trace of the desktop at a table, answered by nobody.
+  void trace(uint8_t table, uint8_t seat, uint8_t type, ByteSpan data);
+  // A player leaves the game at his table (the server plays his seat to the end).
+  void leaveTable();
   void chat(uint32_t group, const std::string& text, uint16_t game = kChatGroupGame);
+  void chat(const proto::ChatContent& line);
   // Leaves the table (a player), then the game server; the connection ends once it answered.
   void leave();
 
@@ -207,6 +231,8 @@ class GameSession {
   void gameData(ByteSpan frame);
   void userInfo(ByteSpan des);
   void asUser(const proto::NormalUserDes& des, bool own);
+  // A player at a table marks the whole table as playing; the own user's game opens.
+  void playingAt(User& u);
   void tableMap(ByteSpan payload);
   void broadcast(ByteSpan frame);
   void gameInfo(uint8_t table, ByteSpan payload);
@@ -239,6 +265,7 @@ class GameSession {
   bool leaving_ = false;
   bool dropped_ = false;
   double autoReady_ = 0;
+  bool greetingBanned_ = false;
   double readyAt_ = 0;  // when the own seat's ready goes out; 0: none due
   uint32_t selfId_ = 0;
   uint8_t lookOnSeat_ = 0;

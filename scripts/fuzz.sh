@@ -9,7 +9,6 @@ source "$root/scripts/stages.sh"
 
 # One line per target: name, seconds to run, seed folder (relative to the repository root).
 targets=(
-  "net_fuzz_frames ${FUZZ_SECONDS:-60} tests/net/fuzz/seeds"
   "hall_fuzz_records ${FUZZ_SECONDS:-60} tests/hall/fuzz/seeds"
   "protocol_fuzz_records ${FUZZ_SECONDS:-60} tests/protocol/fuzz/seeds"
   "server_fuzz_frames ${FUZZ_SECONDS:-60} tests/server/fuzz/seeds"

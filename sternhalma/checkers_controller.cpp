@@ -103,7 +103,7 @@ bool CNCheckersPanel::closeEvent() {
 
 void CNCheckersPanel::leaveGame() {
   // The server stands him up: its answer closes this panel and the room shows.
-  sendRequest(TQClientRequest::request(makeGameData(kSubLeave, {}), nullptr, nullptr));
+  requestLeave();
 }
 
 // ---- module ------------------------------------------------------------------------------------
@@ -115,18 +115,6 @@ std::string CNCheckersMain::GetTranslatedGameName() { return hallText("msgCNChec
 void CNCheckersMain::CreateGameController(const TQGameLink& link) {
   if (controller_) return;
   controller_ = new CNCheckersController(link);
-}
-
-void CNCheckersMain::frameReceived(ByteSpan frame) {
-  if (controller_) controller_->handleFrame(frame);
-}
-
-void CNCheckersMain::connectionLost() {
-  if (controller_) controller_->connectionLost();
-}
-
-void CNCheckersMain::loggedIn() {
-  if (controller_) controller_->loginOk();
 }
 
 bool CNCheckersMain::hasOwnUser() { return controller_ && controller_->isInRoom(); }

@@ -48,9 +48,7 @@ class CNCheckersMain : public GameInterfaceDelegate {
   std::string GetTranslatedGameName() override;
   void CreateGameController(const TQGameLink& link) override;
   void DeleteGameController() override;
-  void frameReceived(ByteSpan frame) override;
-  void connectionLost() override;
-  void loggedIn() override;
+  void loggedIn() override {}
   bool hasOwnUser() override;
 
   CNCheckersController* controller() const { return controller_; }

@@ -228,8 +228,8 @@ void CNCheckersDesktop::setTrustEnabled() { trustToggle_->setEnabled(true); }
 
 // ---- game information and waits ----
 
-void CNCheckersDesktop::gameInfo(const std::vector<uint8_t>& data) {
-  info_ = proto::CheckersGameInfo::decode(ByteSpan(data.data(), data.size()));
+void CNCheckersDesktop::gameInfo(const proto::CheckersGameInfo& info) {
+  info_ = info;
   // A new game at the table takes a replay of the last one away.
   eng::Node* screen = panel_ ? static_cast<eng::Node*>(panel_) : this;
   if (auto* replay = dynamic_cast<ReplayLayer*>(screen->getChildByTag(ReplayLayer::kTagReplay))) replay->back();
@@ -268,20 +268,13 @@ void CNCheckersDesktop::gameWait(uint16_t mask, uint8_t status, uint16_t seconds
 
 void CNCheckersDesktop::selectedMoveEvent() {
   const uint8_t data[2] = {uint8_t(board_->movePath[0] & 0xFF), uint8_t(board_->movePath[1] & 0xFF)};
-  SendGameTrace(panel_, kTraceMove, data, 2, aclMoveProc, this);
-}
-
-void aclMoveProc(ByteSpan reply, eng::Ref* target) {
-  auto* desktop = dynamic_cast<CNCheckersDesktop*>(target);
-  if (!desktop) return;
-  // No answer, or a refusal: the user chooses again. Accepted: the server's next wait decides,
-  // and may have come first (the same seat again once the others have finished).
-  const bool refused = isFailure(proto::replyCode(reply));
-  if (refused) desktop->SetTurn2MoveACLStatus(true);
+  // A refusal gives the turn back (moveRefused). Accepted: the server's next wait decides, and
+  // may have come first (the same seat again once the others have finished).
+  if (panel_) panel_->requestMove(data[0], data[1]);
 }
 
 void CNCheckersDesktop::finishDropMarbleEvent() {
-  SendGameTrace(panel_, kTraceBoardReady, nullptr, 0, nullptr, nullptr);
+  if (panel_) panel_->requestTrace(kTraceBoardReady, {});
 }
 
 bool CNCheckersDesktop::followsBoard(const proto::TraceHead& trace) const {
@@ -290,16 +283,13 @@ bool CNCheckersDesktop::followsBoard(const proto::TraceHead& trace) const {
   return isHole(from) && isHole(to) && position_[from] == trace.seat;
 }
 
-void CNCheckersDesktop::StaticGameTrace(const uint8_t* head, size_t size) {
-  auto trace = proto::TraceHead::decode(ByteSpan(head, size));
-  if (!trace || trace->traceType != kTraceMove || !followsBoard(*trace)) return;
-  board_->findTheShortestPath(trace->data[0], trace->data[1]);
+void CNCheckersDesktop::StaticGameTrace(const proto::TraceHead& trace) {
+  if (trace.traceType != kTraceMove || !followsBoard(trace)) return;
+  board_->findTheShortestPath(trace.data[0], trace.data[1]);
 }
 
-void CNCheckersDesktop::gameTrace(const uint8_t* head, size_t size) {
-  if (!head) return;
-  auto trace = proto::TraceHead::decode(ByteSpan(head, size));
-  if (!trace) return;
+void CNCheckersDesktop::gameTrace(const proto::TraceHead& head) {
+  const proto::TraceHead* trace = &head;
   // The bytes each type reads must have come.
   if (trace->data.size() < proto::traceDataSize(trace->traceType)) return;
   if (watcher_) {
@@ -309,7 +299,7 @@ void CNCheckersDesktop::gameTrace(const uint8_t* head, size_t size) {
       watcher_->trustChanged(trace->seat, trace->traceType == kTraceTrustOn);
   }
   const bool moves = trace->traceType == kTraceMove && followsBoard(*trace);
-  if (moves) StaticGameTrace(head, size);
+  if (moves) StaticGameTrace(*trace);
   showStartItem(false);
   if (trace->traceType != kTraceTrustOn && trace->traceType != kTraceTrustOff) {
     setClockTimeout(0, 0);
@@ -353,16 +343,8 @@ void CNCheckersDesktop::gameTrace(const uint8_t* head, size_t size) {
   if (notInGame_) showTrust(kTrustUnavailable, false);
 }
 
-void CNCheckersDesktop::gamePastTrace(const uint8_t* head, size_t size) {
-  auto trace = head ? proto::TraceHead::decode(ByteSpan(head, size)) : std::nullopt;
-  if (!trace) return;
-  if (trace->traceType != kTraceMove) {
-    gameTrace(head, size);
-    return;
-  }
-  if (!followsBoard(*trace)) return;
-  position_[trace->data[0]] = 0;
-  position_[trace->data[1]] = trace->seat;
+void CNCheckersDesktop::caughtUp(const proto::CheckersBoard& board) {
+  position_ = board;
   showStartItem(false);
   adjustBoard();
 }
@@ -387,10 +369,10 @@ void CNCheckersDesktop::clickTrust(eng::Ref*) {
   trustToggle_->setSelectedIndex(trustState_);
   if (trustState_ == kTrustOn) {
     trustBadge_->setVisible(true);
-    SendGameTrace(panel_, kTraceTrustOff, &seat, 1, nullptr, nullptr);
+    if (panel_) panel_->requestTrace(kTraceTrustOff, ByteSpan(&seat, 1));
   } else {
     trustBadge_->setVisible(false);
-    SendGameTrace(panel_, kTraceTrustOn, &seat, 1, nullptr, nullptr);
+    if (panel_) panel_->requestTrace(kTraceTrustOn, ByteSpan(&seat, 1));
   }
 }
 
@@ -402,17 +384,16 @@ bool CNCheckersDesktop::addWinEvent(int seat) {
 
 // ---- game over ----
 
-void CNCheckersDesktop::gameOver(const uint8_t* bytes, size_t size) {
+void CNCheckersDesktop::gameOver(const proto::GameOver& record) {
   if (overPanelShown(board_)) return;
-  const proto::GameOver record = proto::GameOver::decode(bytes ? ByteSpan(bytes, size) : ByteSpan());
   info_ = {};
   showTrust(kTrustUnavailable, false);
   TQGameController* controller = panel_ ? panel_->getGameController() : nullptr;
   const uint32_t self = controller ? controller->selfUserId() : 0;
   for (const auto& entry : record.entries) {
     TQGameUser* user = panel_ ? panel_->userAtSeat(entry.seat) : nullptr;
+    // The user's record has the game's change already (the session counted it).
     if (!user || !seatPlays(entry.seat)) continue;
-    panel_->deltaUserData(user, entry.change);
     if (self != 0 && user->userId == self) {
       OSNative::reportScore(user->score, kLeaderboard);
       if (entry.change >= 0) Settings::showRate();

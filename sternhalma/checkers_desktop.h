@@ -49,14 +49,16 @@ class CNCheckersDesktop : public TQGameDesktop, public CommonDelegate {
   // ---- TQGameDesktop ----
   void PlayerStarted() override;
   void setClockTimeout(uint16_t mask, uint16_t seconds) override;
-  void gameInfo(const std::vector<uint8_t>& data) override;
+  void gameInfo(const proto::CheckersGameInfo& info) override;
   void gameWait(uint16_t mask, uint8_t status, uint16_t seconds) override;
-  void gameTrace(const uint8_t* head, size_t size) override;
-  // A past move goes onto the board at once, without animation.
-  void gamePastTrace(const uint8_t* head, size_t size) override;
-  void gameOver(const uint8_t* record, size_t size) override;
+  void gameTrace(const proto::TraceHead& trace) override;
+  // Past moves go onto the board at once, without animation.
+  void caughtUp(const proto::CheckersBoard& board) override;
+  void moveRefused() override { SetTurn2MoveACLStatus(true); }
+  void gameOver(const proto::GameOver& record) override;
   void StaticInitDesktop() override;
-  void StaticGameTrace(const uint8_t* head, size_t size) override;
+  // The shortest path of a move the board follows, for its animation.
+  void StaticGameTrace(const proto::TraceHead& trace);
   void RepaintCurrentStatus() override;
   void repaintPlayer(int seat, bool flag) override;
   bool isCloseable() override;
@@ -135,5 +137,3 @@ class CNCheckersDesktop : public TQGameDesktop, public CommonDelegate {
   CNCheckersWatcher* watcher_ = nullptr;
 };
 
-// Reply to a move: a refusal (or no answer) gives the turn back. The target is the desktop.
-void aclMoveProc(ByteSpan reply, eng::Ref* desktop);

@@ -166,9 +166,7 @@ TQCell* TQCell::create(TQCanvasView* view, uint8_t tableNumber, const std::strin
   return cell;
 }
 
-TQCell::~TQCell() {
-  if (panel_) panel_->removePendingAcl();
-}
+TQCell::~TQCell() = default;
 
 void TQCell::addUser(TQGameUser* user) {
   if (user && !orderedUsers_->containsObject(user)) orderedUsers_->addObject(user);
@@ -262,7 +260,6 @@ void TQCell::deleteGamePanel() {
   if (!panel_) return;
   eng::RefPtr<TQGamePanel> panel = std::move(panel_);
   panel_.reset();
-  panel->removePendingAcl();
   eng::Director* director = eng::Director::getInstance();
   if (director->getRunningScene() == panel.get() && director->getSceneStackSize() > 1) director->popScene();
 }

@@ -10,7 +10,7 @@
 #include "hall/hall_controller.h"
 #include "hall/hall_text.h"
 #include "net/message_box.h"
-#include "net/socket.h"
+#include "net/socket_host.h"
 #include "protocol/chat.h"
 #include "protocol/descriptions.h"
 #include "protocol/frame.h"
@@ -25,8 +25,6 @@ namespace {
 
 constexpr size_t kMaxSectionName = 17;
 
-uint8_t resultCode(ByteSpan reply) { return reply.size() > 4 ? reply[4] : 0xFF; }
-
 std::string format(const char* fmt, const std::string& a, const std::string& b) {
   char text[512];
   std::snprintf(text, sizeof text, fmt, a.c_str(), b.c_str());
@@ -37,10 +35,10 @@ std::string format(const char* fmt, const std::string& a, const std::string& b) 
 }  // namespace
 
 TQGameController::TQGameController(uint16_t gameId, const std::string& name, const TQGameLink& link)
-    : gameId_(gameId), name_(name), setup_(name) {
+    : session_(link.session), gameId_(gameId), name_(name) {
   gameItem_.reset(link.gameItem);
-  socket_.reset(link.socket);
   hall_.reset(link.hall);
+  if (session_) session_->setObserver(this);
   if (online_views::RoomSceneFactory factory = online_views::roomSceneFactory()) {
     if (eng::Scene* scene = factory()) {
       roomSceneHolder_.reset(scene);
@@ -69,7 +67,7 @@ TQGameController::TQGameController(uint16_t gameId, const std::string& name, con
 TQGameController::~TQGameController() {
   if (chatBox_) chatBox_->removeFromParent();
   chatBox_.reset();
-  removeAcl({aclQuitGameProc, aclSitDownProc});
+  if (session_ && session_->observer() == this) session_->setObserver(nullptr);
   // Users keep pointers to this controller and its view: cut them first.
   for (auto& [id, user] : users_) {
     user->canvasView = nullptr;
@@ -89,25 +87,11 @@ TQGameController::~TQGameController() {
   rooms_.clear();
   selfUser_.reset();
   gameItem_.reset();
-  socket_.reset();
+  session_.reset();
   hall_.reset();
 }
 
 // ---- virtual operations ------------------------------------------------------------------------
-
-TQGameUser* TQGameController::createGameUser(const uint8_t* des, size_t size) {
-  return TQGameUser::create(des, size, this);
-}
-
-TQGameUser* TQGameController::createGameUserWithId(uint32_t userId) {
-  return TQGameUser::create(userId, this);
-}
-
-TQGameUserItem* TQGameController::createGameUserItem(TQGameUser* user) {
-  TQGameUserItem* item = TQGameUserItem::create(user);
-  item->value = 1;
-  return item;
-}
 
 TQGamePanel* TQGameController::createGamePanel(TQGameController* controller, TQGameRoom* room,
                                                const std::vector<uint32_t>& ids, uint8_t tableId,
@@ -154,39 +138,25 @@ uint32_t TQGameController::selfUserId() { return selfUser_ ? selfUser_->userId :
 
 // ---- requests ----------------------------------------------------------------------------------
 
-bool TQGameController::sendRequest(TQClientRequest* request, bool dropIfBusy) {
-  return socket_ && request && socket_->sendRequest(request, dropIfBusy);
-}
-
-Bytes TQGameController::gameFrame(uint8_t subtype, ByteSpan payload) const {
-  return MakeGameData(gameId_, headerByte_, subtype, payload, kFrameGameData);
-}
-
 void TQGameController::requestUserInfo(uint32_t userId) {
-  sendRequest(
-      TQClientRequest::request(gameFrame(kSubUserInfo, proto::userIdPayload(userId)), nullptr, nullptr),
-      false);
+  if (session_) session_->requestUserInfo(userId);
 }
 
 void TQGameController::requestTableMap(uint8_t first, uint8_t last, uint8_t room) {
-  if (room == 0) room = selfRoomId();
-  if (room == 0) return;
-  Bytes payload = proto::TableMapRequest{room, first, last}.encode();
-  sendRequest(TQClientRequest::request(gameFrame(kSubTableMap, payload), nullptr, nullptr), false);
+  if (session_) session_->requestTableMap(first, last, room);
 }
 
 void TQGameController::requestSitDown(uint8_t table, uint8_t seat) {
   if (!selfUser_ || selfUser_->status == TQUserStatusPlaying) return;
-  Bytes payload = proto::TableSeat{table, seat}.encode();
-  sendRequest(TQClientRequest::request(gameFrame(kSubSitDown, payload), aclSitDownProc, this), true);
+  if (session_) session_->sitDown(table, seat);
 }
 
 void TQGameController::requestStandUp() {
-  sendRequest(TQClientRequest::request(gameFrame(kSubStandUp, {}), nullptr, nullptr), false);
+  if (session_) session_->standUp();
 }
 
 void TQGameController::requestReady() {
-  sendRequest(TQClientRequest::request(gameFrame(kSubReady, {}), nullptr, nullptr), false);
+  if (session_) session_->ready();
 }
 
 void TQGameController::requestChangeRoom(uint8_t room) {
@@ -195,9 +165,7 @@ void TQGameController::requestChangeRoom(uint8_t room) {
     TQMessageBox::create(hallText("msgMustBeIdleWhenChangeRoom"), hallText("msgCantChangeRoom"));
     return;
   }
-  sendRequest(
-      TQClientRequest::request(gameFrame(kSubChangeRoom, proto::tablePayload(room)), nullptr, nullptr),
-      false);
+  if (session_) session_->changeRoom(room);
 }
 
 void TQGameController::roomItemDoubleClicked(TQGameRoom* room) {
@@ -205,49 +173,25 @@ void TQGameController::roomItemDoubleClicked(TQGameRoom* room) {
 }
 
 void TQGameController::requestLookOn(uint32_t userId) {
-  TQGameUser* user = users_.get(userId);
-  if (!user) return;
-  lookOnSeat_ = user->seatId;
-  Bytes payload = proto::TableSeat{user->tableId, user->seatId}.encode();
-  sendRequest(TQClientRequest::request(gameFrame(kSubLookOn, payload), nullptr, nullptr), false);
-}
-
-void TQGameController::sendSetup() {
-  sendRequest(TQClientRequest::request(gameFrame(kSubSetup, setup_.toWire().encode()), nullptr, nullptr),
-              false);
-}
-
-void TQGameController::requestForceStandUp(uint32_t userId) {
-  Bytes payload = proto::userIdPayload(userId);
-  sendRequest(TQClientRequest::request(gameFrame(kSubForceStandUp, payload), nullptr, nullptr), false);
+  if (session_) session_->lookOn(userId);
 }
 
 void TQGameController::requestQuit() {
-  Bytes payload = proto::ByteWriter().be2(gameId_).take();
-  sendRequest(TQClientRequest::request(MakeGeneralData(kFrameQuit, 0, headerByte_, payload), aclQuitGameProc, this),
-              true);
+  if (session_) session_->leave();
 }
 
 bool TQGameController::requestChat(const proto::ChatContent& chat) {
-  return sendRequest(TQClientRequest::request(chat.frame(headerByte_), nullptr, nullptr), false);
-}
-
-void TQGameController::sendFeature() {
-  sendRequest(TQClientRequest::request(Bytes(proto::kFeatureFrame.begin(), proto::kFeatureFrame.end()), nullptr, nullptr), false);
+  if (!session_ || !session_->isOpen()) return false;
+  session_->chat(chat);
+  return true;
 }
 
 // ---- the hall and the connection -------------------------------------------------------------
 
-void TQGameController::removeAcl(const std::set<TQAclProc>& procedures) {
-  if (socket_) socket_->removeAcl(procedures);
-}
-
 void TQGameController::quit() {
-  if (!socket_) return;
-  // Removing the game deletes this controller: keep it until the socket has let it go.
+  // Removing the game deletes this controller: keep it until the hall has let it go.
   eng::RefPtr<TQGameController> keep(this);
-  eng::RefPtr<TQSocket> socket = socket_;
-  socket->removeGame(gameId_);
+  if (eng::RefPtr<TQHallController> hall = hall_) hall->removeGameController(gameId_);
 }
 
 void TQGameController::changeNumberOfServerUsers() {
@@ -464,381 +408,229 @@ std::string TQGameController::baseRoomName(TQGameRoom* room) {
   return name;
 }
 
-// ---- login and reply procedures ----------------------------------------------------------------
+// ---- what the session tells ------------------------------------------------------------------
 
-void TQGameController::loginOk() {
-  sendFeature();
-  sendSetup();
+namespace {
+
+TQGameRoom* roomOf(const online::Room& r) {
+  proto::NormalRoomDes des = r.des;
+  des.roomId = r.id;
+  des.userCount = r.userCount;
+  return TQGameRoom::create(des);
 }
 
-void aclSitDownProc(ByteSpan reply, eng::Ref* controller) {
-  auto* c = dynamic_cast<TQGameController*>(controller);
-  uint8_t code = resultCode(reply);
-  if (c && code >= kReplyFailure) c->showMessageWithUInt8(code);
+// The view record takes what the session knows of the user; its moves go to the view after.
+void copyUser(TQGameUser& to, const online::User& u) {
+  if (u.described) to.updateWithUserDesc(u.des);
+  to.userId = u.id;
+  to.presence = u.presence;
+  to.score = u.score;
+  to.wins = u.wins;
+  to.loses = u.loses;
+  to.draws = u.draws;
+  to.chips = u.chips;
+  to.counterA = u.counterA;
+  to.counterB = u.counterB;
+  to.extraByte5 = u.des.extraByte5;
+  to.roomId = u.roomId;
 }
 
-void aclQuitGameProc(ByteSpan reply, eng::Ref* controller) {
-  auto* c = dynamic_cast<TQGameController*>(controller);
-  if (c && resultCode(reply) < kReplyFailure) c->quit();
-}
-
-// ---- server messages ---------------------------------------------------------------------------
-
-void TQGameController::connectionLost() {
-  eng::RefPtr<TQGameController> keep(this);
-  inRoom_ = false;
-  if (serverStopped_) return;
-  showMessage(hallText("msgDisconnected_connectInMinute"));
-  TQSocket::showSplashScene();
-}
+}  // namespace
 
 void TQGameController::handleFrame(ByteSpan f) {
-  // Only the bytes the length byte gives belong to the frame.
   if (!f.empty()) f = f.first(std::min<size_t>(f[0], f.size()));
-  if (f.size() < 2) return;
-  // Held: a handler may remove the game, which lets this controller go.
   eng::RefPtr<TQGameController> keep(this);
-  const uint8_t type = proto::frameType(f);
-  if (rooms_.empty() || users_.empty()) {
-    const uint8_t sub = proto::frameSubtype(f);
-    bool early = (type == kFrameGameData && (sub == kSubUserInfo || sub == kSubRoom)) ||
-                 type == kFrameBuyChip || type == kFrameHallNotice33;
-    if (!early) return;
-  }
-  switch (type) {
-    case kFrameChat:
-      handle_chat(f);
-      break;
-    case kFrameGameData:
-      handle_gamedata(f);
-      break;
-    case kFrameBuyChip:
-      handle_buychip(f);
-      break;
-    case kFrameHallNotice33:
-      handle_getcards(f);
-      break;
-    case kFrameBroadcast:
-      handle_broadcast(f);
-      break;
-    default:
-      break;
-  }
+  if (session_) session_->receive(f);
 }
 
-void TQGameController::handle_gamedata(ByteSpan frame) {
-  if (frame.size() < kGameHeaderSize) return;
-  const ByteSpan payload = proto::gamePayload(frame);
-  const uint8_t subtype = proto::frameSubtype(frame);
-  const uint8_t h3 = proto::frameParam(frame);
-  // A message is handled only when the payload bytes it reads arrived.
-  switch (subtype) {
-    case kSubUserInfo:
-      handle_userinfo(frame);
-      break;
-    case kSubRoom: {
-      proto::NormalRoomDes des = proto::NormalRoomDes::decode(payload);
-      if (des.roomId != 0) rooms_.set(des.roomId, TQGameRoom::create(des));
-      break;
-    }
-    case kSubTableMap:
-      handle_tableMap(frame);
-      break;
-    case kSubStandUp:
-      if (auto table = proto::decodeTable(payload)) {
-        if (TQCell* c = cell(*table)) {
-          c->deleteGamePanel();
-          if (selfUser_) selfUser_->setTrinity(0, 0, TQUserStatusIdle);
-        }
-      }
-      break;
-    case kSubReady:
-      if (auto ts = proto::TableSeat::decode(payload); ts && selfUser_)
-        selfUser_->setTrinity(ts->table, ts->seat, TQUserStatusReady);
-      break;
-    case kSubLookOn:
-      if (auto table = proto::decodeTable(payload)) {
-        if (TQCell* c = cell(*table); c && !c->getGamePanel())
-          c->setGamePanel(createGamePanel(this, selfRoom(), c->panelUserIds(), *table, lookOnSeat_));
-      }
-      break;
-    case kSubLookOnEnd:
-      if (auto table = proto::decodeTable(payload)) deletePanel(*table);
-      break;
-    case kSubGameInfo:
-      if (TQGamePanel* panel = panelOf(h3)) panel->gameInfo(payload);
-      break;
-    case kSubLookerOut:
-    case kSubLookerIn:
-      if (auto id = proto::decodeUserId(payload)) {
-        if (TQGamePanel* panel = panelOf(h3)) panel->lookerIn(*id, subtype == kSubLookerIn);
-      }
-      break;
-    case kSubPlayerQuit:
-      if (auto table = proto::decodeTable(payload)) {
-        if (TQCell* c = cell(*table)) {
-          eng::RefPtr<TQCell> keepCell(c);
-          c->synchronize(false);
-          if (c->getGamePanel()) {
-            if (!serverStopped_) TQMessageBox::create(hallText("msgSomeoneQuitGame"), hallText("msgGameAbort"));
-            c->deleteGamePanel();
-          }
-        }
-      }
-      break;
-    case kSubMagicResult:
-      if (selfUser_) {
-        if (TQGamePanel* panel = panelOf(selfUser_->tableId))
-          panel->magicResult(payload.data(), payload.size());
-      }
-      break;
-    case kSubRefusal:
-      if (auto id = proto::decodeUserId(payload)) {
-        if (TQGameUser* user = users_.get(*id))
-          showMessage(format("%s %s", user->userName, hallText("msgDontWantPlayWithYou")));
-      }
-      break;
-    case kSubGameOver:
-      if (TQGamePanel* panel = panelOf(h3)) panel->gameOver(payload.data(), payload.size());
-      break;
-    case kSubGameWait:
-      if (auto wait = proto::GameWait::decode(payload)) {
-        if (TQGamePanel* panel = panelOf(wait->table))
-          panel->gameWait(wait->mask, wait->status, wait->seconds);
-      }
-      break;
-    case kSubGameTrace:
-      if (auto table = proto::decodeTable(payload)) {
-        if (TQGamePanel* panel = panelOf(*table)) {
-          if (h3 == kTracePast)
-            panel->gamePastTrace(payload.data(), payload.size());
-          else
-            panel->gameTrace(payload.data(), payload.size());
-        }
-      }
-      break;
-    case kSubServerStop:
-      if (!serverStopped_) {
-        eng::RefPtr<TQGameController> keep(this);
-        serverStopped_ = true;
-        inRoom_ = false;
-        showMessage(hallText("msgServerStopped"));
-        TQSocket::showSplashScene();
-      }
-      break;
-    default:
-      break;
-  }
+void TQGameController::roomChanged(const online::Room& room) {
+  const bool known = rooms_.contains(room.id);
+  rooms_.set(room.id, roomOf(room));
+  if (known) changeNumberOfServerUsers();
 }
 
-void TQGameController::handle_userinfo(ByteSpan frame) {
-  const ByteSpan des = proto::gamePayload(frame);
-  if (rooms_.empty() || des.empty()) return;
-  eng::RefPtr<TQGameUser> parsed(TQGameUser::create(des.data(), des.size(), nullptr));
-  if (inRoom_) {
-    const bool isOwn = parsed->userId == selfUserId();
-    const bool sameRoom = parsed->roomId == selfRoomId();
-    if (!isOwn && !sameRoom) {
-      removeUserById(parsed->userId);
-      return;
-    }
-    if (!isOwn || sameRoom) {
-      handleAsUser(parsed.get(), des, isOwn);
-      return;
-    }
-  }
-  // A room change, or the first information after the login, whoever it describes.
-  eng::RefPtr<TQGameRoom> room(rooms_.get(parsed->roomId));
-  if (!room) return;
+void TQGameController::enterRoom(uint8_t roomId) {
+  shownRoom_ = roomId;
+  eng::RefPtr<TQGameRoom> room(rooms_.get(roomId));
   clearAllItemsInThisRoom();
+  selfUser_.reset();
+  inRoom_ = false;
+  if (!room) return;
   createRoom(room.get());
   changeToRoom(room.get());
-  requestUserInfo(0);
-  handleAsUser(parsed.get(), des, true);
 }
 
-void TQGameController::handleAsUser(TQGameUser* parsed, ByteSpan des, bool asOwn) {
-  const uint32_t id = parsed->userId;
-  TQGameUser* user = users_.get(id);
-  if (user) {
-    user->reload(des.data(), des.size());
-  } else {
-    user = createGameUser(des.data(), des.size());
-    users_.set(id, user);
-    if (asOwn) {
-      setSelfUser(user);
+void TQGameController::countUsers() {
+  if (TQGameRoom* room = selfRoom()) room->userCount = uint16_t(users_.size());
+  changeNumberOfServerUsers();
+}
+
+void TQGameController::userChanged(const online::User& u) {
+  if (!session_) return;
+  const bool own = u.id == session_->selfId();
+  if (own && u.roomId != shownRoom_) enterRoom(u.roomId);
+  eng::RefPtr<TQGameUser> user(users_.get(u.id));
+  const uint8_t status = uint8_t(u.status);
+  if (!user) {
+    user.reset(u.described ? TQGameUser::create(u.des, this) : TQGameUser::create(u.id, this));
+    copyUser(*user, u);
+    user->tableId = u.tableId;
+    user->seatId = u.seatId;
+    user->status = status;
+    users_.set(u.id, user.get());
+    if (own) {
+      setSelfUser(user.get());
       inRoom_ = true;
     }
-    addUserToCanvas(user);
-    if (TQGameRoom* room = selfRoom()) room->userCount = uint16_t(users_.size());
-    changeNumberOfServerUsers();
+    addUserToCanvas(user.get());
+    countUsers();
+    return;
   }
-  eng::RefPtr<TQGameUser> keep(user);
-  if (chatBox_) chatBox_->userKnown(id, user->nickName);
-  if (TQGameUserItem* item = userItems_.get(id)) item->setContactUserType(TQGameUserItem::kContactNone);
+  const uint8_t oldTable = user->tableId, oldSeat = user->seatId, oldStatus = user->status;
+  copyUser(*user, u);
+  user->tableId = u.tableId;
+  user->seatId = u.seatId;
+  user->status = status;
+  if (user->tableId != oldTable || user->seatId != oldSeat || user->status != oldStatus)
+    user->trinityChanged(oldTable, oldSeat, oldStatus);
+  else if (user->canvasView)
+    user->canvasView->reloadUser(user.get());
+}
+
+void TQGameController::userDescribed(const online::User& u) {
+  eng::RefPtr<TQGameUser> user(users_.get(u.id));
+  if (!user) return;
+  if (chatBox_) chatBox_->userKnown(u.id, user->nickName);
+  if (TQGameUserItem* item = userItems_.get(u.id)) item->setContactUserType(TQGameUserItem::kContactNone);
   TQCell* c = cell(user->tableId);
   if (!c || user->status != TQUserStatusPlaying) return;
   c->setStatus(true);
-  if (TQGamePanel* panel = c->getGamePanel()) {
-    panel->userArrived(id, user->seatId);
-  } else if (user->isSelf()) {
-    TQGamePanel* created = createGamePanel(this, selfRoom(), c->panelUserIds(), user->tableId, user->seatId);
-    c->setGamePanel(created);
-    if (created) created->userArrived(id, user->seatId);
-  }
+  if (TQGamePanel* panel = c->getGamePanel()) panel->userArrived(u.id, user->seatId);
 }
 
-void TQGameController::handle_tableMap(ByteSpan frame) {
-  std::optional<proto::TableMap> map = proto::TableMap::decode(proto::gamePayload(frame));
-  if (!map || map->roomId == 0 || map->roomId != selfRoomId()) return;
-  ++tableMapsHandled_;
-  // A cut last record is not in the map; a table the room lacks has no cell.
-  for (const proto::TableMap::Table& t : map->tables) {
-    TQCell* c = cell(t.tableId);
-    if (!c) continue;
-    eng::RefPtr<TQCell> keepCell(c);
-    std::vector<eng::RefPtr<TQGameUser>> kept;
-    std::vector<TQGameUser*> seated;
-    bool ownSeated = false;
-    for (size_t i = 1; i <= t.userIds.size(); ++i) {
-      const uint32_t id = t.userIds[i - 1];
-      if (id == 0) continue;
-      TQGameUser* user = users_.get(id);
-      if (!user) {
-        user = createGameUserWithId(id);
-        users_.set(id, user);
-        addUserToCanvas(user);
-        requestUserInfo(id);
-      }
+void TQGameController::userLeft(uint32_t id) {
+  eng::RefPtr<TQGameUser> user(users_.get(id));
+  if (!user) return;
+  removeUserFromCanvas(user.get());
+  users_.erase(id);
+  countUsers();
+}
+
+void TQGameController::tableChanged(uint8_t table) {
+  TQCell* c = cell(table);
+  if (!c || !session_) return;
+  eng::RefPtr<TQCell> keepCell(c);
+  // The users at the table's seats in seat order, any seat the server names.
+  std::vector<std::pair<uint8_t, uint32_t>> seats;
+  for (const auto& [id, u] : session_->users())
+    if (u.tableId == table && u.seatId != 0) seats.push_back({u.seatId, id});
+  std::sort(seats.begin(), seats.end());
+  std::vector<eng::RefPtr<TQGameUser>> kept;
+  std::vector<TQGameUser*> seated;
+  for (const auto& [seat, id] : seats) {
+    if (TQGameUser* user = users_.get(id)) {
       kept.emplace_back(user);
-      if (t.playing)
-        user->setTrinity(t.tableId, uint8_t(i), TQUserStatusPlaying);
-      else if (user->status != TQUserStatusReady)
-        user->setTrinity(t.tableId, uint8_t(i), TQUserStatusSeated);
       seated.push_back(user);
-      if (user->isSelf()) ownSeated = true;
     }
-    c->synchronize(t.playing, seated);
-    if (t.playing && ownSeated && selfUser_) {
-      std::vector<uint32_t> ids = c->panelUserIds();
-      if (TQGamePanel* panel = c->getGamePanel())
-        panel->resetPlayers(ids);
-      else
-        c->setGamePanel(createGamePanel(this, selfRoom(), ids, t.tableId, selfUser_->seatId));
-    }
+  }
+  const bool playing = session_->tablePlaying(table);
+  c->synchronize(playing, seated);
+  auto game = session_->games().find(table);
+  if (playing && game != session_->games().end() && !game->second.looking) {
+    if (TQGamePanel* panel = c->getGamePanel()) panel->resetPlayers(c->panelUserIds());
   }
 }
 
-void TQGameController::handle_broadcast(ByteSpan frame) {
-  // Only the whole entries that arrived are read, whatever the count says.
-  std::optional<proto::Broadcast> b = proto::Broadcast::decodeFrame(frame);
-  if (!b || b->gameId != gameId_ || b->roomId != selfRoomId()) return;
-  std::set<uint32_t> requested;
-  std::set<uint8_t> mapsRequested;
-  for (const proto::BroadcastEntry& e : b->entries) {
-    const uint8_t kind = e.kind, sub = e.subtype;
-    TQGameUser* user = users_.get(e.userId);
-    if (!user) {
-      if (kind == kBroadcastUser && sub == kUserLeft) continue;
-      if (requested.insert(e.userId).second) requestUserInfo(e.userId);
-      continue;
-    }
-    eng::RefPtr<TQGameUser> keep(user);
-    if (kind == kBroadcastUser && user->isSelf() && (sub < kUserScore || sub > kUserChips)) continue;
-    Bytes raw = proto::ByteWriter().le4(e.userId).u8(kind).u8(sub).bytes(e.data).take();
-    switch (kind) {
-      case kBroadcastNone:
-        break;
-      case kBroadcastUser:
-        switch (sub) {
-          case 1:
-          case 9:
-          case 10:
-            break;
-          case kUserLeft:
-          case kUserGone:
-            removeUser(user);
-            break;
-          case kUserAbsent:
-            user->presence = proto::NormalUserDes::kAbsent;
-            break;
-          case kUserPresent:
-            user->presence = proto::NormalUserDes::kPresent;
-            break;
-          case kUserSat:
-          case kUserReady: {
-            bool taken = false;
-            for (auto& [otherId, other] : users_) {
-              if (otherId != e.userId && other->tableId == e.table() && other->seatId == e.seat() &&
-                  e.table() != 0) {
-                taken = true;
-                break;
-              }
-            }
-            if (taken)
-              requestTableMap(e.table(), e.table());
-            else
-              user->orTrinity(e.table(), e.seat(), sub == kUserSat ? TQUserStatusSeated : TQUserStatusReady);
-            break;
-          }
-          case kUserStoodUp:
-            if (user->status == TQUserStatusPlaying) {
-              if (mapsRequested.insert(user->tableId).second) requestTableMap(user->tableId, user->tableId);
-            } else {
-              user->setTrinity(0, 0, TQUserStatusIdle);
-            }
-            break;
-          case kUserTableChanged:
-            requestTableMap(e.table(), e.table());
-            break;
-          case kUserScore:
-            user->score = int(e.value());
-            break;
-          case kUserCounterB:
-            user->counterB = int(e.value());
-            break;
-          case kUserCounterA:
-            user->counterA = int(e.value());
-            break;
-          case kUserChips:
-            user->chips = int(e.value());
-            break;
-          default:
-            unknownBroadcastHandler(raw.data());
-            break;
-        }
-        break;
-      case kBroadcastExtraByte:
-        user->extraByte5 = sub;
-        break;
-      case kBroadcastRoomUsers:
-        if (TQGameRoom* room = rooms_.get(sub)) {
-          room->userCount = uint16_t(e.value());
-          changeNumberOfServerUsers();
-        }
-        break;
-      default:
-        unknownBroadcastHandler(raw.data());
-        break;
-    }
+void TQGameController::sitDownRefused(uint8_t code) { showMessageWithUInt8(code); }
+
+void TQGameController::gameOpened(const online::Game& g) {
+  TQCell* c = cell(g.table);
+  if (!c || c->getGamePanel()) return;
+  c->setGamePanel(createGamePanel(this, selfRoom(), g.seatUsers, g.table, g.ownSeat));
+}
+
+void TQGameController::gameClosed(uint8_t table, bool aborted) {
+  TQCell* c = cell(table);
+  if (!c) return;
+  eng::RefPtr<TQCell> keepCell(c);
+  if (aborted && c->getGamePanel()) TQMessageBox::create(hallText("msgSomeoneQuitGame"), hallText("msgGameAbort"));
+  c->deleteGamePanel();
+}
+
+void TQGameController::gameStarted(const online::Game& g) {
+  if (TQGamePanel* panel = panelOf(g.table)) panel->gameInfo(g.info);
+}
+
+void TQGameController::waitFor(const online::Game& g) {
+  if (TQGamePanel* panel = panelOf(g.table)) panel->gameWait(g.waitMask, g.waitStatus, g.waitSeconds);
+}
+
+void TQGameController::lookerChanged(const online::Game& g, uint32_t userId, bool in) {
+  if (TQGamePanel* panel = panelOf(g.table)) panel->lookerIn(userId, in);
+}
+
+void TQGameController::moved(const online::Game& g, int seat, int from, int to) {
+  if (TQGamePanel* panel = panelOf(g.table))
+    panel->gameTrace(proto::moveTrace(g.table, uint8_t(seat), uint8_t(from), uint8_t(to)));
+}
+
+void TQGameController::caughtUp(const online::Game& g) {
+  if (TQGamePanel* panel = panelOf(g.table)) panel->caughtUp(g.board);
+}
+
+void TQGameController::moveRefused() {
+  if (!session_) return;
+  if (const online::Game* g = session_->ownGame()) {
+    if (TQGamePanel* panel = panelOf(g->table)) panel->moveRefused();
   }
 }
 
-void TQGameController::handle_buychip(ByteSpan frame) {
-  std::optional<proto::BuyChip> chips = proto::BuyChip::decodeFrame(frame);
-  auto* delegate = dynamic_cast<TQChipDelegate*>(roomScene_);
-  if (!chips || !delegate) return;
-  delegate->chipsBought(int(chips->amount));
-  // The amount takes the place of the format's number; the text is never used as a format itself.
-  std::string text = hallText("fmtHallChipsGot");
-  const std::string amount = std::to_string(chips->amount);
-  if (size_t at = text.find("%d"); at != std::string::npos)
-    text.replace(at, 2, amount);
-  else
-    text += " " + amount;
-  TQMessageBox::create(hallText("msgNotice"), text);
+void TQGameController::roundChanged(const online::Game& g, int round) {
+  if (TQGamePanel* panel = panelOf(g.table)) panel->gameTrace(proto::roundTrace(g.table, 0, uint8_t(round)));
 }
 
-void TQGameController::handle_chat(ByteSpan frame) {
-  if (chatBox_) chatBox_->receiveChat(frame);
+void TQGameController::trustChanged(const online::Game& g, int seat, bool on) {
+  if (TQGamePanel* panel = panelOf(g.table)) panel->gameTrace(proto::trustTrace(g.table, uint8_t(seat), on));
+}
+
+void TQGameController::gameOver(const online::Game& g, const proto::GameOver& record) {
+  if (TQGamePanel* panel = panelOf(g.table)) panel->gameOver(record);
+}
+
+void TQGameController::playRefused(uint32_t userId) {
+  if (TQGameUser* user = users_.get(userId))
+    showMessage(format("%s %s", user->userName, hallText("msgDontWantPlayWithYou")));
+}
+
+void TQGameController::chatReceived(const proto::ChatContent& chat, uint8_t code) {
+  if (chatBox_) chatBox_->receiveChat(chat, code);
+}
+
+void TQGameController::dropped(const std::string& title, const std::string& text) {
+  eng::RefPtr<TQGameController> keep(this);
+  inRoom_ = false;
+  TQMessageBox::create(title, text);
+  TQSocketHost::installed().returnToSplash();
+}
+
+void TQGameController::disconnected(online::Drop why) {
+  switch (why) {
+    case online::Drop::kClosed:
+      dropped(hallText("msgNotice"), hallText("msgDisconnected_connectInMinute"));
+      break;
+    case online::Drop::kError:
+      dropped(hallText("msgConnectError"),
+              (session_ ? session_->errorText() : std::string()) + " - " + hallText("msgRejoinOnlineGame"));
+      break;
+    case online::Drop::kServerStopped:
+      dropped(hallText("msgNotice"), hallText("msgServerStopped"));
+      break;
+    case online::Drop::kLeft:
+      quit();
+      break;
+    case online::Drop::kRefused:
+    case online::Drop::kLoginRefused:
+      // The hall tells of a login that did not come about.
+      break;
+  }
 }

@@ -1,8 +1,10 @@
 #pragma once
-// The client's model of one game server connection: rooms, the users of the current room, the
-// own user, the room scene with its table view and the chat box, every request the user makes
-// at the tables, and the handling of everything the server says to the game.
+// The screens of one game server connection: the room scene with its table view, the tables'
+// panels and the chat box. The game session owns the connection and the model; the controller
+// turns the session's events into what the screens show and the screens' requests into the
+// session's requests. It keeps the view records the screens draw (rooms, users).
 #include <cstdint>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -14,7 +16,7 @@
 #include "hall/game_room.h"
 #include "hall/game_user.h"
 #include "hall/ref_map.h"
-#include "net/client_request.h"
+#include "online/game_session.h"
 #include "protocol/bytes.h"
 #include "protocol/chat.h"
 
@@ -26,9 +28,8 @@ class TQGamePanel;
 class TQHallController;
 struct TQGameLink;
 class TQRoomView;
-class TQSocket;
 
-class TQGameController : public eng::Ref, public TQUserOwner {
+class TQGameController : public eng::Ref, public TQUserOwner, public online::SessionObserver {
  public:
   using Rooms = hall::RefMap<uint32_t, TQGameRoom>;
   using Users = hall::RefMap<uint32_t, TQGameUser>;
@@ -39,16 +40,12 @@ class TQGameController : public eng::Ref, public TQUserOwner {
   ~TQGameController() override;
 
   // ---- virtual operations ----
-  virtual TQGameUser* createGameUser(const uint8_t* des, size_t size);
-  virtual TQGameUser* createGameUserWithId(uint32_t userId);
-  virtual TQGameUserItem* createGameUserItem(TQGameUser* user);
   virtual TQGamePanel* createGamePanel(TQGameController* controller, TQGameRoom* room,
                                        const std::vector<uint32_t>& tableUserIds, uint8_t tableId,
                                        uint8_t seatId);
   virtual eng::Size cellSize(unsigned seats);
   virtual Points seatOffsets(unsigned seats);
   virtual Points avatarOffsets(unsigned seats) { return seatOffsets(seats); }
-  virtual void unknownBroadcastHandler(const uint8_t* /*entry*/) {}
   virtual std::string roomDescription(TQGameRoom*) { return "Room"; }
   virtual std::string translatedGameName() { return name_; }
   virtual std::string roomTitle();
@@ -76,18 +73,16 @@ class TQGameController : public eng::Ref, public TQUserOwner {
 
   uint16_t getGameId() const { return gameId_; }
   const std::string& getName() const { return name_; }
-  uint8_t getHeaderByte() const { return headerByte_; }
+  uint8_t getHeaderByte() const { return 0; }
   bool isInRoom() const { return inRoom_; }
-  uint8_t getLookOnSeat() const { return lookOnSeat_; }
   TQRoomView* getRoomScene() const { return roomScene_; }
-  TQSocket* getSocket() const { return socket_.get(); }
+  // The session of the game connection (null once the hall let the connection go).
+  online::GameSession* getSession() const { return session_.get(); }
   TQGameGameItem* getGameItem() const { return gameItem_.get(); }
   // Table maps of the own room handled so far.
-  unsigned getTableMapsHandled() const { return tableMapsHandled_; }
+  unsigned getTableMapsHandled() const { return session_ ? session_->tableMapsHandled() : 0; }
 
   // ---- requests ----
-  bool sendRequest(TQClientRequest* request, bool dropIfBusy);
-  Bytes gameFrame(uint8_t subtype, ByteSpan payload) const;
   void requestUserInfo(uint32_t userId);
   void requestTableMap(uint8_t first, uint8_t last, uint8_t room = 0);
   void requestSitDown(uint8_t table, uint8_t seat);
@@ -96,15 +91,12 @@ class TQGameController : public eng::Ref, public TQUserOwner {
   void requestChangeRoom(uint8_t room);
   void roomItemDoubleClicked(TQGameRoom* room);
   void requestLookOn(uint32_t userId);
-  void sendSetup();
-  void requestForceStandUp(uint32_t userId);
   void requestQuit();
   // A chat line; false when there is no connection to carry it.
   bool requestChat(const proto::ChatContent& chat);
-  void sendFeature();
 
   // ---- the hall and the connection ----
-  void removeAcl(const std::set<TQAclProc>& procedures);
+  // Lets the connection go (the hall deletes this controller with it).
   void quit();
   void changeNumberOfServerUsers();
 
@@ -150,40 +142,51 @@ class TQGameController : public eng::Ref, public TQUserOwner {
   void panelMade(TQGamePanel* panel) { panels_.insert(panel); }
   void panelGone(TQGamePanel* panel) { panels_.erase(panel); }
 
-  // ---- server messages ----
-  void loginOk();
-  // The game connection ended.
-  void connectionLost();
-  // Each takes the frame's bytes, cut to its length byte.
-  void handle_gamedata(ByteSpan frame);
-  void handle_userinfo(ByteSpan frame);
-  void handle_tableMap(ByteSpan frame);
-  void handle_broadcast(ByteSpan frame);
-  void handle_buychip(ByteSpan frame);
-  void handle_getcards(ByteSpan) {}
-  void handle_chat(ByteSpan frame);
-  // One received frame; bytes beyond its length byte are not read.
+  // ---- what the session tells ----
+  void roomChanged(const online::Room& room) override;
+  void userChanged(const online::User& user) override;
+  void userDescribed(const online::User& user) override;
+  void userLeft(uint32_t id) override;
+  void tableChanged(uint8_t table) override;
+  void sitDownRefused(uint8_t code) override;
+  void gameOpened(const online::Game& game) override;
+  void gameClosed(uint8_t table, bool aborted) override;
+  void gameStarted(const online::Game& game) override;
+  void waitFor(const online::Game& game) override;
+  void lookerChanged(const online::Game& game, uint32_t userId, bool in) override;
+  void moved(const online::Game& game, int seat, int from, int to) override;
+  void caughtUp(const online::Game& game) override;
+  void moveRefused() override;
+  void roundChanged(const online::Game& game, int round) override;
+  void trustChanged(const online::Game& game, int seat, bool on) override;
+  void gameOver(const online::Game& game, const proto::GameOver& record) override;
+  void playRefused(uint32_t userId) override;
+  void chatReceived(const proto::ChatContent& chat, uint8_t code) override;
+  void disconnected(online::Drop why) override;
+  // One frame as if it had come over the connection; bytes beyond its length byte are not read.
   void handleFrame(ByteSpan frame);
 
  private:
-  void handleAsUser(TQGameUser* parsed, ByteSpan des, bool asOwn);
   // The panel of a table's cell, or null.
   TQGamePanel* panelOf(uint32_t tableId) const;
   void deletePanel(uint32_t tableId);
+  // The own user came into a room: its tables and title.
+  void enterRoom(uint8_t roomId);
+  void countUsers();
+  // Back to the splash scene, the connection gone.
+  void dropped(const std::string& title, const std::string& text);
 
   TQCanvasView* userCanvasView_ = nullptr;  // a child of the room scene
   TQRoomView* roomScene_ = nullptr;         // the running scene's layer while the room shows
   eng::RefPtr<eng::Scene> roomSceneHolder_;
   eng::RefPtr<TQCanvasView> canvasHolder_;    // only while there is no room scene
-  eng::RefPtr<TQSocket> socket_;
+  std::shared_ptr<online::GameSession> session_;
   eng::RefPtr<TQGameGameItem> gameItem_;
   eng::RefPtr<TQHallController> hall_;
   uint16_t gameId_;
   std::string name_;
-  uint8_t headerByte_ = 0;
   bool inRoom_ = false;
-  bool serverStopped_ = false;  // the server said so: its games' end and the connection's say nothing new
-  uint8_t lookOnSeat_ = 0;
+  uint8_t shownRoom_ = 0;  // the room whose tables the view shows
   eng::RefPtr<eng::Ref> watchOffer_;  // the receiver of the open offer to watch
   Rooms rooms_;
   Users users_;
@@ -193,11 +196,6 @@ class TQGameController : public eng::Ref, public TQUserOwner {
   std::vector<int> sectionIds_;
   std::vector<std::string> sectionNames_;
   std::vector<std::string> sectionNames2_, sectionNames3_, sectionNames4_;
-  TQGameSetup setup_;
-  unsigned tableMapsHandled_ = 0;
   std::set<TQGamePanel*> panels_;  // not owned; each takes itself out when it goes
 };
 
-// Reply procedures of the controller's requests; the parameters object is the controller.
-void aclSitDownProc(ByteSpan reply, eng::Ref* controller);
-void aclQuitGameProc(ByteSpan reply, eng::Ref* controller);

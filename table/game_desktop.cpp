@@ -178,9 +178,7 @@ void TQGameDesktop::repaintAllPlayers(bool flag) {
 void TQGameDesktop::ClickStart(eng::Ref*) {
   SoundApp::playEffect("click.m4a");
   showStartItem(false);
-  if (panel_)
-    panel_->sendRequest(
-        TQClientRequest::request(panel_->makeGameData(kSubStart, {}), nullptr, nullptr));
+  if (panel_) panel_->requestStart();
   ++totalGames_;
   PlayerStarted();
 }
@@ -234,14 +232,4 @@ void TQGameDesktop::ShowAutoDisappearText(const std::string& text, float seconds
       eng::MoveTo::create(0.3f, eng::Point(win.width - width, 0.7f * win.height)),
       eng::DelayTime::create(seconds), eng::MoveTo::create(0.3f, eng::Point(win.width, 0.7f * win.height)),
       eng::RemoveSelf::create()));
-}
-
-// ---- traces ----
-
-void SendGameTrace(TQGamePanel* panel, uint8_t type, const uint8_t* data, uint8_t length, TQAclProc callback,
-                   eng::Ref* target) {
-  if (!panel) return;
-  const ByteSpan bytes = data ? ByteSpan(data, length) : ByteSpan();
-  const Bytes payload = proto::trace(panel->getTableId(), type, panel->getSelfSeatId(), bytes).encode();
-  panel->sendRequest(TQClientRequest::request(panel->makeGameData(kSubGameTrace, payload), callback, target));
 }

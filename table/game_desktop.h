@@ -12,7 +12,8 @@
 #include "engine/menu.h"
 #include "engine/sprite.h"
 #include "engine/touch.h"
-#include "net/client_request.h"
+#include "board/byte_rules.h"
+#include "protocol/game_records.h"
 
 class TQCanvasTimer;
 class TQGamePanel;
@@ -40,18 +41,18 @@ class TQGameDesktop : public eng::Layer {
   virtual void MoveItem(eng::Sprite*, const eng::Point&, const eng::Point&) {}
   virtual void lookerIn(uint32_t /*userId*/, bool /*arrived*/) {}
   virtual void userArrived(uint32_t /*userId*/, uint8_t /*seat*/) { relocateAndRepaintAll(); }
-  virtual void gameInfo(const std::vector<uint8_t>& /*data*/) {}
+  virtual void gameInfo(const proto::CheckersGameInfo& /*info*/) {}
   virtual void gameWait(uint16_t mask, uint8_t status, uint16_t seconds);
-  // head: the trace head and its data as the server sent them, `size` bytes.
-  virtual void gameTrace(const uint8_t* /*head*/, size_t /*size*/) {}
-  // What was played before the user came; a game that shows no difference takes it as live.
-  virtual void gamePastTrace(const uint8_t* head, size_t size) { gameTrace(head, size); }
-  virtual void magicResult(const uint8_t* /*result*/, size_t /*size*/) {}
-  virtual void gameOver(const uint8_t* /*record*/, size_t /*size*/) {}
+  // A trace the server relayed, with the data its type reads.
+  virtual void gameTrace(const proto::TraceHead& /*trace*/) {}
+  // The board after what was played before the user came, shown at once.
+  virtual void caughtUp(const proto::CheckersBoard& /*board*/) {}
+  // The server refused the user's move: he chooses again.
+  virtual void moveRefused() {}
+  virtual void gameOver(const proto::GameOver& /*record*/) {}
   virtual void bonusFulfilled(const uint8_t* /*fulfil*/) {}
   virtual std::string bonusTarget(const uint8_t* /*bonus*/) { return ""; }
   virtual void StaticInitDesktop() {}
-  virtual void StaticGameTrace(const uint8_t* /*head*/, size_t /*size*/) {}
   virtual std::string playerItemNameSuffix(TQGameUser* /*user*/) { return ""; }
   virtual void RepaintCurrentStatus() {}
   virtual unsigned numberOfPlayers();
@@ -111,8 +112,3 @@ class TQGameDesktop : public eng::Layer {
   uint16_t waitTimeout_ = 0;
   uint16_t totalGames_ = 0;
 };
-
-// Sends a game trace through the panel: table, type, the own seat, length, the data and a
-// closing 0. The reply goes to `callback` with `target`.
-void SendGameTrace(TQGamePanel* panel, uint8_t type, const uint8_t* data, uint8_t length, TQAclProc callback,
-                   eng::Ref* target);

@@ -81,9 +81,9 @@ void TQGamePanel::userArrived(uint32_t userId, uint8_t seat) {
   if (desktop_) desktop_->userArrived(userId, seat);
 }
 
-void TQGamePanel::gameInfo(ByteSpan data) {
+void TQGamePanel::gameInfo(const proto::CheckersGameInfo& info) {
   if (desktop_) {
-    desktop_->gameInfo(Bytes(data.begin(), data.end()));
+    desktop_->gameInfo(info);
     if (room_ && (room_->roomFlags & proto::NormalRoomDes::kFlagSeatsFollowPlayers)) desktop_->relocateAndRepaintAll();
   }
   repaintAllPlayerItems();
@@ -93,20 +93,20 @@ void TQGamePanel::gameWait(uint16_t mask, uint8_t status, uint16_t seconds) {
   if (desktop_) desktop_->gameWait(mask, status, seconds);
 }
 
-void TQGamePanel::gameTrace(const uint8_t* head, size_t size) {
-  if (desktop_) desktop_->gameTrace(head, size);
+void TQGamePanel::gameTrace(const proto::TraceHead& trace) {
+  if (desktop_) desktop_->gameTrace(trace);
 }
 
-void TQGamePanel::gamePastTrace(const uint8_t* head, size_t size) {
-  if (desktop_) desktop_->gamePastTrace(head, size);
+void TQGamePanel::caughtUp(const proto::CheckersBoard& board) {
+  if (desktop_) desktop_->caughtUp(board);
 }
 
-void TQGamePanel::magicResult(const uint8_t* result, size_t size) {
-  if (desktop_) desktop_->magicResult(result, size);
+void TQGamePanel::moveRefused() {
+  if (desktop_) desktop_->moveRefused();
 }
 
-void TQGamePanel::gameOver(const uint8_t* record, size_t size) {
-  if (desktop_) desktop_->gameOver(record, size);
+void TQGamePanel::gameOver(const proto::GameOver& record) {
+  if (desktop_) desktop_->gameOver(record);
 }
 
 std::string TQGamePanel::playerItemNameSuffix(TQGameUser* user) {
@@ -127,27 +127,33 @@ bool TQGamePanel::closeEvent() {
   // Seat 0 would read the own id back: without a seat the user only looks on.
   if (selfSeatId_ != 0 && self == userIdOfSeat(selfSeatId_)) {
     if (!desktop_ || !desktop_->isCloseable()) return false;
-    sendRequest(TQClientRequest::request(makeGameData(kSubLeave, {}), nullptr, nullptr));
+    requestLeave();
     return true;
   }
-  sendRequest(TQClientRequest::request(makeGameData(kSubLookOnEnd, proto::tablePayload(tableId_)), nullptr, nullptr));
+  if (online::GameSession* s = session()) s->stopLooking(tableId_);
   return true;
 }
 
-Bytes TQGamePanel::makeGameData(uint8_t subtype, ByteSpan data, uint8_t type) {
-  uint16_t gameId = controller_ ? controller_->getGameId() : 0;
-  uint8_t header = controller_ ? controller_->getHeaderByte() : 0;
-  return MakeGameData(gameId, header, subtype, data, type);
+online::GameSession* TQGamePanel::session() const { return controller_ ? controller_->getSession() : nullptr; }
+
+void TQGamePanel::requestStart() {
+  if (online::GameSession* s = session()) s->start();
 }
 
-bool TQGamePanel::sendRequest(TQClientRequest* request, bool dropIfBusy) {
-  if (!request || !controller_) return false;
-  if (TQAclProc proc = request->getAclProc()) acls_.insert(proc);
-  return controller_->sendRequest(request, dropIfBusy);
+void TQGamePanel::requestMove(int from, int to) {
+  if (online::GameSession* s = session()) s->move(from, to);
 }
 
-void TQGamePanel::removePendingAcl() {
-  if (!acls_.empty() && controller_) controller_->removeAcl(acls_);
+void TQGamePanel::requestTrust(bool on) {
+  if (online::GameSession* s = session()) s->trust(on);
+}
+
+void TQGamePanel::requestTrace(uint8_t type, ByteSpan data) {
+  if (online::GameSession* s = session()) s->trace(tableId_, selfSeatId_, type, data);
+}
+
+void TQGamePanel::requestLeave() {
+  if (online::GameSession* s = session()) s->leaveTable();
 }
 
 void TQGamePanel::resetPlayers(const std::vector<uint32_t>& newIds) {
@@ -162,19 +168,4 @@ void TQGamePanel::resetPlayers(const std::vector<uint32_t>& newIds) {
   for (unsigned s = 1; s <= seats && s < newIds.size(); ++s)
     if (newIds[s] && !contains(tableUserIds_, newIds[s])) addPlayerItem(newIds[s], true);
   for (unsigned s = 1; s <= seats; ++s) setUserIdOfSeat(s, s < newIds.size() ? newIds[s] : 0);
-}
-
-void TQGamePanel::deltaUserData(TQGameUser* user, int change) {
-  if (!user) return;
-  if (room_ && (room_->roomFlags & proto::NormalRoomDes::kFlagChips)) {
-    user->deltaChips(change);
-    return;
-  }
-  user->deltaScore(change);
-  if (change > 0)
-    user->increaseWins();
-  else if (change < 0)
-    user->increaseLoses();
-  else
-    user->increaseDraws();
 }

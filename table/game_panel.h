@@ -1,6 +1,6 @@
 #pragma once
 // The scene of one table of an online game: its seats and lookers, the play area, and the
-// table's requests, whose reply procedures it remembers so that they can be dropped with it.
+// table's requests, made through the controller's game session.
 #include <cstdint>
 #include <set>
 #include <string>
@@ -8,14 +8,19 @@
 
 #include "engine/scene.h"
 #include "hall/game_room.h"
-#include "net/client_request.h"
 #include "protocol/frame.h"
+#include "board/byte_rules.h"
+#include "protocol/game_records.h"
 
 class TQGameController;
 class TQGameDesktop;
 class TQGamePlayerItem;
 class TQGameRoom;
 class TQGameUser;
+
+namespace online {
+class GameSession;
+}
 
 class TQGamePanel : public eng::Scene {
  public:
@@ -30,8 +35,6 @@ class TQGamePanel : public eng::Scene {
   virtual void setGameRoom(TQGameRoom* room) { room_.reset(room); }
   virtual const std::vector<uint32_t>& getTableUserIds() const { return tableUserIds_; }
   virtual void setTableUserIds(const std::vector<uint32_t>& ids) { tableUserIds_ = ids; }
-  virtual const std::set<TQAclProc>& getAcls() const { return acls_; }
-  virtual void setAcls(const std::set<TQAclProc>& acls) { acls_ = acls; }
   virtual const std::vector<int>& getSectionIds() const { return sectionIds_; }
   virtual void setSectionIds(const std::vector<int>& ids) { sectionIds_ = ids; }
   virtual const std::vector<std::string>& getSectionNames() const { return sectionNames_; }
@@ -43,13 +46,15 @@ class TQGamePanel : public eng::Scene {
 
   virtual void lookerIn(uint32_t userId, bool arrived);
   virtual void userArrived(uint32_t userId, uint8_t seat);
-  virtual void gameInfo(ByteSpan data);
+  virtual void gameInfo(const proto::CheckersGameInfo& info);
   virtual void gameWait(uint16_t mask, uint8_t status, uint16_t seconds);
-  virtual void gameTrace(const uint8_t* head, size_t size);
-  // A trace of what was played before the user came (looking on, back after a drop).
-  virtual void gamePastTrace(const uint8_t* head, size_t size);
-  virtual void magicResult(const uint8_t* result, size_t size);
-  virtual void gameOver(const uint8_t* record, size_t size);
+  virtual void gameTrace(const proto::TraceHead& trace);
+  // The board as it stands after what was played before the user came (looking on, back
+  // after a drop): shown at once.
+  virtual void caughtUp(const proto::CheckersBoard& board);
+  // The server refused the user's move.
+  virtual void moveRefused();
+  virtual void gameOver(const proto::GameOver& record);
   virtual void bonusCondition(const uint8_t*) {}
   virtual void bonusFulfilled(const uint8_t*) {}
   virtual int addPlayerItem(uint32_t /*userId*/, bool /*flag*/) { return 0; }
@@ -72,11 +77,15 @@ class TQGamePanel : public eng::Scene {
   TQGameUser* userAtSeat(unsigned seat) const;
   TQGameUser* gameUser(uint32_t id) const;
 
-  Bytes makeGameData(uint8_t subtype, ByteSpan data, uint8_t type = kFrameGameData);
-  bool sendRequest(TQClientRequest* request, bool dropIfBusy = false);
-  void removePendingAcl();
+  // The table's requests, through the controller's session.
+  void requestStart();
+  void requestMove(int from, int to);
+  void requestTrust(bool on);
+  // Any other trace of the desktop.
+  void requestTrace(uint8_t type, ByteSpan data);
+  void requestLeave();
+  online::GameSession* session() const;
   void resetPlayers(const std::vector<uint32_t>& newIds);
-  void deltaUserData(TQGameUser* user, int change);
   TQGamePlayerItem* playerItem(uint32_t) { return nullptr; }
   void removePlayerItem(uint32_t userId) { (void)playerItem(userId); }
   void insertText2Editor(const std::string&) {}
@@ -92,7 +101,6 @@ class TQGamePanel : public eng::Scene {
   TQGameController* controller_ = nullptr;  // not owned
   eng::RefPtr<TQGameRoom> room_;            // kept: the room list may replace the room while the table lasts
   std::vector<uint32_t> tableUserIds_;
-  std::set<TQAclProc> acls_;
   std::vector<int> sectionIds_;
   std::vector<std::string> sectionNames_;
   uint8_t tableId_ = 0;

@@ -12,6 +12,7 @@
 #include "engine/node.h"
 #include "engine/scene.h"
 #include "protocol/bytes.h"
+#include "protocol/chat.h"
 
 class TQGameController;
 
@@ -35,8 +36,8 @@ class TQChatView : public eng::Node {
   static constexpr int kHostZ = 11;
 
   virtual void setMyGameCtrl(TQGameController* controller) = 0;
-  // A whole chat frame.
-  virtual void receiveChat(ByteSpan frame) = 0;
+  // A chat line for this game; `code` is the frame's fourth byte (the server marks its tips).
+  virtual void receiveChat(const proto::ChatContent& chat, uint8_t code) = 0;
   virtual void show(const eng::Point& from, const eng::Point& to) = 0;
   virtual void hide(const eng::Point& to) = 0;
   // The chat buttons of the screens showing the box, the top screen's last.

@@ -10,8 +10,6 @@
 #include "shell/line_settings.h"
 #include "hall_harness.h"
 #include "shell/testing/fake_host.h"
-#include "net/client_request.h"
-#include "net/socket.h"
 
 namespace {
 
@@ -344,50 +342,49 @@ TEST_F(LoginTest, SecondLoginWhileConnectedIsRefused) {
   login();
   game.send(replyFrame(0));
   step();
-  ASSERT_EQ(hall()->getGameSockets().size(), 1u);
-  eng::RefPtr<TQSocket> first(hall()->getGameSockets()[0]);
+  ASSERT_EQ(hall()->gameSessions().size(), 1u);
+  std::shared_ptr<online::GameSession> first(hall()->gameSessions()[0]);
   hall()->requestLogin(hall()->getGameItems().get(263), serverItem);
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0], std::make_pair(std::string("msgYouHaveLoggedThisGame"), std::string("msgLoginError")));
-  EXPECT_EQ(hall()->getGameSockets().size(), 1u);
+  EXPECT_EQ(hall()->gameSessions().size(), 1u);
   // Double-clicking the server of a game that is logged in does nothing.
   hall()->itemDoubleClicked(serverItem);
   EXPECT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(hall()->getGameSockets().size(), 1u);
+  EXPECT_EQ(hall()->gameSessions().size(), 1u);
 
   // Once that connection is closed it is dropped and the login goes ahead.
   first->close();
   ScriptedPeer second;
   TQGameServerItem* other = hall()->addServerItem(263, 6, "127.0.0.1", second.port(), "Other", 1);
   hall()->requestLogin(hall()->getGameItems().get(263), other);
-  ASSERT_EQ(hall()->getGameSockets().size(), 1u);
-  EXPECT_NE(hall()->getGameSockets()[0], first.get());
+  ASSERT_EQ(hall()->gameSessions().size(), 1u);
+  EXPECT_NE(hall()->gameSessions()[0], first);
   EXPECT_TRUE(second.accept());
 }
 
 TEST_F(LoginTest, PurgeInTheMiddleOfALoginEndsItsConnections) {
   // The login waits for its reply: the queued requests hold the hall and its sockets.
   login();
-  eng::RefPtr<TQSocket> gameSocket(hall()->getGameSockets().at(0));
-  ASSERT_FALSE(gameSocket->getRequests().empty());
+  std::shared_ptr<online::GameSession> gameSocket(hall()->gameSessions().at(0));
+  ASSERT_NE(gameSocket->pendingRequests(), 0u);
   TQHallController::purgeHallController();
   step();
   EXPECT_EQ(module.deleted, 1);
-  EXPECT_FALSE(gameSocket->isPolling());
-  EXPECT_TRUE(gameSocket->getRequests().empty());
+  EXPECT_FALSE(gameSocket->isOpen());
+  EXPECT_EQ(gameSocket->pendingRequests(), 0u);
   EXPECT_TRUE(game.closedByClient());
   // Only the test still holds the socket: nothing else kept it.
-  EXPECT_EQ(gameSocket->retainCount(), 1u);
+  EXPECT_EQ(gameSocket.use_count(), 1);
 }
 
 TEST_F(LoginTest, RemoveGameControllerClosesTheGameSocketOnly) {
   login();
   const online::HallLists* exchange = hall()->hallExchange();
-  TQSocket* gameSocket = hall()->getGameSockets().at(0).get();
-  eng::RefPtr<TQSocket> keep(gameSocket);
+  std::shared_ptr<online::GameSession> gameSocket(hall()->gameSessions().at(0));
   hall()->removeGameController(263);
-  EXPECT_EQ(gameSocket->getState(), TQSocketStateClosed);
-  EXPECT_FALSE(gameSocket->containsGame(263));
+  EXPECT_FALSE(gameSocket->isOpen());
+  EXPECT_TRUE(hall()->gameSessions().empty());
   EXPECT_EQ(module.deleted, 1);
   EXPECT_EQ(hall()->getGameItems().get(263)->getServerId(), 0);
   EXPECT_EQ(hall()->hallExchange(), exchange);

@@ -34,7 +34,7 @@ eng::Scheduler& scheduler() {
 void RecordingModule::CreateGameController(const TQGameLink& link) {
   if (hasController) return;
   hasController = true;
-  socket = link.socket;
+  session = link.session;
   gameItem = link.gameItem;
   ++created;
 }
@@ -42,7 +42,7 @@ void RecordingModule::CreateGameController(const TQGameLink& link) {
 void RecordingModule::DeleteGameController() {
   if (!hasController) return;
   hasController = false;
-  socket = nullptr;
+  session = nullptr;
   gameItem = nullptr;
   ++deleted;
 }

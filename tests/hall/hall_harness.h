@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,8 +25,6 @@ class RecordingModule : public GameInterfaceDelegate {
   std::string GetTranslatedGameName() override { return "Tornavel"; }
   void CreateGameController(const TQGameLink& link) override;
   void DeleteGameController() override;
-  void frameReceived(ByteSpan) override { note("frame"); }
-  void connectionLost() override { note("lost"); }
   void loggedIn() override { note("logged in"); }
   bool hasOwnUser() override { return false; }
 
@@ -33,7 +32,7 @@ class RecordingModule : public GameInterfaceDelegate {
   int created = 0, deleted = 0;
   std::vector<std::string> commands;  // what the controller was told
   // Kept while the controller exists, as a controller does.
-  eng::RefPtr<TQSocket> socket;
+  std::shared_ptr<online::GameSession> session;
   eng::RefPtr<TQGameGameItem> gameItem;
 
  private:

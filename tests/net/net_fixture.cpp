@@ -7,8 +7,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "engine/message_box.h"
-#include "engine/ref.h"
 
 namespace nettest {
 
@@ -95,81 +93,6 @@ void Peer::closeConnection() {
 void Peer::closeListener() {
   if (listener_ >= 0) ::close(listener_);
   listener_ = -1;
-}
-
-void RecordingGame::gameHosted(TQSocket*) {
-  if (hasController) return;
-  hasController = true;
-  ++created;
-}
-
-void RecordingGame::frameReceived(ByteSpan frame) {
-  commands.push_back({kFrame, Bytes(frame.begin(), frame.end())});
-}
-
-void RecordingGame::connectionLost() {
-  commands.push_back({kLost, {}});
-}
-
-bool RecordingGame::hasOwnUser() {
-  commands.push_back({kOwnUserAsked, {}});
-  return ownUserAnswer;
-}
-
-void RecordingGame::gameUnhosted() {
-  if (!hasController) return;
-  hasController = false;
-  ++deleted;
-}
-
-int RecordingGame::count(What command) const {
-  int n = 0;
-  for (auto& c : commands) n += c.command == command;
-  return n;
-}
-
-std::vector<Bytes> RecordingGame::frames() const {
-  std::vector<Bytes> out;
-  for (auto& c : commands)
-    if (c.command == kFrame) out.push_back(c.frame);
-  return out;
-}
-
-TQHostedGame* RecordingHost::gameToHost(uint32_t gameId) {
-  auto it = toHost.find(gameId);
-  return it == toHost.end() ? nullptr : it->second;
-}
-
-void SocketFixture::SetUp() {
-  TQSocketHost::install(&host);
-  start = eng::Scene::create();
-  harness.runScene(start);
-}
-
-void SocketFixture::TearDown() {
-  if (socket) {
-    socket->clear();
-    socket->release();
-    socket = nullptr;
-  }
-  eng::AutoreleasePool::current().drain();
-  TQSocketHost::install(nullptr);
-}
-
-TQSocket* SocketFixture::connectedSocket(TQSocketType type) {
-  socket = TQSocket::create(type);
-  socket->retain();
-  EXPECT_GE(socket->connectToServer("127.0.0.1", peer.port()), 0);
-  EXPECT_TRUE(peer.accept());
-  return socket;
-}
-
-void SocketFixture::step() { harness.stepFrames(1); }
-
-std::vector<std::pair<std::string, std::string>> SocketFixture::messages() const {
-  std::vector<std::pair<std::string, std::string>> out;
-  for (auto& m : harness.messages()) out.emplace_back(m.title, m.message);
-  return out;
 }
 
 }  // namespace nettest

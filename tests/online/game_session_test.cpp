@@ -38,11 +38,11 @@ struct Player : online::SessionObserver {
     ++started;
     log.push_back("start " + std::to_string(g.seats.size()));
   }
-  void moved(int, int, int) override { ++moves; }
+  void moved(const online::Game&, int, int, int) override { ++moves; }
   void caughtUp(const online::Game&) override { ++caughtUps; }
-  void trustChanged(int seat, bool on) override { trusts.push_back({seat, on}); }
+  void trustChanged(const online::Game&, int seat, bool on) override { trusts.push_back({seat, on}); }
   void gameClosed(uint8_t, bool wasAborted) override { aborted += wasAborted; }
-  void gameOver(const proto::GameOver& r) override {
+  void gameOver(const online::Game&, const proto::GameOver& r) override {
     ++ended;
     log.push_back("over " + std::to_string(r.entries.size()));
   }

@@ -176,10 +176,7 @@ TEST_F(ControllerTest, EveryRequestFrame) {
       {"ready", [&] { c->requestReady(); }, {0x08, 0x20, 0x06, 0x00, 0x01, 0x07, 0x00, 0x00}},
       {"change room", [&] { c->requestChangeRoom(2); }, request(kSubChangeRoom, {2})},
       {"look on", [&] { c->requestLookOn(kSelf + 1); }, request(kSubLookOn, {4, 2})},
-      {"set-up", [&] { c->sendSetup(); }, request(kSubSetup, Bytes(16, 0))},
-      {"force stand up", [&] { c->requestForceStandUp(5); }, request(kSubForceStandUp, {5, 0, 0, 0})},
       {"chat", [&] { c->requestChat(chat); }, chat.frame()},
-      {"feature", [&] { c->sendFeature(); }, {0x0F, 0x10, 0x00, 0x01, 0x00, 0x02, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
   };
   for (const Case& k : cases) {
     k.send();

@@ -17,9 +17,8 @@ TEST_F(ModuleTest, RegistryEntryAndGameInfo) {
   GameInfo info = CNCheckersMain::shared().GetGameInfo();
   EXPECT_EQ(info.gameId, 263u);
   EXPECT_EQ(info.iconName, "CNCheckers.png");
-  // Without a controller nothing is told and there is no own user.
+  // Without a controller there is no own user.
   EXPECT_FALSE(CNCheckersMain::shared().hasOwnUser());
-  CNCheckersMain::shared().frameReceived(Bytes{8, 0x20, 3, 0, 0x01, 0x07, 0, 0});
 }
 
 TEST_F(ModuleTest, SeatsPicturesAndRoomNames) {

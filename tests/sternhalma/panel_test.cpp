@@ -11,9 +11,6 @@ namespace {
 
 Bytes request(uint8_t subtype, const Bytes& payload) { return MakeGameData(kGame, 0, subtype, payload); }
 
-int repliesSeen = 0;
-void countReply(ByteSpan, eng::Ref*) { ++repliesSeen; }
-void otherReply(ByteSpan, eng::Ref*) {}
 
 // A play area that lets the player go or not.
 class GateDesktop : public TQGameDesktop {
@@ -110,37 +107,47 @@ TEST_F(PanelTest, LeavingTheTable) {
   }
 }
 
+// A game looked on at table 3 with Ann at seat 1 and Bob at seat 2; its results change the
+// records the screens show.
 TEST_F(PanelTest, ResultsChangeScoreAndCountersOrChips) {
   enterRoom();
-  seatUsers();
+  serve(join({userMessage(kSelf + 1, "Ann", 1, 3, 1, 7), userMessage(kSelf + 2, "Bob", 1, 3, 2, 7)}));
+  controller()->requestLookOn(kSelf + 1);
+  const Bytes info = gameData(kSubGameInfo, proto::CheckersGameInfo::withSeats({1, 2}).encode(), 3);
+  serve(join({gameData(kSubLookOn, {3}), info}));
   TQGameUser* ann = controller()->gameUser(kSelf + 1);
-  TQGamePanel* panel = makePanel({kSelf, kSelf + 1, kSelf + 2, 0, 0, 0, 0}, 0);
+  ASSERT_NE(ann, nullptr);
+  ASSERT_NE(controller()->cell(3)->getGamePanel(), nullptr);
+  auto result = [&](int change) {
+    proto::GameOver over;
+    over.entries = {{1, change}};
+    serve(gameData(kSubGameOver, over.encode(), 3));
+    serve(info);  // the next game, for the next result
+  };
   struct Case {
     int change;
     int score, wins, loses, draws;
   } cases[] = {{0, 100, 0, 0, 1}, {12, 112, 1, 0, 1}, {-20, 92, 1, 1, 1}};
   for (const Case& c : cases) {
-    panel->deltaUserData(ann, c.change);
+    result(c.change);
     EXPECT_EQ(ann->score, c.score) << c.change;
     EXPECT_EQ(ann->wins, c.wins) << c.change;
     EXPECT_EQ(ann->loses, c.loses) << c.change;
     EXPECT_EQ(ann->draws, c.draws) << c.change;
   }
-  panel->deltaUserData(nullptr, 5);
 
   // A room that counts chips: chips change, no counter does.
-  TQGameRoom* chips = controller()->selfRoom();
-  chips->roomFlags |= 0x04;
+  serve(roomMessage(1, 20, 6, 0x04));
   const int before = ann->chips;
-  panel->deltaUserData(ann, 0);
-  panel->deltaUserData(ann, -30);
+  result(0);
+  result(-30);
   EXPECT_EQ(ann->chips, before - 30);
   EXPECT_EQ(ann->score, 92);
   EXPECT_EQ(ann->draws, 1);
 }
 
-// Replies to what a panel asked never reach it once its table is gone, even when the reply comes
-// in the same read as the message that ends the table; the next request still gets its own.
+// A move the server refuses after the table is gone reaches no panel; the next request still
+// gets its own answer.
 TEST_F(PanelTest, RepliesOfAGonePanelAreDropped) {
   enterRoom();
   serve(tableMap(1, 6, {{3, true, {kSelf, 0, 0, 0, 0, 0}}}));
@@ -148,31 +155,25 @@ TEST_F(PanelTest, RepliesOfAGonePanelAreDropped) {
   takeSent();
   TQGamePanel* panel = controller()->cell(3)->getGamePanel();
   ASSERT_NE(panel, nullptr);
-  repliesSeen = 0;
-  auto trace = [&](TQAclProc proc) {
-    return TQClientRequest::request(
-        panel->makeGameData(kSubGameTrace, Bytes{3, 2, 1, 0}), proc, nullptr);
-  };
   autoReply = false;
-  panel->sendRequest(trace(countReply));
-  panel->sendRequest(trace(countReply));
-  panel->sendRequest(trace(otherReply));
-  EXPECT_EQ(panel->getAcls(), (std::set<TQAclProc>{countReply, otherReply}));
+  panel->requestMove(20, 30);
+  panel->requestTrace(kTraceBoardReady, {});
   pumpFrames(3);
-  ASSERT_EQ(takeSent().size(), 1u);  // the others wait for the first reply
+  ASSERT_EQ(takeSent().size(), 1u);  // the other waits for the first reply
 
   eng::RefPtr<TQGamePanel> keep(panel);
-  peer.send(join({gameData(kSubStandUp, {3}), reply(0)}));
+  peer.send(join({gameData(kSubStandUp, {3}), reply(kResultFailure)}));
   pumpFrames(3);
   EXPECT_EQ(controller()->cell(3)->getGamePanel(), nullptr);
-  EXPECT_EQ(repliesSeen, 0);
+  peer.send(reply(0));
+  pumpFrames(3);
+  takeSent();
 
   controller()->requestStandUp();
   pumpFrames(3);
   EXPECT_EQ(takeSent(), (std::vector<Bytes>{request(kSubStandUp, {})}));
   peer.send(reply(0));
   pumpFrames(3);
-  EXPECT_EQ(repliesSeen, 0);
 }
 
 }  // namespace

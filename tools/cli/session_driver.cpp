@@ -175,25 +175,25 @@ void Driver::gameStarted(const ::online::Game& g) {
   std::fflush(stdout);
 }
 
-void Driver::moved(int seat, int from, int to) {
+void Driver::moved(const ::online::Game&, int seat, int from, int to) {
   if (!printGame) return;
   std::printf("move %d %d %d\n", seat, from, to);
   std::fflush(stdout);
 }
 
-void Driver::roundChanged(int round) {
+void Driver::roundChanged(const ::online::Game&, int round) {
   if (!printGame) return;
   std::printf("round %d\n", round);
   std::fflush(stdout);
 }
 
-void Driver::trustChanged(int seat, bool on) {
+void Driver::trustChanged(const ::online::Game&, int seat, bool on) {
   if (!printGame) return;
   std::printf("trust %d %s\n", seat, on ? "on" : "off");
   std::fflush(stdout);
 }
 
-void Driver::gameOver(const proto::GameOver& record) {
+void Driver::gameOver(const ::online::Game&, const proto::GameOver& record) {
   ++ended;
   if (!printGame) return;
   for (const auto& e : record.entries) std::printf("result %u %d\n", unsigned(e.seat), int(e.change));

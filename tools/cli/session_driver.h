@@ -55,10 +55,10 @@ class Driver : public ::online::SessionObserver {
   // What play adds: the game as it goes.
   bool printGame = false;
   void gameStarted(const ::online::Game& g) override;
-  void moved(int seat, int from, int to) override;
-  void roundChanged(int round) override;
-  void trustChanged(int seat, bool on) override;
-  void gameOver(const proto::GameOver& record) override;
+  void moved(const ::online::Game&, int seat, int from, int to) override;
+  void roundChanged(const ::online::Game&, int round) override;
+  void trustChanged(const ::online::Game&, int seat, bool on) override;
+  void gameOver(const ::online::Game&, const proto::GameOver& record) override;
   void chatReceived(const proto::ChatContent& chat, uint8_t code) override;
   std::function<void(const proto::ChatContent&, uint8_t)> onChat;
   int ended = 0;

@@ -42,8 +42,8 @@ struct Reader : online::SessionObserver {
     for (int seat : g.seats) sum += g.board[seat];
   }
   void waitFor(const online::Game& g) override { sum += g.waitMask + g.waitsForMe(); }
-  void moved(int seat, int from, int to) override { sum += size_t(seat + from + to); }
-  void gameOver(const proto::GameOver& r) override { sum += r.entries.size(); }
+  void moved(const online::Game&, int seat, int from, int to) override { sum += size_t(seat + from + to); }
+  void gameOver(const online::Game&, const proto::GameOver& r) override { sum += r.entries.size(); }
   void chatReceived(const proto::ChatContent& c, uint8_t code) override { sum += c.text.size() + code; }
 };
 
