@@ -376,21 +376,40 @@ TEST_F(DesktopTest, ATapOnAPlayerAtAPlayingTableOffersToWatchElsewhereShowsHisRe
   enterRoom();
   serve(join({userMessage(kRival, "Rival", 1, kTable, 4, kPlaying), userMessage(kSelf + 2, "Idle", 1)}));
   takeSent();
-  host_.dialogs.clear();
-  controller()->playerTapped(controller()->gameUser(kRival));
-  ASSERT_EQ(host_.dialogs.size(), 1u);
-  EXPECT_EQ(host_.dialogs[0].title, hallText("msgWatchGameTitle"));
-  EXPECT_EQ(host_.dialogs[0].message, "Rival");
-  host_.answerLastDialog(0);
-  EXPECT_TRUE(sends(request(kSubLookOn, {kTable, 4})));
-  h().clearMessages();
-  controller()->playerTapped(controller()->gameUser(kSelf + 2));
-  ASSERT_EQ(h().messages().size(), 1u);
-  EXPECT_EQ(h().messages()[0].title, "Idle");
-  for (const char* key : {"msgWins", "msgLoses", "msgDraws", "msgScore"})
-    EXPECT_NE(h().messages()[0].message.find(hallText(key)), std::string::npos) << key;
-  const int score = controller()->gameUser(kSelf + 2)->score;
-  EXPECT_NE(h().messages()[0].message.find(DataHandler::findLevelName(DataHandler::findLevelRank(score))), std::string::npos);
+  const int idleScore = controller()->gameUser(kSelf + 2)->score;
+  struct Case {
+    const char* what;
+    uint32_t user;
+    bool offersToWatch;  // the host's two-button dialog, else the engine's message box
+    std::string title;
+    std::string message;                 // the whole text, when set
+    std::vector<std::string> inMessage;  // parts of it
+  };
+  const Case cases[] = {
+      {"at a playing table", kRival, true, hallText("msgWatchGameTitle"), "Rival", {}},
+      {"anyone else", kSelf + 2, false, "Idle", "",
+       {hallText("msgWins"), hallText("msgLoses"), hallText("msgDraws"), hallText("msgScore"),
+        DataHandler::findLevelName(DataHandler::findLevelRank(idleScore))}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    host_.dialogs.clear();
+    h().clearMessages();
+    controller()->playerTapped(controller()->gameUser(c.user));
+    ASSERT_EQ(host_.dialogs.size(), c.offersToWatch ? 1u : 0u);
+    ASSERT_EQ(h().messages().size(), c.offersToWatch ? 0u : 1u);
+    const std::string title = c.offersToWatch ? host_.dialogs[0].title : h().messages()[0].title;
+    const std::string message = c.offersToWatch ? host_.dialogs[0].message : h().messages()[0].message;
+    EXPECT_EQ(title, c.title);
+    if (!c.message.empty()) {
+      EXPECT_EQ(message, c.message);
+    }
+    for (const std::string& part : c.inMessage) EXPECT_NE(message.find(part), std::string::npos) << part;
+    if (c.offersToWatch) {
+      host_.answerLastDialog(0);
+      EXPECT_TRUE(sends(request(kSubLookOn, {kTable, 4})));
+    }
+  }
 }
 
 TEST_F(DesktopTest, AStoppingServerIsToldOnceInsteadOfAnAbortAndALostConnection) {
