@@ -131,6 +131,7 @@ struct Lobby::Table {
   // (a nick or a computer player's kind), taken at its start as people may leave.
   int64_t startedAt = 0;
   std::array<std::string, kMaxSeats + 1> players;
+  bool timed = false;  // in the lobby's timed_ set: each move sets a deadline
   uint8_t id() const { return game.id(); }
 };
 
@@ -843,17 +844,13 @@ void Lobby::addBots(Table& t) {
   bool joined = false;
   for (int s = 1; s <= config_.seats; ++s) {
     if (t.game.seat(s).user != 0) continue;
-    // A computer player of this kind that sits nowhere, or a new one.
+    // A computer player of this kind that sits nowhere (the longest known), or a new one.
     User* bot = nullptr;
     int serial = 0;
     for (auto& [id, u] : users_) {
-      if (u->bot && u->botKind == kind) {
-        ++serial;
-        if (u->room == 0) {
-          bot = u.get();
-          break;
-        }
-      }
+      if (!u->bot || u->botKind != kind) continue;
+      ++serial;
+      if (u->room == 0 && (!bot || u->id < bot->id)) bot = u.get();
     }
     if (!bot) {
       loadplayers();
@@ -933,7 +930,7 @@ void Lobby::gameStarted(TableGame& g) {
     t.players[static_cast<size_t>(s)] = u ? u->nick : std::string();
   }
   metrics_->gamesStarted.add();
-  timed_.insert(&t);
+  markTimed(t);
   running_.fetch_add(1, std::memory_order_relaxed);
   uint32_t first = 0;
   for (int s = 1; s <= config_.seats && !first; ++s) first = g.seat(s).user;
@@ -945,6 +942,7 @@ void Lobby::gameStarted(TableGame& g) {
 void Lobby::gameOver(TableGame& g, bool counted, std::vector<GameResult> results) {
   Table& t = tableOf(g);
   timed_.erase(&t);
+  t.timed = false;
   running_.fetch_sub(1, std::memory_order_relaxed);
   for (const GameResult& r : results) playing_->notPlaying(r.userId, t.room->id);
   const uint32_t serial = g.serial();
@@ -1007,8 +1005,14 @@ void Lobby::gameRecorded(Table& t, uint32_t serial, bool counted, const std::vec
 
 void Lobby::wantsBots(TableGame& g, double) { addBots(tableOf(g)); }
 
+void Lobby::markTimed(Table& t) {
+  if (t.timed) return;
+  t.timed = true;
+  timed_.insert(&t);
+}
+
 void Lobby::deadlineSet(TableGame& g, double at) {
-  timed_.insert(&tableOf(g));
+  markTimed(tableOf(g));
   noteDeadline(at);
 }
 
@@ -1025,6 +1029,7 @@ void Lobby::tick(double now) {
   for (auto it = timed_.begin(); it != timed_.end();) {
     const double at = (*it)->game.deadline();
     if (at == kNoDeadline) {
+      (*it)->timed = false;
       it = timed_.erase(it);
       continue;
     }

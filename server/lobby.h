@@ -318,6 +318,7 @@ class Lobby : private TableHost {
   void gameOver(TableGame& t, bool counted, std::vector<GameResult> results) override;
   void wantsBots(TableGame& t, double now) override;
   void deadlineSet(TableGame& t, double at) override;
+  void markTimed(Table& t);
 
   // Output.
   void reply(Session& s, uint8_t code);
@@ -347,8 +348,9 @@ class Lobby : private TableHost {
   PlayingRooms* playing_;
   RoomCounts* counts_;
   Rand48 random_{1};  // the automatic traces of every table
-  std::map<int, std::unique_ptr<Session>> sessions_;
-  std::map<uint32_t, std::unique_ptr<User>> users_;  // logged in, people and computer players
+  // Looked up for every frame and every receiver of a move: hashed.
+  std::unordered_map<int, std::unique_ptr<Session>> sessions_;
+  std::unordered_map<uint32_t, std::unique_ptr<User>> users_;  // logged in, people and computer players
   std::vector<std::unique_ptr<Room>> rooms_;  // by id - 1; null where another loop owns it
   int nextSession_ = 1;
   uint64_t nextTicket_ = 1;

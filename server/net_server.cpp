@@ -164,9 +164,11 @@ class Connection : public std::enable_shared_from_this<Connection>, public Peer 
     const bool timed = role_ == kGame;
     const auto readAt = timed ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point();
     const uint64_t moves = timed ? loop_.lobby()->movesRelayed() : 0;
-    received(n);
+    {
+      Loop::WriteHold hold(loop_);  // this event's writes go out when it ends
+      received(n);
+    }
     if (closed_) return;
-    loop_.flushWrites();
     if (timed && loop_.lobby()->movesRelayed() != moves)
       server_.metrics().relayLatency.observe(
           std::chrono::duration<double>(std::chrono::steady_clock::now() - readAt).count());
@@ -503,8 +505,9 @@ void Loop::queueLater(std::shared_ptr<Connection> c) {
 
 void Loop::queueWrite(std::shared_ptr<Connection> c) {
   toWrite_.push_back(std::move(c));
-  // Frames sent outside a connection's read (timers, a closing peer) go out after that handler.
-  if (writePosted_) return;
+  // Frames sent outside an event that writes at its end (timers, a closing peer) go out after
+  // that handler.
+  if (held_ > 0 || writePosted_) return;
   writePosted_ = true;
   asio::post(io_, [this] {
     writePosted_ = false;

@@ -70,12 +70,28 @@ class Loop : public LobbyLinks, public ResultSink {
   void flushWrites();
   // After the lobby took a frame: a deadline it set may come before the next tick.
   void rearm();
+  // Held while an event is handled: what it queues goes out when the last hold ends, not in
+  // a posted handler of its own (which would cost each event a turn of the loop and a poll).
+  class WriteHold {
+   public:
+    explicit WriteHold(Loop& loop) : loop_(loop) { ++loop_.held_; }
+    ~WriteHold() {
+      if (--loop_.held_ == 0) loop_.flushWrites();
+    }
+    WriteHold(const WriteHold&) = delete;
+    WriteHold& operator=(const WriteHold&) = delete;
+
+   private:
+    Loop& loop_;
+  };
   // Runs `f` on this loop as one event: its writes go out and its deadlines count.
   template <typename F>
   void post(F f) {
     asio::post(io_, [this, f = std::move(f)]() mutable {
-      f();
-      flushWrites();
+      {
+        WriteHold hold(*this);
+        f();
+      }
       rearm();
     });
   }
@@ -107,6 +123,7 @@ class Loop : public LobbyLinks, public ResultSink {
   asio::steady_timer tick_;
   bool inTick_ = false;
   bool writePosted_ = false;
+  int held_ = 0;  // WriteHolds alive
   double tickAt_ = 0;
   bool stopping_ = false;
   bool reportedIdle_ = false;
