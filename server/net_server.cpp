@@ -426,7 +426,7 @@ class Connection : public std::enable_shared_from_this<Connection>, public Peer 
 // ---- a loop ----
 
 Loop::Loop(NetServer& server, int index, asio::io_context& io)
-    : server_(server), index_(index), io_(io), tick_(io) {}
+    : server_(server), index_(index), io_(io), tick_(io), backgroundDelay_(io) {}
 
 Loop::~Loop() = default;
 
@@ -500,7 +500,11 @@ void Loop::queueLater(std::shared_ptr<Connection> c) {
   // Timers' output (a room's broadcasts reach every user in it) goes out a slice at a time,
   // so that the loop reads and relays moves between the slices.
   background_.push_back(std::move(c));
-  if (background_.size() == 1) postBackground();
+  if (background_.size() != 1) return;
+  backgroundDelay_.expires_after(kBackgroundDelay);
+  backgroundDelay_.async_wait([this](const asio::error_code& ec) {
+    if (!ec) postBackground();
+  });
 }
 
 void Loop::queueWrite(std::shared_ptr<Connection> c) {

@@ -33,6 +33,9 @@ namespace srv {
 // connection, up to the --max-output-kb setting.
 inline constexpr int kSocketSendBuffer = 64 * 1024;
 inline constexpr size_t kBackgroundWritesPerTurn = 32;
+// What timers send waits this long before its slices start: a connection written meanwhile
+// (a player at a running table gets every move) takes it along in that write, one send fewer.
+inline constexpr auto kBackgroundDelay = std::chrono::milliseconds(20);
 // A game server refreshes its row in the store this often; the gate lists rows younger
 // than kServerFreshSeconds, so a server that died without removing its row drops out.
 inline constexpr int kHeartbeatSeconds = 3;
@@ -121,6 +124,7 @@ class Loop : public LobbyLinks, public ResultSink {
   std::vector<std::shared_ptr<Connection>> toWrite_;
   std::deque<std::shared_ptr<Connection>> background_;  // written kBackgroundWritesPerTurn a turn
   asio::steady_timer tick_;
+  asio::steady_timer backgroundDelay_;
   bool inTick_ = false;
   bool writePosted_ = false;
   int held_ = 0;  // WriteHolds alive

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <unordered_map>
 
 #include "server/account_store.h"
 #include "server/log.h"
@@ -17,11 +18,32 @@ constexpr int kSchemaVersion = 3;
 // Marks the file as this server's (PRAGMA application_id), so another program's is told apart.
 constexpr int64_t kApplicationId = 0x53544E48;  // "STNH"
 
-// A prepared statement, finalized when it goes.
+// Statements prepared once and kept, for what runs at every game's end (parsing them again
+// cost more than running them).
+using PreparedStatements = std::unordered_map<const char*, sqlite3_stmt*>;
+
+// A prepared statement, finalized when it goes; or one of the kept ones, reset when it goes
+// (so that a read it began ends).
 class Stmt {
  public:
   Stmt(sqlite3* db, const char* sql) { ok_ = sqlite3_prepare_v2(db, sql, -1, &s_, nullptr) == SQLITE_OK; }
-  ~Stmt() { sqlite3_finalize(s_); }
+  Stmt(sqlite3* db, const char* sql, PreparedStatements& kept) : kept_(true) {
+    sqlite3_stmt*& slot = kept[sql];
+    if (!slot && sqlite3_prepare_v2(db, sql, -1, &slot, nullptr) != SQLITE_OK) {
+      sqlite3_finalize(slot);
+      slot = nullptr;
+    }
+    s_ = slot;
+    ok_ = s_ != nullptr;
+  }
+  ~Stmt() {
+    if (!kept_) {
+      sqlite3_finalize(s_);
+    } else if (s_) {
+      sqlite3_reset(s_);
+      sqlite3_clear_bindings(s_);
+    }
+  }
   Stmt(const Stmt&) = delete;
   Stmt& operator=(const Stmt&) = delete;
   bool ok() const { return ok_; }
@@ -51,6 +73,7 @@ class Stmt {
  private:
   sqlite3_stmt* s_ = nullptr;
   bool ok_ = false;
+  bool kept_ = false;
 };
 
 bool makeParents(const std::string& path) {
@@ -71,7 +94,10 @@ std::string sha256(const std::string& data) {
 
 class SqliteStore final : public AccountStore {
  public:
-  ~SqliteStore() override { sqlite3_close(db_); }
+  ~SqliteStore() override {
+    for (auto& [sql, stmt] : prepared_) sqlite3_finalize(stmt);
+    sqlite3_close(db_);
+  }
 
   bool open(const std::string& path, std::string& error) {
     if (!makeParents(path)) {
@@ -112,8 +138,8 @@ class SqliteStore final : public AccountStore {
   }
 
   bool load(uint32_t userId, Account& out) override {
-    Stmt s(db_,
-           "SELECT id, nick, score, wins, losses, draws, chips, breaks, games FROM accounts WHERE id = ?1");
+    Stmt s(db_, "SELECT id, nick, score, wins, losses, draws, chips, breaks, games FROM accounts WHERE id = ?1",
+           prepared_);
     if (!s.ok()) return false;
     s.bind(1, userId);
     if (s.step() != SQLITE_ROW) return false;
@@ -131,17 +157,18 @@ class SqliteStore final : public AccountStore {
 
   using AccountStore::recordGame;
   bool recordGame(const std::vector<GameResult>& results, const KeptGame* kept) override {
-    if (!exec("BEGIN IMMEDIATE")) return false;
+    if (!run("BEGIN IMMEDIATE")) return false;
     bool ok = true;
     if (kept) {
-      Stmt s(db_, "INSERT INTO games (played, players, record) VALUES (?1, ?2, ?3)");
+      Stmt s(db_, "INSERT INTO games (played, players, record) VALUES (?1, ?2, ?3)", prepared_);
       ok = s.ok() && s.bind(1, kept->date).bind(2, kept->players).bind(3, kept->record).step() == SQLITE_DONE;
     }
     for (const GameResult& r : results) {
       if (!ok) break;
       Stmt s(db_,
              "UPDATE accounts SET score = score + ?2, wins = wins + ?3, losses = losses + ?4,"
-             " draws = draws + ?5, breaks = breaks + ?6, games = games + 1 WHERE id = ?1");
+             " draws = draws + ?5, breaks = breaks + ?6, games = games + 1 WHERE id = ?1",
+             prepared_);
       if (!s.ok()) {
         ok = false;
         break;
@@ -153,7 +180,7 @@ class SqliteStore final : public AccountStore {
         break;
       }
     }
-    if (ok && exec("COMMIT")) return true;
+    if (ok && run("COMMIT")) return true;
     // Read before the rollback, which leaves SQLite's message at "not an error".
     const std::string why = sqlite3_errmsg(db_);
     exec("ROLLBACK");
@@ -223,6 +250,11 @@ class SqliteStore final : public AccountStore {
 
  private:
   bool exec(const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+  // The same for a kept statement.
+  bool run(const char* sql) {
+    Stmt s(db_, sql, prepared_);
+    return s.ok() && s.step() == SQLITE_DONE;
+  }
 
   // What is wrong with the file, in words: SQLite's code says which kind of wrong.
   std::string failure(const std::string& path) {
@@ -369,6 +401,7 @@ class SqliteStore final : public AccountStore {
 
   sqlite3* db_ = nullptr;
   std::string salt_;
+  PreparedStatements prepared_;  // finalized before the database closes
 };
 
 }  // namespace
