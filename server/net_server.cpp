@@ -520,11 +520,15 @@ void Loop::queueWrite(std::shared_ptr<Connection> c) {
 }
 
 void Loop::flushWrites() {
-  // A write may close a connection and send to others meanwhile: take the list first.
+  // A write may close a connection and send to others meanwhile: take the list first. The
+  // two lists keep their room, so that an event's flush allocates nothing.
   while (!toWrite_.empty()) {
-    std::vector<std::shared_ptr<Connection>> now;
+    std::vector<std::shared_ptr<Connection>> now = std::move(flushing_);
+    now.clear();
     now.swap(toWrite_);
     for (auto& c : now) c->flush(false);
+    now.clear();
+    if (flushing_.capacity() < now.capacity()) flushing_ = std::move(now);
   }
 }
 

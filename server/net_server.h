@@ -122,6 +122,7 @@ class Loop : public LobbyLinks, public ResultSink {
   std::unique_ptr<Lobby> lobby_;
   std::set<std::shared_ptr<Connection>> connections_;
   std::vector<std::shared_ptr<Connection>> toWrite_;
+  std::vector<std::shared_ptr<Connection>> flushing_;  // the list being written, kept for its room
   std::deque<std::shared_ptr<Connection>> background_;  // written kBackgroundWritesPerTurn a turn
   asio::steady_timer tick_;
   asio::steady_timer backgroundDelay_;
