@@ -6,7 +6,7 @@
 #include "chat/chat_box.h"
 #include "engine/sprite.h"
 #include "engine/sprite_frame_cache.h"
-#include "hall/game_user.h"
+#include "table/game_user.h"
 #include "net/auto_lock.h"
 #include "protocol/chat.h"
 #include "protocol/descriptions.h"

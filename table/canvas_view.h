@@ -13,7 +13,7 @@
 #include "engine/node.h"
 #include "engine/scroll_layer.h"
 #include "engine/sprite.h"
-#include "hall/game_user.h"
+#include "table/game_user.h"
 #include "hall/ref_map.h"
 
 class TQCanvasView;

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "engine/director.h"
-#include "hall/game_room.h"
-#include "hall/game_user.h"
+#include "table/game_room.h"
+#include "table/game_user.h"
 #include "protocol/chat.h"
 #include "protocol/descriptions.h"
 #include "protocol/frame.h"

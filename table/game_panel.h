@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/scene.h"
-#include "hall/game_room.h"
+#include "table/game_room.h"
 #include "protocol/frame.h"
 #include "board/byte_rules.h"
 #include "protocol/game_records.h"

@@ -11,7 +11,7 @@
 #include "boardview/replay_layer.h"
 #include "engine/director.h"
 #include "engine/label.h"
-#include "hall/game_user.h"
+#include "table/game_user.h"
 #include "hall/hall_text.h"
 #include "online_fixture.h"
 #include "sternhalma/checkers_desktop.h"

@@ -2,7 +2,7 @@
 
 #include "engine/containers.h"
 #include "hall/game_module.h"
-#include "hall/game_room.h"
+#include "table/game_room.h"
 #include "online_fixture.h"
 #include "shell/settings.h"
 #include "sternhalma/checkers_controller.h"

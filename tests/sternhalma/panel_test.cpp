@@ -1,6 +1,6 @@
 // The framework's game panel of a logged-in controller: seats and lookers, leaving the table,
 // results, and the replies of its requests.
-#include "hall/game_room.h"
+#include "table/game_room.h"
 #include "online_fixture.h"
 #include "table/canvas_view.h"
 #include "table/game_desktop.h"

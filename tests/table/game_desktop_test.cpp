@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "engine/label.h"
-#include "hall/game_room.h"
+#include "table/game_room.h"
 #include "table/canvas_timer.h"
 #include "table/game_desktop.h"
 #include "table/game_panel.h"

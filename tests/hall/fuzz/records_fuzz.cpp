@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "engine/ref.h"
-#include "hall/game_room.h"
-#include "hall/game_user.h"
+#include "table/game_room.h"
+#include "table/game_user.h"
 #include "shell/line_settings.h"
 #include "protocol/descriptions.h"
 #include "net/discovery.h"

@@ -1,4 +1,4 @@
-#include "hall/game_room.h"
+#include "table/game_room.h"
 
 
 TQGameRoom* TQGameRoom::create(const uint8_t* payload, size_t size) {

@@ -1,4 +1,4 @@
-#include "hall/game_user.h"
+#include "table/game_user.h"
 
 #include "hall/hall_text.h"
 
