@@ -83,7 +83,6 @@ TQGameController::~TQGameController() {
   if (userCanvasView_) userCanvasView_->detachController();
   if (roomScene_) roomScene_->setGameController(nullptr);
   users_.clear();
-  userItems_.clear();
   rooms_.clear();
   selfUser_.reset();
   gameItem_.reset();
@@ -212,10 +211,6 @@ std::vector<TQGamePanel*> TQGameController::allPanels() const {
   return userCanvasView_ ? userCanvasView_->allPanels() : std::vector<TQGamePanel*>{};
 }
 
-std::vector<uint8_t> TQGameController::allPanelTables() const {
-  return userCanvasView_ ? userCanvasView_->allPanelTables() : std::vector<uint8_t>{};
-}
-
 TQGamePanel* TQGameController::panelOf(uint32_t tableId) const {
   TQCell* c = cell(tableId);
   return c ? c->getGamePanel() : nullptr;
@@ -243,11 +238,7 @@ void TQGameController::changeToRoom(TQGameRoom* room) {
 
 void TQGameController::clearAllItemsInThisRoom() {
   users_.clear();
-  userItems_.clear();
   if (userCanvasView_) userCanvasView_->clearAllItems();
-  sectionNames2_.clear();
-  sectionNames3_.clear();
-  sectionNames4_.clear();
 }
 
 void TQGameController::addUserToCanvas(TQGameUser* user) {
@@ -256,19 +247,6 @@ void TQGameController::addUserToCanvas(TQGameUser* user) {
 
 void TQGameController::removeUserFromCanvas(TQGameUser* user) {
   if (userCanvasView_ && user) userCanvasView_->removeUser(user);
-}
-
-void TQGameController::removeUser(TQGameUser* user) {
-  if (!user || userItems_.contains(user->userId)) return;
-  eng::RefPtr<TQGameUser> keep(user);
-  removeUserFromCanvas(user);
-  users_.erase(user->userId);
-  if (TQGameRoom* room = selfRoom()) room->userCount = uint16_t(users_.size());
-  changeNumberOfServerUsers();
-}
-
-void TQGameController::removeUserById(uint32_t userId) {
-  if (TQGameUser* user = users_.get(userId)) removeUser(user);
 }
 
 // ---- display -----------------------------------------------------------------------------------
@@ -285,24 +263,6 @@ std::string TQGameController::baseSectionName(unsigned index) {
     error = hallText("msgError");
   }
   return index <= kMaxSectionName ? names[index] : error;
-}
-
-int TQGameController::indexOfSection(size_t index) const {
-  return index < sectionIds_.size() ? sectionIds_[index] : -1;
-}
-
-std::string TQGameController::sectionName(size_t index) const {
-  int id = indexOfSection(index);
-  if (id < 0 || size_t(id) >= sectionNames_.size()) return "";
-  return sectionNames_[size_t(id)];
-}
-
-std::string TQGameController::serverDisplayName() const {
-  if (gameItem_) {
-    if (auto* server = dynamic_cast<TQGameServerItem*>(gameItem_->childItemForId(gameItem_->getServerId())))
-      return server->getName();
-  }
-  return "Server";
 }
 
 namespace {
@@ -364,32 +324,6 @@ void TQGameController::showMessageWithUInt8(uint8_t code) {
     title = hallText("msgBecuaseOfUnknownReason");
   }
   TQMessageBox::create(title, hallText("msgSitDownFailed"));
-}
-
-void TQGameController::showMessageWithUser(TQGameUser* user) {
-  if (!user) return;
-  switch (user->status) {
-    case TQUserStatusIdle:
-      showMessage("click on the chair to sitdown");
-      break;
-    case TQUserStatusSeated:
-      showMessage("click on the hand to ready");
-      break;
-    case TQUserStatusReady:
-      showMessage("waiting for other players join in, game will start when all are ready");
-      break;
-    case TQUserStatusPlaying:
-      showMessage("you are playing the game now");
-      break;
-    default:
-      break;
-  }
-}
-
-void TQGameController::issueMessage() {
-  char text[64];
-  std::snprintf(text, sizeof text, "TQGameController %p", static_cast<void*>(this));
-  TQMessageBox::create(name_, text);
 }
 
 std::string TQGameController::baseRoomName(TQGameRoom* room) {
@@ -479,7 +413,7 @@ void TQGameController::userChanged(const online::User& u) {
     user->status = status;
     users_.set(u.id, user.get());
     if (own) {
-      setSelfUser(user.get());
+      selfUser_.reset(user.get());
       inRoom_ = true;
     }
     addUserToCanvas(user.get());
@@ -501,7 +435,6 @@ void TQGameController::userDescribed(const online::User& u) {
   eng::RefPtr<TQGameUser> user(users_.get(u.id));
   if (!user) return;
   if (chatBox_) chatBox_->userKnown(u.id, user->nickName);
-  if (TQGameUserItem* item = userItems_.get(u.id)) item->setContactUserType(TQGameUserItem::kContactNone);
   TQCell* c = cell(user->tableId);
   if (!c || user->status != TQUserStatusPlaying) return;
   c->setStatus(true);

@@ -33,7 +33,6 @@ class TQGameController : public eng::Ref, public TQUserOwner, public online::Ses
  public:
   using Rooms = hall::RefMap<uint32_t, TQGameRoom>;
   using Users = hall::RefMap<uint32_t, TQGameUser>;
-  using UserItems = hall::RefMap<uint32_t, TQGameUserItem>;
   using Points = std::vector<eng::Point>;
 
   TQGameController(uint16_t gameId, const std::string& name, const TQGameLink& link);
@@ -46,8 +45,6 @@ class TQGameController : public eng::Ref, public TQUserOwner, public online::Ses
   virtual eng::Size cellSize(unsigned seats);
   virtual Points seatOffsets(unsigned seats);
   virtual Points avatarOffsets(unsigned seats) { return seatOffsets(seats); }
-  virtual std::string roomDescription(TQGameRoom*) { return "Room"; }
-  virtual std::string translatedGameName() { return name_; }
   virtual std::string roomTitle();
   virtual std::string roomName(TQGameRoom* room) { return baseRoomName(room); }
   virtual std::string playingPixmap();
@@ -58,12 +55,9 @@ class TQGameController : public eng::Ref, public TQUserOwner, public online::Ses
   virtual std::string levelName(int /*score*/) { return {}; }
   virtual std::vector<std::string> seatPixmaps(unsigned seats);
   virtual TQCanvasView* getUserCanvasView() const { return userCanvasView_; }
-  virtual void setUserCanvasView(TQCanvasView* view) { userCanvasView_ = view; }
   virtual Rooms& getRooms() { return rooms_; }
   virtual Users& getUsers() { return users_; }
-  virtual UserItems& getUserItems() { return userItems_; }
   virtual TQGameUser* getSelfUser() const { return selfUser_.get(); }
-  virtual void setSelfUser(TQGameUser* user) { selfUser_.reset(user); }
   virtual TQChatView* getChatBox() const { return chatBox_.get(); }
   virtual void setChatBox(TQChatView* box);
 
@@ -102,8 +96,6 @@ class TQGameController : public eng::Ref, public TQUserOwner, public online::Ses
 
   // ---- lookups ----
   TQGameUser* gameUser(uint32_t userId) const { return users_.get(userId); }
-  TQGameUserItem* gameUserItem(uint32_t userId) const { return userItems_.get(userId); }
-  TQGameUserItem* userSelected(TQGameUser* user) const { return user ? gameUserItem(user->userId) : nullptr; }
   // A tap on another user's seat: at a table that plays, the offer to watch the game (unless
   // the user plays himself); elsewhere the user's record.
   void playerTapped(TQGameUser* user);
@@ -113,28 +105,18 @@ class TQGameController : public eng::Ref, public TQUserOwner, public online::Ses
   TQGameRoom* selfRoom() const { return gameRoom(selfRoomId()); }
   TQCell* cell(uint32_t tableId) const;
   std::vector<TQGamePanel*> allPanels() const;
-  std::vector<uint8_t> allPanelTables() const;
 
   // ---- rooms and users ----
   void createRoom(TQGameRoom* room);
   void changeToRoom(TQGameRoom* room);
-  void clearAllRooms() { rooms_.clear(); }
   void clearAllItemsInThisRoom();
   void addUserToCanvas(TQGameUser* user);
   void removeUserFromCanvas(TQGameUser* user);
-  void removeUser(TQGameUser* user);
-  void removeUserById(uint32_t userId);
 
   // ---- display ----
   static std::string baseSectionName(unsigned index);
-  int indexOfSection(size_t index) const;
-  std::string sectionName(size_t index) const;
-  std::string serverDisplayName() const;
-  eng::Size avatarSize() const { return eng::Size(75, 75); }
   void showMessage(const std::string& text);
   void showMessageWithUInt8(uint8_t code);
-  void showMessageWithUser(TQGameUser* user);
-  void issueMessage();
   std::string baseRoomName(TQGameRoom* room);
 
 
@@ -190,12 +172,8 @@ class TQGameController : public eng::Ref, public TQUserOwner, public online::Ses
   eng::RefPtr<eng::Ref> watchOffer_;  // the receiver of the open offer to watch
   Rooms rooms_;
   Users users_;
-  UserItems userItems_;
   eng::RefPtr<TQGameUser> selfUser_;
   eng::RefPtr<TQChatView> chatBox_;
-  std::vector<int> sectionIds_;
-  std::vector<std::string> sectionNames_;
-  std::vector<std::string> sectionNames2_, sectionNames3_, sectionNames4_;
   std::set<TQGamePanel*> panels_;  // not owned; each takes itself out when it goes
 };
 
