@@ -62,7 +62,7 @@ TEST(HallLists, EntriesAreReadWithinTheirFrame) {
   auto entry = [](uint16_t serverId, const std::string& name, bool nul) {
     std::vector<uint8_t> f = {0,  0x12, 0, 0,   0,    0x01, 0x07, 0, 42, 0, 0, 0, uint8_t(serverId),
                               uint8_t(serverId >> 8), 10, 0, 0, 200, 0x78, 0x03};
-    f.insert(f.end(), name.begin(), name.end());
+    for (char ch : name) f.push_back(uint8_t(ch));
     if (nul) f.push_back(0);
     f[0] = uint8_t(f.size());
     return f;

@@ -78,8 +78,11 @@ TEST_F(MidGameTest, ALookerWhoComesMidGameGetsTheBoardAsItStandsThenLiveMoves) {
   playMoves({{1, &a}}, 2);
   auto later = since(w, live);
   ASSERT_TRUE(std::any_of(later.begin(), later.end(), [](const Bytes& f) { return proto::frameSubtype(f) == kSubGameTrace; }));
-  for (const Bytes& f : later)
-    if (proto::frameSubtype(f) == kSubGameTrace) EXPECT_FALSE(isPast(f));
+  for (const Bytes& f : later) {
+    if (proto::frameSubtype(f) == kSubGameTrace) {
+      EXPECT_FALSE(isPast(f));
+    }
+  }
   EXPECT_EQ(boardSeenBy(w), boardSeenBy(a));
 }
 
