@@ -191,10 +191,12 @@ class Session:
     def start_display(self):
         # Xvfb picks a free display number itself and writes it to the pipe: several
         # test runs on one machine never meet. No key repeat: on a loaded machine a typed
-        # key can stay down past the repeat delay and type itself twice.
+        # key can stay down past the repeat delay and type itself twice. No reset: when the
+        # program quits as the display's last client, Xvfb would reset the server, and the next
+        # start arriving during the reset finds no display ("x11 not available").
         r, w = os.pipe()
         self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(w), "-screen", "0", "%dx%dx24" % DISPLAY_SIZE, "-nolisten", "tcp", "-r"],
+            ["Xvfb", "-displayfd", str(w), "-screen", "0", "%dx%dx24" % DISPLAY_SIZE, "-nolisten", "tcp", "-r", "-noreset"],
             pass_fds=(w,),
             stdout=subprocess.DEVNULL,
             stderr=subprocess.DEVNULL,
