@@ -3,6 +3,14 @@
 
 GameModuleEntry gameModules[kGameModuleCount] = {{kGameId, nullptr}, {0, nullptr}};
 
+GameInfo GameInterfaceDelegate::GetGameInfo() { return {}; }
+
+std::string GameInterfaceDelegate::GetTranslatedGameName() { return {}; }
+
+void GameInterfaceDelegate::CreateGameController(const TQGameLink&) {}
+
+void GameInterfaceDelegate::DeleteGameController() {}
+
 GameInterfaceDelegate* findGameModule(uint32_t gameId, GameInfo* gameInfo) {
   for (const auto& entry : gameModules) {
     if (entry.gameId == 0) break;

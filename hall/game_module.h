@@ -29,17 +29,20 @@ struct TQGameLink {
   TQHallController* hall = nullptr;
 };
 
+// The hall owns this interface and calls it; a game's screens, on a floor above, override it.
+// The bodies here are those of a module that names no game and makes no controller, as the
+// session's observer does nothing by default.
 class GameInterfaceDelegate {
  public:
   virtual ~GameInterfaceDelegate() = default;
-  virtual GameInfo GetGameInfo() = 0;
-  virtual std::string GetTranslatedGameName() = 0;
-  virtual void CreateGameController(const TQGameLink& link) = 0;
-  virtual void DeleteGameController() = 0;
+  virtual GameInfo GetGameInfo();
+  virtual std::string GetTranslatedGameName();
+  virtual void CreateGameController(const TQGameLink& link);
+  virtual void DeleteGameController();
   // The login was accepted; nothing happens while there is no controller.
-  virtual void loggedIn() = 0;
+  virtual void loggedIn() {}
   // Whether the controller has its own user (false without a controller).
-  virtual bool hasOwnUser() = 0;
+  virtual bool hasOwnUser() { return false; }
 };
 
 struct GameModuleEntry {
