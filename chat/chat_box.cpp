@@ -138,7 +138,11 @@ std::optional<std::string> ChatSend::sendChat(uint32_t sender, uint32_t group, u
 ChatBox* ChatBox::create() { return eng::createWith(&ChatBox::init); }
 
 void ChatBox::install() {
-  online_views::setChatBoxFactory([]() -> TQChatView* { return ChatBox::create(); });
+  online_views::setChatBoxFactory([](TQGameController* controller) -> TQChatView* {
+    ChatBox* box = ChatBox::create();
+    if (box) box->setMyGameCtrl(controller);
+    return box;
+  });
 }
 
 bool ChatBox::init() {

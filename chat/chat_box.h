@@ -76,7 +76,7 @@ class ChatBox : public TQChatView, public eng::TargetedTouchDelegate {
   virtual eng::Array* getChatButtons() const { return chatButtons_.get(); }
   virtual void setChatButtons(eng::Array* buttons) { chatButtons_.reset(buttons); }
 
-  void setMyGameCtrl(TQGameController* controller) override;
+  void setMyGameCtrl(TQGameController* controller);
   TQGameController* getGameController() const { return controller_; }
   void receiveChat(const proto::ChatContent& chat, uint8_t code) override;
   void show(const eng::Point& from, const eng::Point& to) override;

@@ -233,6 +233,11 @@ void RoomScene::hideRooms() {
   roomContainer_->runAction(move);
 }
 
+void RoomScene::roomEntered(const std::string& title) {
+  updateTitle(title);
+  if (roomButton_ && roomButton_->getTag() == 0) toggleRoomTree(roomButton_);
+}
+
 void RoomScene::toggleRoomTree(eng::Ref* sender) {
   SoundApp::playEffect(kClick);
   auto* button = dynamic_cast<eng::Node*>(sender);

@@ -38,12 +38,14 @@ class RoomScene : public TQRoomView, public eng::TableViewDataSource, public eng
 
   void setGameController(TQGameController* controller) override { controller_ = controller; }
   TQGameController* getGameController() const { return controller_; }
-  void updateTitle(const std::string& text) override;
+  void roomEntered(const std::string& title) override;
+  void updateTitle(const std::string& text);
   void do_updateTitle();
   const std::string& getTitleText() const { return titleText_; }
   eng::Label* getTitleLabel() const { return titleLabel_; }
-  void toggleRoomTree(eng::Ref* sender) override;
-  eng::MenuItem* getRoomButton() const override { return roomButton_; }
+  void toggleRoomTree(eng::Ref* sender);
+  // The button that opens and closes the room list; its tag is 0 while the list is shown.
+  eng::MenuItem* getRoomButton() const { return roomButton_; }
   eng::MenuItem* getChatButton() const { return chatButton_; }
   eng::Node* getRoomContainer() const { return roomContainer_; }
 

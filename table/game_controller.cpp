@@ -51,7 +51,7 @@ TQGameController::TQGameController(uint16_t gameId, const std::string& name, con
         director->runWithScene(scene);
     }
   }
-  if (online_views::ChatBoxFactory factory = online_views::chatBoxFactory()) setChatBox(factory());
+  if (online_views::ChatBoxFactory factory = online_views::chatBoxFactory()) setChatBox(factory(this));
   if (TQCanvasView* view = TQCanvasView::create(this)) {
     userCanvasView_ = view;
     if (roomScene_) {
@@ -126,10 +126,7 @@ std::vector<std::string> TQGameController::seatPixmaps(unsigned seats) {
   return std::vector<std::string>(seats, "seat.png");
 }
 
-void TQGameController::setChatBox(TQChatView* box) {
-  chatBox_.reset(box);
-  if (box) box->setMyGameCtrl(this);
-}
+void TQGameController::setChatBox(TQChatView* box) { chatBox_.reset(box); }
 
 TQUserCanvas* TQGameController::userCanvas() { return userCanvasView_; }
 
@@ -231,9 +228,7 @@ void TQGameController::createRoom(TQGameRoom* room) {
 
 void TQGameController::changeToRoom(TQGameRoom* room) {
   if (!room || !roomScene_) return;
-  roomScene_->updateTitle(format("%s - %s", baseRoomName(room), roomName(room)));
-  eng::MenuItem* button = roomScene_->getRoomButton();
-  if (button && button->getTag() == 0) roomScene_->toggleRoomTree(button);
+  roomScene_->roomEntered(format("%s - %s", baseRoomName(room), roomName(room)));
 }
 
 void TQGameController::clearAllItemsInThisRoom() {

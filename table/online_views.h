@@ -22,10 +22,9 @@ class TQRoomView : public eng::Layer {
   static constexpr int kRoomLayerTag = 6403;
 
   virtual void setGameController(TQGameController* controller) = 0;
-  virtual void updateTitle(const std::string& text) = 0;
-  virtual void toggleRoomTree(eng::Ref* sender) = 0;
-  // The button that opens and closes the room list; its tag is 0 while the list is shown.
-  virtual eng::MenuItem* getRoomButton() const = 0;
+  // The own user entered a room titled `title`: the view shows the title and closes its room
+  // list. A view without a title and list does nothing.
+  virtual void roomEntered(const std::string& /*title*/) {}
 };
 
 // The chat box a controller keeps for the screens that show it.
@@ -35,7 +34,6 @@ class TQChatView : public eng::Node {
   static constexpr int kHostTag = 43521;
   static constexpr int kHostZ = 11;
 
-  virtual void setMyGameCtrl(TQGameController* controller) = 0;
   // A chat line for this game; `code` is the frame's fourth byte (the server marks its tips).
   virtual void receiveChat(const proto::ChatContent& chat, uint8_t code) = 0;
   virtual void show(const eng::Point& from, const eng::Point& to) = 0;
@@ -65,8 +63,8 @@ namespace online_views {
 
 // A new room scene whose child kRoomLayerTag is its TQRoomView.
 using RoomSceneFactory = eng::Scene* (*)();
-// A new, autoreleased chat box.
-using ChatBoxFactory = TQChatView* (*)();
+// A new, autoreleased chat box for `controller`: the box wires itself to it.
+using ChatBoxFactory = TQChatView* (*)(TQGameController* controller);
 
 void setRoomSceneFactory(RoomSceneFactory factory);
 void setChatBoxFactory(ChatBoxFactory factory);
