@@ -5,6 +5,7 @@
 // move.
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -65,18 +66,113 @@ constexpr int kLoginSeconds = 120;
 
 double since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
 
+// The kernel stamps what a socket receives with the real-time clock, so a move's send is
+// timed on that clock too.
+int64_t realNs() {
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+// One read of a bot's socket once it has bytes, with the time the kernel received them
+// (SO_TIMESTAMPNS): a move has reached its receiver when it is in his socket, however long
+// the tool's loop then takes to read it. An operation of asio's epoll reactor, as the server's
+// own read: it reads when the socket's edge comes and, after a short read, waits for the next
+// edge without a system call.
+#if defined(ASIO_HAS_EPOLL) && !defined(ASIO_HAS_IO_URING_AS_DEFAULT) && ASIO_VERSION >= 101800 && \
+    ASIO_VERSION < 103000
+struct SocketImpl : tcp::socket {
+  static auto& of(tcp::socket& s) { return (s.*(&SocketImpl::impl_)).get_implementation(); }
+};
+
+template <typename Handler>
+class StampedRead : public asio::detail::reactor_op {
+ public:
+  StampedRead(int fd, asio::mutable_buffer buffer, Handler handler)
+      : reactor_op(asio::error_code(), &StampedRead::perform, &StampedRead::complete),
+        fd_(fd),
+        buffer_(buffer),
+        handler_(std::move(handler)) {}
+
+ private:
+  static status perform(reactor_op* base) {
+    auto* o = static_cast<StampedRead*>(base);
+    iovec iov{o->buffer_.data(), o->buffer_.size()};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(timespec))];
+    for (;;) {
+      msghdr m{};
+      m.msg_iov = &iov;
+      m.msg_iovlen = 1;
+      m.msg_control = control;
+      m.msg_controllen = sizeof control;
+      const ssize_t n = ::recvmsg(o->fd_, &m, MSG_DONTWAIT);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return not_done;
+      if (n < 0) {
+        o->ec_ = asio::error_code(errno, asio::error::get_system_category());
+        return done;
+      }
+      o->bytes_transferred_ = size_t(n);
+      if (n == 0) o->ec_ = asio::error::eof;
+      o->at_ = 0;
+      for (cmsghdr* c = CMSG_FIRSTHDR(&m); c; c = CMSG_NXTHDR(&m, c)) {
+        if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_TIMESTAMPNS) continue;
+        timespec ts{};
+        std::memcpy(&ts, CMSG_DATA(c), sizeof ts);
+        o->at_ = int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+      }
+      return size_t(n) < o->buffer_.size() ? done_and_exhausted : done;
+    }
+  }
+
+  static void complete(void* owner, asio::detail::operation* base, const asio::error_code&, size_t) {
+    std::unique_ptr<StampedRead> o(static_cast<StampedRead*>(base));
+    if (!owner) return;  // the loop is being destroyed
+    Handler handler = std::move(o->handler_);
+    const asio::error_code ec = o->ec_;
+    const size_t n = o->bytes_transferred_;
+    const int64_t at = o->at_ ? o->at_ : realNs();
+    o.reset();
+    handler(ec, n, at);
+  }
+
+  int fd_;
+  asio::mutable_buffer buffer_;
+  Handler handler_;
+  int64_t at_ = 0;
+};
+
+template <typename Handler>
+void readStamped(asio::io_context& io, tcp::socket& socket, asio::mutable_buffer buffer, Handler handler) {
+  auto& impl = SocketImpl::of(socket);
+  auto& reactor = asio::use_service<asio::detail::reactor>(io);
+  auto* op = new StampedRead<Handler>(impl.socket_, buffer, std::move(handler));
+  reactor.start_op(asio::detail::reactor::read_op, impl.socket_, impl.reactor_data_, op, false, true);
+}
+#else
+template <typename Handler>
+void readStamped(asio::io_context&, tcp::socket& socket, asio::mutable_buffer buffer, Handler handler) {
+  socket.async_read_some(buffer, [handler = std::move(handler)](const asio::error_code& ec, size_t n) mutable {
+    handler(ec, n, realNs());
+  });
+}
+#endif
+
 struct TableLog {
   std::vector<std::array<uint8_t, 3>> moves;  // seat, from, to of the current game, as sent
-  // Per move of the current game: when it reached the socket, and how many members have it.
-  // Kept per move, as the next mover may send before the other member has read the last one.
-  std::vector<Clock::time_point> sentAt;
+  // Per move of the current game: when it reached the socket, when the last member's socket
+  // had it and when the last member read it (real-time ns), and how many members have it. Kept
+  // per move, as the next mover may send before the other member has read the last one.
+  std::vector<int64_t> sentAt, arrivedAt, readAt;
   std::vector<uint8_t> arrivals;
   std::atomic<bool> playing{false};
   int games = 0;
 };
 
 struct Stats {
-  std::vector<double> latencies;  // seconds; one vector per event loop
+  std::vector<double> latencies;  // seconds, until the last member's socket has the move
+  std::vector<double> reads;      // seconds, until the last member read it
+  std::vector<double> timersLate; // seconds a bot's thinking timer ran after its time
   uint64_t disorder = 0;          // traces that did not match what was sent, in order
   uint64_t refused = 0;           // failure replies
   uint64_t startsAgain = 0;       // of them, start presses over the server's action rate, pressed again
@@ -138,6 +234,8 @@ class Bot : public std::enable_shared_from_this<Bot> {
       ++self->shard_.stats.connected;
       asio::error_code e;
       self->sock_.set_option(tcp::no_delay(true), e);
+      const int on = 1;
+      setsockopt(self->sock_.native_handle(), SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
       proto::Login l;
       l.userName = "load-" + std::to_string(self->index_);
       l.nickName = "load " + std::to_string(self->index_);
@@ -151,6 +249,7 @@ class Bot : public std::enable_shared_from_this<Bot> {
   void sit(int table, int seat) {
     table_ = table;
     seat_ = seat;
+    log_ = nullptr;
     send(MakeGameData(kGameId, 0, kSubSitDown, Bytes{uint8_t(table), uint8_t(seat)}));
     send(MakeGameData(kGameId, 0, kSubReady, {}));
     send(MakeGameData(kGameId, 0, kSubStart, {}));
@@ -174,6 +273,12 @@ class Bot : public std::enable_shared_from_this<Bot> {
   void write() {
     if (!writing_.empty() || pending_.empty()) return;
     writing_.swap(pending_);
+    if (moveAt_ >= 0) {
+      // asio tries the write at once: the move is timed from here, not from the bot's queue.
+      TableLog& l = log();
+      if (size_t(moveAt_) < l.sentAt.size()) l.sentAt[size_t(moveAt_)] = realNs();
+      moveAt_ = -1;
+    }
     auto self = shared_from_this();
     asio::async_write(sock_, asio::buffer(writing_), [self](const asio::error_code& ec, size_t) {
       if (ec) return;
@@ -183,8 +288,9 @@ class Bot : public std::enable_shared_from_this<Bot> {
   }
   void read() {
     auto self = shared_from_this();
-    sock_.async_read_some(asio::buffer(buf_), [self](const asio::error_code& ec, size_t n) {
+    readStamped(shard_.io, sock_, asio::buffer(buf_), [self](const asio::error_code& ec, size_t n, int64_t stamp) {
       if (ec) return;
+      self->arrivedAt_ = stamp;
       self->in_.insert(self->in_.end(), self->buf_.begin(), self->buf_.begin() + long(n));
       size_t at = 0;
       for (;;) {
@@ -199,7 +305,11 @@ class Bot : public std::enable_shared_from_this<Bot> {
     });
   }
 
-  TableLog& log() { return w_.tables[{server_, room_, table_}]; }
+  // The table's log, found once: the map is filled before anyone sits and not changed after.
+  TableLog& log() {
+    if (!log_) log_ = &w_.tables[{server_, room_, table_}];
+    return *log_;
+  }
 
   void changeRoom() {
     changing_ = true;
@@ -213,11 +323,12 @@ class Bot : public std::enable_shared_from_this<Bot> {
     TableLog& l = log();
     l.moves.push_back({uint8_t(seat_), from, to});
     l.arrivals.push_back(0);
-    l.sentAt.emplace_back();
+    l.sentAt.push_back(0);
+    l.arrivedAt.push_back(0);
+    l.readAt.push_back(0);
     send(MakeGameData(kGameId, 0, kSubGameTrace, proto::moveTrace(uint8_t(table_), uint8_t(seat_), from, to).encode()));
-    // Out now rather than after the loop's other handlers: the clock starts when the trace
-    // reaches the socket, so the bots' own queue is not counted as the server's relay time.
-    l.sentAt.back() = Clock::now();
+    // Out now rather than after the loop's other handlers; the clock starts at the write.
+    moveAt_ = long(l.moves.size()) - 1;
     write();
   }
 
@@ -279,9 +390,12 @@ class Bot : public std::enable_shared_from_this<Bot> {
         auto info = proto::CheckersGameInfo::decode(p);
         InitCNCheckersBoard(board_, info.seatList.data(), info.count);
         seen_ = 0;
+        moveAt_ = -1;
         if (seat_ == 1) {
           log().moves.clear();
           log().sentAt.clear();
+          log().arrivedAt.clear();
+          log().readAt.clear();
           log().arrivals.clear();
           log().playing = true;
         }
@@ -297,8 +411,15 @@ class Bot : public std::enable_shared_from_this<Bot> {
         ++seen_;
         board_[t->data[1]] = board_[t->data[0]];
         board_[t->data[0]] = 0;
-        if (seen_ <= l.moves.size() && ++l.arrivals[seen_ - 1] == 2)
-          shard_.stats.latencies.push_back(std::chrono::duration<double>(Clock::now() - l.sentAt[seen_ - 1]).count());
+        if (seen_ <= l.moves.size()) {
+          const size_t m = seen_ - 1;
+          l.arrivedAt[m] = std::max(l.arrivedAt[m], arrivedAt_);
+          l.readAt[m] = realNs();
+          if (++l.arrivals[m] == 2) {
+            shard_.stats.latencies.push_back(double(l.arrivedAt[m] - l.sentAt[m]) * 1e-9);
+            shard_.stats.reads.push_back(double(l.readAt[m] - l.sentAt[m]) * 1e-9);
+          }
+        }
         break;
       }
       case kSubGameWait: {
@@ -310,7 +431,10 @@ class Bot : public std::enable_shared_from_this<Bot> {
         }
         think_.expires_after(std::chrono::milliseconds(w_.opt.thinkMs));
         think_.async_wait([self = shared_from_this()](const asio::error_code& ec) {
-          if (!ec) self->move();
+          if (ec) return;
+          self->shard_.stats.timersLate.push_back(
+              std::chrono::duration<double>(Clock::now() - self->think_.expiry()).count());
+          self->move();
         });
         break;
       }
@@ -348,6 +472,9 @@ class Bot : public std::enable_shared_from_this<Bot> {
   std::vector<uint8_t> in_;
   Bytes pending_, writing_;
   bool posted_ = false;
+  TableLog* log_ = nullptr;
+  long moveAt_ = -1;       // the move in pending_, timed when it is written
+  int64_t arrivedAt_ = 0;  // when the kernel received the bytes being read
   proto::CheckersBoard board_{};
   size_t seen_ = 0;
   Rand48 random_{index_};
@@ -359,10 +486,26 @@ void World::seatEveryone() {
   std::lock_guard<std::mutex> lock(seatMutex);
   std::map<std::tuple<int, int, Shard*>, std::vector<Bot*>> groups;
   for (auto& b : bots) groups[{b->server(), b->room(), &b->shard()}].push_back(b.get());
-  std::map<std::pair<int, int>, std::vector<std::pair<Bot*, Bot*>>> pairs;  // by (server, room)
+  // A room's pairs take the client loops in turn, so that its first tables (the ones seated
+  // when there are fewer tables than pairs) are not all on the first loops.
+  std::map<std::pair<int, int>, std::vector<std::vector<std::pair<Bot*, Bot*>>>> byLoop;  // by (server, room)
   for (auto& [key, list] : groups) {
     auto [server, room, shard] = key;
-    for (size_t i = 0; i + 1 < list.size(); i += 2) pairs[{server, room}].push_back({list[i], list[i + 1]});
+    auto& lists = byLoop[{server, room}];
+    lists.emplace_back();
+    for (size_t i = 0; i + 1 < list.size(); i += 2) lists.back().push_back({list[i], list[i + 1]});
+  }
+  std::map<std::pair<int, int>, std::vector<std::pair<Bot*, Bot*>>> pairs;
+  for (auto& [key, lists] : byLoop) {
+    auto& out = pairs[key];
+    for (size_t i = 0, added = 1; added; ++i) {
+      added = 0;
+      for (auto& l : lists)
+        if (i < l.size()) {
+          out.push_back(l[i]);
+          ++added;
+        }
+    }
   }
   std::vector<std::pair<Bot*, std::pair<int, int>>> seats;
   int tablesUsed = 0;
@@ -660,6 +803,8 @@ int main(int argc, char** argv) {
     toolCpu += sh->cpu;
     busiest = std::max(busiest, sh->cpu);
     total.latencies.insert(total.latencies.end(), sh->stats.latencies.begin(), sh->stats.latencies.end());
+    total.reads.insert(total.reads.end(), sh->stats.reads.begin(), sh->stats.reads.end());
+    total.timersLate.insert(total.timersLate.end(), sh->stats.timersLate.begin(), sh->stats.timersLate.end());
     total.disorder += sh->stats.disorder;
     total.refused += sh->stats.refused;
     total.startsAgain += sh->stats.startsAgain;
@@ -677,9 +822,12 @@ int main(int argc, char** argv) {
   }
   size_t moves = total.latencies.size();
   std::sort(total.latencies.begin(), total.latencies.end());
-  auto pct = [&](double p) {
-    return moves ? total.latencies[std::min(moves - 1, size_t(p * double(moves)))] * 1000 : 0.0;
+  std::sort(total.reads.begin(), total.reads.end());
+  std::sort(total.timersLate.begin(), total.timersLate.end());
+  auto pctOf = [](const std::vector<double>& v, double p) {
+    return v.empty() ? 0.0 : v[std::min(v.size() - 1, size_t(p * double(v.size())))] * 1000;
   };
+  auto pct = [&](double p) { return pctOf(total.latencies, p); };
   std::printf("users connected %d, logged in %d (%u client threads)\n", total.connected, w.loggedIn.load(), threads);
   std::printf("logins %d in %.2f s (%.0f a second)\n", w.loggedIn.load(), loginSeconds,
               double(w.loggedIn.load()) / loginSeconds);
@@ -689,6 +837,12 @@ int main(int argc, char** argv) {
   std::printf("moves relayed %zu in %.0f s (%.0f a second)\n", moves, o.seconds, double(moves) / o.seconds);
   std::printf("relay latency ms: p50 %.3f p90 %.3f p99 %.3f max %.3f\n", pct(0.5), pct(0.9), pct(0.99),
               moves ? total.latencies.back() * 1000 : 0.0);
+  // The tool's own share, apart: the same moves until its bots read them, and its timers.
+  std::printf("read by the bots ms: p50 %.3f p90 %.3f p99 %.3f max %.3f\n", pctOf(total.reads, 0.5),
+              pctOf(total.reads, 0.9), pctOf(total.reads, 0.99), total.reads.empty() ? 0.0 : total.reads.back() * 1000);
+  if (!total.timersLate.empty())
+    std::printf("thinking timers late ms: p50 %.3f p99 %.3f max %.3f\n", pctOf(total.timersLate, 0.5),
+                pctOf(total.timersLate, 0.99), total.timersLate.back() * 1000);
   std::printf("lost or reordered traces %llu, refused requests %llu (start pressed too soon %llu)\n",
               static_cast<unsigned long long>(total.disorder), static_cast<unsigned long long>(total.refused),
               static_cast<unsigned long long>(total.startsAgain));
