@@ -503,7 +503,7 @@ void Loop::queueLater(std::shared_ptr<Connection> c) {
   if (background_.size() != 1) return;
   backgroundDelay_.expires_after(kBackgroundDelay);
   backgroundDelay_.async_wait([this](const asio::error_code& ec) {
-    if (!ec) postBackground();
+    if (!ec && !backgroundPosted_) postBackground();
   });
 }
 
@@ -533,14 +533,19 @@ void Loop::flushWrites() {
 }
 
 void Loop::postBackground() {
+  backgroundPosted_ = true;
   asio::post(io_, [this] {
-    size_t n = std::min(background_.size(), kBackgroundWritesPerTurn);
-    // Taken from the list first: a write may close a connection, which queues others.
-    std::vector<std::shared_ptr<Connection>> now(background_.begin(), background_.begin() + static_cast<long>(n));
-    background_.erase(background_.begin(), background_.begin() + static_cast<long>(n));
-    for (auto& c : now) c->flush(true);
+    backgroundPosted_ = false;
+    const auto until = std::chrono::steady_clock::now() + kBackgroundSlice;
+    for (size_t n = 0; n < kBackgroundWritesPerTurn && !background_.empty(); ++n) {
+      // Taken from the list first: a write may close a connection, which queues others.
+      std::shared_ptr<Connection> c = std::move(background_.front());
+      background_.pop_front();
+      c->flush(true);
+      if (std::chrono::steady_clock::now() >= until) break;
+    }
     flushWrites();
-    if (!background_.empty()) postBackground();
+    if (!background_.empty() && !backgroundPosted_) postBackground();
   });
 }
 

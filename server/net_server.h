@@ -7,6 +7,7 @@
 // messages, so that nothing on the path of a move takes a lock.
 #include <asio.hpp>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -32,7 +33,11 @@ namespace srv {
 // The kernel's share of what a client that stops reading costs; the rest waits in the
 // connection, up to the --max-output-kb setting.
 inline constexpr int kSocketSendBuffer = 64 * 1024;
+// What timers send goes out in slices between the reads: at most this many connections, and
+// a slice ends once it has taken this long, so that a move read meanwhile waits about one slice.
+// A loopback write that wakes its reader costs 10 to 20 µs, so 32 of them were 0.3 to 0.6 ms.
 inline constexpr size_t kBackgroundWritesPerTurn = 32;
+inline constexpr std::chrono::microseconds kBackgroundSlice{100};
 // What timers send waits this long before its slices start: a connection written meanwhile
 // (a player at a running table gets every move) takes it along in that write, one send fewer.
 inline constexpr auto kBackgroundDelay = std::chrono::milliseconds(20);
@@ -123,7 +128,8 @@ class Loop : public LobbyLinks, public ResultSink {
   std::set<std::shared_ptr<Connection>> connections_;
   std::vector<std::shared_ptr<Connection>> toWrite_;
   std::vector<std::shared_ptr<Connection>> flushing_;  // the list being written, kept for its room
-  std::deque<std::shared_ptr<Connection>> background_;  // written kBackgroundWritesPerTurn a turn
+  std::deque<std::shared_ptr<Connection>> background_;  // written a slice a turn
+  bool backgroundPosted_ = false;
   asio::steady_timer tick_;
   asio::steady_timer backgroundDelay_;
   bool inTick_ = false;
