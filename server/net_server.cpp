@@ -1,5 +1,7 @@
 #include "server/net_server.h"
 
+#include <sched.h>
+
 #include <cstdio>
 #include <ctime>
 #include <deque>
@@ -22,6 +24,15 @@ constexpr const char* kServerName = "Sternhalma";
 constexpr double kHttpSeconds = kHttpDeadlineSeconds;
 constexpr double kCloseGraceSeconds = 5;
 constexpr size_t kKeptBuffer = 16 * 1024;
+
+// The cores this process may run on (taskset, a service's CPUAffinity, a container's cpuset),
+// not all the machine's: more loops than those only wait for each other.
+int usableCores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
+  return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+}
 }  // namespace
 
 // One accepted socket of any role, on one loop.
@@ -604,7 +615,7 @@ NetServer::NetServer(asio::io_context& io, const ServerOptions& options, Account
       start_(std::chrono::steady_clock::now()) {
   if (options_.role == ServerRole::kGate) return;
   // A loop without a room would have nothing to do.
-  int loops = options_.threads > 0 ? options_.threads : static_cast<int>(std::thread::hardware_concurrency());
+  int loops = options_.threads > 0 ? options_.threads : usableCores();
   loops = std::clamp(loops, 1, std::max(1, lobbyConfig.rooms));
   counts_ = std::make_unique<RoomCounts>(lobbyConfig.rooms);
   for (int i = 0; i < loops; ++i) {
