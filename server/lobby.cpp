@@ -54,7 +54,7 @@ bool fastRoom(int room) { return (room % 2) == 1; }  // fast and slow rooms take
 
 }  // namespace
 
-bool RoomCounts::reserve(int room, int limit) {
+bool RoomCounts::claimPlace(int room, int limit) {
   std::atomic<int>& c = counts_[static_cast<size_t>(room - 1)];
   int n = c.load(std::memory_order_relaxed);
   while (n < limit)
@@ -440,11 +440,11 @@ void Lobby::handleLogin(Session& s, const proto::Login& login, double now) {
   int room = 0;
   if (const int back = playing_->roomOf(account.userId); back >= 1 && back <= config_.rooms) {
     // The room of the game he dropped out of, full or not: his place there was his.
-    if (!counts_->reserve(back, config_.userLimit)) counts_->reserve(back, 1 << 30);
+    if (!counts_->claimPlace(back, config_.userLimit)) counts_->claimPlace(back, 1 << 30);
     room = back;
   }
   for (int r = 1; r <= config_.rooms && room == 0; ++r)
-    if (counts_->reserve(r, config_.userLimit)) room = r;
+    if (counts_->claimPlace(r, config_.userLimit)) room = r;
   if (room == 0) {
     logWarn("login refused: every room is full", {{"user", str(account.userId)}, {"reason", "full"}});
     metrics_->refuse(LoginRefusal::kFull);
@@ -587,7 +587,7 @@ bool Lobby::requestChangeRoom(Session& s, User& u, uint8_t roomId, double now) {
   if (Table* t = tableOf(u)) {
     if (t->game.plays(u.seat, u.id)) return false;
   }
-  if (!counts_->reserve(roomId, config_.userLimit)) return false;
+  if (!counts_->claimPlace(roomId, config_.userLimit)) return false;
   if (tableOf(u)) leaveTable(u, now);
   stopLooking(u);
   leaveRoom(u);
@@ -873,7 +873,7 @@ void Lobby::addBots(Table& t) {
       bot = u.get();
       users_[u->id] = std::move(u);
     }
-    counts_->reserve(t.room->id, 1 << 30);  // a computer player is always let in
+    counts_->claimPlace(t.room->id, 1 << 30);  // a computer player is always let in
     joinRoom(*bot, *t.room);
     botsIn_.fetch_add(1, std::memory_order_relaxed);
     t.game.seatBot(s, bot->id, kind);

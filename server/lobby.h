@@ -140,7 +140,7 @@ class RoomCounts {
   int rooms() const { return static_cast<int>(counts_.size()); }
   int users(int room) const { return counts_[static_cast<size_t>(room - 1)].load(std::memory_order_relaxed); }
   // One place in the room, unless it holds `limit` already.
-  bool reserve(int room, int limit);
+  bool claimPlace(int room, int limit);
   void release(int room) { counts_[static_cast<size_t>(room - 1)].fetch_sub(1, std::memory_order_relaxed); }
 
  private:
