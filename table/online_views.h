@@ -27,7 +27,8 @@ class TQRoomView : public eng::Layer {
   virtual void roomEntered(const std::string& /*title*/) {}
 };
 
-// The chat box a controller keeps for the screens that show it.
+// The chat box a controller keeps for the screens that show it. The screens below chat/ call it
+// through this interface; the bodies here are those of a box that shows nothing.
 class TQChatView : public eng::Node {
  public:
   // Tag and z-order of the box in the screen that shows it.
@@ -36,11 +37,11 @@ class TQChatView : public eng::Node {
 
   // A chat line for this game; `code` is the frame's fourth byte (the server marks its tips).
   virtual void receiveChat(const proto::ChatContent& chat, uint8_t code) = 0;
-  virtual void show(const eng::Point& from, const eng::Point& to) = 0;
-  virtual void hide(const eng::Point& to) = 0;
+  virtual void show(const eng::Point& /*from*/, const eng::Point& /*to*/) {}
+  virtual void hide(const eng::Point& /*to*/) {}
   // The chat buttons of the screens showing the box, the top screen's last.
-  virtual void pushChatButton(eng::Node* button) = 0;
-  virtual void popChatButton(eng::Node* button) = 0;
+  virtual void pushChatButton(eng::Node* /*button*/) {}
+  virtual void popChatButton(eng::Node* /*button*/) {}
   // Where a line's bubble points while `button`'s screen is on top: the top middle of the
   // speaker's picture (world space), or nothing, and the bubble goes by the button.
   using SpeakerPlace = std::function<std::optional<eng::Point>(uint32_t userId)>;
