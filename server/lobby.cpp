@@ -263,6 +263,9 @@ void Lobby::takenOver(uint32_t user, uint64_t ticket, double now) {
   now_ = now;
   User* old = userById(user);
   if (!old || old->bot || old->ticket == ticket) return;
+  // Two logins on two loops send their take-overs at once: the shared record tells which
+  // began last, and that one stays. Another game server's (ticket 0) always wins.
+  if (ticket != 0 && place_.tickets && place_.tickets->current(user, old->ticket)) return;
   if (Session* s = old->session) {
     old->session = nullptr;
     s->userId = 0;

@@ -168,7 +168,8 @@ class LobbyLinks {
   virtual int loopOfRoom(int room) const = 0;
   // A room's count changed: every other loop's rooms tell their users with their next broadcast.
   virtual void countsChanged() = 0;
-  // A new login of `user` (ticket `ticket`): the loop holding an older one ends it.
+  // A new login of `user` (ticket `ticket`): the loop holding an older one ends it, one
+  // holding a newer one keeps it.
   virtual void takeOver(uint32_t user, uint64_t ticket) = 0;
 };
 
@@ -236,7 +237,8 @@ class Lobby : private TableHost {
   // from inside the peer's send or close: during an event the user is logged out only once
   // the event is over, so nothing the lobby is working on is freed under it.
   void disconnect(int session, double now);
-  // Another loop's lobby took a new login of this user over (see LobbyLinks::takeOver).
+  // Another loop's lobby took a new login of this user over (see LobbyLinks::takeOver); his
+  // login here ends unless it began later than that one.
   void takenOver(uint32_t user, uint64_t ticket, double now);
   // Another game server took over this account's login: its connection here closes.
   void loggedInElsewhere(uint32_t userId, double now) { takenOver(userId, 0, now); }

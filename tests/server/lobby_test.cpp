@@ -710,8 +710,8 @@ TEST_F(LobbyTest, AConnectionLostInsideASendIsLoggedOutAfterTheEvent) {
 }
 
 // Two loops' lobbies by hand: room 1 on loop 0, room 2 on loop 1, the messages between them
-// delivered when the test says.
-TEST_F(LobbyTest, AUserOnHisWayToAnotherLoopStaysOutWhenANewerLoginCameFirst) {
+// delivered when the test says. Of two logins of one account only the newer stays.
+TEST_F(LobbyTest, OfTwoLoginsOnTwoLoopsOnlyTheNewerStays) {
   struct Links : srv::LobbyLinks {
     std::vector<std::pair<uint32_t, uint64_t>> takeOvers;
     int loopOfRoom(int room) const override { return (room - 1) % 2; }
@@ -755,6 +755,47 @@ TEST_F(LobbyTest, AUserOnHisWayToAnotherLoopStaysOutWhenANewerLoginCameFirst) {
   EXPECT_EQ(loop1.stats().users, 0u);
   EXPECT_EQ(counts.users(2), 0) << "its place in room 2 is given back";
   EXPECT_EQ(loop0.stats().users, 1u) << "the newer login stays";
+
+  // Both logins in a room of their own loop, their take-overs on the way to each other: room 1
+  // holds one, so the second login, on loop 1, stays in room 2.
+  struct Order {
+    const char* what;
+    bool firstHeardEarly;  // loop 1 hears of the first login before the second begins
+    bool loop1First;       // else loop 0 hears of the second login first
+  };
+  const Order orders[] = {
+      {"one after the other", true, false},
+      {"crossing, loop 1 hears first", false, true},
+      {"crossing, loop 0 hears first", false, false},
+  };
+  srv::LobbyConfig small = config;
+  small.userLimit = 1;
+  for (const Order& o : orders) {
+    SCOPED_TRACE(o.what);
+    srv::RoomCounts counts(small.rooms);
+    srv::LoginTickets tickets;
+    Links links0, links1;
+    srv::Lobby loop0(small, *store, {0, &counts, &links0, nullptr, nullptr, &tickets});
+    srv::Lobby loop1(small, *store, {1, &counts, &links1, nullptr, nullptr, &tickets});
+    MovingPeer older, newer;
+    logIn(loop0, older);
+    ASSERT_EQ(links0.takeOvers.size(), 1u);
+    const auto [user, olderTicket] = links0.takeOvers[0];
+    if (o.firstHeardEarly) loop1.takenOver(user, olderTicket, now);
+    logIn(loop1, newer);
+    ASSERT_FALSE(older.moving || newer.moving) << "each stays on its own loop";
+    ASSERT_EQ(loop0.stats().users + loop1.stats().users, 2u);
+    ASSERT_EQ(links1.takeOvers.size(), 1u);
+    const uint64_t newerTicket = links1.takeOvers[0].second;
+    if (!o.firstHeardEarly && o.loop1First) loop1.takenOver(user, olderTicket, now);
+    loop0.takenOver(user, newerTicket, now);
+    if (!o.firstHeardEarly && !o.loop1First) loop1.takenOver(user, olderTicket, now);
+    EXPECT_TRUE(older.closed) << "the older login is closed";
+    EXPECT_FALSE(newer.closed) << "the newer login stays";
+    EXPECT_EQ(loop0.stats().users, 0u);
+    EXPECT_EQ(loop1.stats().users, 1u);
+    EXPECT_EQ(counts.users(1), 0) << "the older login's place is given back";
+  }
 }
 
 }  // namespace
