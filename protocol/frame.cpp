@@ -19,12 +19,7 @@ Bytes MakeGeneralData(uint8_t type, uint8_t b2, uint8_t b3, ByteSpan payload) {
 
 Bytes MakeGameData(uint16_t gameId, uint8_t b3, uint8_t subtype, ByteSpan payload, uint8_t type) {
   Bytes frame(payload.size() + 8, 0);
-  frame[0] = uint8_t(frame.size());
-  frame[1] = type;
-  frame[2] = subtype;
-  frame[3] = b3;
-  frame[4] = uint8_t(gameId >> 8);
-  frame[5] = uint8_t(gameId);
+  proto::putGameHeader(frame.data(), frame.size(), gameId, b3, subtype, type);
   std::copy(payload.begin(), payload.end(), frame.begin() + kGameHeaderSize);
   return frame;
 }
@@ -32,8 +27,8 @@ Bytes MakeGameData(uint16_t gameId, uint8_t b3, uint8_t subtype, ByteSpan payloa
 namespace proto {
 
 Bytes Reply::encode() const {
-  const uint8_t payload[] = {code};
-  return MakeGeneralData(kFrameReply, 0, 0, payload);
+  const auto f = frame();
+  return Bytes(f.begin(), f.end());
 }
 
 std::optional<Reply> Reply::decode(ByteSpan frame) {

@@ -5,6 +5,7 @@
 // Game frame:    length, type (0x20), subtype, b3, game id big-endian at 4-5, payload from
 //                byte 6, two trailing zeros.
 // The length byte counts the whole frame, itself included, so a frame is at most 255 bytes.
+#include <array>
 #include <cstdint>
 #include <optional>
 
@@ -98,6 +99,18 @@ struct FrameHeader {
 };
 }  // namespace proto
 
+namespace proto {
+// The header of a game frame into its first kGameHeaderSize bytes; byte 0 = `length` (low 8 bits).
+inline void putGameHeader(uint8_t* frame, size_t length, uint16_t gameId, uint8_t b3, uint8_t subtype, uint8_t type) {
+  frame[0] = uint8_t(length);
+  frame[1] = type;
+  frame[2] = subtype;
+  frame[3] = b3;
+  frame[4] = uint8_t(gameId >> 8);
+  frame[5] = uint8_t(gameId);
+}
+}  // namespace proto
+
 // Header, payload, one trailing zero; byte 0 = payload length + 5 (low 8 bits).
 Bytes MakeGeneralData(uint8_t type, uint8_t b2, uint8_t b3, ByteSpan payload);
 // Header, big-endian game id, payload, two trailing zeros; byte 0 = payload length + 8.
@@ -127,9 +140,12 @@ inline constexpr std::array<uint8_t, 5> kKeepAliveFrame = {0x05, kFrameReply, 0,
 
 // A reply (type 0x80): the result code at byte 4.
 struct Reply {
+  static constexpr size_t kFrameSize = 6;
   uint8_t code = kResultOk;
   bool failed() const { return isFailure(code); }
 
+  // Built in place: every request is answered with one.
+  std::array<uint8_t, kFrameSize> frame() const { return {uint8_t(kFrameSize), kFrameReply, 0, 0, code, 0}; }
   Bytes encode() const;
   // Nothing unless the bytes are a reply frame that carries a code.
   static std::optional<Reply> decode(ByteSpan frame);

@@ -133,7 +133,10 @@ std::optional<proto::Broadcast> proto::Broadcast::decodeFrame(ByteSpan frame) {
   return b;
 }
 
-Bytes proto::GameWait::encode() const { return ByteWriter(kSize).u8(table).u8(status).le2(seconds).le2(mask).take(); }
+Bytes proto::GameWait::encode() const {
+  const auto p = payload();
+  return Bytes(p.begin(), p.end());
+}
 
 std::optional<proto::GameWait> proto::GameWait::decode(ByteSpan payload) {
   ByteReader v(payload);
@@ -148,17 +151,22 @@ Bytes proto::TraceHead::encode() const {
   return w.take();
 }
 
-std::optional<proto::TraceHead> proto::TraceHead::decode(ByteSpan payload) {
+std::optional<proto::TraceView> proto::TraceView::decode(ByteSpan payload) {
   ByteReader v(payload);
-  if (!v.has(0, kHeadSize)) return std::nullopt;
-  proto::TraceHead h;
+  if (!v.has(0, TraceHead::kHeadSize)) return std::nullopt;
+  proto::TraceView h;
   h.tableId = v.u8(0);
   h.traceType = v.u8(1);
   h.seat = v.u8(2);
-  ByteSpan data = v.range(kHeadSize, v.u8(3));
-  h.data.assign(data.begin(), data.end());
+  h.data = v.range(TraceHead::kHeadSize, v.u8(3));
   h.complete = !v.shortRead();
   return h;
+}
+
+std::optional<proto::TraceHead> proto::TraceHead::decode(ByteSpan payload) {
+  const auto v = TraceView::decode(payload);
+  if (!v) return std::nullopt;
+  return proto::TraceHead{v->tableId, v->traceType, v->seat, Bytes(v->data.begin(), v->data.end()), v->complete};
 }
 
 std::vector<uint8_t> proto::CheckersGameInfo::seats() const {

@@ -3,6 +3,7 @@
 // 0x20) both ways, the broadcast frame (type 0x81), the trace head, the Sternhalma game
 // information and the game-over record. Payloads start at frame byte 6; decoders take the
 // payload (or the frame, where they say so) and never read past it.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -17,6 +18,16 @@ namespace proto {
 // A game frame as a server sends it: header with the table (or 0) in b3, game id, payload,
 // no trailing bytes. (MakeGameData adds two zeros, as the client's requests carry them.)
 Bytes gameMessage(uint16_t gameId, uint8_t b3, uint8_t subtype, ByteSpan payload);
+// The same frame of a fixed-size payload, built in place: what every move sends takes no heap.
+template <size_t N>
+std::array<uint8_t, kGameHeaderSize + N> gameMessage(uint16_t gameId, uint8_t b3, uint8_t subtype,
+                                                     const std::array<uint8_t, N>& payload) {
+  static_assert(kGameHeaderSize + N <= kMaxFrame);
+  std::array<uint8_t, kGameHeaderSize + N> f;
+  putGameHeader(f.data(), f.size(), gameId, b3, subtype, kFrameGameData);
+  std::copy(payload.begin(), payload.end(), f.begin() + kGameHeaderSize);
+  return f;
+}
 
 // Payloads of one byte (P[0]): the table of stood up, watching allowed and ended, player quit
 // and of the leave-watching request; the room of the change-room request.
@@ -173,6 +184,9 @@ struct GameWait {
   uint16_t seconds = 0;
   uint16_t mask = 0;
 
+  std::array<uint8_t, kSize> payload() const {
+    return {table, status, uint8_t(seconds), uint8_t(seconds >> 8), uint8_t(mask), uint8_t(mask >> 8)};
+  }
   Bytes encode() const;
   static std::optional<GameWait> decode(ByteSpan payload);
   bool operator==(const GameWait&) const = default;
@@ -193,9 +207,30 @@ struct TraceHead {
 
   // Head, data, and the trailing zero.
   Bytes encode() const;
+  // The same bytes for data of a fixed size, built in place.
+  template <size_t N>
+  static std::array<uint8_t, kHeadSize + N + 1> encode(uint8_t table, uint8_t type, uint8_t seat,
+                                                       const std::array<uint8_t, N>& data) {
+    static_assert(N <= 255);
+    std::array<uint8_t, kHeadSize + N + 1> b{table, type, seat, uint8_t(N)};
+    std::copy(data.begin(), data.end(), b.begin() + kHeadSize);
+    b[kHeadSize + N] = 0;
+    return b;
+  }
   // Nothing when the head is cut.
   static std::optional<TraceHead> decode(ByteSpan payload);
   bool operator==(const TraceHead&) const = default;
+};
+
+// A received trace read in place: its data points into the bytes it was read from, so it
+// lives no longer than they do.
+struct TraceView {
+  uint8_t tableId = 0;
+  uint8_t traceType = 0;
+  uint8_t seat = 0;
+  ByteSpan data;
+  bool complete = true;  // as in TraceHead
+  static std::optional<TraceView> decode(ByteSpan payload);
 };
 }  // namespace proto
 
@@ -220,6 +255,11 @@ inline constexpr uint8_t kStopShutdown = 0;
 namespace proto {
 inline TraceHead moveTrace(uint8_t table, uint8_t seat, uint8_t from, uint8_t to) {
   return {table, kTraceMove, seat, {from, to}};
+}
+// The move trace as a server relays it, built in place.
+inline std::array<uint8_t, kGameHeaderSize + TraceHead::kHeadSize + 3> moveTraceMessage(uint8_t table, uint8_t seat,
+                                                                                       uint8_t from, uint8_t to) {
+  return gameMessage(kGameId, 0, kSubGameTrace, TraceHead::encode(table, kTraceMove, seat, std::array<uint8_t, 2>{from, to}));
 }
 inline TraceHead roundTrace(uint8_t table, uint8_t seat, uint8_t round) { return {table, kTraceRound, seat, {round}}; }
 // The data names the seat again.

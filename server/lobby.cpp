@@ -646,7 +646,7 @@ bool Lobby::requestLookOnEnd(User& u) {
   return true;
 }
 
-bool Lobby::requestTrace(User& u, const proto::TraceHead& trace, double now) {
+bool Lobby::requestTrace(User& u, const proto::TraceView& trace, double now) {
   Table* t = tableOf(u);
   if (!t || trace.tableId != t->id()) return false;
   TableGame& g = t->game;
@@ -912,7 +912,7 @@ Lobby::Table& Lobby::tableOf(const TableGame& g) {
   return *rooms_[g.room() - 1]->tables[g.id() - 1];
 }
 
-void Lobby::toTable(const TableGame& g, const Bytes& frame) {
+void Lobby::toTable(const TableGame& g, ByteSpan frame) {
   // On the relay path: no list of members built.
   const Table& t = tableOf(g);
   for (int s = 1; s <= config_.seats; ++s)
@@ -921,7 +921,7 @@ void Lobby::toTable(const TableGame& g, const Bytes& frame) {
     if (User* m = userById(id)) sendTo(*m, frame);
 }
 
-void Lobby::toSeat(const TableGame& g, int seat, const Bytes& frame) {
+void Lobby::toSeat(const TableGame& g, int seat, ByteSpan frame) {
   if (User* m = userById(g.seat(seat).user)) sendTo(*m, frame);
 }
 
@@ -1089,10 +1089,10 @@ LobbyStats Lobby::stats() const {
 // ---- output ----
 
 void Lobby::reply(Session& s, uint8_t code) {
-  if (s.peer) s.peer->send(proto::Reply{code}.encode());
+  if (s.peer) s.peer->send(proto::Reply{code}.frame());
 }
 
-void Lobby::sendTo(const User& u, const Bytes& frame) {
+void Lobby::sendTo(const User& u, ByteSpan frame) {
   if (u.session && u.session->peer && !u.session->closing) {
     u.session->peer->send(frame);
     u.bytesSent += frame.size();

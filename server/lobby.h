@@ -288,7 +288,7 @@ class Lobby : private TableHost {
   bool requestStart(User& u, double now);
   bool requestLookOn(User& u, const proto::TableSeat& at);
   bool requestLookOnEnd(User& u);
-  bool requestTrace(User& u, const proto::TraceHead& trace, double now);
+  bool requestTrace(User& u, const proto::TraceView& trace, double now);
   // Takes one from the user's allowance of table actions; false when it is used up.
   bool allowAction(User& u, double now);
 
@@ -314,8 +314,8 @@ class Lobby : private TableHost {
                     const std::vector<Account>& fresh);
 
   // TableHost
-  void toTable(const TableGame& t, const Bytes& frame) override;
-  void toSeat(const TableGame& t, int seat, const Bytes& frame) override;
+  void toTable(const TableGame& t, ByteSpan frame) override;
+  void toSeat(const TableGame& t, int seat, ByteSpan frame) override;
   void gameStarted(TableGame& t) override;
   void gameOver(TableGame& t, bool counted, std::vector<GameResult> results) override;
   void wantsBots(TableGame& t, double now) override;
@@ -324,7 +324,7 @@ class Lobby : private TableHost {
 
   // Output.
   void reply(Session& s, uint8_t code);
-  void sendTo(const User& u, const Bytes& frame);
+  void sendTo(const User& u, ByteSpan frame);
   void broadcast(Room& r, const std::vector<proto::BroadcastEntry>& entries);
   void flushBroadcasts(Room& r);
   // A room's number of users changed: every room hears all counts with its next broadcast.

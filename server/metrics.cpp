@@ -4,18 +4,38 @@
 
 namespace srv {
 
+size_t metricSlot() {
+  static std::atomic<size_t> next{0};
+  thread_local const size_t slot = next.fetch_add(1, std::memory_order_relaxed) % kMetricSlots;
+  return slot;
+}
+
 void Histogram::observe(double seconds) {
   size_t i = 0;
   while (i < kBounds.size() && seconds > kBounds[i]) ++i;
-  buckets_[i].add();
-  count_.add();
-  sumNanos_.add(seconds > 0 ? static_cast<uint64_t>(seconds * 1e9) : 0);
+  Slot& s = slots_[metricSlot()];
+  s.buckets[i].fetch_add(1, std::memory_order_relaxed);
+  s.count.fetch_add(1, std::memory_order_relaxed);
+  s.sumNanos.fetch_add(seconds > 0 ? static_cast<uint64_t>(seconds * 1e9) : 0, std::memory_order_relaxed);
 }
 
 uint64_t Histogram::cumulative(size_t i) const {
   uint64_t n = 0;
-  for (size_t k = 0; k <= i && k < buckets_.size(); ++k) n += buckets_[k].get();
+  for (const Slot& s : slots_)
+    for (size_t k = 0; k <= i && k < s.buckets.size(); ++k) n += s.buckets[k].load(std::memory_order_relaxed);
   return n;
+}
+
+uint64_t Histogram::count() const {
+  uint64_t n = 0;
+  for (const Slot& s : slots_) n += s.count.load(std::memory_order_relaxed);
+  return n;
+}
+
+double Histogram::sum() const {
+  uint64_t n = 0;
+  for (const Slot& s : slots_) n += s.sumNanos.load(std::memory_order_relaxed);
+  return static_cast<double>(n) * 1e-9;
 }
 
 const char* reasonName(LoginRefusal r) {

@@ -19,6 +19,27 @@ class Counter {
   std::atomic<uint64_t> v_{0};
 };
 
+// Figures every event loop adds to at each move have a slot per thread (threads beyond
+// kMetricSlots share): one shared cache line passed between the loops' cores cost a miss a move.
+inline constexpr size_t kMetricSlots = 16;
+size_t metricSlot();
+
+class SpreadCounter {
+ public:
+  void add(uint64_t n = 1) { slots_[metricSlot()].v.fetch_add(n, std::memory_order_relaxed); }
+  uint64_t get() const {
+    uint64_t n = 0;
+    for (const Slot& s : slots_) n += s.v.load(std::memory_order_relaxed);
+    return n;
+  }
+
+ private:
+  struct alignas(64) Slot {
+    std::atomic<uint64_t> v{0};
+  };
+  std::array<Slot, kMetricSlots> slots_;
+};
+
 // Seconds, in fixed buckets from 50 µs to 2.5 s.
 class Histogram {
  public:
@@ -27,13 +48,16 @@ class Histogram {
   void observe(double seconds);
   // Observations at or below kBounds[i] (i == kBounds.size(): all of them).
   uint64_t cumulative(size_t i) const;
-  uint64_t count() const { return count_.get(); }
-  double sum() const { return static_cast<double>(sumNanos_.get()) * 1e-9; }
+  uint64_t count() const;
+  double sum() const;
 
  private:
-  std::array<Counter, kBounds.size() + 1> buckets_;  // the last: above every bound
-  Counter count_;
-  Counter sumNanos_;
+  struct alignas(64) Slot {
+    std::array<std::atomic<uint64_t>, kBounds.size() + 1> buckets{};  // the last: above every bound
+    std::atomic<uint64_t> count{0};
+    std::atomic<uint64_t> sumNanos{0};
+  };
+  std::array<Slot, kMetricSlots> slots_;
 };
 
 enum class LoginRefusal : uint8_t { kMalformed, kStore, kFull, kNewAccounts, kCount };
@@ -46,7 +70,7 @@ struct ServerMetrics {
   Counter connectionsClosed;
   Counter gamesStarted;
   Counter gamesFinished;
-  Counter movesRelayed;
+  SpreadCounter movesRelayed;
   Histogram relayLatency;  // a move frame read until its table's frames are written
   std::array<Counter, static_cast<size_t>(LoginRefusal::kCount)> loginsRefused;
   std::array<Counter, static_cast<size_t>(DropReason::kCount)> dropped;

@@ -38,7 +38,7 @@ Request gameData(ByteSpan f) {
     case kSubSetup:
       return req::Setup{};
     case kSubGameTrace:
-      if (auto t = proto::TraceHead::decode(payload); t && t->complete) return req::Trace{*t};
+      if (auto t = proto::TraceView::decode(payload); t && t->complete) return req::Trace{*t};
       return req::Bad{};
     default:
       return req::Bad{};

@@ -47,7 +47,7 @@ struct LookOn {
 struct LookOnEnd {};
 struct Setup {};
 struct Trace {
-  proto::TraceHead trace;
+  proto::TraceView trace;  // points into the frame being handled
 };
 
 }  // namespace srv::req

@@ -260,9 +260,9 @@ void TableGame::beginTurn(double now) {
   }
   if (g.turns.roundCount() != g.roundSent) {
     g.roundSent = g.turns.roundCount();
-    const proto::TraceHead round =
-        proto::roundTrace(id_, static_cast<uint8_t>(seat), static_cast<uint8_t>(std::min(g.roundSent, 255)));
-    host_.toTable(*this, proto::gameMessage(kGameId, 0, kSubGameTrace, round.encode()));
+    const std::array<uint8_t, 1> round{static_cast<uint8_t>(std::min(g.roundSent, 255))};
+    host_.toTable(*this, proto::gameMessage(kGameId, 0, kSubGameTrace,
+                                            proto::TraceHead::encode(id_, kTraceRound, static_cast<uint8_t>(seat), round)));
   }
   g.seat = seat;
   if (g.back[seat]) {
@@ -283,7 +283,7 @@ void TableGame::beginTurn(double now) {
 void TableGame::sendWait(int seat, bool byServer, bool toAll) {
   proto::GameWait wait{id_, static_cast<uint8_t>(byServer ? kWaitNoMove : kWaitMove),
                        static_cast<uint16_t>(rules_.moveSeconds), static_cast<uint16_t>(1u << (seat - 1))};
-  Bytes frame = proto::gameMessage(kGameId, 0, kSubGameWait, wait.encode());
+  const auto frame = proto::gameMessage(kGameId, 0, kSubGameWait, wait.payload());
   if (toAll) {
     host_.toTable(*this, frame);
   } else {
@@ -302,9 +302,8 @@ void TableGame::playMove(int seat, int from, int to, double now) {
   if (logEnabled(LogLevel::kDebug))  // not even the text on the relay path otherwise
     logDebug("room " + str(room_) + " table " + str(id_) + " seat " + str(seat) + " moved " + str(from) + "-" +
              str(to));
-  const proto::TraceHead trace =
-      proto::moveTrace(id_, static_cast<uint8_t>(seat), static_cast<uint8_t>(from), static_cast<uint8_t>(to));
-  host_.toTable(*this, proto::gameMessage(kGameId, 0, kSubGameTrace, trace.encode()));
+  host_.toTable(*this, proto::moveTraceMessage(id_, static_cast<uint8_t>(seat), static_cast<uint8_t>(from),
+                                               static_cast<uint8_t>(to)));
   ++moves_;
   g.turns.checkFinished(seat);
   if (g.turns.isGameOver()) {
@@ -404,7 +403,7 @@ void TableGame::askForStart() {
     if (!seat.started) mask |= static_cast<uint16_t>(1u << (s - 1));
   }
   proto::GameWait wait{id_, kWaitStart, static_cast<uint16_t>(rules_.startSeconds), mask};
-  Bytes frame = proto::gameMessage(kGameId, 0, kSubGameWait, wait.encode());
+  const auto frame = proto::gameMessage(kGameId, 0, kSubGameWait, wait.payload());
   for (int s = 1; s <= rules_.seats; ++s)
     if (seats_[s].user != 0 && seats_[s].inSession) host_.toSeat(*this, s, frame);
 }

@@ -27,8 +27,8 @@ class TableHost {
  public:
   virtual ~TableHost() = default;
   // Everyone at the table: its seats and its lookers.
-  virtual void toTable(const TableGame& t, const Bytes& frame) = 0;
-  virtual void toSeat(const TableGame& t, int seat, const Bytes& frame) = 0;
+  virtual void toTable(const TableGame& t, ByteSpan frame) = 0;
+  virtual void toSeat(const TableGame& t, int seat, ByteSpan frame) = 0;
   virtual void gameStarted(TableGame& t) = 0;
   // The game is over. A counted one goes to the store first, and the host answers with
   // TableGame::recorded once it is stored (or could not be); an aborted one at once.

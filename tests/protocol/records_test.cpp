@@ -249,6 +249,36 @@ TEST(Trace, RoundTripAndTruncation) {
   EXPECT_FALSE(proto::TraceHead::decode(cut(b, 3)));
 }
 
+// The frames every move sends are built in place; they must be the very bytes the general
+// builders make.
+TEST(Trace, InPlaceFramesMatchTheBuiltOnes) {
+  auto bytes = [](ByteSpan s) { return Bytes(s.begin(), s.end()); };
+  struct Case {
+    uint8_t table, seat, from, to;
+  };
+  for (const Case& c : {Case{1, 1, 0, 120}, Case{255, 6, 73, 4}, Case{7, 3, 255, 0}}) {
+    SCOPED_TRACE(int(c.table));
+    EXPECT_EQ(bytes(proto::moveTraceMessage(c.table, c.seat, c.from, c.to)),
+              proto::gameMessage(kGameId, 0, kSubGameTrace, proto::moveTrace(c.table, c.seat, c.from, c.to).encode()));
+  }
+  for (const proto::GameWait& w : {proto::GameWait{3, kWaitMove, 30, 0x20}, proto::GameWait{255, kWaitStart, 0x1234, 0xABCD}})
+    EXPECT_EQ(bytes(proto::gameMessage(kGameId, 0, kSubGameWait, w.payload())),
+              proto::gameMessage(kGameId, 0, kSubGameWait, w.encode()));
+  EXPECT_EQ(bytes(proto::TraceHead::encode(9, kTraceRound, 2, std::array<uint8_t, 1>{200})),
+            proto::roundTrace(9, 2, 200).encode());
+  for (uint8_t code : {kResultOk, kResultFailure, kResultLackChips})
+    EXPECT_EQ(bytes(proto::Reply{code}.frame()), MakeGeneralData(kFrameReply, 0, 0, Bytes{code}));
+
+  // A trace read in place keeps to the bytes it was given.
+  const Bytes b = proto::moveTrace(4, 2, 10, 30).encode();
+  const Bytes five = cut(b, 5);
+  const auto cutView = proto::TraceView::decode(five);
+  ASSERT_TRUE(cutView);
+  EXPECT_EQ(bytes(cutView->data), Bytes{10});
+  EXPECT_FALSE(cutView->complete);
+  EXPECT_FALSE(proto::TraceView::decode(cut(b, 3)));
+}
+
 TEST(GameInfo, RoundTripAndShortCopies) {
   proto::CheckersGameInfo info = proto::CheckersGameInfo::withSeats({1, 4});
   info.value0 = 0x1234;

@@ -24,8 +24,8 @@ struct Host : srv::TableHost {
   double deadline = srv::kNoDeadline;
   uint32_t nextBot = 900;
 
-  void toTable(const srv::TableGame&, const Bytes& f) override { toAll.push_back(f); }
-  void toSeat(const srv::TableGame&, int seat, const Bytes& f) override { toOne.emplace_back(seat, f); }
+  void toTable(const srv::TableGame&, ByteSpan f) override { toAll.emplace_back(f.begin(), f.end()); }
+  void toSeat(const srv::TableGame&, int seat, ByteSpan f) override { toOne.emplace_back(seat, Bytes(f.begin(), f.end())); }
   void gameStarted(srv::TableGame&) override { ++started; }
   void gameOver(srv::TableGame& t, bool counted, std::vector<srv::GameResult> r) override {
     over = counted;
