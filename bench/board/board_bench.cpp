@@ -1,30 +1,14 @@
 // Move searches on busy midgame boards. The binary's main is here; the
-// global operator new counts every allocation, so a search loop can show
+// global operator new (bench/alloc_count.cpp) counts every allocation, so a search loop can show
 // that it makes none (the "allocs" counter, per search).
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <utility>
 #include <vector>
 
+#include "bench/alloc_count.h"
 #include "board/byte_rules.h"
 #include "board/rules.h"
-
-namespace {
-std::atomic<long> g_allocations{0};
-}
-
-// Kept out of line so that the compiler does not pair the malloc inside
-// with a delete at a call site and warn about a mismatch.
-[[gnu::noinline]] void* operator new(std::size_t size) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -66,7 +50,7 @@ const std::vector<Position>& midgame() {
 }
 
 void reportAllocations(benchmark::State& state, long before) {
-  state.counters["allocs"] = benchmark::Counter(static_cast<double>(g_allocations.load() - before),
+  state.counters["allocs"] = benchmark::Counter(static_cast<double>(allocationCount() - before),
                                                 benchmark::Counter::kAvgIterations);
   state.counters["positions"] = static_cast<double>(midgame().size());
 }
@@ -77,7 +61,7 @@ template <class Search>
 void overPositions(benchmark::State& state, Search search, size_t stride = 1) {
   const auto& positions = midgame();
   size_t i = 0;
-  long before = g_allocations.load();
+  long before = allocationCount();
   for (auto _ : state) {
     search(positions[i]);
     i = (i + stride) % positions.size();
@@ -153,7 +137,7 @@ BENCHMARK(BM_AutoTrace)->ArgName("emptyJump")->Arg(0)->Arg(1)->Repetitions(5)->R
 // Control: one allocation per iteration must read allocs=1, so that the 0
 // of the searches means something.
 void BM_AllocationCounterControl(benchmark::State& state) {
-  long before = g_allocations.load();
+  long before = allocationCount();
   for (auto _ : state) {
     int* p = new int(1);
     benchmark::DoNotOptimize(p);

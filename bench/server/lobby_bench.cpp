@@ -1,13 +1,11 @@
 // The game server's own work for one relayed move, without sockets: the trace taken, checked,
 // sent to the table and the next wait sent, through the Lobby with frame-keeping peers. The
-// global operator new counts allocations, so the "allocs" counter shows what a move makes.
+// global operator new (bench/alloc_count.cpp) counts allocations, so the "allocs" counter shows what a move makes.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <memory>
-#include <new>
 
+#include "bench/alloc_count.h"
 #include "protocol/frame.h"
 #include "protocol/game_records.h"
 #include "protocol/hall_records.h"
@@ -15,19 +13,6 @@
 #include "server/bot_moves.h"
 #include "server/lobby.h"
 #include "server/log.h"
-
-namespace {
-std::atomic<long> g_allocations{0};
-}
-
-// Out of line, so that the compiler does not pair the malloc inside with a delete at a call site.
-[[gnu::noinline]] void* operator new(std::size_t size) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -112,11 +97,11 @@ void BM_RelayMove(benchmark::State& state) {
     boards[t][to] = boards[t][from];
     boards[t][from] = 0;
     state.ResumeTiming();
-    const long allocsBefore = g_allocations.load(std::memory_order_relaxed);
+    const long allocsBefore = allocationCount();
     lobby.frame(sessions[2 * t + seat - 1], frame, now);
     now += 0.001;
     lobby.tick(now);
-    allocs += g_allocations.load(std::memory_order_relaxed) - allocsBefore;
+    allocs += allocationCount() - allocsBefore;
     if (peers[2 * t + seat - 1]->reply == kResultOk) {
       ++moves;
     } else {
