@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The game server's three goals, each measured RUNS times with the load tool, and one summary:
-#   full speed, 2,000 users at 300 tables: relay p99, and the CPU a move beside the bare relay;
+#   full speed, 2,000 users at 300 tables: relay p99, and the CPU a move beside the bare relay
+#   carrying the same traffic (the same tables and loops and moves a second, on the same cores);
 #   game pace (100 ms a move), 19,900 users at 3,000 tables: relay p99 and the server's memory.
 # Usage: bash bench/server/measure.sh [BUILD_DIR]   (RUNS=3 SECONDS_EACH=15 by default;
 # about 5 minutes on a quiet machine). The load average is taken before each run. The relay

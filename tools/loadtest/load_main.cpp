@@ -3,6 +3,7 @@
 // prints the figures: users and tables at once, move relay latency (move sent until the last
 // table member has it), lost or reordered traces, the servers' memory and CPU time per relayed
 // move.
+#include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -15,6 +16,7 @@
 #include <asio.hpp>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -612,7 +614,9 @@ constexpr const char* kUsage =
     "  --client-threads N  the bots' event loops (default: half the cores, at most 8)\n"
     "  --db PATH|URI       the store: a SQLite file (default: one of this run's own, removed at the\n"
     "                      end) or postgresql://USER@HOST:PORT/DBNAME (left as it is)\n"
-    "  --bare PATH         then the same tables through bench's bare-relay; prints both CPU figures\n";
+    "  --bare PATH         then the same traffic through bench's bare-relay (the same tables and\n"
+    "                      loops at the same moves a second, on the game server's cores); prints\n"
+    "                      both CPU figures\n";
 
 // A whole number at least `least`, or false.
 bool number(const std::string& text, int least, int& out) {
@@ -640,11 +644,35 @@ bool raiseFileLimit(size_t need, std::string& error) {
   return false;
 }
 
-// Runs the bare relay with the same tables and loops; its CPU per move, or a negative number.
-double bareRelayCpu(const Options& o, unsigned serverThreads, unsigned clientThreads) {
+// The cores a process may run on, as a taskset list ("0-7,9"); empty if unknown.
+std::string cpusOf(pid_t pid, int& count) {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  count = 0;
+  if (sched_getaffinity(pid, sizeof set, &set) != 0) return "";
+  std::string list;
+  for (int c = 0; c < CPU_SETSIZE; ++c) {
+    if (!CPU_ISSET(c, &set)) continue;
+    int last = c;
+    while (last + 1 < CPU_SETSIZE && CPU_ISSET(last + 1, &set)) ++last;
+    if (!list.empty()) list += ',';
+    list += std::to_string(c);
+    if (last > c) list += '-' + std::to_string(last);
+    count += last - c + 1;
+    c = last;
+  }
+  return list;
+}
+
+// Runs the bare relay with the same traffic: the same tables and loops, on the game server's
+// cores, paced to the moves a second the server relayed. Its CPU per move, or a negative number.
+double bareRelayCpu(const Options& o, unsigned serverThreads, unsigned clientThreads, double rate,
+                    const std::string& serverCpus) {
   std::string cmd = o.bare + " --tables " + std::to_string(o.tables) + " --seconds " +
                     std::to_string(int(o.seconds)) + " --threads " + std::to_string(serverThreads) +
-                    " --client-threads " + std::to_string(clientThreads);
+                    " --client-threads " + std::to_string(clientThreads) + " --rate " +
+                    std::to_string(std::llround(rate));
+  if (!serverCpus.empty()) cmd += " --relay-cpus " + serverCpus;
   FILE* p = popen(cmd.c_str(), "r");
   if (!p) return -1;
   double us = -1, cpu = 0;
@@ -855,6 +883,9 @@ int main(int argc, char** argv) {
   std::printf("load tool CPU: %.2f s on %u threads, the busiest %.0f%% of its time\n", toolCpu, threads,
               100 * busiest / o.seconds);
   std::fflush(stdout);
+  // The bare relay runs where the (one) game server ran, with as many loops.
+  int serverCores = 0;
+  const std::string serverCpus = servers.size() == 1 ? cpusOf(servers[0], serverCores) : "";
   for (pid_t p : servers) kill(p, SIGTERM);
   for (pid_t p : servers) {
     int status = 0;
@@ -862,10 +893,10 @@ int main(int argc, char** argv) {
   }
   removeStore();
   if (!o.bare.empty()) {
-    // The server's default: a loop a core, at most one a room.
-    const unsigned serverThreads =
-        o.threads > 0 ? unsigned(o.threads) : std::min(std::thread::hardware_concurrency(), unsigned(o.rooms));
-    const double bare = bareRelayCpu(o, serverThreads, threads);
+    // The server's default: a loop a core it may run on, at most one a room.
+    const unsigned cores = serverCores > 0 ? unsigned(serverCores) : std::thread::hardware_concurrency();
+    const unsigned serverThreads = o.threads > 0 ? unsigned(o.threads) : std::min(cores, unsigned(o.rooms));
+    const double bare = bareRelayCpu(o, serverThreads, threads, double(moves) / o.seconds, serverCpus);
     const double ours = moves ? cpu / double(moves) * 1e6 : 0.0;
     if (bare > 0) {
       std::printf("CPU per relayed move: game server %.1f us, bare epoll relay %.1f us, ratio %.2f\n", ours, bare,

@@ -3,9 +3,13 @@
 // a member sends a small message, the relay writes it to both members, and the other member
 // answers with the next one. The relay's CPU time over the moves it carried is the floor that
 // the game server's CPU per relayed move is compared with (sternhalma-load --bare).
+// An epoll relay's CPU a move depends on how busy it is (a busy loop reads many events a
+// wake-up), so the comparison paces the client to the game server's rate (--rate) and puts
+// the relay on the game server's cores (--relay-cpus).
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/epoll.h>
 #include <sys/resource.h>
@@ -20,6 +24,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -37,7 +42,31 @@ struct Options {
   int seconds = 10;
   int threads = 1;         // the relay's event loops
   int clientThreads = 4;   // the client's
+  double rate = 0;         // moves a second over all tables; 0: as fast as the client can
+  std::string relayCpus;   // the relay's cores as a taskset list; empty: the client's
 };
+
+// A taskset list ("0-7,9") into a set, or false.
+bool cpuList(const std::string& text, cpu_set_t& set) {
+  CPU_ZERO(&set);
+  const char* p = text.data();
+  const char* end = p + text.size();
+  while (p < end) {
+    int a = 0, b = 0;
+    auto r = std::from_chars(p, end, a);
+    if (r.ec != std::errc() || a < 0 || a >= CPU_SETSIZE) return false;
+    p = r.ptr;
+    b = a;
+    if (p < end && *p == '-') {
+      r = std::from_chars(p + 1, end, b);
+      if (r.ec != std::errc() || b < a || b >= CPU_SETSIZE) return false;
+      p = r.ptr;
+    }
+    for (int c = a; c <= b; ++c) CPU_SET(c, &set);
+    if (p < end && *p++ != ',') return false;
+  }
+  return CPU_COUNT(&set) > 0;
+}
 
 bool number(const char* text, int least, int& out) {
   int v = 0;
@@ -180,7 +209,37 @@ void sendMove(Member& m) {
   send(m.fd, msg, sizeof msg, MSG_NOSIGNAL);
 }
 
-void clientLoop(std::vector<Member>& members, std::vector<int> mine, std::atomic<bool>& stop,
+// Paces a loop's moves to its share of the rate: a move is sent while fewer have gone than
+// the rate allows since the start, else it waits its turn. A loop that fell behind catches
+// up at once; the burst is bounded by its tables, each of which has one move on the way.
+class Pace {
+ public:
+  explicit Pace(double rate) : rate_(rate), start_(now()) {}
+  bool paced() const { return rate_ > 0; }
+  bool take() {
+    if (!paced()) return true;
+    if (double(sent_) >= (now() - start_) * rate_) return false;
+    ++sent_;
+    return true;
+  }
+  // How long until the next move may go, for epoll_pwait2.
+  timespec untilNext() const {
+    const double s = std::max(0.0, start_ + double(sent_ + 1) / rate_ - now());
+    timespec t{};
+    t.tv_sec = time_t(s);
+    t.tv_nsec = long((s - double(t.tv_sec)) * 1e9);
+    return t;
+  }
+
+ private:
+  static double now() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  }
+  double rate_, start_;
+  uint64_t sent_ = 0;
+};
+
+void clientLoop(std::vector<Member>& members, std::vector<int> mine, double rate, std::atomic<bool>& stop,
                 std::atomic<uint64_t>& moves) {
   int ep = epoll_create1(0);
   for (int i : mine) {
@@ -189,13 +248,27 @@ void clientLoop(std::vector<Member>& members, std::vector<int> mine, std::atomic
     e.data.u32 = uint32_t(i);
     epoll_ctl(ep, EPOLL_CTL_ADD, members[size_t(i)].fd, &e);
   }
+  Pace pace(rate);
+  std::deque<int> waiting;  // members whose move waits for a token
+  auto move = [&](int i) {
+    if (waiting.empty() && pace.take())
+      sendMove(members[size_t(i)]);
+    else
+      waiting.push_back(i);
+  };
   for (int i : mine)
-    if (members[size_t(i)].seat == 0) sendMove(members[size_t(i)]);
+    if (members[size_t(i)].seat == 0) move(i);
   epoll_event events[kMaxEvents];
   uint8_t buf[4096];
   uint64_t local = 0;
   while (!stop.load(std::memory_order_relaxed)) {
-    int n = epoll_wait(ep, events, kMaxEvents, 100);
+    while (!waiting.empty() && pace.take()) {
+      sendMove(members[size_t(waiting.front())]);
+      waiting.pop_front();
+    }
+    timespec wait{0, 100'000'000};
+    if (!waiting.empty()) wait = pace.untilNext();
+    int n = epoll_pwait2(ep, events, kMaxEvents, &wait, nullptr);
     for (int k = 0; k < n; ++k) {
       Member& m = members[events[k].data.u32];
       ssize_t got = read(m.fd, buf, sizeof buf);
@@ -210,7 +283,7 @@ void clientLoop(std::vector<Member>& members, std::vector<int> mine, std::atomic
       m.in.erase(m.in.begin(), m.in.begin() + long(at));
       if (answer) {
         ++local;
-        sendMove(m);
+        move(int(events[k].data.u32));
       }
     }
     moves.store(local, std::memory_order_relaxed);
@@ -236,8 +309,11 @@ double processCpu(pid_t pid) {
 int main(int argc, char** argv) {
   Options o;
   const char* usage =
-      "usage: bare-relay [--tables N] [--seconds S] [--threads N] [--client-threads N]\n"
-      "Plays tables of two through a bare epoll relay on loopback and prints its CPU per move.\n";
+      "usage: bare-relay [--tables N] [--seconds S] [--threads N] [--client-threads N] [--rate N]\n"
+      "                  [--relay-cpus LIST]\n"
+      "Plays tables of two through a bare epoll relay on loopback and prints its CPU per move.\n"
+      "  --rate N            at most N moves a second over all tables (default 0: as fast as it can)\n"
+      "  --relay-cpus LIST   the relay's cores, as taskset -c takes them (default: the client's)\n";
   for (int i = 1; i < argc; i += 2) {
     std::string k = argv[i];
     if (k == "--help") {
@@ -254,6 +330,14 @@ int main(int argc, char** argv) {
       ok = number(argv[i + 1], 1, o.threads) && o.threads <= 256;
     } else if (k == "--client-threads") {
       ok = number(argv[i + 1], 1, o.clientThreads) && o.clientThreads <= 256;
+    } else if (k == "--rate") {
+      int r = 0;
+      ok = number(argv[i + 1], 0, r);
+      o.rate = r;
+    } else if (k == "--relay-cpus") {
+      cpu_set_t set;
+      o.relayCpus = argv[i + 1];
+      ok = cpuList(o.relayCpus, set);
     } else {
       ok = false;
     }
@@ -268,6 +352,11 @@ int main(int argc, char** argv) {
   pid_t relay = fork();
   if (relay == 0) {
     close(pipeFds[0]);
+    cpu_set_t set;
+    if (!o.relayCpus.empty() && cpuList(o.relayCpus, set) && sched_setaffinity(0, sizeof set, &set) != 0) {
+      std::fprintf(stderr, "bare-relay: cannot run on cores %s: %s\n", o.relayCpus.c_str(), std::strerror(errno));
+      _exit(2);
+    }
     _exit(runRelay(o, pipeFds[1]));
   }
   close(pipeFds[1]);
@@ -305,8 +394,11 @@ int main(int argc, char** argv) {
     return n;
   };
   std::vector<std::thread> threads;
-  for (size_t t = 0; t < loops.size(); ++t)
-    threads.emplace_back([&, t] { clientLoop(members, loops[t], stop, counts[t]); });
+  for (size_t t = 0; t < loops.size(); ++t) {
+    // Each loop its tables' share of the rate.
+    const double share = o.rate * double(loops[t].size()) / double(members.size());
+    threads.emplace_back([&, t, share] { clientLoop(members, loops[t], share, stop, counts[t]); });
+  }
   // A second to get going, then the measured window.
   std::this_thread::sleep_for(std::chrono::seconds(1));
   const uint64_t moves0 = total();
@@ -321,6 +413,9 @@ int main(int argc, char** argv) {
   waitpid(relay, &status, 0);
   std::printf("bare relay: %d tables, %d loops, moves relayed %llu in %d s (%.0f a second)\n", o.tables, o.threads,
               static_cast<unsigned long long>(moves), o.seconds, double(moves) / o.seconds);
+  if (o.rate > 0 || !o.relayCpus.empty())
+    std::printf("bare relay paced to %.0f moves a second, on cores %s\n", o.rate,
+                o.relayCpus.empty() ? "of the client" : o.relayCpus.c_str());
   std::printf("bare relay CPU: %.2f s, %.1f us per relayed move\n", cpu, moves ? cpu / double(moves) * 1e6 : 0.0);
   return moves > 0 ? 0 : 1;
 }
