@@ -15,6 +15,7 @@
 #include "online/game_session.h"
 #include "online/hall_lists.h"
 #include "protocol/frame.h"
+#include "shell/title_routes.h"
 
 class TQHallController : public eng::Ref {
  public:
@@ -81,6 +82,11 @@ class TQHallController : public eng::Ref {
                                           uint16_t gameId, uint8_t deviceKind);
   static uint8_t deviceKind();
 
+  // Where the online screens lead back to the title: given by the login scene that opens the
+  // hall, handed to the screens the hall's games make and to the way back when a session ends.
+  void setTitleRoutes(const TitleRoutes& routes) { titleRoutes_ = routes; }
+  const TitleRoutes& titleRoutes() const { return titleRoutes_; }
+
   // The server list is not refreshed on its own in this client.
   void refreshServerList() {}
 
@@ -118,4 +124,5 @@ class TQHallController : public eng::Ref {
   bool banTimer_ = false;
   std::function<void()> deferred_;
   bool destroying_ = false;
+  TitleRoutes titleRoutes_;
 };

@@ -1,5 +1,7 @@
 #include "hall/hall_socket_host.h"
 
+#include <optional>
+
 #include "hall/game_item.h"
 #include "hall/game_module.h"
 #include "hall/hall_controller.h"
@@ -18,9 +20,13 @@ class HallSocketHost : public TQSocketHost {
 
   void returnToSplash() override {
     shell_link::popToRootScene();
-    if (TQHallController* h = hall()) h->removeGameController(kGameId);
+    TQHallController* h = hall();
+    // The hall's way back to the title, kept past its purge. Without a hall the session was
+    // over already: the title, which purges the hall as it is entered, is there or on its way.
+    const std::optional<TitleRoutes> routes = h ? std::optional<TitleRoutes>(h->titleRoutes()) : std::nullopt;
+    if (h) h->removeGameController(kGameId);
     TQHallController::purgeHallController();
-    shell_link::replaceWithSplashScene();
+    if (routes) shell_link::replaceWithSplashScene(*routes);
   }
 
 };

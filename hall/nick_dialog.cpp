@@ -10,7 +10,6 @@
 #include "protocol/bytes.h"
 #include "protocol/chat.h"
 #include "protocol/hall_records.h"
-#include "shell/line_scene.h"
 #include "shell/os_native.h"
 #include "shell/sound_app.h"
 
@@ -91,13 +90,6 @@ const char* NickDialog::refusal(const std::string& nick) {
 void NickDialog::ask(eng::Node* parent, std::function<void()> chosen) {
   if (!parent || parent->getChildByTag(kTag)) return;
   if (NickDialog* d = create(std::move(chosen))) parent->addChild(d, 30, kTag);
-}
-
-void NickDialog::install() {
-  LineScene::NickName hook;
-  hook.chosen = &NickDialog::nickChosen;
-  hook.ask = &NickDialog::ask;
-  LineScene::setNickName(hook);
 }
 
 bool NickDialog::init() {

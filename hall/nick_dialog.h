@@ -27,8 +27,6 @@ class NickDialog : public eng::Layer, public eng::EditBoxDelegate {
   static const char* refusal(const std::string& nick);
   // Shows the box over `parent` (one at a time).
   static void ask(eng::Node* parent, std::function<void()> chosen);
-  // Makes the title ask before the game hall opens and offer a change in its drop-down.
-  static void install();
 
   bool init() override;
   void onEnter() override;

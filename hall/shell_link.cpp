@@ -31,13 +31,13 @@ void popToRootScene() {
   if (director->getRunningScene()) director->popToRootScene();
 }
 
-void replaceWithSplashScene() {
+void replaceWithSplashScene(const TitleRoutes& routes) {
   if (hooks().replaceWithSplashScene) {
     hooks().replaceWithSplashScene();
     return;
   }
   // With no follow-up scene the splash leads to the title.
-  eng::Director::getInstance()->replaceScene(SplashScene::scene());
+  eng::Director::getInstance()->replaceScene(SplashScene::scene(routes));
 }
 
 }  // namespace shell_link

@@ -5,11 +5,14 @@
 #include <functional>
 #include <string>
 
+#include "shell/title_routes.h"
+
 namespace shell_link {
 
 std::string localized(const std::string& key);
 void popToRootScene();
-void replaceWithSplashScene();
+// Through the splash to the title with `routes`.
+void replaceWithSplashScene(const TitleRoutes& routes);
 
 struct Hooks {
   std::function<std::string(const std::string&)> localized;

@@ -103,7 +103,7 @@ struct EngineRun {
 // Everything that lives for one run, torn down in the order SDL needs.
 class App {
  public:
-  explicit App(const Options& o) : options_(o) {}
+  explicit App(const Options& o) : options_(o), delegate_(titleRoutes()) {}
   ~App();
   int start(const char* argv0);
   int loop();
@@ -311,7 +311,7 @@ int App::start(const char* argv0) {
     return 1;
   }
   if (!options_.scene.empty()) {
-    eng::Scene* scene = makeScene(options_.scene);
+    eng::Scene* scene = makeScene(options_.scene, delegate_.routes());
     if (!scene) {
       std::fprintf(stderr, "sternhalma: the scene '%s' could not be made\n", options_.scene.c_str());
       return 1;

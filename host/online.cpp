@@ -7,12 +7,11 @@
 #include "chat/chat_box.h"
 #include "hall/hall_controller.h"
 #include "shell/line_settings.h"
-#include "hall/nick_dialog.h"
 #include "net/discovery.h"
+#include "localgame/local_routes.h"
 #include "lobby/login_scene.h"
 #include "lobby/room_scene.h"
 #include "shell/app_delegate.h"
-#include "shell/line_scene.h"
 #include "sternhalma/checkers_controller.h"
 
 namespace host {
@@ -44,11 +43,17 @@ bool validListUrl(const std::string& url) {
   return discovery::splitListUrl(url, d);
 }
 
+TitleRoutes titleRoutes() {
+  TitleRoutes routes;
+  addLocalGameRoutes(routes);
+  addHallRoutes(routes);
+  return routes;
+}
+
 Installed setUpOnline(const Options& options, bool fetchServerList) {
   Installed before([address = LineSettings::defaultServerAddress(), url = LineSettings::serverListUrl(),
                     keepAlive = TQHallController::keepAliveSeconds(), fetchServerList] {
     if (fetchServerList) AppDelegate::setServerListFetch(nullptr);
-    LineScene::setHallPurge(nullptr);
     TQHallController::setKeepAliveSeconds(keepAlive);
     LineSettings::overrideServerListUrl(url);
     LineSettings::overrideDefaultServerAddress(address);
@@ -57,11 +62,8 @@ Installed setUpOnline(const Options& options, bool fetchServerList) {
   if (!options.listUrl.empty()) LineSettings::overrideServerListUrl(options.listUrl);
   if (!options.nick.empty()) LineSettings::saveNickName(options.nick);
   if (options.keepAlive > 0) TQHallController::setKeepAliveSeconds(options.keepAlive);
-  LineScene::setHallPurge(&TQHallController::purgeHallController);
   // The game hall: the Sternhalma module, the login and room scenes and the chat box.
   CNCheckersMain::install();
-  LoginScene::install();
-  NickDialog::install();
   RoomScene::install();
   ChatBox::install();
   if (fetchServerList) LineSettings::installServerListFetch();

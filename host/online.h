@@ -1,10 +1,11 @@
 #pragma once
 // The online side of the desktop program's start-up: this run's server
-// overrides and the hooks the title and the start-up sequence call into the hall.
+// overrides, the title's routes and the hooks the start-up sequence calls into the hall.
 #include <string>
 
 #include "host/installed.h"
 #include "host/options.h"
+#include "shell/title_routes.h"
 
 namespace host {
 
@@ -14,8 +15,11 @@ bool validServerAddress(const std::string& address);
 // Whether `url` is a server-list URL discovery can fetch (http://HOST[:PORT]/PATH).
 bool validListUrl(const std::string& url);
 
-// Applies --server-address and --list-url and installs the hall purge (entering
-// the title ends any online connection) and, when `fetchServerList`, the
+// Where the title leads in this program: the local game and the game hall (entering the title
+// ends any online connection).
+TitleRoutes titleRoutes();
+
+// Applies --server-address and --list-url and installs, when `fetchServerList`, the
 // server-list fetch of start-up and return to the foreground. The settings are this run's: the
 // returned holder puts back what was there before.
 [[nodiscard]] Installed setUpOnline(const Options& options, bool fetchServerList);

@@ -180,14 +180,17 @@ void ReplayServer::poll() {
   flush();
 }
 
-eng::Scene* replayedRoomScene() { return replayedScene(filledRoomConversation()); }
+eng::Scene* replayedRoomScene(const TitleRoutes& routes) { return replayedScene(filledRoomConversation(), routes); }
 
-eng::Scene* replayedTableScene() { return replayedScene(table_recording::conversation()); }
+eng::Scene* replayedTableScene(const TitleRoutes& routes) {
+  return replayedScene(table_recording::conversation(), routes);
+}
 
-eng::Scene* replayedScene(std::vector<Frame> conversation) {
+eng::Scene* replayedScene(std::vector<Frame> conversation, const TitleRoutes& routes) {
   ReplayServer* server = ReplayServer::create(std::move(conversation));
   if (!server) return nullptr;
   TQHallController* hall = TQHallController::sharedHallController();
+  hall->setTitleRoutes(routes);
   // The game item as a server list would have left it, without asking for one.
   TQGameGameItem* game = TQGameGameItem::create();
   game->setType(TQGameItemTypeGame);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/ref.h"
+#include "shell/title_routes.h"
 
 namespace eng {
 class Scene;
@@ -49,10 +50,11 @@ class ReplayServer : public eng::Ref {
 
 // The room scene's stand-in until the login has been answered: it starts the replay server of
 // `conversation` and the login of the built-in game to it; the game controller then brings its
-// room scene (and, when the conversation seats the user at a table in play, its table).
-eng::Scene* replayedScene(std::vector<Frame> conversation);
-eng::Scene* replayedRoomScene();
+// room scene (and, when the conversation seats the user at a table in play, its table), which
+// leads back to the title with `routes`.
+eng::Scene* replayedScene(std::vector<Frame> conversation, const TitleRoutes& routes);
+eng::Scene* replayedRoomScene(const TitleRoutes& routes);
 // A table in play: four seats, one on auto-play, the user's turn (--scene table).
-eng::Scene* replayedTableScene();
+eng::Scene* replayedTableScene(const TitleRoutes& routes);
 
 }  // namespace host

@@ -14,17 +14,20 @@ namespace {
 
 struct Entry {
   const char* name;
-  eng::Scene* (*make)();
+  SceneFactory make;
 };
 
-eng::Scene* splash() { return SplashScene::scene(nullptr); }
+eng::Scene* splash(const TitleRoutes& routes) { return SplashScene::scene(routes); }
 
 // The stored seats' game again and again: the game-over panel's start button
 // plays them anew instead of going to the set-up menu (which refuses seats
 // without a human), for long runs of computer games.
-eng::Scene* gamesOneAfterAnother() {
-  GameScene::setMenuFactory(&GameScene::scene);
-  return GameScene::scene();
+// Back leads to a game of the same seats too; the title, whose single-game
+// button then would as well, is not reached from there.
+eng::Scene* gamesOneAfterAnother(const TitleRoutes& routes) {
+  TitleRoutes again = routes;
+  again.menu = &GameScene::scene;
+  return GameScene::scene(again);
 }
 
 const Entry kScenes[] = {
@@ -48,9 +51,9 @@ std::vector<std::string> sceneNames() {
   return out;
 }
 
-eng::Scene* makeScene(const std::string& name) {
+eng::Scene* makeScene(const std::string& name, const TitleRoutes& routes) {
   for (const Entry& e : kScenes) {
-    if (name == e.name) return e.make();
+    if (name == e.name) return e.make(routes);
   }
   return nullptr;
 }

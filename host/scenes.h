@@ -3,16 +3,14 @@
 #include <string>
 #include <vector>
 
-namespace eng {
-class Scene;
-}
+#include "shell/title_routes.h"
 
 namespace host {
 
 // The names of the screens that exist in this build, in order.
 std::vector<std::string> sceneNames();
-// A new scene for the name; null when the name is unknown or the screen is not
-// part of this build.
-eng::Scene* makeScene(const std::string& name);
+// A new scene for the name, leading on with `routes`; null when the name is unknown or the
+// screen is not part of this build.
+eng::Scene* makeScene(const std::string& name, const TitleRoutes& routes);
 
 }  // namespace host

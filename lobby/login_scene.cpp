@@ -7,10 +7,10 @@
 #include "engine/sprite.h"
 #include "engine/sprite_frame_cache.h"
 #include "hall/hall_controller.h"
+#include "hall/nick_dialog.h"
 #include "shell/line_settings.h"
 #include "net/message_box.h"
 #include "shell/layout.h"
-#include "shell/line_scene.h"
 #include "shell/os_native.h"
 #include "shell/screen_parts.h"
 #include "shell/settings.h"
@@ -34,9 +34,17 @@ TQGameItem::Children* serversOf(TQGameGameItem* game) { return game ? &game->get
 
 void LoginScene::setClock(std::function<long long()> c) { loginClock() = std::move(c); }
 
-void LoginScene::install() { LineScene::setLoginScene(&LoginScene::scene); }
+void addHallRoutes(TitleRoutes& routes) {
+  routes.login = &LoginScene::scene;
+  routes.nick = {&NickDialog::nickChosen, &NickDialog::ask};
+  routes.purge = &TQHallController::purgeHallController;
+}
 
-eng::Scene* LoginScene::scene() { return sceneHolding(create()); }
+eng::Scene* LoginScene::scene(const TitleRoutes& routes) {
+  LoginScene* login = create();
+  if (login) login->setRoutes(routes);
+  return sceneHolding(login);
+}
 
 LoginScene* LoginScene::create() { return eng::createWith(&LoginScene::init); }
 
@@ -79,8 +87,15 @@ void LoginScene::onExit() {
   eng::Layer::onExit();
 }
 
-void LoginScene::requestServerList() {
+TQHallController* LoginScene::hall() const {
+  // Whichever hall this scene reaches (a new one after a purge too) leads back with its routes.
   TQHallController* hall = TQHallController::sharedHallController();
+  hall->setTitleRoutes(routes_);
+  return hall;
+}
+
+void LoginScene::requestServerList() {
+  TQHallController* hall = this->hall();
   hall->removeGameController(kGameId);
   hall->addGameItem(kGameId, kGameName);
 }
@@ -102,7 +117,7 @@ void LoginScene::tickFrame(float) {
     say("msgFakeGameCenterUsers");
     LineSettings::getUserName();
   }
-  TQGameGameItem* game = TQHallController::sharedHallController()->getGameItems().get(kGameId);
+  TQGameGameItem* game = hall()->getGameItems().get(kGameId);
   if (game && !game->getChildren().empty()) {
     unschedule(&LoginScene::tickFrame);
     say("msgFoundServerList");
@@ -114,7 +129,7 @@ void LoginScene::tickFrame(float) {
 
 void LoginScene::fakeGamesAndServers() {
   say("msgRemoteServerLogin");
-  TQHallController* hall = TQHallController::sharedHallController();
+  TQHallController* hall = this->hall();
   TQGameItem::Children* servers = serversOf(hall->getGameItems().get(kGameId));
   TQGameServerItem* server = checkLastIp(servers);
   if (!server) server = checkLargestIp(servers);
@@ -160,5 +175,5 @@ TQGameServerItem* LoginScene::checkLargestIp(const TQGameItem::Children* servers
 
 void LoginScene::backToLine(eng::Ref*) {
   SoundApp::playEffect("click.m4a");
-  if (eng::Scene* next = SplashScene::scene(nullptr)) eng::Director::getInstance()->replaceScene(next);
+  if (eng::Scene* next = SplashScene::scene(routes_)) eng::Director::getInstance()->replaceScene(next);
 }

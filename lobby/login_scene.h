@@ -10,6 +10,9 @@
 #include "engine/scene.h"
 #include "hall/game_item.h"
 #include "protocol/frame.h"
+#include "shell/title_routes.h"
+
+class TQHallController;
 
 class LoginScene : public eng::Layer {
  public:
@@ -21,10 +24,10 @@ class LoginScene : public eng::Layer {
   static constexpr uint16_t kStandbyPort = kHallPort;
   static constexpr int kStandbyUsers = 200;
 
-  static eng::Scene* scene();
+  // Back leads to the title with `routes`; the hall it makes keeps them for its way back.
+  static eng::Scene* scene(const TitleRoutes& routes);
   static LoginScene* create();
-  // Makes this the scene the title's game-hall button leads to.
-  static void install();
+  void setRoutes(const TitleRoutes& routes) { routes_ = routes; }
   // Whole seconds of the wall clock; tests put the engine's stepped clock here.
   static void setClock(std::function<long long()> clock);
 
@@ -45,7 +48,13 @@ class LoginScene : public eng::Layer {
 
  private:
   void say(const char* key);
+  TQHallController* hall() const;
 
+  TitleRoutes routes_;
   eng::Label* status_ = nullptr;  // a child
   long long nextCheck_ = 0;
 };
+
+// The title's roads into the game hall: this login scene, the nickname box asked for before
+// the first visit, and the end of the hall's connections each time the title is entered.
+void addHallRoutes(TitleRoutes& routes);

@@ -35,10 +35,11 @@ eng::Label* rowLabel(float size, const eng::Color3B& colour, float stroke, float
 }
 }  // namespace
 
-eng::Scene* RoomScene::scene() {
+eng::Scene* RoomScene::scene(const TitleRoutes& routes) {
   eng::Scene* scene = eng::Scene::create();
   RoomScene* layer = create();
   if (!scene || !layer) return nullptr;
+  layer->setRoutes(routes);
   scene->addChild(layer, 0, kRoomLayerTag);
   return scene;
 }
@@ -261,8 +262,10 @@ void RoomScene::backToMenu(eng::Ref*) {
   SoundApp::playEffect(kClick);
   if (!controller_) return;
   uint16_t gameId = controller_->getGameId();
+  // A copy: removing the controller may let this scene go.
+  const TitleRoutes routes = routes_;
   if (TQHallController* hall = TQHallController::existingHallController()) hall->removeGameController(gameId);
-  if (eng::Scene* next = SplashScene::scene(nullptr)) eng::Director::getInstance()->replaceScene(next);
+  if (eng::Scene* next = SplashScene::scene(routes)) eng::Director::getInstance()->replaceScene(next);
 }
 
 void RoomScene::buttonAutoSeat(eng::Ref*) {

@@ -26,8 +26,9 @@ class RoomScene : public TQRoomView, public eng::TableViewDataSource, public eng
   static constexpr int kSeatsMoveTag = 16389;
   static constexpr float kSlideTime = 0.5f;
 
-  // An empty scene holding one RoomScene layer with the tag kRoomLayerTag.
-  static eng::Scene* scene();
+  // An empty scene holding one RoomScene layer with the tag kRoomLayerTag; back leads to the
+  // title with `routes`.
+  static eng::Scene* scene(const TitleRoutes& routes);
   static RoomScene* create();
   // Makes the room scene the one the game controller creates.
   static void install();
@@ -36,6 +37,7 @@ class RoomScene : public TQRoomView, public eng::TableViewDataSource, public eng
   void onEnter() override;
   void onExit() override;
 
+  void setRoutes(const TitleRoutes& routes) { routes_ = routes; }
   void setGameController(TQGameController* controller) override { controller_ = controller; }
   TQGameController* getGameController() const { return controller_; }
   void roomEntered(const std::string& title) override;
@@ -78,6 +80,7 @@ class RoomScene : public TQRoomView, public eng::TableViewDataSource, public eng
  private:
   void moveSeats(float y);
 
+  TitleRoutes routes_;
   TQGameController* controller_ = nullptr;  // not owned: the controller owns the scene's contents
   eng::MenuItem* roomButton_ = nullptr;
   eng::MenuItem* chatButton_ = nullptr;

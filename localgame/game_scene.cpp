@@ -11,8 +11,6 @@
 #include "engine/sprite_frame_cache.h"
 #include "localgame/game_store.h"
 #include "localgame/last_games.h"
-#include "localgame/menu_scene.h"
-#include "shell/line_scene.h"
 #include "shell/os_native.h"
 #include "shell/screen_parts.h"
 #include "shell/settings.h"
@@ -24,38 +22,26 @@ namespace {
 constexpr float kDropWait = 0.1f;
 constexpr float kTurnWait = 0.5f;
 
-GameScene::MenuFactory& storedMenuFactory() {
-  static GameScene::MenuFactory factory = &MenuScene::scene;
-  return factory;
-}
-
-// The title offers the game kept from an earlier run.
-const bool kSavedGameInstalled =
-    (LineScene::setSavedGame(
-         {&LocalGameStore::hasCurrent, &GameScene::resumeScene, &LocalGameStore::discardCurrent}),
-     true);
-
 }  // namespace
 
-void GameScene::setMenuFactory(MenuFactory factory) { storedMenuFactory() = factory; }
-GameScene::MenuFactory GameScene::menuFactory() { return storedMenuFactory(); }
-
-eng::Scene* GameScene::scene() {
+eng::Scene* GameScene::scene(const TitleRoutes& routes) {
   eng::Scene* scene = eng::Scene::create();
   GameScene* layer = GameScene::create();
   if (!scene || !layer) return nullptr;
+  layer->setRoutes(routes);
   scene->addChild(layer);
   return scene;
 }
 
 GameScene* GameScene::create() { return eng::createWith(&GameScene::init); }
 
-eng::Scene* GameScene::resumeScene() {
+eng::Scene* GameScene::resumeScene(const TitleRoutes& routes) {
   std::optional<GameRecord> record = LocalGameStore::loadCurrent();
   GameScene* layer = record ? createResumed(*record) : nullptr;
-  if (!layer) return scene();
+  if (!layer) return scene(routes);
   eng::Scene* scene = eng::Scene::create();
   if (!scene) return nullptr;
+  layer->setRoutes(routes);
   scene->addChild(layer);
   return scene;
 }
@@ -299,7 +285,7 @@ bool GameScene::getPlayerName(int seat, std::string& name) {
 
 void GameScene::leaveToMenu() {
   SoundApp::playEffect("click.m4a");
-  if (eng::Scene* next = SplashScene::scene(menuFactory())) eng::Director::getInstance()->replaceScene(next);
+  if (eng::Scene* next = SplashScene::scene(routes_, routes_.menu)) eng::Director::getInstance()->replaceScene(next);
 }
 
 void GameScene::gamePausedEvent(bool paused) {

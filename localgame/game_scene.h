@@ -15,25 +15,25 @@
 #include "engine/layer.h"
 #include "engine/menu.h"
 #include "engine/scene.h"
+#include "shell/title_routes.h"
 
 class GameScene : public eng::Layer, public CommonDelegate {
  public:
   // A new scene holding one new GameScene: what the set-up menu starts. The
   // seats are read from the stored preferences.
-  static eng::Scene* scene();
+  static eng::Scene* scene(const TitleRoutes& routes);
   static GameScene* create();
   bool init() override;
   // The game kept in progress, resumed where it stood; a new game when none can be.
-  static eng::Scene* resumeScene();
+  static eng::Scene* resumeScene(const TitleRoutes& routes);
   // Null when the record is not a local game that can go on.
   static GameScene* createResumed(const GameRecord& record);
   void onEnter() override;
 
-  // Where "back" and "start" lead, through the splash: the set-up menu
-  // unless set (null: the title).
-  using MenuFactory = eng::Scene* (*)();
-  static void setMenuFactory(MenuFactory factory);
-  static MenuFactory menuFactory();
+  // "Back" and "start" lead, through the splash, to the routes' set-up menu
+  // (none: the title).
+  void setRoutes(const TitleRoutes& routes) { routes_ = routes; }
+  const TitleRoutes& routes() const { return routes_; }
 
   // ---- turn loop ----
   void board_init();
@@ -87,6 +87,7 @@ class GameScene : public eng::Layer, public CommonDelegate {
   GameScene() = default;
 
  private:
+  TitleRoutes routes_;
   bool initWith(const std::array<int, 6>& kinds, bool emptyJump);
   bool initResumed(const GameRecord& record);
   void newTurns();

@@ -8,7 +8,6 @@
 #include "engine/director.h"
 #include "engine/sprite_frame_cache.h"
 #include "localgame/game_store.h"
-#include "shell/line_scene.h"
 #include "shell/screen_parts.h"
 #include "shell/settings.h"
 #include "shell/sound_app.h"
@@ -19,10 +18,6 @@ constexpr int kListTouchPriority = eng::kScrollHandlerPriority - 1;  // before t
 constexpr float kListWidth = 540;
 constexpr float kListHeight = 600;
 constexpr int kTagRowDate = 1, kTagRowSeats = 2, kTagRowResult = 3;
-
-// The title offers the list of kept games in its drop-down.
-const bool kLastGamesInstalled =
-    (LineScene::setLastGames([]() -> eng::Layer* { return LastGamesLayer::create(); }), true);
 
 std::string playerName(const GameRecord& record, int seat) {
   return localPlayerNames(record)[isValidSeat(seat) ? seat : 0];

@@ -8,22 +8,12 @@
 #include "engine/message_box.h"
 #include "engine/sprite.h"
 #include "engine/sprite_frame_cache.h"
-#include "localgame/game_scene.h"
 #include "shell/line_scene.h"
 #include "shell/screen_parts.h"
 #include "shell/settings.h"
 #include "shell/sound_app.h"
 
 namespace {
-
-SceneFactory& gameFactory() {
-  static SceneFactory factory = &GameScene::scene;
-  return factory;
-}
-
-// The title's single-game button and the game's back and start lead here.
-const bool kInstalled =
-    (LineScene::setMenuScene(&MenuScene::scene), GameScene::setMenuFactory(&MenuScene::scene), true);
 
 const char* kClick = "click.m4a";
 const eng::Color3B kBarTextColour(100, 230, 250);
@@ -45,9 +35,6 @@ eng::Sprite* textBar(const char* picture, const char* key) {
 
 }  // namespace
 
-void MenuScene::setGameScene(SceneFactory factory) { gameFactory() = factory; }
-SceneFactory MenuScene::gameScene() { return gameFactory(); }
-
 std::string MenuScene::displayName(int kind) {
   if (!isValidPlayer(kind)) return "None";
   if (players[kind].name[0] == '\0') loadplayers();
@@ -60,7 +47,11 @@ int MenuScene::nextKind(int kind) {
   return kind + 1;
 }
 
-eng::Scene* MenuScene::scene() { return sceneHolding(create()); }
+eng::Scene* MenuScene::scene(const TitleRoutes& routes) {
+  MenuScene* menu = create();
+  if (menu) menu->setRoutes(routes);
+  return sceneHolding(menu);
+}
 
 MenuScene* MenuScene::create() { return eng::createWith(&MenuScene::init); }
 
@@ -199,13 +190,12 @@ void MenuScene::startGame(eng::Ref*) {
         Settings::getUTF8LocaleString(playing <= 1 ? "msgNeed2MorePlayers" : "msgNeedHumanPlayer"));
     return;
   }
-  SceneFactory game = gameScene();
-  if (!game) return;
-  if (eng::Scene* next = SplashScene::scene(game)) eng::Director::getInstance()->replaceScene(next);
+  if (!routes_.game) return;
+  if (eng::Scene* next = SplashScene::scene(routes_, routes_.game)) eng::Director::getInstance()->replaceScene(next);
 }
 
 void MenuScene::backToLine(eng::Ref*) {
   SoundApp::playEffect(kClick);
-  if (eng::Scene* next = SplashScene::scene(&LineScene::scene))
+  if (eng::Scene* next = SplashScene::scene(routes_, &LineScene::scene))
     eng::Director::getInstance()->replaceScene(next);
 }

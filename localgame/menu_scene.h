@@ -9,6 +9,7 @@
 #include "engine/menu.h"
 #include "engine/scene.h"
 #include "shell/splash_scene.h"
+#include "shell/title_routes.h"
 
 class MenuScene : public eng::Layer {
  public:
@@ -32,12 +33,10 @@ class MenuScene : public eng::Layer {
     kTagBack,
   };
 
-  static eng::Scene* scene();
+  // Start leads to the routes' game, back to the title with the routes.
+  static eng::Scene* scene(const TitleRoutes& routes);
   static MenuScene* create();
-
-  // The game the start button leads to (the local game scene unless set).
-  static void setGameScene(SceneFactory factory);
-  static SceneFactory gameScene();
+  void setRoutes(const TitleRoutes& routes) { routes_ = routes; }
 
   // "None" for -1 (and anything outside -1..6), "Human" for 0, the computer
   // player's name for 1..6.
@@ -60,5 +59,6 @@ class MenuScene : public eng::Layer {
 
  private:
   void showKind(eng::MenuItemSprite* button, int kind);
+  TitleRoutes routes_;
   eng::MenuItemSprite* seats_[kSeatCount] = {};  // children of the seat menu
 };

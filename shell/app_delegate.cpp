@@ -83,7 +83,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
   // 10. The help pages come first on a phone's first run; a tablet shows the
   // title (the first-run defaults are written either way).
   bool showHelp = Settings::checkFirstRun() && !OSNative::isIPad();
-  eng::Scene* first = SplashScene::scene(showHelp ? &HelpLayer::scene : nullptr);
+  eng::Scene* first = SplashScene::scene(routes_, showHelp ? &HelpLayer::scene : nullptr);
   if (!first) return false;
   director->runWithScene(first);
   return true;

@@ -3,10 +3,17 @@
 // to the background and brings it back.
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "shell/title_routes.h"
 
 class AppDelegate {
  public:
+  AppDelegate() = default;
+  // `routes` are where the title leads; the first scene gets them.
+  explicit AppDelegate(TitleRoutes routes) : routes_(std::move(routes)) {}
+
   // The start-up sequence; runs the director with the first scene.
   bool applicationDidFinishLaunching();
   // Stops the animation and pauses music (when on) and effects.
@@ -29,4 +36,9 @@ class AppDelegate {
   static std::string deviceLanguage();
   // 1 (Chinese) when the device language is Chinese, else 0.
   static int deviceLanguageIndex();
+
+  const TitleRoutes& routes() const { return routes_; }
+
+ private:
+  TitleRoutes routes_;
 };

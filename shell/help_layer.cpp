@@ -15,7 +15,11 @@
 #include "shell/sound_app.h"
 #include "shell/splash_scene.h"
 
-eng::Scene* HelpLayer::scene() { return sceneHolding(create()); }
+eng::Scene* HelpLayer::scene(const TitleRoutes& routes) {
+  HelpLayer* help = create();
+  if (help) help->routes_ = routes;
+  return sceneHolding(help);
+}
 
 HelpLayer* HelpLayer::create() { return eng::createWith(&HelpLayer::init); }
 
@@ -106,5 +110,5 @@ void HelpLayer::close() {
     removeFromParent();
     return;
   }
-  if (eng::Scene* next = SplashScene::scene(nullptr)) eng::Director::getInstance()->replaceScene(next);
+  if (eng::Scene* next = SplashScene::scene(routes_)) eng::Director::getInstance()->replaceScene(next);
 }

@@ -7,6 +7,7 @@
 #include "engine/menu.h"
 #include "engine/scene.h"
 #include "engine/scroll_layer.h"
+#include "shell/title_routes.h"
 
 class HelpLayer : public eng::LayerColor {
  public:
@@ -23,8 +24,9 @@ class HelpLayer : public eng::LayerColor {
     kTagStart,
   };
 
-  // The pages as a scene of their own (first run on a phone).
-  static eng::Scene* scene();
+  // The pages as a scene of their own (first run on a phone); closing them
+  // leads to the title with `routes`.
+  static eng::Scene* scene(const TitleRoutes& routes);
   static HelpLayer* create();
 
   HelpLayer() = default;
@@ -52,6 +54,7 @@ class HelpLayer : public eng::LayerColor {
   void close();
 
  private:
+  TitleRoutes routes_;  // of the pages as a scene of their own
   bool fromGame_ = false;
   eng::ScrollLayer* scroller_ = nullptr;  // a child
   eng::Layer* pages_[kPageCount] = {};    // pages of the scroll layer

@@ -14,20 +14,6 @@
 
 namespace {
 
-struct Hooks {
-  SceneFactory menu = nullptr;
-  SceneFactory login = nullptr;
-  LineScene::SavedGame saved;
-  LineScene::NickName nick;
-  void (*purge)() = nullptr;
-  eng::Layer* (*lastGames)() = nullptr;
-};
-
-Hooks& hooks() {
-  static Hooks h;
-  return h;
-}
-
 const char* kClick = "click.m4a";
 
 // The picture with the forbid sign laid over its centre.
@@ -53,19 +39,15 @@ eng::MenuItemToggle* switchItem(const std::string& normal, const std::string& ho
 
 }  // namespace
 
-void LineScene::setMenuScene(SceneFactory factory) { hooks().menu = factory; }
-void LineScene::setLoginScene(SceneFactory factory) { hooks().login = factory; }
-void LineScene::setHallPurge(void (*purge)()) { hooks().purge = purge; }
-void LineScene::setSavedGame(SavedGame saved) { hooks().saved = saved; }
-void LineScene::setNickName(NickName nick) { hooks().nick = nick; }
-void LineScene::setLastGames(eng::Layer* (*make)()) { hooks().lastGames = make; }
+eng::Scene* LineScene::scene(const TitleRoutes& routes) { return sceneHolding(create(routes)); }
 
-eng::Scene* LineScene::scene() { return sceneHolding(create()); }
+LineScene* LineScene::create(const TitleRoutes& routes) {
+  return eng::createWith(&LineScene::initWithRoutes, routes);
+}
 
-LineScene* LineScene::create() { return eng::createWith(&LineScene::init); }
-
-bool LineScene::init() {
+bool LineScene::initWithRoutes(const TitleRoutes& routes) {
   if (!eng::Layer::init()) return false;
+  routes_ = routes;
   eng::SpriteFrameCache::getInstance()->addSpriteFramesWithFile("linescene.plist");
   const eng::Size win = eng::Director::getInstance()->getWinSize();
   const float W = win.width, H = win.height;
@@ -124,9 +106,9 @@ bool LineScene::keyBackClicked() {
 
 void LineScene::onEnter() {
   eng::Layer::onEnter();
-  if (hooks().purge) hooks().purge();
+  if (routes_.purge) routes_.purge();
   SoundApp::playBackMusic(kMusic);
-  const SavedGame& saved = hooks().saved;
+  const TitleRoutes::SavedGame& saved = routes_.saved;
   if (saved.pending && saved.resume && Settings::takeSavedGameOffer() && saved.pending()) {
     // Asked once the title stands, so that the answer finds it still shown.
     runAction(eng::Sequence::createWith(eng::DelayTime::create(kOfferDelay),
@@ -158,22 +140,25 @@ void LineScene::offerSavedGame() {
 }
 
 void LineScene::answerSavedGame(int result) {
-  const SavedGame& saved = hooks().saved;
+  // A copy: the scene change below may let the title go.
+  const TitleRoutes routes = routes_;
+  const TitleRoutes::SavedGame& saved = routes.saved;
   if (result != 0) {
     if (saved.discard) saved.discard();
     return;
   }
   if (!saved.resume) return;
-  if (eng::Scene* next = SplashScene::scene(saved.resume)) eng::Director::getInstance()->replaceScene(next);
+  if (eng::Scene* next = SplashScene::scene(routes, saved.resume)) eng::Director::getInstance()->replaceScene(next);
 }
 
 void LineScene::clickGameHall(eng::Ref*) {
   SoundApp::playEffect(kClick);
   if (!OSNative::isNetworkOpen(true)) return;
-  if (!hooks().login) return;
-  const NickName& nick = hooks().nick;
-  auto open = [] {
-    if (eng::Scene* next = SplashScene::scene(hooks().login))
+  if (!routes_.login) return;
+  const TitleRoutes::NickName& nick = routes_.nick;
+  // The box may call back after this title has gone: the routes go with it.
+  auto open = [routes = routes_] {
+    if (eng::Scene* next = SplashScene::scene(routes, routes.login))
       eng::Director::getInstance()->replaceScene(next);
   };
   // Other players should not all see the same device name: the first visit asks for a nick.
@@ -186,14 +171,14 @@ void LineScene::clickGameHall(eng::Ref*) {
 
 void LineScene::changeNick(eng::Ref*) {
   SoundApp::playEffect(kClick);
-  if (hooks().nick.ask) hooks().nick.ask(this, nullptr);
+  if (routes_.nick.ask) routes_.nick.ask(this, nullptr);
 }
 
 void LineScene::clickGameSingle(eng::Ref*) {
   SoundApp::playEffect(kClick);
   // Without a set-up menu the title stays.
-  if (!hooks().menu) return;
-  if (eng::Scene* next = SplashScene::scene(hooks().menu)) eng::Director::getInstance()->replaceScene(next);
+  if (!routes_.menu) return;
+  if (eng::Scene* next = SplashScene::scene(routes_, routes_.menu)) eng::Director::getInstance()->replaceScene(next);
 }
 
 void LineScene::exitGame(eng::Ref* sender) {
@@ -234,11 +219,11 @@ void LineScene::showRank(eng::Ref*) {
 
 void LineScene::showLastGames(eng::Ref*) {
   SoundApp::playEffect(kClick);
-  if (!hooks().lastGames || getChildByTag(kTagLastGamesLayer)) return;
+  if (!routes_.lastGames || getChildByTag(kTagLastGamesLayer)) return;
   // The drop-down closes as a tap on its button would close it.
   auto* drop = titleMenu_ ? dynamic_cast<eng::MenuItemSprite*>(titleMenu_->getChildByTag(kTagDrop)) : nullptr;
   if (drop && drop->getUserValue() != 0) showDrops(drop);
-  if (eng::Layer* list = hooks().lastGames()) addChild(list, 15, kTagLastGamesLayer);
+  if (eng::Layer* list = routes_.lastGames()) addChild(list, 15, kTagLastGamesLayer);
 }
 
 void LineScene::toggleMusic(eng::Ref*) {
@@ -305,15 +290,15 @@ void LineScene::attachDrops(const eng::Point& point) {
   rank->setTag(kTagRank);
 
   eng::Menu* menu = eng::Menu::create({music, sound, games, rank});
-  // The entries the other areas installed follow, without a gap.
+  // The entries of the routes the title was given follow, without a gap.
   int slot = 4;
-  if (hooks().nick.ask) {
+  if (routes_.nick.ask) {
     eng::MenuItemSprite* nick = imageItem("btnNick.png", "btnNick_hover.png", on(&LineScene::changeNick));
     nick->setPosition(x, top - step * float(slot++));
     nick->setTag(kTagNick);
     menu->addChild(nick);
   }
-  if (hooks().lastGames) {
+  if (routes_.lastGames) {
     eng::MenuItemSprite* last = imageItem("btnGames.png", "btnGames_hover.png", on(&LineScene::showLastGames));
     last->setPosition(x, top - step * float(slot++));
     last->setTag(kTagLastGames);

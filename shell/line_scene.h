@@ -3,15 +3,14 @@
 // panel with the music and sound switches and the two store links.
 //
 // The screens it leads to live in areas that build on the shell (the set-up
-// menu, the login scene, the hall controller), so they reach it through
-// settable hooks that those areas install.
-#include <functional>
-
+// menu, the login scene, the hall controller), so it reaches them through the
+// routes it is made with.
 #include "engine/layer.h"
 #include "engine/menu.h"
 #include "engine/ref.h"
 #include "engine/scene.h"
 #include "shell/splash_scene.h"
+#include "shell/title_routes.h"
 
 class LineScene : public eng::Layer {
  public:
@@ -45,36 +44,11 @@ class LineScene : public eng::Layer {
   static constexpr float kDropFirst = 60;
   static constexpr float kDropStep = 94;
 
-  static eng::Scene* scene();
-  static LineScene* create();
-
-  // The set-up menu the single-game button leads to.
-  static void setMenuScene(SceneFactory factory);
-  // The login scene of the game hall (installed by the hall's screens).
-  static void setLoginScene(SceneFactory factory);
-  // Ends whatever online connection is open (the hall controller's purge).
-  static void setHallPurge(void (*purge)());
-  // A local game kept from an earlier run (installed by the local game): whether
-  // there is one, the scene that resumes it, and how to drop it.
-  struct SavedGame {
-    bool (*pending)() = nullptr;
-    SceneFactory resume = nullptr;
-    void (*discard)() = nullptr;
-  };
-  static void setSavedGame(SavedGame saved);
-  // The nickname others see in the hall (installed by the hall's screens): whether one has
-  // been chosen, and the box that asks for it over a node, calling back once one is stored.
-  struct NickName {
-    bool (*chosen)() = nullptr;
-    void (*ask)(eng::Node* parent, std::function<void()> then) = nullptr;
-  };
-  static void setNickName(NickName nick);
-  // The list of the last finished local games, shown over the title (installed by
-  // the local game); without it the drop-down has no such entry.
-  static void setLastGames(eng::Layer* (*make)());
+  static eng::Scene* scene(const TitleRoutes& routes);
+  static LineScene* create(const TitleRoutes& routes);
 
   LineScene() = default;
-  bool init() override;
+  bool initWithRoutes(const TitleRoutes& routes);
   void onEnter() override;
   // The back key closes the drop-down panel when it is open.
   bool keyBackClicked() override;
@@ -83,6 +57,7 @@ class LineScene : public eng::Layer {
   void answerSavedGame(int result);
 
   eng::Menu* titleMenu() const { return titleMenu_; }
+  const TitleRoutes& routes() const { return routes_; }
 
   // The drop-down panel.
   void attachDrops(const eng::Point& point);
@@ -104,6 +79,7 @@ class LineScene : public eng::Layer {
   void showLastGames(eng::Ref* sender);
 
  private:
+  TitleRoutes routes_;
   eng::Menu* titleMenu_ = nullptr;  // a child
   // Receives the answer to the offer while the title is there (held by it alone).
   eng::RefPtr<eng::Ref> offer_;

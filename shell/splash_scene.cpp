@@ -5,15 +5,18 @@
 #include "shell/line_scene.h"
 #include "shell/screen_parts.h"
 
-eng::Scene* SplashScene::scene(SceneFactory factory) { return sceneHolding(create(factory)); }
-
-SplashScene* SplashScene::create(SceneFactory factory) {
-  return eng::createWith(&SplashScene::initWithFactory, factory);
+eng::Scene* SplashScene::scene(const TitleRoutes& routes, SceneFactory factory) {
+  return sceneHolding(create(routes, factory));
 }
 
-bool SplashScene::initWithFactory(SceneFactory factory) {
+SplashScene* SplashScene::create(const TitleRoutes& routes, SceneFactory factory) {
+  return eng::createWith(&SplashScene::initWithFactory, routes, factory);
+}
+
+bool SplashScene::initWithFactory(const TitleRoutes& routes, SceneFactory factory) {
   if (!eng::Layer::init()) return false;
   posted_ = factory;
+  routes_ = routes;
   // A missing picture leaves the splash blank; the change of screen still happens.
   addScreenBackground(this);
   return true;
@@ -28,5 +31,5 @@ void SplashScene::onEnter() {
 
 void SplashScene::goPostedScene(float) {
   SceneFactory factory = posted_ ? posted_ : &LineScene::scene;
-  if (eng::Scene* next = factory()) eng::Director::getInstance()->replaceScene(next);
+  if (eng::Scene* next = factory(routes_)) eng::Director::getInstance()->replaceScene(next);
 }

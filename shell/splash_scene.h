@@ -5,26 +5,26 @@
 // scene 0.5 s later.
 #include "engine/layer.h"
 #include "engine/scene.h"
-
-// Builds and returns a new (autoreleased) scene.
-using SceneFactory = eng::Scene* (*)();
+#include "shell/title_routes.h"
 
 class SplashScene : public eng::Layer {
  public:
   static constexpr float kDelay = 0.5f;
 
-  // An empty scene holding one splash layer that posts `factory`; an empty
-  // factory means the title (LineScene::scene).
-  static eng::Scene* scene(SceneFactory factory = nullptr);
-  static SplashScene* create(SceneFactory factory);
+  // An empty scene holding one splash layer that posts `factory`, which gets
+  // `routes`; an empty factory means the title (LineScene::scene).
+  static eng::Scene* scene(const TitleRoutes& routes, SceneFactory factory = nullptr);
+  static SplashScene* create(const TitleRoutes& routes, SceneFactory factory);
 
   SplashScene() = default;
-  bool initWithFactory(SceneFactory factory);
+  bool initWithFactory(const TitleRoutes& routes, SceneFactory factory);
   void onEnter() override;
   // Replaces the running scene with the posted one, without a transition.
   void goPostedScene(float dt);
   SceneFactory postedScene() const { return posted_; }
+  const TitleRoutes& routes() const { return routes_; }
 
  private:
   SceneFactory posted_ = nullptr;
+  TitleRoutes routes_;
 };

@@ -40,7 +40,7 @@ TQGameController::TQGameController(uint16_t gameId, const std::string& name, con
   hall_.reset(link.hall);
   if (session_) session_->setObserver(this);
   if (online_views::RoomSceneFactory factory = online_views::roomSceneFactory()) {
-    if (eng::Scene* scene = factory()) {
+    if (eng::Scene* scene = factory(hall_ ? hall_->titleRoutes() : TitleRoutes{})) {
       roomSceneHolder_.reset(scene);
       roomScene_ = dynamic_cast<TQRoomView*>(scene->getChildByTag(TQRoomView::kRoomLayerTag));
       if (roomScene_) roomScene_->setGameController(this);

@@ -13,6 +13,7 @@
 #include "engine/scene.h"
 #include "protocol/bytes.h"
 #include "protocol/chat.h"
+#include "shell/title_routes.h"
 
 class TQGameController;
 
@@ -62,8 +63,9 @@ class TQChipDelegate {
 
 namespace online_views {
 
-// A new room scene whose child kRoomLayerTag is its TQRoomView.
-using RoomSceneFactory = eng::Scene* (*)();
+// A new room scene whose child kRoomLayerTag is its TQRoomView; its way back to the title
+// takes the routes.
+using RoomSceneFactory = SceneFactory;
 // A new, autoreleased chat box for `controller`: the box wires itself to it.
 using ChatBoxFactory = TQChatView* (*)(TQGameController* controller);
 

@@ -30,7 +30,7 @@ void BM_SixComputerSeatsToGameOver(benchmark::State& state) {
   for (auto _ : state) {
     eng::testing::Harness harness;
     if (state.range(0)) harness.recordDrawing();  // the frames that change drawn into a recording renderer
-    eng::Scene* scene = GameScene::scene();
+    eng::Scene* scene = GameScene::scene({});
     harness.runScene(scene);
     auto* game = static_cast<GameScene*>(scene->getChildren().front());
     while (!game->layer()->getChildByTag(kTagOverPanel)) {

@@ -188,7 +188,7 @@ TEST(Online, StartUpAppliesOverridesAndTheTitlePurgesTheHall) {
     eng::FileUtils::shared().setResourceRoot(STERN_RESOURCE_DIR);
     eng::FileUtils::shared().setSearchPaths({"both", "all", "sounds"});
     ASSERT_NE(TQHallController::sharedHallController(), nullptr);
-    harness.runScene(LineScene::scene());
+    harness.runScene(LineScene::scene(host::titleRoutes()));
     EXPECT_EQ(TQHallController::existingHallController(), nullptr) << "entering the title ends the hall";
     harness.stepFrames(1);
   }

@@ -53,7 +53,7 @@ class KeysTest : public ::testing::Test {
 };
 
 TEST_F(KeysTest, ArrowsAndPageKeysTurnTheHelpPagesAndADotClickGoesToItsPage) {
-  eng::Scene* scene = HelpLayer::scene();
+  eng::Scene* scene = HelpLayer::scene({});
   h.runScene(scene);
   eng::ScrollLayer* pages = nullptr;
   for (eng::Node* n : scene->getChildren())
@@ -99,7 +99,7 @@ class Stepper : public eng::Layer {
 };
 
 TEST_F(KeysTest, StepKeysGoToAScreenThatStepsBeforeThePagesBelowIt) {
-  eng::Scene* scene = HelpLayer::scene();
+  eng::Scene* scene = HelpLayer::scene({});
   h.runScene(scene);
   eng::RefPtr<Stepper> stepper(new Stepper());
   stepper->release();
@@ -119,7 +119,7 @@ TEST_F(KeysTest, StepKeysGoToAScreenThatStepsBeforeThePagesBelowIt) {
 }
 
 TEST_F(KeysTest, EscapeClosesTheHelpOverTheTitleThenTheDropDownPanel) {
-  h.runScene(LineScene::scene());
+  h.runScene(LineScene::scene({}));
   auto* title = dynamic_cast<LineScene*>(h.director()->getRunningScene()->getChildren().front());
   ASSERT_NE(title, nullptr);
   EXPECT_FALSE(press(SDLK_ESCAPE)) << "nothing open";
@@ -143,7 +143,7 @@ TEST_F(KeysTest, EscapeClosesTheHelpOverTheTitleThenTheDropDownPanel) {
 }
 
 TEST_F(KeysTest, ADialogTakesReturnAndEscapeBeforeTheScreenBelow) {
-  h.runScene(LineScene::scene());
+  h.runScene(LineScene::scene({}));
   auto* title = dynamic_cast<LineScene*>(h.director()->getRunningScene()->getChildren().front());
   title->showDrops(dropButton());
   h.step(1);
@@ -219,7 +219,7 @@ TEST_F(KeysTest, TypedAndComposedTextReachesTheFieldAndReturnSendsIt) {
 TEST_F(KeysTest, EscapeOpensThePausePanelInAGameAndClosesItAgain) {
   eng::Preferences::shared().openInMemory();
   for (int i = 0; i < 6; ++i) Settings::setPlayer(i, i == 0 || i == 3 ? 3 : -1);
-  eng::Scene* scene = GameScene::scene();
+  eng::Scene* scene = GameScene::scene({});
   h.runScene(scene);
   auto* game = dynamic_cast<GameScene*>(scene->getChildren().front());
   ASSERT_NE(game, nullptr);

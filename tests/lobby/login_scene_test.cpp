@@ -100,7 +100,7 @@ TEST_F(LoginSceneTest, ServerChoice) {
 }
 
 TEST_F(LoginSceneTest, EveryServerFullTakesTheStandbyServer) {
-  h().runScene(LoginScene::scene());
+  h().runScene(LoginScene::scene({}));
   server(1, "127.0.1.1", 1000);
   // The stand-by login goes to this address at port 888, where nothing listens.
   LineSettings::setLastServerIp("127.0.0.1");
@@ -118,7 +118,7 @@ TEST_F(LoginSceneTest, EveryServerFullTakesTheStandbyServer) {
 
 TEST_F(LoginSceneTest, NoNetworkTellsTheUserAndGoesBackToTheTitle) {
   host_.networkOpen = false;
-  h().runScene(LoginScene::scene());
+  h().runScene(LoginScene::scene({}));
   h().stepFrames(1);
   ASSERT_EQ(h().messages().size(), 1u);
   EXPECT_EQ(h().messages()[0].title, Settings::getUTF8LocaleString("msgNetworkIssue"));
@@ -132,7 +132,7 @@ TEST_F(LoginSceneTest, NoNetworkTellsTheUserAndGoesBackToTheTitle) {
 }
 
 TEST_F(LoginSceneTest, WithoutAServerListTheTitleComesAfterTwelveSeconds) {
-  h().runScene(LoginScene::scene());
+  h().runScene(LoginScene::scene({}));
   h().step(0.4);
   EXPECT_EQ(scene()->getStatusLabel()->getString(), Settings::getUTF8LocaleString("msgGettingServerList"));
   h().step(11.4);
@@ -142,7 +142,7 @@ TEST_F(LoginSceneTest, WithoutAServerListTheTitleComesAfterTwelveSeconds) {
 }
 
 TEST_F(LoginSceneTest, AServerListLeadsToTheLoginOfTheChosenServerInTheNextFrame) {
-  h().runScene(LoginScene::scene());
+  h().runScene(LoginScene::scene({}));
   h().step(0.1);
   server(4, "127.0.0.1", 10);
   EXPECT_EQ(game()->getServerId(), 0);

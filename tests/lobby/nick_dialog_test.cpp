@@ -8,13 +8,14 @@
 #include "engine/keypad.h"
 #include "engine/preferences.h"
 #include "shell/line_settings.h"
+#include "lobby/login_scene.h"
 #include "shell/line_scene.h"
 #include "table_fixture.h"
 
 namespace {
 
 int logins = 0;
-eng::Scene* fakeLogin() {
+eng::Scene* fakeLogin(const TitleRoutes&) {
   ++logins;
   return eng::Scene::create();
 }
@@ -24,16 +25,12 @@ class NickDialogTest : public ScreenTest {
   void SetUp() override {
     ScreenTest::SetUp();
     logins = 0;
-    LineScene::setLoginScene(&fakeLogin);
-    NickDialog::install();
+    // The hall's roads as the program has them, with a stand-in login scene.
+    addHallRoutes(routes);
+    routes.login = &fakeLogin;
     LineSettings::saveUserName("account-7");
   }
-  void TearDown() override {
-    LineScene::setLoginScene(nullptr);
-    LineScene::setNickName({});
-    ScreenTest::TearDown();
-  }
-  void title() { h().runScene(LineScene::scene()); }
+  void title() { h().runScene(LineScene::scene(routes)); }
   NickDialog* dialog() { return h().find<NickDialog>(NickDialog::kTag); }
   void tapHall() { h().tapNode(h().findByTag(LineScene::kTagGameHall)); }
   // The splash that the title hands over to posts the login scene.
@@ -41,6 +38,7 @@ class NickDialogTest : public ScreenTest {
     h().step(1.0);
     return logins == 1;
   }
+  TitleRoutes routes;
   std::string stored() const { return eng::Preferences::shared().getString(LineSettings::kNickNameKey); }
 };
 

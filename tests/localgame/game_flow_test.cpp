@@ -63,7 +63,7 @@ TEST_P(ComputerGames, PlayToTheGameOverPanelInTheSelfPlayOrder) {
 TEST_F(LocalGameTest, AFinishedGameLeavesNoObjectBehind) {
   seats({5, -1, -1, 4, -1, -1});
   auto menuShown = [&] {
-    h().runScene(MenuScene::scene());
+    h().runScene(MenuScene::scene(routes_));
     h().stepFrames(3);
     eng::SpriteFrameCache::getInstance()->removeSpriteFrames();
     eng::Director::getInstance()->purgeCachedData();

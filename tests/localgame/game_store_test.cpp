@@ -59,7 +59,7 @@ TEST_F(GameStoreTest, EveryMoveIsKeptAndTheResumedGameEndsAsIfItNeverStopped) {
   EXPECT_EQ(kept->seats, (std::vector<GameRecord::Seat>{{1, "Master"}, {4, "Radical"}}));
 
   // The program stops here; the next one resumes the game from the file.
-  run(GameScene::resumeScene());
+  run(GameScene::resumeScene(routes_));
   EXPECT_EQ(game_->record().moves, kept->moves);
   ASSERT_TRUE(stepUntil([&] { return overPanelShown(); }, 3600));
   const int* end = game_->turns().board();
@@ -91,7 +91,7 @@ TEST_F(GameStoreTest, TheTitleOffersTheKeptGameOnceYesResumesItNoDropsIt) {
     Settings::resetRunState();
     Settings::loadLanguageDefault(0);
     host_.dialogs.clear();
-    h().runScene(LineScene::scene());
+    h().runScene(LineScene::scene(routes_));
     h().step(0.5);
     ASSERT_EQ(host_.dialogs.size(), 1u);
     EXPECT_EQ(host_.dialogs[0].message, "Continue the last game?");
@@ -118,7 +118,7 @@ TEST_F(GameStoreTest, TheTitleOffersTheKeptGameOnceYesResumesItNoDropsIt) {
   }
   // Once a run: entering the title again asks nothing.
   host_.dialogs.clear();
-  h().runScene(LineScene::scene());
+  h().runScene(LineScene::scene(routes_));
   h().step(0.5);
   EXPECT_TRUE(host_.dialogs.empty());
 }
@@ -148,7 +148,7 @@ TEST_F(GameStoreTest, ADamagedOrForeignFileIsSetAsideWithALineOnStderr) {
     EXPECT_EQ(readText(current() + ".bad"), c.text) << c.what;
   }
   // No offer then; the title starts as usual.
-  h().runScene(LineScene::scene());
+  h().runScene(LineScene::scene(routes_));
   h().step(0.5);
   EXPECT_TRUE(host_.dialogs.empty());
 

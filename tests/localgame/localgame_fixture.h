@@ -13,6 +13,7 @@
 #include "engine/message_box.h"
 #include "localgame/game_scene.h"
 #include "localgame/game_store.h"
+#include "localgame/local_routes.h"
 #include "localgame/menu_scene.h"
 
 class LocalGameTest : public ScreenTest {
@@ -20,10 +21,8 @@ class LocalGameTest : public ScreenTest {
   void start(Device device) override {
     ScreenTest::start(device);
     for (int i = 0; i < 6; ++i) Settings::setPlayer(i, -1);
-  }
-  void stop() override {
-    ScreenTest::stop();
-    GameScene::setMenuFactory(&MenuScene::scene);
+    routes_ = {};
+    addLocalGameRoutes(routes_);
   }
   // Seats by index 0..5: -1 empty, 0 human, 1..5 computer players.
   void seats(const std::array<int, 6>& kinds) {
@@ -31,7 +30,7 @@ class LocalGameTest : public ScreenTest {
   }
   // Runs a new game scene; the marbles have not dropped yet.
   GameScene* startGame() {
-    eng::Scene* scene = GameScene::scene();
+    eng::Scene* scene = GameScene::scene(routes_);
     EXPECT_NE(scene, nullptr);
     harness_->runScene(scene);
     game_ = dynamic_cast<GameScene*>(scene->getChildren().front());
@@ -43,6 +42,8 @@ class LocalGameTest : public ScreenTest {
   bool humanToMove() const { return layer()->canTouch != 0; }
   void tapHole(int hole) { harness_->tap(layer()->holeToWorld(hole)); }
 
+  // The program's own roads between the local screens.
+  TitleRoutes routes_;
   GameScene* game_ = nullptr;
 };
 

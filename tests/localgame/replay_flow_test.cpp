@@ -89,7 +89,7 @@ TEST_F(ReplayFlowTest, TitleListsTheLastGamesNewestFirstAndOpensTheirReplays) {
   // A file that is no game's record is left out of the list.
   std::ofstream(folder_ + "/games/2030-01-01T000000Z-001.txt") << "not a record\n";
 
-  h().runScene(LineScene::scene());
+  h().runScene(LineScene::scene(routes_));
   h().stepFrames(1);
   h().tapNode(h().findByTag(LineScene::kTagDrop));
   h().step(0.5);

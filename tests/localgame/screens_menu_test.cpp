@@ -3,7 +3,7 @@
 
 #include "../shell/screens_fixture.h"
 #include "engine/label.h"
-#include "localgame/game_scene.h"
+#include "localgame/local_routes.h"
 #include "localgame/menu_scene.h"
 #include "shell/line_scene.h"
 
@@ -12,19 +12,17 @@ namespace {
 using screens_testing::Device;
 using screens_testing::ScreensTest;
 
-eng::Scene* fakeGame() { return eng::Scene::create(); }
+eng::Scene* fakeGame(const TitleRoutes&) { return eng::Scene::create(); }
 
 class MenuTest : public ScreensTest {
  protected:
   void SetUp() override {
     ScreensTest::SetUp();
-    MenuScene::setGameScene(&fakeGame);
+    addLocalGameRoutes(routes);
+    routes.game = &fakeGame;
+    routes.purge = [this] { ++purges; };
   }
-  void TearDown() override {
-    MenuScene::setGameScene(&GameScene::scene);
-    ScreensTest::TearDown();
-  }
-  MenuScene* menu() { return show<MenuScene>(MenuScene::scene()); }
+  MenuScene* menu() { return show<MenuScene>(MenuScene::scene(routes)); }
   void seats(const std::array<int, 6>& kinds) {
     for (int i = 0; i < 6; ++i) Settings::setPlayer(i, kinds[i]);
   }
@@ -39,15 +37,28 @@ class MenuTest : public ScreensTest {
     return out;
   }
   void tapItem(int tag) { harness->tapNode(harness->findByTag(tag)); }
+
+  TitleRoutes routes;
+  int purges = 0;
 };
 
-// The title's single-game button reaches this menu without anyone wiring it.
-TEST_F(MenuTest, TheTitleLeadsHere) {
-  harness->runScene(LineScene::scene());
-  harness->tapNode(harness->findByTag(LineScene::kTagGameSingle));
-  EXPECT_EQ(postedBySplash(), &MenuScene::scene);
-  harness->step(0.6);
-  EXPECT_NE(layer<MenuScene>(), nullptr);
+// The title's single-game button reaches this menu, whose back reaches a title that leads here
+// again and ends the hall's connections again: the routes go along each time.
+TEST_F(MenuTest, TheTitleLeadsHereAndBackAgain) {
+  harness->runScene(LineScene::scene(routes));
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE(round);
+    EXPECT_EQ(purges, round);
+    harness->tapNode(harness->findByTag(LineScene::kTagGameSingle));
+    EXPECT_EQ(postedBySplash(), &MenuScene::scene);
+    harness->step(0.6);
+    ASSERT_NE(layer<MenuScene>(), nullptr);
+    tapItem(MenuScene::kTagBack);
+    EXPECT_EQ(postedBySplash(), &LineScene::scene);
+    harness->step(0.6);
+    ASSERT_NE(layer<LineScene>(), nullptr);
+  }
+  EXPECT_EQ(purges, 3);
 }
 
 TEST_F(MenuTest, SeatsShowTheStoredKinds) {

@@ -221,7 +221,7 @@ TEST_F(StartupTest, SplashEmptiesTheSpriteFrameCacheOnEntering) {
   auto* texture = eng::Texture2D::create("sheet", 8, 8);
   eng::SpriteFrameCache::getInstance()->addSpriteFrame(
       eng::SpriteFrame::createWithTexture(texture, eng::Rect(0, 0, 4, 4)), "old_screen.png");
-  harness.runScene(SplashScene::scene(nullptr));
+  harness.runScene(SplashScene::scene({}));
   EXPECT_EQ(eng::SpriteFrameCache::getInstance()->spriteFrameByName("old_screen.png"), nullptr);
 }
 

@@ -13,7 +13,7 @@ using screens_testing::ScreensTest;
 
 class HelpTest : public ScreensTest {
  protected:
-  HelpLayer* help() { return show<HelpLayer>(HelpLayer::scene()); }
+  HelpLayer* help() { return show<HelpLayer>(HelpLayer::scene({})); }
   eng::Node* startButton() const { return harness->findByTag(HelpLayer::kTagStart); }
 };
 

@@ -13,27 +13,18 @@ namespace {
 using screens_testing::Device;
 using screens_testing::ScreensTest;
 
-int purges = 0;
-void countPurge() { ++purges; }
-eng::Scene* fakeMenu() { return eng::Scene::create(); }
-eng::Scene* fakeLogin() { return eng::Scene::create(); }
+eng::Scene* fakeMenu(const TitleRoutes&) { return eng::Scene::create(); }
+eng::Scene* fakeLogin(const TitleRoutes&) { return eng::Scene::create(); }
 
 class TitleTest : public ScreensTest {
  protected:
   void SetUp() override {
     ScreensTest::SetUp();
-    purges = 0;
-    LineScene::setHallPurge(&countPurge);
-    LineScene::setMenuScene(&fakeMenu);
-    LineScene::setLoginScene(nullptr);
-  }
-  void TearDown() override {
-    LineScene::setHallPurge(nullptr);
-    LineScene::setMenuScene(nullptr);
-    ScreensTest::TearDown();
+    routes.purge = [this] { ++purges; };
+    routes.menu = &fakeMenu;
   }
 
-  LineScene* title() { return show<LineScene>(LineScene::scene()); }
+  LineScene* title() { return show<LineScene>(LineScene::scene(routes)); }
   eng::Node* item(int tag) const { return harness->findByTag(tag); }
   eng::Node* panel() const { return harness->findByTag(LineScene::kDropsTag); }
   int panelsShown() const {
@@ -43,6 +34,9 @@ class TitleTest : public ScreensTest {
                       [](eng::Node* n) { return n->getAnchorPoint() == eng::Point(0.5f, 1); }));
   }
   std::vector<std::string> audioLines() const { return harness->audio().lines(); }
+
+  int purges = 0;
+  TitleRoutes routes;
 };
 
 TEST_F(TitleTest, LayoutByDevice) {
@@ -216,10 +210,10 @@ TEST_F(TitleTest, GameHall) {
   EXPECT_TRUE(harness->messages().empty());
 
   host.networkOpen = true;
-  LineScene::setLoginScene(&fakeLogin);
+  routes.login = &fakeLogin;
+  title();
   harness->tapNode(item(LineScene::kTagGameHall));
   EXPECT_EQ(postedBySplash(), &fakeLogin);
-  LineScene::setLoginScene(nullptr);
 }
 
 TEST_F(TitleTest, ExitTurnsTheButtonThenEndsWithTheStoreFlushed) {

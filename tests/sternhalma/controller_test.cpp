@@ -3,6 +3,7 @@
 
 #include "engine/director.h"
 #include "hall/hall_controller.h"
+#include "lobby/login_scene.h"
 #include "lobby/room_scene.h"
 #include "online_fixture.h"
 #include "shell/settings.h"
@@ -265,7 +266,11 @@ TEST_F(ControllerTest, LostConnectionReturnsToTheSplashSayingSoInTheLanguageShow
   eng::Scene* running = h().runningScene();
   ASSERT_NE(running, nullptr);
   ASSERT_FALSE(running->getChildren().empty());
-  EXPECT_NE(dynamic_cast<SplashScene*>(running->getChildren().front()), nullptr);
+  auto* splash = dynamic_cast<SplashScene*>(running->getChildren().front());
+  ASSERT_NE(splash, nullptr);
+  // On to a title with the hall's routes, although the hall is gone.
+  EXPECT_EQ(splash->postedScene(), nullptr);
+  EXPECT_EQ(splash->routes().login, &LoginScene::scene);
   bool told = false;
   for (const auto& m : h().messages())
     told |= m.title == "\xe6\x8f\x90\xe7\xa4\xba" &&  // 提示

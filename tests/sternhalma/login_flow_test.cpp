@@ -7,6 +7,7 @@
 #include "lobby/room_scene.h"
 #include "online_fixture.h"
 #include "protocol/hall_records.h"
+#include "shell/line_scene.h"
 
 namespace onlinetest {
 namespace {
@@ -18,7 +19,7 @@ TEST_F(LoginFlowTest, TheRoomSceneReplacesTheLoginSceneAfterALogin) {
   LineSettings::setLastGateIp("127.0.0.1");
   LineSettings::setLastServerPort(gate.port());
   LoginScene::setClock([this] { return 1000000 + (long long)h().now(); });
-  h().runScene(LoginScene::scene());
+  h().runScene(LoginScene::scene(routes));
   ASSERT_TRUE(gate.accept(30000));
   gate.send(reply(0));
   // The greeting's reply lets the server-list request go out.
@@ -47,6 +48,13 @@ TEST_F(LoginFlowTest, TheRoomSceneReplacesTheLoginSceneAfterALogin) {
   pumpFrames(int(13 / eng::testing::Harness::kFrame));
   EXPECT_EQ(h().runningScene(), running);
   EXPECT_EQ(LineSettings::getLastGateIp(), "127.0.0.1");
+  // The login scene's routes came along to the room, whose back reaches a title with them.
+  dynamic_cast<RoomScene*>(running->getChildByTag(TQRoomView::kRoomLayerTag))->backToMenu(nullptr);
+  h().step(1);
+  ASSERT_FALSE(h().runningScene()->getChildren().empty());
+  auto* title = dynamic_cast<LineScene*>(h().runningScene()->getChildren().front());
+  ASSERT_NE(title, nullptr);
+  EXPECT_EQ(title->routes().login, &LoginScene::scene);
   LoginScene::setClock(nullptr);
 }
 

@@ -75,7 +75,7 @@ Bytes broadcast(uint8_t room, const std::vector<proto::BroadcastEntry>& entries)
 void OnlineTest::SetUp() {
   start(device());
   CNCheckersMain::install();
-  LoginScene::install();
+  addHallRoutes(routes);
   RoomScene::install();
   ChatBox::install();
   h().runScene(eng::Scene::create());
@@ -90,6 +90,7 @@ void OnlineTest::TearDown() {
 
 void OnlineTest::login(uint8_t loginCode) {
   TQHallController* hall = TQHallController::sharedHallController();
+  hall->setTitleRoutes(routes);
   TQGameGameItem* game = TQGameGameItem::create();
   game->setItemId(kGame);
   game->setModule(&CNCheckersMain::shared());

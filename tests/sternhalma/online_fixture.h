@@ -14,6 +14,7 @@
 #include "net_fixture.h"
 #include "protocol/descriptions.h"
 #include "protocol/game_records.h"
+#include "shell/title_routes.h"
 #include "sternhalma/checkers_controller.h"
 #include "table_fixture.h"
 
@@ -59,6 +60,8 @@ class OnlineTest : public ScreenTest {
   CNCheckersController* controller() const { return CNCheckersMain::shared().controller(); }
 
   nettest::Peer peer;
+  // The program's roads into the hall; the hall of login() keeps them as the login scene's does.
+  TitleRoutes routes;
   // Reply codes for the next requests of these first bytes (type, subtype); default success.
   std::deque<uint8_t> nextReplies;
   bool autoReply = true;

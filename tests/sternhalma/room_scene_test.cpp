@@ -9,6 +9,7 @@
 #include "engine/sprite_frame_cache.h"
 #include "engine/table_view.h"
 #include "hall/hall_controller.h"
+#include "lobby/login_scene.h"
 #include "online_fixture.h"
 #include "shell/line_scene.h"
 #include "shell/settings.h"
@@ -161,7 +162,10 @@ TEST_F(RoomSceneTest, BackPurgesTheGameAndReturnsToTheTitle) {
   EXPECT_NE(dynamic_cast<SplashScene*>(h().runningScene()->getChildren().front()), nullptr);
   h().step(1);
   ASSERT_FALSE(h().runningScene()->getChildren().empty());
-  EXPECT_NE(dynamic_cast<LineScene*>(h().runningScene()->getChildren().front()), nullptr);
+  auto* title = dynamic_cast<LineScene*>(h().runningScene()->getChildren().front());
+  ASSERT_NE(title, nullptr);
+  // With the hall's routes: its game-hall button leads to the login again.
+  EXPECT_EQ(title->routes().login, &LoginScene::scene);
 }
 
 TEST_F(RoomSceneTest, ChatButtonShowsTheBoxAndMovesTheSeatsAway) {
