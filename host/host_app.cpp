@@ -38,6 +38,7 @@
 #include "host/window_place.h"
 #include "localgame/game_store.h"
 #include "shell/app_delegate.h"
+#include "shell/line_settings.h"
 #include "shell/os_native.h"
 #include "shell/screen_parts.h"
 #include "shell/sound_app.h"
@@ -300,8 +301,10 @@ int App::start(const char* argv0) {
   }
   if (options_.lang == "cn") AppDelegate::setDeviceLanguage("zh_CN.UTF-8");
   if (options_.lang == "en") AppDelegate::setDeviceLanguage("en_US.UTF-8");
-  // A screenshot stays the same from run to run: no network.
-  online_ = setUpOnline(options_, !options_.offline && !offscreen);
+  online_ = setUpOnline(options_);
+  // A screenshot stays the same from run to run: no network. Otherwise the server list is
+  // fetched at start-up and on each return to the foreground.
+  if (!options_.offline && !offscreen) delegate_.setServerListFetch([] { LineSettings::checkNewServers(); });
 
   eng::Director* d = eng::Director::getInstance();
   engine_.started = true;

@@ -11,7 +11,6 @@
 #include "localgame/local_routes.h"
 #include "lobby/login_scene.h"
 #include "lobby/room_scene.h"
-#include "shell/app_delegate.h"
 #include "sternhalma/checkers_controller.h"
 
 namespace host {
@@ -50,10 +49,9 @@ TitleRoutes titleRoutes() {
   return routes;
 }
 
-Installed setUpOnline(const Options& options, bool fetchServerList) {
+Installed setUpOnline(const Options& options) {
   Installed before([address = LineSettings::defaultServerAddress(), url = LineSettings::serverListUrl(),
-                    keepAlive = TQHallController::keepAliveSeconds(), fetchServerList] {
-    if (fetchServerList) AppDelegate::setServerListFetch(nullptr);
+                    keepAlive = TQHallController::keepAliveSeconds()] {
     TQHallController::setKeepAliveSeconds(keepAlive);
     LineSettings::overrideServerListUrl(url);
     LineSettings::overrideDefaultServerAddress(address);
@@ -66,7 +64,6 @@ Installed setUpOnline(const Options& options, bool fetchServerList) {
   CNCheckersMain::install();
   RoomScene::install();
   ChatBox::install();
-  if (fetchServerList) LineSettings::installServerListFetch();
   return before;
 }
 

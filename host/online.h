@@ -1,6 +1,6 @@
 #pragma once
 // The online side of the desktop program's start-up: this run's server
-// overrides, the title's routes and the hooks the start-up sequence calls into the hall.
+// overrides, the title's routes and the game hall's screens.
 #include <string>
 
 #include "host/installed.h"
@@ -19,9 +19,8 @@ bool validListUrl(const std::string& url);
 // ends any online connection).
 TitleRoutes titleRoutes();
 
-// Applies --server-address and --list-url and installs, when `fetchServerList`, the
-// server-list fetch of start-up and return to the foreground. The settings are this run's: the
-// returned holder puts back what was there before.
-[[nodiscard]] Installed setUpOnline(const Options& options, bool fetchServerList);
+// Applies --server-address and --list-url and installs the game hall's screens. The settings
+// are this run's: the returned holder puts back what was there before.
+[[nodiscard]] Installed setUpOnline(const Options& options);
 
 }  // namespace host

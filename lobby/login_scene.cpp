@@ -19,20 +19,13 @@
 
 namespace {
 
-std::function<long long()>& loginClock() {
-  static std::function<long long()> c;
-  return c;
-}
-
-long long now() { return loginClock() ? loginClock()() : static_cast<long long>(std::time(nullptr)); }
-
 std::string text(const char* key) { return Settings::getUTF8LocaleString(key); }
 
 TQGameItem::Children* serversOf(TQGameGameItem* game) { return game ? &game->getChildren() : nullptr; }
 
 }  // namespace
 
-void LoginScene::setClock(std::function<long long()> c) { loginClock() = std::move(c); }
+long long LoginScene::now() const { return clock_ ? clock_() : static_cast<long long>(std::time(nullptr)); }
 
 void addHallRoutes(TitleRoutes& routes) {
   routes.login = &LoginScene::scene;

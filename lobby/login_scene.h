@@ -4,6 +4,7 @@
 // starts. It never stays longer than 12 s; without a network or a server list it goes back to
 // the title.
 #include <functional>
+#include <utility>
 
 #include "engine/label.h"
 #include "engine/layer.h"
@@ -28,8 +29,8 @@ class LoginScene : public eng::Layer {
   static eng::Scene* scene(const TitleRoutes& routes);
   static LoginScene* create();
   void setRoutes(const TitleRoutes& routes) { routes_ = routes; }
-  // Whole seconds of the wall clock; tests put the engine's stepped clock here.
-  static void setClock(std::function<long long()> clock);
+  // Whole seconds of the wall clock unless given another (tests give the engine's stepped one).
+  void setClock(std::function<long long()> clock) { clock_ = std::move(clock); }
 
   bool init() override;
   void onEnter() override;
@@ -49,8 +50,10 @@ class LoginScene : public eng::Layer {
  private:
   void say(const char* key);
   TQHallController* hall() const;
+  long long now() const;
 
   TitleRoutes routes_;
+  std::function<long long()> clock_;
   eng::Label* status_ = nullptr;  // a child
   long long nextCheck_ = 0;
 };

@@ -15,23 +15,12 @@
 
 namespace {
 
-std::function<void()>& serverListFetch() {
-  static std::function<void()> fetch;
-  return fetch;
-}
-
 std::string& languageOverride() {
   static std::string language;
   return language;
 }
 
-void fetchServerList() {
-  if (serverListFetch()) serverListFetch()();
-}
-
 }  // namespace
-
-void AppDelegate::setServerListFetch(std::function<void()> fetch) { serverListFetch() = std::move(fetch); }
 
 void AppDelegate::setDeviceLanguage(const std::string& language) { languageOverride() = language; }
 

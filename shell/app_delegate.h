@@ -22,9 +22,9 @@ class AppDelegate {
   // server list again.
   void applicationWillEnterForeground();
 
-  // The background fetch of the server list (LineSettings::checkNewServers of
-  // the hall); nothing until the program installs it.
-  static void setServerListFetch(std::function<void()> fetch);
+  // The background fetch of the server list (LineSettings::checkNewServers);
+  // nothing unless the program gives one.
+  void setServerListFetch(std::function<void()> fetch) { serverListFetch_ = std::move(fetch); }
 
   // The resource folders searched for files, in order.
   static const std::vector<std::string>& resourceFolders();
@@ -40,5 +40,10 @@ class AppDelegate {
   const TitleRoutes& routes() const { return routes_; }
 
  private:
+  void fetchServerList() {
+    if (serverListFetch_) serverListFetch_();
+  }
+
   TitleRoutes routes_;
+  std::function<void()> serverListFetch_;
 };

@@ -5,7 +5,6 @@
 #include "engine/preferences.h"
 #include "net/auto_lock.h"
 #include "net/discovery.h"
-#include "shell/app_delegate.h"
 #include "shell/os_native.h"
 
 #ifndef STERN_DEFAULT_SERVER_ADDRESS
@@ -126,7 +125,3 @@ std::vector<int> LineSettings::parseArrayFromString(const std::string& text) {
 }
 
 bool LineSettings::checkNewServers() { return discovery::start(listUrl()); }
-
-void LineSettings::installServerListFetch() {
-  AppDelegate::setServerListFetch([] { checkNewServers(); });
-}

@@ -39,8 +39,6 @@ class LineSettings {
 
   // Starts one discovery of the gate server from the list URL; false when none could be started.
   static bool checkNewServers();
-  // Hands checkNewServers to the application's start-up and foreground steps.
-  static void installServerListFetch();
 
   // Build settings, and their one-run overrides (the desktop host and the command-line tool).
   static std::string defaultServerAddress();

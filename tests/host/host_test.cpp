@@ -180,7 +180,7 @@ TEST(Online, StartUpAppliesOverridesAndTheTitlePurgesTheHall) {
   host::Options o;
   o.serverAddress = "hall.example.org";
   o.listUrl = "http://lists.example/games/vantrell.txt";
-  host::Installed run = host::setUpOnline(o, false);
+  host::Installed run = host::setUpOnline(o);
   EXPECT_EQ(LineSettings::defaultServerAddress(), "hall.example.org");
   EXPECT_EQ(LineSettings::serverListUrl(), "http://lists.example/games/vantrell.txt");
   {
@@ -194,7 +194,7 @@ TEST(Online, StartUpAppliesOverridesAndTheTitlePurgesTheHall) {
   }
   // No override leaves the build's values as they are.
   {
-    host::Installed plain = host::setUpOnline(host::Options{}, false);
+    host::Installed plain = host::setUpOnline(host::Options{});
     EXPECT_EQ(LineSettings::serverListUrl(), "http://lists.example/games/vantrell.txt");
   }
   // The run's end puts back what the next run in this process starts from.

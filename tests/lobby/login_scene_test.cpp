@@ -15,6 +15,7 @@
 #include "hall/hall_controller.h"
 #include "shell/line_settings.h"
 #include "shell/layout.h"
+#include "shell/screen_parts.h"
 #include "shell/settings.h"
 #include "shell/splash_scene.h"
 #include "shell/testing/fake_host.h"
@@ -26,8 +27,6 @@ class LoginSceneTest : public ScreenTest {
  protected:
   void SetUp() override {
     ScreenTest::SetUp();
-    // The scene's clock follows the engine's stepped one.
-    LoginScene::setClock([this] { return 1000000 + (long long)h().now(); });
     // A gate that takes the connection and never answers: the server list never comes by itself.
     gate = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
@@ -41,7 +40,6 @@ class LoginSceneTest : public ScreenTest {
     LineSettings::setLastServerPort(ntohs(a.sin_port));
   }
   void TearDown() override {
-    LoginScene::setClock(nullptr);
     TQHallController::purgeHallController();
     h().stepFrames(1);
     ScreenTest::TearDown();
@@ -54,6 +52,12 @@ class LoginSceneTest : public ScreenTest {
   bool onSplash() {
     eng::Scene* s = h().runningScene();
     return s && !s->getChildren().empty() && dynamic_cast<SplashScene*>(s->getChildren().front());
+  }
+  // A login scene whose clock follows the engine's stepped one.
+  eng::Scene* login() {
+    LoginScene* layer = LoginScene::create();
+    layer->setClock([this] { return 1000000 + (long long)h().now(); });
+    return sceneHolding(layer);
   }
   LoginScene* scene() {
     eng::Scene* s = h().runningScene();
@@ -100,7 +104,7 @@ TEST_F(LoginSceneTest, ServerChoice) {
 }
 
 TEST_F(LoginSceneTest, EveryServerFullTakesTheStandbyServer) {
-  h().runScene(LoginScene::scene({}));
+  h().runScene(login());
   server(1, "127.0.1.1", 1000);
   // The stand-by login goes to this address at port 888, where nothing listens.
   LineSettings::setLastServerIp("127.0.0.1");
@@ -118,7 +122,7 @@ TEST_F(LoginSceneTest, EveryServerFullTakesTheStandbyServer) {
 
 TEST_F(LoginSceneTest, NoNetworkTellsTheUserAndGoesBackToTheTitle) {
   host_.networkOpen = false;
-  h().runScene(LoginScene::scene({}));
+  h().runScene(login());
   h().stepFrames(1);
   ASSERT_EQ(h().messages().size(), 1u);
   EXPECT_EQ(h().messages()[0].title, Settings::getUTF8LocaleString("msgNetworkIssue"));
@@ -132,7 +136,7 @@ TEST_F(LoginSceneTest, NoNetworkTellsTheUserAndGoesBackToTheTitle) {
 }
 
 TEST_F(LoginSceneTest, WithoutAServerListTheTitleComesAfterTwelveSeconds) {
-  h().runScene(LoginScene::scene({}));
+  h().runScene(login());
   h().step(0.4);
   EXPECT_EQ(scene()->getStatusLabel()->getString(), Settings::getUTF8LocaleString("msgGettingServerList"));
   h().step(11.4);
@@ -142,7 +146,7 @@ TEST_F(LoginSceneTest, WithoutAServerListTheTitleComesAfterTwelveSeconds) {
 }
 
 TEST_F(LoginSceneTest, AServerListLeadsToTheLoginOfTheChosenServerInTheNextFrame) {
-  h().runScene(LoginScene::scene({}));
+  h().runScene(login());
   h().step(0.1);
   server(4, "127.0.0.1", 10);
   EXPECT_EQ(game()->getServerId(), 0);

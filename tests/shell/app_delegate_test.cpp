@@ -71,7 +71,7 @@ class StartupTest : public ::testing::Test {
     }
     audio =
         static_cast<PreloadWatch*>(&eng::AudioEngine::shared().setBackend(std::make_unique<PreloadWatch>()));
-    AppDelegate::setServerListFetch([this] {
+    app.setServerListFetch([this] {
       ++fetches;
       if (!atFetch) atFetch = snapshot();
     });
@@ -83,7 +83,6 @@ class StartupTest : public ::testing::Test {
     }
   }
   void TearDown() override {
-    AppDelegate::setServerListFetch(nullptr);
     AppDelegate::setDeviceLanguage("");
     eng::Preferences::shared().openInMemory();
     Settings::resetRunState();

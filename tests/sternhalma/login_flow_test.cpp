@@ -8,6 +8,7 @@
 #include "online_fixture.h"
 #include "protocol/hall_records.h"
 #include "shell/line_scene.h"
+#include "shell/screen_parts.h"
 
 namespace onlinetest {
 namespace {
@@ -18,8 +19,10 @@ TEST_F(LoginFlowTest, TheRoomSceneReplacesTheLoginSceneAfterALogin) {
   nettest::Peer gate;
   LineSettings::setLastGateIp("127.0.0.1");
   LineSettings::setLastServerPort(gate.port());
-  LoginScene::setClock([this] { return 1000000 + (long long)h().now(); });
-  h().runScene(LoginScene::scene(routes));
+  LoginScene* login = LoginScene::create();
+  login->setRoutes(routes);
+  login->setClock([this] { return 1000000 + (long long)h().now(); });
+  h().runScene(sceneHolding(login));
   ASSERT_TRUE(gate.accept(30000));
   gate.send(reply(0));
   // The greeting's reply lets the server-list request go out.
@@ -55,7 +58,6 @@ TEST_F(LoginFlowTest, TheRoomSceneReplacesTheLoginSceneAfterALogin) {
   auto* title = dynamic_cast<LineScene*>(h().runningScene()->getChildren().front());
   ASSERT_NE(title, nullptr);
   EXPECT_EQ(title->routes().login, &LoginScene::scene);
-  LoginScene::setClock(nullptr);
 }
 
 }  // namespace
