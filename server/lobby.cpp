@@ -230,6 +230,14 @@ int Lobby::arrive(Peer* peer, Arrival a, double now) {
   return id;
 }
 
+void Lobby::arrivalLost(const Arrival& a) {
+  if (a.room >= 1 && a.room <= counts_->rooms()) counts_->release(a.room);
+  // Unless a newer login of the account has begun meanwhile, which holds it now.
+  if (place_.tickets && !place_.tickets->current(a.account.userId, a.ticket)) return;
+  if (place_.tickets) place_.tickets->end(a.account.userId, a.ticket);
+  store_.releaseLogin(a.account.userId);
+}
+
 void Lobby::disconnect(int session, double now) {
   auto it = sessions_.find(session);
   if (it == sessions_.end() || it->second->dropped) return;
@@ -472,7 +480,11 @@ void Lobby::handleLogin(Session& s, const proto::Login& login, double now) {
     probe.session = &s;
     sendRoomList(probe, room);
     s.closing = true;
-    if (s.peer) s.peer->moveTo(std::move(a));
+    if (s.peer) {
+      s.peer->moveTo(std::move(a));
+    } else {
+      arrivalLost(a);  // gone while it was being told
+    }
     return;
   }
   User& u = addUser(s, account, nick, ticket, now);
@@ -615,7 +627,11 @@ void Lobby::handOver(Session& s, User& u, uint8_t room) {
   s.closing = true;
   users_.erase(u.id);
   people_.fetch_sub(1, std::memory_order_relaxed);
-  if (s.peer) s.peer->moveTo(std::move(a));
+  if (s.peer) {
+    s.peer->moveTo(std::move(a));
+  } else {
+    arrivalLost(a);  // gone while it was being told
+  }
 }
 
 bool Lobby::requestStart(User& u, double now) {
@@ -741,7 +757,11 @@ void Lobby::roomCountsChanged() {
   if (place_.links) place_.links->countsChanged();
 }
 
-void Lobby::countsChangedElsewhere() { markCountsDue(); }
+void Lobby::countsChangedElsewhere() {
+  // An event like any other: a connection lost inside the broadcast's sends goes after it.
+  Event event(*this);
+  markCountsDue();
+}
 
 void Lobby::markCountsDue() {
   for (auto& q : rooms_) {

@@ -47,7 +47,8 @@ class Peer {
   // Ends the connection once what was sent has gone out.
   virtual void close() = 0;
   // Hands the connection, after what was sent, to the loop that owns the arrival's room;
-  // the lobby has already let the session go.
+  // the lobby has already let the session go. A connection that cannot go (it is closing, or
+  // ends before it has gone) tells the lobby with arrivalLost, as the place is held for it.
   virtual void moveTo(Arrival arrival) {
     (void)arrival;
     close();
@@ -231,6 +232,9 @@ class Lobby : private TableHost {
   int connect(Peer* peer, double now);
   // A connection handed over from another loop with its logged-in user: it joins its room.
   int arrive(Peer* peer, Arrival arrival, double now);
+  // A connection given an arrival by Peer::moveTo ended before it could be handed over: the
+  // place kept for it in its room, and its login, go back.
+  void arrivalLost(const Arrival& arrival);
   // One whole frame from that connection (its length byte already checked).
   void frame(int session, ByteSpan frame, double now);
   // The connection is gone; the peer is not used any more. Safe to call at any time, also

@@ -112,7 +112,10 @@ class Connection : public std::enable_shared_from_this<Connection>, public Peer 
   }
   void moveTo(Arrival arrival) override {
     // Done once this event's frames (the reply among them) have gone out from here.
-    if (closed_ || closing_ || moving_) return;
+    if (closed_ || closing_ || moving_) {
+      loop_.lobby()->arrivalLost(arrival);
+      return;
+    }
     moving_ = std::make_unique<Arrival>(std::move(arrival));
   }
 
@@ -363,6 +366,7 @@ class Connection : public std::enable_shared_from_this<Connection>, public Peer 
     loop_.forget(this);
     if (ec) {
       server_.release(listener_, address_);
+      loop_.lobby()->arrivalLost(*arrival);
       return;
     }
     Loop& target = server_.loopOfRoom(arrival->room);
@@ -399,6 +403,11 @@ class Connection : public std::enable_shared_from_this<Connection>, public Peer 
     timer_.cancel();
     pending_.clear();
     if (role_ == kGame) server_.metrics().connectionsClosed.add();
+    // Gone before its hand-over (a write failed, or it stopped reading): its place goes back.
+    if (moving_) {
+      loop_.lobby()->arrivalLost(*moving_);
+      moving_.reset();
+    }
     if (inLobby_) {
       inLobby_ = false;
       loop_.lobby()->disconnect(session_, server_.now());

@@ -709,6 +709,88 @@ TEST_F(LobbyTest, AConnectionLostInsideASendIsLoggedOutAfterTheEvent) {
   }
 }
 
+// Another loop's change of the room counts comes in as an event of its own: a connection lost
+// in its broadcast is logged out after it, not in the middle of the loop over the room.
+TEST_F(LobbyTest, AConnectionLostInTheBroadcastOfAnotherLoopsCountsGoesAfterIt) {
+  login("first");
+  Client& v = login("victim");
+  Client& last = login("last");
+  size_t usersDuring = 0;
+  v.peer.dropWhen = [](ByteSpan f) { return proto::frameType(f) == kFrameBroadcast; };
+  v.peer.drop = [&] {
+    lobby->disconnect(v.session, now);
+    usersDuring = lobby->stats().users;
+  };
+  lobby->countsChangedElsewhere();
+  ASSERT_TRUE(v.peer.dropped);
+  EXPECT_EQ(usersDuring, 3u) << "logged out inside the broadcast";
+  EXPECT_FALSE(v.peer.sentAfterDrop);
+  EXPECT_EQ(lobby->stats().users, 2u);
+  const auto news = last.broadcasts();
+  EXPECT_TRUE(std::any_of(news.begin(), news.end(), [&](const proto::BroadcastEntry& e) {
+    return e.subtype == kUserLeft && e.userId == v.userId;
+  })) << "the others hear that the victim left";
+}
+
+// A connection that goes away while the lobby tells it of its hand-over to another loop (in
+// the reply, or in the room list) is never handed over: the place kept for it in the room it
+// was going to goes back.
+TEST_F(LobbyTest, AConnectionLostBeforeItsHandOverGivesThePlaceBack) {
+  struct Links : srv::LobbyLinks {
+    int loopOfRoom(int room) const override { return (room - 1) % 2; }
+    void countsChanged() override {}
+    void takeOver(uint32_t, uint64_t) override {}
+  };
+  struct MovingPeer : FakePeer {
+    bool moved = false;
+    void moveTo(srv::Arrival) override { moved = true; }
+  };
+  struct Case {
+    const char* what;
+    bool changeRoom;  // else a login that finds room 1 full
+    std::function<bool(ByteSpan)> dropWhen;
+  };
+  const Case cases[] = {
+      {"in the reply to a change of room", true, [](ByteSpan f) { return proto::frameType(f) == kFrameReply; }},
+      {"in the room list of a login", false, [](ByteSpan f) { return isGame(f, kSubRoom); }},
+  };
+  srv::LobbyConfig small = config;
+  small.userLimit = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    srv::RoomCounts counts(small.rooms);
+    srv::LoginTickets tickets;
+    Links links0, links1;
+    srv::Lobby loop0(small, *store, {0, &counts, &links0, nullptr, nullptr, &tickets});
+    srv::Lobby loop1(small, *store, {1, &counts, &links1, nullptr, nullptr, &tickets});
+    MovingPeer resident, v;
+    auto loginFrame = [](const char* name) {
+      proto::Login login;
+      login.userName = name;
+      login.gameId = kGameId;
+      return login.frame();
+    };
+    int session = 0;
+    v.drop = [&] { loop0.disconnect(session, now); };
+    if (c.changeRoom) {
+      session = loop0.connect(&v, now);
+      loop0.frame(session, loginFrame("victim"), now);
+      v.dropWhen = c.dropWhen;
+      loop0.frame(session, MakeGameData(kGameId, 0, kSubChangeRoom, Bytes{2}), now);
+    } else {
+      // Room 1 holds the resident, so this login's room is room 2, on the other loop.
+      loop0.frame(loop0.connect(&resident, now), loginFrame("resident"), now);
+      session = loop0.connect(&v, now);
+      v.dropWhen = c.dropWhen;
+      loop0.frame(session, loginFrame("victim"), now);
+    }
+    ASSERT_TRUE(v.dropped) << "the scene never reached the send";
+    EXPECT_FALSE(v.moved);
+    EXPECT_EQ(counts.users(2), 0) << "room 2 keeps a place for a connection that is gone";
+    EXPECT_EQ(counts.users(1), c.changeRoom ? 0 : 1);
+  }
+}
+
 // Two loops' lobbies by hand: room 1 on loop 0, room 2 on loop 1, the messages between them
 // delivered when the test says. Of two logins of one account only the newer stays.
 TEST_F(LobbyTest, OfTwoLoginsOnTwoLoopsOnlyTheNewerStays) {

@@ -227,6 +227,15 @@ class FrameClient {
     return eof_;
   }
 
+  // Ends the connection with a reset, as a client that vanishes does: the server's next write
+  // to it fails.
+  void reset() {
+    linger l{1, 0};
+    setsockopt(fd_, SOL_SOCKET, SO_LINGER, &l, sizeof l);
+    close(fd_);
+    fd_ = -1;
+  }
+
   std::vector<Bytes> skipped;
 
  private:

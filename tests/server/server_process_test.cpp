@@ -178,6 +178,34 @@ TEST_F(ServerProcessTest, AHandOverWithAWriteInFlightLosesAndReordersNothing) {
   for (size_t i = 0; i < codes.size(); ++i) ASSERT_EQ(codes[i], kResultOk) << "reply " << i;
   for (int i = 0; i < kLists; ++i) ASSERT_EQ(listed[size_t(i)].size(), 11u) << "list " << i;
   EXPECT_EQ(listed[kLists + 1], std::set<uint32_t>{self}) << "room 2 holds only the traveller";
+
+  // Logins that vanish at once (a reset), half of them in the middle of the hand-over to room
+  // 1's loop, where their first write fails: each place they took in room 1 goes back.
+  for (int i = 0; i < 40; ++i) {
+    FrameClient gone;
+    ASSERT_TRUE(gone.connect(port));
+    ASSERT_TRUE(gone.waitReply());
+    proto::Login l;
+    l.userName = "vanishing-device";
+    l.gameId = kGameId;
+    gone.send(l.frame());
+    gone.reset();
+  }
+  // Room 1 as the room list shows it to one more login: the residents only, once the server
+  // has seen every reset.
+  auto roomOneUsers = [&]() -> int {
+    FrameClient probe;
+    if (!probe.connect(port) || login(probe, "vanishing-device", "V") == 0) return -1;
+    for (const Bytes& f : probe.skipped)
+      if (isGame(f, kSubRoom)) {
+        auto des = proto::NormalRoomDes::decode(proto::gamePayload(f));
+        if (des.roomId == 1) return des.userCount;
+      }
+    return -1;
+  };
+  int users = roomOneUsers();
+  for (double end = clockNow() + kDeadline; users != 10 && clockNow() < end;) users = roomOneUsers();
+  EXPECT_EQ(users, 10) << "places of vanished logins are held in room 1";
   EXPECT_EQ(server.stop(), 0);
 }
 
@@ -655,24 +683,34 @@ TEST_F(ServerProcessTest, AKilledPlayClientIsPlayedForAndTheOtherPlaysToTheEnd) 
 }
 #endif
 
+// Only whole frames keep a connection: one that sends nothing, one that stops in the middle of
+// a frame and one that trickles a frame's bytes slower than a frame a second are closed.
 TEST_F(ServerProcessTest, SilentConnectionsAreClosedAndKeptAliveOnesStay) {
   ServerProcess server;
   std::string error;
   ASSERT_TRUE(server.start({"--db", db(), "--idle-seconds", "1"}, error)) << error;
-  FrameClient silent, alive;
-  ASSERT_TRUE(silent.connect(server.port("game")));
-  ASSERT_TRUE(alive.connect(server.port("game")));
+  FrameClient silent, half, trickle, alive;
+  for (FrameClient* c : {&silent, &half, &trickle, &alive}) ASSERT_TRUE(c->connect(server.port("game")));
   ASSERT_NE(login(alive, "alive-device", "A"), 0u);
-  ASSERT_TRUE(silent.waitReply());
+  for (FrameClient* c : {&silent, &half, &trickle}) ASSERT_TRUE(c->waitReply());
+  const uint8_t start[] = {uint8_t(kMaxFrame), kFrameGameData};
+  half.sendRaw(start, sizeof start);
+  trickle.sendRaw(start, 1);
   // The live one sends its keep-alive (never answered) more often than the idle time.
   const Bytes keepAlive(proto::kKeepAliveFrame.begin(), proto::kKeepAliveFrame.end());
-  bool closed = false;
+  bool closed[3] = {};
+  FrameClient* quiet[3] = {&silent, &half, &trickle};
   double end = clockNow() + kDeadline;
-  while (!closed && clockNow() < end) {
+  while (!(closed[0] && closed[1] && closed[2]) && clockNow() < end) {
     alive.send(keepAlive);
-    closed = silent.waitClosed(0.3);
+    const uint8_t more = 0;
+    trickle.sendRaw(&more, 1);
+    for (int i = 0; i < 3; ++i)
+      if (!closed[i]) closed[i] = quiet[i]->waitClosed(0.1);
   }
-  EXPECT_TRUE(closed) << "the silent connection was closed";
+  EXPECT_TRUE(closed[0]) << "the silent connection was closed";
+  EXPECT_TRUE(closed[1]) << "the connection stopped in a frame was closed";
+  EXPECT_TRUE(closed[2]) << "the trickling connection was closed";
   alive.send(game(kSubUserInfo, proto::userIdPayload(0)));
   auto r = alive.waitReply();
   ASSERT_TRUE(r) << "the live connection still answers";
