@@ -10,7 +10,6 @@
 #include "net/discovery.h"
 #include "localgame/local_routes.h"
 #include "lobby/login_scene.h"
-#include "lobby/room_scene.h"
 #include "sternhalma/checkers_controller.h"
 
 namespace host {
@@ -60,9 +59,8 @@ Installed setUpOnline(const Options& options) {
   if (!options.listUrl.empty()) LineSettings::overrideServerListUrl(options.listUrl);
   if (!options.nick.empty()) LineSettings::saveNickName(options.nick);
   if (options.keepAlive > 0) TQHallController::setKeepAliveSeconds(options.keepAlive);
-  // The game hall: the Sternhalma module, the login and room scenes and the chat box.
+  // The game hall: the Sternhalma module and the chat box.
   CNCheckersMain::install();
-  RoomScene::install();
   ChatBox::install();
   return before;
 }

@@ -8,6 +8,7 @@
 #include "engine/sprite_frame_cache.h"
 #include "hall/hall_controller.h"
 #include "hall/nick_dialog.h"
+#include "lobby/room_scene.h"
 #include "shell/line_settings.h"
 #include "net/message_box.h"
 #include "shell/layout.h"
@@ -29,6 +30,7 @@ long long LoginScene::now() const { return clock_ ? clock_() : static_cast<long 
 
 void addHallRoutes(TitleRoutes& routes) {
   routes.login = &LoginScene::scene;
+  routes.room = &RoomScene::scene;
   routes.nick = {&NickDialog::nickChosen, &NickDialog::ask};
   routes.purge = &TQHallController::purgeHallController;
 }

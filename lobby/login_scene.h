@@ -58,6 +58,7 @@ class LoginScene : public eng::Layer {
   long long nextCheck_ = 0;
 };
 
-// The title's roads into the game hall: this login scene, the nickname box asked for before
-// the first visit, and the end of the hall's connections each time the title is entered.
+// The title's roads into the game hall: this login scene and the room scene after it, the
+// nickname box asked for before the first visit, and the end of the hall's connections each
+// time the title is entered.
 void addHallRoutes(TitleRoutes& routes);

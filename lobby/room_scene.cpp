@@ -46,8 +46,6 @@ eng::Scene* RoomScene::scene(const TitleRoutes& routes) {
 
 RoomScene* RoomScene::create() { return eng::createWith(&RoomScene::init); }
 
-void RoomScene::install() { online_views::setRoomSceneFactory(&RoomScene::scene); }
-
 bool RoomScene::init() {
   if (!eng::Layer::init()) return false;
   eng::SpriteFrameCache::getInstance()->addSpriteFramesWithFile("roomscene.plist");

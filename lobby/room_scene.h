@@ -30,8 +30,6 @@ class RoomScene : public TQRoomView, public eng::TableViewDataSource, public eng
   // title with `routes`.
   static eng::Scene* scene(const TitleRoutes& routes);
   static RoomScene* create();
-  // Makes the room scene the one the game controller creates.
-  static void install();
 
   bool init() override;
   void onEnter() override;

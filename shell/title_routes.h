@@ -23,6 +23,8 @@ struct TitleRoutes {
   SceneFactory game = nullptr;
   // The login scene of the game hall.
   SceneFactory login = nullptr;
+  // The room scene a game controller shows once its game connection is up.
+  SceneFactory room = nullptr;
   // Ends whatever online connection is open; runs each time the title is entered.
   std::function<void()> purge;
   // A local game kept from an earlier run: whether there is one, the scene that resumes it,

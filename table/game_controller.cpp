@@ -39,8 +39,10 @@ TQGameController::TQGameController(uint16_t gameId, const std::string& name, con
   gameItem_.reset(link.gameItem);
   hall_.reset(link.hall);
   if (session_) session_->setObserver(this);
-  if (online_views::RoomSceneFactory factory = online_views::roomSceneFactory()) {
-    if (eng::Scene* scene = factory(hall_ ? hall_->titleRoutes() : TitleRoutes{})) {
+  // The room scene, whose child kRoomLayerTag is its TQRoomView, leads back with the routes too.
+  const TitleRoutes routes = hall_ ? hall_->titleRoutes() : TitleRoutes{};
+  if (routes.room) {
+    if (eng::Scene* scene = routes.room(routes)) {
       roomSceneHolder_.reset(scene);
       roomScene_ = dynamic_cast<TQRoomView*>(scene->getChildByTag(TQRoomView::kRoomLayerTag));
       if (roomScene_) roomScene_->setGameController(this);

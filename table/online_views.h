@@ -1,7 +1,8 @@
 #pragma once
 // What the game controller needs of the screens it creates but that live in areas built on top
 // of this one (the room scene with the hall's screens, the chat box in chat/). Those areas derive
-// their classes from these and install a factory for them.
+// their classes from these; the room scene comes through the hall's title routes, the chat box
+// through an installed factory.
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -63,15 +64,10 @@ class TQChipDelegate {
 
 namespace online_views {
 
-// A new room scene whose child kRoomLayerTag is its TQRoomView; its way back to the title
-// takes the routes.
-using RoomSceneFactory = SceneFactory;
 // A new, autoreleased chat box for `controller`: the box wires itself to it.
 using ChatBoxFactory = TQChatView* (*)(TQGameController* controller);
 
-void setRoomSceneFactory(RoomSceneFactory factory);
 void setChatBoxFactory(ChatBoxFactory factory);
-RoomSceneFactory roomSceneFactory();
 ChatBoxFactory chatBoxFactory();
 
 }  // namespace online_views

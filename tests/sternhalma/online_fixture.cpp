@@ -8,7 +8,6 @@
 #include "engine/sprite_frame_cache.h"
 #include "hall/hall_controller.h"
 #include "lobby/login_scene.h"
-#include "lobby/room_scene.h"
 #include "shell/layout.h"
 #include "shell/settings.h"
 
@@ -76,7 +75,6 @@ void OnlineTest::SetUp() {
   start(device());
   CNCheckersMain::install();
   addHallRoutes(routes);
-  RoomScene::install();
   ChatBox::install();
   h().runScene(eng::Scene::create());
 }

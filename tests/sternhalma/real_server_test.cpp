@@ -74,6 +74,7 @@ class RealServerTest : public OnlineTest {
 TEST_F(RealServerTest, AWholeGameAndLeavingTheHallLeaveNoObjectBehind) {
   const std::size_t before = objectsAtRest();
   TQHallController* hall = TQHallController::sharedHallController();
+  hall->setTitleRoutes(routes);
   TQGameGameItem* game = TQGameGameItem::create();
   game->setItemId(kGame);
   game->setModule(&CNCheckersMain::shared());
