@@ -673,6 +673,7 @@ bool NetServer::listen(const std::string& role, uint16_t port, bool required, st
   }
   tcp::endpoint ep(address, port);
   l.acceptor = std::make_unique<tcp::acceptor>(io_);
+  l.retry = std::make_unique<asio::steady_timer>(io_);
   l.acceptor->open(ep.protocol(), ec);
   if (!ec) l.acceptor->set_option(tcp::acceptor::reuse_address(true), ec);
   if (!ec) l.acceptor->bind(ep, ec);
@@ -746,7 +747,17 @@ void NetServer::accept(Listener& l) {
   Loop& loop = gameRole ? gameLoop(static_cast<int>(nextLoop_++ % games_.size())) : *main_;
   l.acceptor->async_accept(loop.io(), [this, &l, &loop](const asio::error_code& ec, tcp::socket socket) {
     if (stopping_) return;
+    if (ec && ec != asio::error::operation_aborted && l.acceptor->is_open()) {
+      if (!l.failing) logWarn("cannot accept a connection", {{"role", l.role}, {"error", ec.message()}});
+      l.failing = true;
+      l.retry->expires_after(kAcceptRetry);
+      l.retry->async_wait([this, &l](const asio::error_code& e) {
+        if (!e && !stopping_ && l.acceptor->is_open()) accept(l);
+      });
+      return;
+    }
     if (!ec) {
+      l.failing = false;
       asio::error_code e2;
       auto remote = socket.remote_endpoint(e2);
       std::string address = e2 ? std::string("?") : remote.address().to_string();
@@ -914,8 +925,10 @@ void NetServer::stop() {
   if (stopping_) return;
   stopping_ = true;
   asio::error_code ec;
-  for (auto& [role, l] : listeners_)
+  for (auto& [role, l] : listeners_) {
     if (l.acceptor) l.acceptor->close(ec);
+    if (l.retry) l.retry->cancel();
+  }
   heartbeat_.cancel();
   storePoll_.cancel();
   if (options_.role != ServerRole::kGate && !store_.removeServer(options_.serverId))

@@ -45,6 +45,9 @@ inline constexpr auto kBackgroundDelay = std::chrono::milliseconds(20);
 // than kServerFreshSeconds, so a server that died without removing its row drops out.
 inline constexpr int kHeartbeatSeconds = 3;
 inline constexpr int kServerFreshSeconds = 10;
+// An accept that failed (out of descriptors) is tried again after this: at once it would
+// fail again and again and take a whole core, while the connections wait in the backlog.
+inline constexpr auto kAcceptRetry = std::chrono::milliseconds(100);
 
 class Connection;
 class NetServer;
@@ -191,6 +194,8 @@ class NetServer {
   struct Listener {
     std::string role;
     std::unique_ptr<asio::ip::tcp::acceptor> acceptor;
+    std::unique_ptr<asio::steady_timer> retry;  // after a failed accept
+    bool failing = false;  // said so in the log; said again once an accept has worked
     uint16_t port = 0;
   };
   bool listen(const std::string& role, uint16_t port, bool required, std::string& error);

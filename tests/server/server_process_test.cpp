@@ -430,6 +430,32 @@ TEST_F(ServerProcessTest, WhatOneAddressMayDoIsBounded) {
   }
 }
 
+// Out of descriptors, the server keeps serving the connections it has and leaves the others
+// waiting in the backlog (trying again now and then rather than at once, which took a core);
+// once some close it takes the waiting ones.
+TEST_F(ServerProcessTest, OutOfDescriptorsTheServerTakesWaitingConnectionsOnceSomeClose) {
+  ServerProcess server;
+  server.runPrefix = {"prlimit", "--nofile=120:120", "--"};
+  std::string error;
+  ASSERT_TRUE(server.start({"--db", db(), "--threads", "2", "--max-per-address", "1000"}, error)) << error;
+  FrameClient alive;
+  ASSERT_TRUE(alive.connect(server.port("game")));
+  ASSERT_NE(login(alive, "alive-device", "A"), 0u);
+  // More than the descriptors left.
+  std::vector<std::unique_ptr<FrameClient>> many;
+  for (int i = 0; i < 150; ++i) {
+    many.push_back(std::make_unique<FrameClient>());
+    ASSERT_TRUE(many.back()->connect(server.port("game")));
+  }
+  many.erase(many.begin(), many.begin() + 100);
+  for (size_t i = 0; i < many.size(); ++i) ASSERT_TRUE(many[i]->waitReply()) << "no greeting for waiting connection " << i;
+  alive.send(game(kSubUserInfo, proto::userIdPayload(0)));
+  auto r = alive.waitReply();
+  ASSERT_TRUE(r);
+  EXPECT_EQ(proto::replyCode(*r), kResultOk);
+  EXPECT_EQ(server.stop(), 0);
+}
+
 TEST_F(ServerProcessTest, AConnectionThatSendsTooFastIsClosed) {
   ServerProcess server;
   std::string error;
