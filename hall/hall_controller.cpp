@@ -3,17 +3,16 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <set>
 
 #include "engine/containers.h"
 #include "engine/scheduler.h"
-#include "hall/hall_socket_host.h"
 #include "hall/hall_text.h"
 #include "shell/line_settings.h"
 #include "net/auto_lock.h"
 #include "net/frame_stream.h"
 #include "net/message_box.h"
-#include "net/socket_host.h"
 #include "net/timer_link.h"
 #include "protocol/chat.h"
 #include "protocol/descriptions.h"
@@ -38,8 +37,6 @@ double keepAlive = 0;  // 0: the session's own period
 double seconds() {
   return std::chrono::duration<double>(online::GameSession::Clock::now().time_since_epoch()).count();
 }
-
-void returnToSplash() { TQSocketHost::installed().returnToSplash(); }
 
 }  // namespace
 
@@ -73,7 +70,27 @@ void TQHallController::purgeHallController() {
   gone->autorelease();
 }
 
-TQHallController::TQHallController() { installHallSocketHost(); }
+TQHallController::TQHallController() : shell_(standardShellLink()) {}
+
+std::string TQHallController::text(const char* key) const { return shell_.localized(key); }
+
+void TQHallController::message(const char* titleKey, const char* messageKey) const {
+  TQMessageBox::create(text(titleKey), text(messageKey));
+}
+
+void TQHallController::returnToSplash() {
+  // Copied: the purge below lets this hall go at the end of the frame, or at once when it is
+  // not the one that exists (a late report of a purged hall).
+  const ShellLink shell = shell_;
+  if (shell.popToRootScene) shell.popToRootScene();
+  // The existing hall's way back to the title, kept past its purge. Without a hall the session
+  // was over already: the title, which purges the hall as it is entered, is there or on its way.
+  TQHallController* h = existingHallController();
+  const std::optional<TitleRoutes> routes = h ? std::optional<TitleRoutes>(h->titleRoutes()) : std::nullopt;
+  if (h) h->removeGameController(kGameId);
+  purgeHallController();
+  if (routes && shell.replaceWithSplashScene) shell.replaceWithSplashScene(*routes);
+}
 
 TQHallController::~TQHallController() {
   destroying_ = true;
@@ -128,7 +145,7 @@ void TQHallController::startExchange(std::unique_ptr<online::HallLists> lists, b
   if (!ok) {
     // A name that does not resolve fails quietly; a server that does not answer is told.
     if (lists->why() != net::FrameStream::Drop::kNoAddress)
-      hallMessage("msgConnectError", "msgUnableConnectOnlineServer");
+      message("msgConnectError", "msgUnableConnectOnlineServer");
     return;
   }
   lists_ = std::move(lists);
@@ -153,7 +170,7 @@ void TQHallController::pollExchange() {
   if (lists_->banned() && listOfGames_ && !banShown_) {
     banShown_ = true;
     setBanned();
-    hallMessage("msgIPBannedWait", "msgGetGameListFailed");
+    message("msgIPBannedWait", "msgGetGameListFailed");
   }
   if (!lists_->done()) return;
   // Taken out first: an entry may start the next exchange (a new game asks for its servers).
@@ -166,7 +183,7 @@ void TQHallController::pollExchange() {
   for (const auto& [id, e] : done->servers())
     addServerItem(e.gameId, e.serverId, e.addressText(), e.port, e.name, int(e.users));
   if (!whole && done->why() == net::FrameStream::Drop::kError) {
-    TQMessageBox::create(hallText("msgConnectError"), done->errorText() + " - " + hallText("msgRejoinOnlineGame"));
+    TQMessageBox::create(text("msgConnectError"), done->errorText() + " - " + text("msgRejoinOnlineGame"));
     returnToSplash();
     return;
   }
@@ -275,7 +292,7 @@ void TQHallController::requestLogin(TQGameGameItem* gameItem, TQGameServerItem* 
   std::erase_if(connections_, [](const Connection& c) { return !c.session->isOpen(); });
   for (const Connection& c : connections_) {
     if (c.gameId == gameId) {
-      hallMessage("msgYouHaveLoggedThisGame", "msgLoginError");
+      message("msgYouHaveLoggedThisGame", "msgLoginError");
       return;
     }
   }
@@ -293,7 +310,7 @@ void TQHallController::requestLogin(TQGameGameItem* gameItem, TQGameServerItem* 
   if (!session->open(server->getIP(), server->getPort(), login, seconds())) {
     // A name that does not resolve fails quietly; a server that does not answer is told.
     if (session->connectFailure() != net::FrameStream::Drop::kNoAddress)
-      hallMessage("msgConnectError", "msgUnableConnectOnlineServer");
+      message("msgConnectError", "msgUnableConnectOnlineServer");
     return;
   }
   // The session is the poll's target; the hall is held around each poll.
@@ -326,7 +343,7 @@ void TQHallController::loginAnswered(Connection c) {
   if (c.session->greetingBanned()) {
     // A barred address is told and kept from trying for a while.
     setBanned();
-    hallMessage("msgIPBannedWait", "msgGetGameListFailed");
+    message("msgIPBannedWait", "msgGetGameListFailed");
     removeGameController(c.gameId);
     returnToSplash();
     return;
@@ -342,9 +359,9 @@ void TQHallController::loginAnswered(Connection c) {
   returnToSplash();
   if (code == kResultBanned) {
     setBanned();
-    hallMessage("msgAccountBanned", "msgLoginFailed");
+    message("msgAccountBanned", "msgLoginFailed");
   } else {
-    hallMessage("msgInvalidPassword", "msgLoginFailed");
+    message("msgInvalidPassword", "msgLoginFailed");
   }
 }
 

@@ -12,6 +12,7 @@
 #include "hall/game_item.h"
 #include "hall/game_module.h"
 #include "hall/ref_map.h"
+#include "hall/shell_link.h"
 #include "online/game_session.h"
 #include "online/hall_lists.h"
 #include "protocol/frame.h"
@@ -87,6 +88,14 @@ class TQHallController : public eng::Ref {
   void setTitleRoutes(const TitleRoutes& routes) { titleRoutes_ = routes; }
   const TitleRoutes& titleRoutes() const { return titleRoutes_; }
 
+  // Texts and the way back to the splash scene; the shell's own unless the owner gives another
+  // (tests show message keys and keep the scenes).
+  void setShellLink(ShellLink shell) { shell_ = std::move(shell); }
+  const ShellLink& shellLink() const { return shell_; }
+  // The online session is over (the connection failed, or the login was refused): back to the
+  // root scene, the existing hall ends with its game, and the splash leads to the title.
+  void returnToSplash();
+
   // The server list is not refreshed on its own in this client.
   void refreshServerList() {}
 
@@ -94,6 +103,9 @@ class TQHallController : public eng::Ref {
   TQHallController();
 
  private:
+  std::string text(const char* key) const;
+  // A message box with the texts of the two keys.
+  void message(const char* titleKey, const char* messageKey) const;
   void stopTimers();
   // Starts a list exchange (the lists ask on the greeting); the polls run on the connections'
   // scheduler until it is over.
@@ -125,4 +137,5 @@ class TQHallController : public eng::Ref {
   std::function<void()> deferred_;
   bool destroying_ = false;
   TitleRoutes titleRoutes_;
+  ShellLink shell_;
 };

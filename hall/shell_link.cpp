@@ -4,40 +4,23 @@
 #include "shell/settings.h"
 #include "shell/splash_scene.h"
 
-namespace shell_link {
-namespace {
-Hooks& hooks() {
-  static Hooks h;
-  return h;
-}
-}  // namespace
-
-void setHooks(Hooks h) { hooks() = std::move(h); }
-
-std::string localized(const std::string& key) {
-  if (hooks().localized) return hooks().localized(key);
+std::string shellText(const std::string& key) {
   // A key without a text (no string table could be read) is shown as itself rather than as an
   // empty alert.
   std::string text = Settings::getUTF8LocaleString(key);
   return text.empty() ? key : text;
 }
 
-void popToRootScene() {
-  if (hooks().popToRootScene) {
-    hooks().popToRootScene();
-    return;
-  }
-  eng::Director* director = eng::Director::getInstance();
-  if (director->getRunningScene()) director->popToRootScene();
-}
-
-void replaceWithSplashScene(const TitleRoutes& routes) {
-  if (hooks().replaceWithSplashScene) {
-    hooks().replaceWithSplashScene();
-    return;
-  }
+ShellLink standardShellLink() {
+  ShellLink link;
+  link.localized = &shellText;
+  link.popToRootScene = [] {
+    eng::Director* director = eng::Director::getInstance();
+    if (director->getRunningScene()) director->popToRootScene();
+  };
   // With no follow-up scene the splash leads to the title.
-  eng::Director::getInstance()->replaceScene(SplashScene::scene(routes));
+  link.replaceWithSplashScene = [](const TitleRoutes& routes) {
+    eng::Director::getInstance()->replaceScene(SplashScene::scene(routes));
+  };
+  return link;
 }
-
-}  // namespace shell_link

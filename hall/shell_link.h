@@ -1,25 +1,22 @@
 #pragma once
 // What the online hall needs of the shell and the director: localised texts and the way back
-// to the splash scene. Each can be replaced (tests show message keys instead of texts, tools
-// without scenes skip the splash).
+// to the splash scene. The hall is given it as a value: the standard one reads the shell's
+// string table and changes the director's scenes; tests give one that shows message keys
+// instead of texts and leaves the scenes alone.
 #include <functional>
 #include <string>
 
 #include "shell/title_routes.h"
 
-namespace shell_link {
-
-std::string localized(const std::string& key);
-void popToRootScene();
-// Through the splash to the title with `routes`.
-void replaceWithSplashScene(const TitleRoutes& routes);
-
-struct Hooks {
+struct ShellLink {
   std::function<std::string(const std::string&)> localized;
   std::function<void()> popToRootScene;
-  std::function<void()> replaceWithSplashScene;
+  // Through the splash to the title with the given routes.
+  std::function<void(const TitleRoutes&)> replaceWithSplashScene;
 };
-// Empty members fall back to the built-in behaviour.
-void setHooks(Hooks hooks);
 
-}  // namespace shell_link
+// The shell's texts and the director's scenes.
+ShellLink standardShellLink();
+
+// The text of a message key in the shell's string table; the key itself when it has none.
+std::string shellText(const std::string& key);

@@ -10,7 +10,6 @@
 #include "hall/hall_controller.h"
 #include "hall/hall_text.h"
 #include "net/message_box.h"
-#include "net/socket_host.h"
 #include "protocol/chat.h"
 #include "protocol/descriptions.h"
 #include "protocol/frame.h"
@@ -540,7 +539,7 @@ void TQGameController::dropped(const std::string& title, const std::string& text
   eng::RefPtr<TQGameController> keep(this);
   inRoom_ = false;
   TQMessageBox::create(title, text);
-  TQSocketHost::installed().returnToSplash();
+  if (hall_) hall_->returnToSplash();
 }
 
 void TQGameController::disconnected(online::Drop why) {

@@ -13,7 +13,7 @@
 
 namespace {
 
-TQHallController* hall() { return TQHallController::sharedHallController(); }
+TQHallController* hall() { return testHall(); }
 
 TQGameServerItem* server(uint32_t gameId, uint32_t serverId) {
   TQGameGameItem* game = hall()->getGameItems().get(gameId);

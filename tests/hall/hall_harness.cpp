@@ -13,16 +13,20 @@
 #include "engine/scheduler.h"
 #include "hall/hall_controller.h"
 #include "shell/line_settings.h"
-#include "hall/shell_link.h"
 #include "net/discovery.h"
 #include "net/timer_link.h"
 
+ShellLink keysShellLink() {
+  return {[](const std::string& key) { return key; }, [] {}, [](const TitleRoutes&) {}};
+}
+
+TQHallController* testHall() {
+  TQHallController* hall = TQHallController::sharedHallController();
+  hall->setShellLink(keysShellLink());
+  return hall;
+}
+
 namespace {
-// Message keys stand for their texts, and nothing leaves for the splash scene.
-const bool hooksInstalled = [] {
-  shell_link::setHooks({[](const std::string& key) { return key; }, [] {}, [] {}});
-  return true;
-}();
 
 // Lives for the whole test run: sockets it keeps alive are let go by the sockets themselves.
 eng::Scheduler& scheduler() {

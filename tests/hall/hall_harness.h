@@ -13,10 +13,16 @@
 #include "engine/ref.h"
 #include "hall/game_module.h"
 #include "hall/hall_controller.h"
+#include "hall/shell_link.h"
 
 namespace eng {
 class Scheduler;
 }
+
+// Message keys stand for their texts, and nothing leaves for the splash scene.
+ShellLink keysShellLink();
+// The shared hall, speaking through keysShellLink().
+TQHallController* testHall();
 
 // A module for game 263 that records the commands its controller would get.
 class RecordingModule : public GameInterfaceDelegate {
