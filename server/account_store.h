@@ -88,6 +88,17 @@ class AccountStore {
   // (load then counts them already).
   virtual bool recordGame(const std::vector<GameResult>& results, const KeptGame* kept) = 0;
   bool recordGame(const std::vector<GameResult>& results) { return recordGame(results, nullptr); }
+  // Several games at once, each stored whole or not at all as recordGame does; each game's
+  // `stored` tells. A store may put them in one transaction (a commit a game was most of a
+  // game's cost); by default they go one by one.
+  struct GameWrite {
+    const std::vector<GameResult>* results = nullptr;
+    const KeptGame* kept = nullptr;
+    bool stored = false;
+  };
+  virtual void recordGames(std::vector<GameWrite>& games) {
+    for (GameWrite& g : games) g.stored = recordGame(*g.results, g.kept);
+  }
   // The last `limit` kept games, newest first.
   virtual bool recentGames(size_t limit, std::vector<GameListing>& out) = 0;
   // The record of kept game `id`.

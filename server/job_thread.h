@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 namespace srv {
 
@@ -24,10 +25,17 @@ class JobThread {
     // With a tick: called at least this often while idle, and before each batch of jobs.
     std::function<void()> tick;
     std::chrono::milliseconds tickEvery{500};
+    // For a batch worker: once a job comes, wait this long for more before the batch starts,
+    // and take at most this many at once.
+    std::chrono::microseconds gather{0};
+    size_t maxBatch = std::numeric_limits<size_t>::max();
   };
 
   JobThread(std::function<void(Job&)> work, Rules rules = {})
       : work_(std::move(work)), rules_(std::move(rules)), thread_([this] { run(); }) {}
+  // Works through what waits a batch at a time, in order (see Rules::gather).
+  JobThread(std::function<void(std::vector<Job>&)> work, Rules rules = {})
+      : batchWork_(std::move(work)), rules_(std::move(rules)), thread_([this] { run(); }) {}
   ~JobThread() { stop(); }
   JobThread(const JobThread&) = delete;
   JobThread& operator=(const JobThread&) = delete;
@@ -37,7 +45,8 @@ class JobThread {
     std::lock_guard<std::mutex> lock(mutex_);
     if (stopping_ || jobs_.size() >= rules_.maxQueued) return std::optional<Job>(std::move(job));
     jobs_.push_back(std::move(job));
-    wake_.notify_one();
+    // A thread busy with jobs, or gathering a batch, takes this one without a wake-up.
+    if (jobs_.size() == 1) wake_.notify_one();
     return std::nullopt;
   }
 
@@ -67,6 +76,10 @@ class JobThread {
         rules_.tick();
         lock.lock();
       }
+      if (batchWork_) {
+        runBatches(lock);
+        continue;
+      }
       while (!jobs_.empty() && (!stopping_ || rules_.finishOnStop)) {
         Job job = std::move(jobs_.front());
         jobs_.pop_front();
@@ -77,7 +90,24 @@ class JobThread {
     }
   }
 
+  void runBatches(std::unique_lock<std::mutex>& lock) {
+    if (rules_.gather.count() > 0 && !jobs_.empty() && jobs_.size() < rules_.maxBatch)
+      wake_.wait_for(lock, rules_.gather, [this] { return stopping_; });
+    std::vector<Job> batch;
+    while (!jobs_.empty() && (!stopping_ || rules_.finishOnStop)) {
+      batch.clear();
+      while (!jobs_.empty() && batch.size() < rules_.maxBatch) {
+        batch.push_back(std::move(jobs_.front()));
+        jobs_.pop_front();
+      }
+      lock.unlock();
+      batchWork_(batch);
+      lock.lock();
+    }
+  }
+
   const std::function<void(Job&)> work_;
+  const std::function<void(std::vector<Job>&)> batchWork_;
   const Rules rules_;
   std::mutex mutex_;
   std::condition_variable wake_;

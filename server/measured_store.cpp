@@ -30,6 +30,14 @@ bool MeasuredStore::load(uint32_t userId, Account& out) { return counted(inner_.
 bool MeasuredStore::recordGame(const std::vector<GameResult>& results, const KeptGame* kept) {
   return write([&] { return inner_.recordGame(results, kept); });
 }
+// One write, timed as one; each game that was not stored counts as a failure.
+void MeasuredStore::recordGames(std::vector<GameWrite>& games) {
+  write([&] {
+    inner_.recordGames(games);
+    return true;
+  });
+  for (const GameWrite& g : games) counted(g.stored);
+}
 bool MeasuredStore::recentGames(size_t limit, std::vector<GameListing>& out) {
   return counted(inner_.recentGames(limit, out));
 }

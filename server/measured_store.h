@@ -16,6 +16,7 @@ class MeasuredStore final : public AccountStore {
   bool botAccount(const std::string& key, const std::string& nickName, Account& out) override;
   bool load(uint32_t userId, Account& out) override;
   bool recordGame(const std::vector<GameResult>& results, const KeptGame* kept) override;
+  void recordGames(std::vector<GameWrite>& games) override;
   bool recentGames(size_t limit, std::vector<GameListing>& out) override;
   Lookup gameRecord(int64_t id, std::string& record) override;
   bool announceServer(const LiveServer& server) override;

@@ -158,34 +158,33 @@ class SqliteStore final : public AccountStore {
   using AccountStore::recordGame;
   bool recordGame(const std::vector<GameResult>& results, const KeptGame* kept) override {
     if (!run("BEGIN IMMEDIATE")) return false;
-    bool ok = true;
-    if (kept) {
-      Stmt s(db_, "INSERT INTO games (played, players, record) VALUES (?1, ?2, ?3)", prepared_);
-      ok = s.ok() && s.bind(1, kept->date).bind(2, kept->players).bind(3, kept->record).step() == SQLITE_DONE;
-    }
-    for (const GameResult& r : results) {
-      if (!ok) break;
-      Stmt s(db_,
-             "UPDATE accounts SET score = score + ?2, wins = wins + ?3, losses = losses + ?4,"
-             " draws = draws + ?5, breaks = breaks + ?6, games = games + 1 WHERE id = ?1",
-             prepared_);
-      if (!s.ok()) {
-        ok = false;
-        break;
-      }
-      s.bind(1, r.userId).bind(2, r.change).bind(3, r.change > 0).bind(4, r.change < 0);
-      s.bind(5, r.change == 0).bind(6, r.broke);
-      if (s.step() != SQLITE_DONE) {
-        ok = false;
-        break;
-      }
-    }
-    if (ok && run("COMMIT")) return true;
-    // Read before the rollback, which leaves SQLite's message at "not an error".
-    const std::string why = sqlite3_errmsg(db_);
-    exec("ROLLBACK");
-    logError("storing a game's results failed", {{"error", why}});
+    if (writeGame(results, kept) && run("COMMIT")) return true;
+    rollBack();
     return false;
+  }
+
+  // One transaction for all, each game inside a savepoint of its own, so that one that fails
+  // leaves the others stored; a commit that fails stores them one by one.
+  void recordGames(std::vector<GameWrite>& games) override {
+    if (games.size() <= 1 || !run("BEGIN IMMEDIATE")) {
+      AccountStore::recordGames(games);
+      return;
+    }
+    for (GameWrite& g : games) {
+      if (!run("SAVEPOINT game")) {
+        g.stored = false;
+        continue;
+      }
+      g.stored = writeGame(*g.results, g.kept);
+      if (!g.stored) {
+        logError("storing a game's results failed", {{"error", sqlite3_errmsg(db_)}});
+        run("ROLLBACK TO game");
+      }
+      run("RELEASE game");
+    }
+    if (run("COMMIT")) return;
+    rollBack();
+    AccountStore::recordGames(games);
   }
 
   bool recentGames(size_t limit, std::vector<GameListing>& out) override {
@@ -249,6 +248,32 @@ class SqliteStore final : public AccountStore {
   std::string lastError() override { return sqlite3_errmsg(db_); }
 
  private:
+  // A game's rows, inside a transaction the caller holds.
+  bool writeGame(const std::vector<GameResult>& results, const KeptGame* kept) {
+    if (kept) {
+      Stmt s(db_, "INSERT INTO games (played, players, record) VALUES (?1, ?2, ?3)", prepared_);
+      if (!s.ok() || s.bind(1, kept->date).bind(2, kept->players).bind(3, kept->record).step() != SQLITE_DONE)
+        return false;
+    }
+    for (const GameResult& r : results) {
+      Stmt s(db_,
+             "UPDATE accounts SET score = score + ?2, wins = wins + ?3, losses = losses + ?4,"
+             " draws = draws + ?5, breaks = breaks + ?6, games = games + 1 WHERE id = ?1",
+             prepared_);
+      if (!s.ok()) return false;
+      s.bind(1, r.userId).bind(2, r.change).bind(3, r.change > 0).bind(4, r.change < 0);
+      s.bind(5, r.change == 0).bind(6, r.broke);
+      if (s.step() != SQLITE_DONE) return false;
+    }
+    return true;
+  }
+  void rollBack() {
+    // Read before the rollback, which leaves SQLite's message at "not an error".
+    const std::string why = sqlite3_errmsg(db_);
+    exec("ROLLBACK");
+    logError("storing a game's results failed", {{"error", why}});
+  }
+
   bool exec(const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
   // The same for a kept statement.
   bool run(const char* sql) {

@@ -21,6 +21,10 @@ bool SerializedStore::recordGame(const std::vector<GameResult>& results, const K
   std::lock_guard<std::mutex> lock(mutex_);
   return inner_.recordGame(results, kept);
 }
+void SerializedStore::recordGames(std::vector<GameWrite>& games) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  inner_.recordGames(games);
+}
 bool SerializedStore::recentGames(size_t limit, std::vector<GameListing>& out) {
   std::lock_guard<std::mutex> lock(mutex_);
   return inner_.recentGames(limit, out);
@@ -64,19 +68,39 @@ std::string SerializedStore::lastError() {
 }
 
 StoreWriter::StoreWriter(AccountStore& store)
-    : store_(store), jobs_([this](Job& job) { write(job); }) {}
+    : store_(store), jobs_([this](std::vector<Job>& jobs) { write(jobs); }, [] {
+        JobThread<Job>::Rules rules;
+        rules.gather = kGather;
+        rules.maxBatch = kMaxBatch;
+        return rules;
+      }()) {}
 
 void StoreWriter::record(std::vector<GameResult> results, std::optional<GameRecord> game, Done done) {
-  if (std::optional<Job> refused = jobs_.post({std::move(results), std::move(game), std::move(done)})) write(*refused);
+  if (std::optional<Job> refused = jobs_.post({std::move(results), std::move(game), std::move(done)})) {
+    std::vector<Job> one;
+    one.push_back(std::move(*refused));
+    write(one);
+  }
 }
 
-void StoreWriter::write(Job& job) {
-  const std::optional<KeptGame> kept = job.game ? keptGame(*job.game) : std::nullopt;
-  const bool ok = store_.recordGame(job.results, kept ? &*kept : nullptr);
-  std::vector<Account> fresh(job.results.size());
-  for (size_t i = 0; i < job.results.size(); ++i)
-    if (!ok || !store_.load(job.results[i].userId, fresh[i])) fresh[i] = Account{};
-  if (job.done) job.done(ok, std::move(fresh));
+void StoreWriter::write(std::vector<Job>& jobs) {
+  std::vector<std::optional<KeptGame>> kept;
+  kept.reserve(jobs.size());
+  std::vector<AccountStore::GameWrite> games;
+  games.reserve(jobs.size());
+  for (Job& job : jobs) {
+    kept.push_back(job.game ? keptGame(*job.game) : std::nullopt);
+    games.push_back({&job.results, kept.back() ? &*kept.back() : nullptr, false});
+  }
+  store_.recordGames(games);
+  for (size_t j = 0; j < jobs.size(); ++j) {
+    Job& job = jobs[j];
+    const bool ok = games[j].stored;
+    std::vector<Account> fresh(job.results.size());
+    for (size_t i = 0; i < job.results.size(); ++i)
+      if (!ok || !store_.load(job.results[i].userId, fresh[i])) fresh[i] = Account{};
+    if (job.done) job.done(ok, std::move(fresh));
+  }
 }
 
 }  // namespace srv

@@ -1,6 +1,7 @@
 #pragma once
 // The store seen from several event loops: every call one at a time, and finished games
 // written by a thread of their own, so that a loop relaying moves never waits for the disk.
+#include <chrono>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -22,6 +23,7 @@ class SerializedStore : public AccountStore {
   bool botAccount(const std::string& key, const std::string& nickName, Account& out) override;
   bool load(uint32_t userId, Account& out) override;
   bool recordGame(const std::vector<GameResult>& results, const KeptGame* kept) override;
+  void recordGames(std::vector<GameWrite>& games) override;
   bool recentGames(size_t limit, std::vector<GameListing>& out) override;
   Lookup gameRecord(int64_t id, std::string& record) override;
   bool announceServer(const LiveServer& server) override;
@@ -39,11 +41,15 @@ class SerializedStore : public AccountStore {
 };
 
 // Writes finished games (results and record) in the order they come, on its own thread, where
-// the record's text is made too. done(ok, the players'
+// the record's text is made too. The games that end within a few milliseconds of each other go
+// in one transaction: at full speed a commit of its own was most of what a game cost the store. done(ok, the players'
 // accounts after the game, by result; user id 0 where one could not be read back) runs on
 // that thread: the caller posts it back to its loop.
 class StoreWriter {
  public:
+  // How long the writer waits after a game for others to write with it, and how many at most.
+  static constexpr std::chrono::milliseconds kGather{5};
+  static constexpr size_t kMaxBatch = 64;
   using Done = std::function<void(bool ok, std::vector<Account> fresh)>;
   explicit StoreWriter(AccountStore& store);  // the destructor writes what is queued, then stops
   StoreWriter(const StoreWriter&) = delete;
@@ -59,10 +65,10 @@ class StoreWriter {
     std::optional<GameRecord> game;
     Done done;
   };
-  void write(Job& job);
+  void write(std::vector<Job>& jobs);
 
   AccountStore& store_;
-  JobThread<Job> jobs_;  // the default rules: unbounded, and stop writes what waits
+  JobThread<Job> jobs_;  // unbounded, and stop writes what waits
 };
 
 }  // namespace srv

@@ -93,4 +93,22 @@ TEST(JobThread, TheTickComesWhileIdleAndBeforeEachBatch) {
   EXPECT_TRUE(idle.waitFor(3)) << "ticks with nothing to do";
 }
 
+TEST(JobThread, ABatchWorkerTakesWhatGatheredInOrderAndAStopCutsItsWaitShort) {
+  std::mutex mutex;
+  std::vector<std::vector<int>> batches;
+  {
+    // An hour's gathering: only the stop ends it, and what waits is still worked off.
+    srv::JobThread<int> jobs(
+        [&](std::vector<int>& batch) {
+          std::lock_guard<std::mutex> lock(mutex);
+          batches.push_back(batch);
+        },
+        {.maxQueued = SIZE_MAX, .finishOnStop = true, .tick = {}, .tickEvery = 500ms,
+         .gather = std::chrono::hours(1), .maxBatch = 2});
+    for (int i = 1; i <= 5; ++i) EXPECT_FALSE(jobs.post(i));
+    jobs.stop();
+  }
+  EXPECT_EQ(batches, (std::vector<std::vector<int>>{{1, 2}, {3, 4}, {5}}));
+}
+
 }  // namespace

@@ -94,19 +94,66 @@ TEST_F(StoreTest, AResultTheFileRefusesIsLoggedWithSqlitesReasonAndLeavesNoHalfO
   EXPECT_TRUE(kept.empty()) << "nor its record";
 }
 
+TEST_F(StoreTest, GamesWrittenTogetherAreEachStoredWholeOrNotAtAll) {
+  const std::string path = dir + "/accounts.db";
+  std::string error;
+  auto store = srv::openSqliteStore(path, error);
+  ASSERT_TRUE(store) << error;
+  srv::Account a, b, c;
+  ASSERT_TRUE(store->login("device-id-AAAA", "Alice", a));
+  ASSERT_TRUE(store->login("device-id-BBBB", "Bob", b));
+  ASSERT_TRUE(store->login("device-id-CCCC", "Cleo", c));
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    const std::string trigger = "CREATE TRIGGER refuse BEFORE UPDATE ON accounts WHEN old.id = " +
+                                std::to_string(b.userId) + " BEGIN SELECT RAISE(ABORT, 'disk says no'); END";
+    ASSERT_EQ(sqlite3_exec(db, trigger.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+  }
+  // The middle game touches Bob's row, which the file refuses after Alice's row was written.
+  const std::vector<std::vector<srv::GameResult>> results = {
+      {{a.userId, 10, false}, {c.userId, -10, false}},
+      {{a.userId, 10, false}, {b.userId, -10, false}},
+      {{c.userId, 10, false}, {a.userId, -10, false}},
+  };
+  const std::vector<srv::KeptGame> kept = {{"2026-12-26T08:00:00Z", "Alice 10\tCleo -10", "game 1\n"},
+                                           {"2026-12-26T08:01:00Z", "Alice 10\tBob -10", "game 2\n"},
+                                           {"2026-12-26T08:02:00Z", "Cleo 10\tAlice -10", "game 3\n"}};
+  std::vector<srv::AccountStore::GameWrite> games;
+  for (size_t i = 0; i < results.size(); ++i) games.push_back({&results[i], &kept[i], false});
+  testing::internal::CaptureStderr();
+  store->recordGames(games);
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(games[0].stored);
+  EXPECT_FALSE(games[1].stored);
+  EXPECT_TRUE(games[2].stored);
+  EXPECT_NE(log.find("disk says no"), std::string::npos) << log;
+  srv::Account again;
+  ASSERT_TRUE(store->load(a.userId, again));
+  EXPECT_EQ(again.score, 0) << "+10 and -10; the refused game's +10 is not kept";
+  EXPECT_EQ(again.games, 2);
+  ASSERT_TRUE(store->load(c.userId, again));
+  EXPECT_EQ(again.games, 2);
+  std::vector<srv::GameListing> listed;
+  ASSERT_TRUE(store->recentGames(10, listed));
+  ASSERT_EQ(listed.size(), 2u);
+  EXPECT_EQ(listed[0].players, kept[2].players);
+  EXPECT_EQ(listed[1].players, kept[0].players);
+}
+
 // The store that holds every write until the test opens it, as a slow disk would.
 class HeldStore : public srv::SerializedStore {
  public:
   using srv::SerializedStore::SerializedStore;
   using srv::SerializedStore::recordGame;
   bool recordGame(const std::vector<srv::GameResult>& results, const srv::KeptGame* kept) override {
-    {
-      std::unique_lock<std::mutex> lock(mutex_);
-      ++waiting_;
-      changed_.notify_all();
-      changed_.wait(lock, [this] { return open_; });
-    }
+    hold();
     return srv::SerializedStore::recordGame(results, kept);
+  }
+  void recordGames(std::vector<GameWrite>& games) override {
+    hold();
+    srv::SerializedStore::recordGames(games);
   }
   void waitForWriter() {
     std::unique_lock<std::mutex> lock(mutex_);
@@ -119,6 +166,12 @@ class HeldStore : public srv::SerializedStore {
   }
 
  private:
+  void hold() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    ++waiting_;
+    changed_.notify_all();
+    changed_.wait(lock, [this] { return open_; });
+  }
   std::mutex mutex_;
   std::condition_variable changed_;
   int waiting_ = 0;
