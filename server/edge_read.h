@@ -30,6 +30,15 @@ class ReadOp : public asio::detail::reactor_op {
         buffer_(buffer),
         handler_(std::move(handler)) {}
 
+  // From the loop thread's cache of small blocks, as asio's own operations: one a read.
+  static void* operator new(std::size_t size) {
+    return asio::detail::thread_info_base::allocate(asio::detail::thread_context::top_of_thread_call_stack(), size,
+                                                    alignof(ReadOp));
+  }
+  static void operator delete(void* p, std::size_t size) {
+    asio::detail::thread_info_base::deallocate(asio::detail::thread_context::top_of_thread_call_stack(), p, size);
+  }
+
  private:
   static status perform(reactor_op* base) {
     auto* o = static_cast<ReadOp*>(base);

@@ -75,7 +75,7 @@ class Connection : public std::enable_shared_from_this<Connection>, public Peer 
     inLobby_ = true;
     armTimer(server_.idleSeconds());
     in_ = std::move(input);
-    takeFrames();
+    takeFrames(server_.now());
     if (closed_) return;
     if (!pending_.empty()) queue();
     loop_.flushWrites();
@@ -137,8 +137,9 @@ class Connection : public std::enable_shared_from_this<Connection>, public Peer 
 
   // The connection ends at deadline_. Each frame moves the deadline on; the timer is only set
   // again when it runs out early or the deadline comes sooner, not for every frame.
-  void armTimer(double seconds) {
-    deadline_ = server_.now() + seconds;
+  void armTimer(double seconds) { armTimer(seconds, server_.now()); }
+  void armTimer(double seconds, double now) {
+    deadline_ = now + seconds;
     if (timerArmed_ && deadline_ >= timerAt_) return;
     timerArmed_ = true;
     timerAt_ = deadline_;
@@ -174,13 +175,14 @@ class Connection : public std::enable_shared_from_this<Connection>, public Peer 
       shut();
       return;
     }
-    // A move is timed from its frame read until its table's frames are written.
+    // A move is timed from its frame read until its table's frames are written. The clock is
+    // read once for the event: the frames' time, the idle deadline and the rate all take it.
     const bool timed = role_ == kGame;
-    const auto readAt = timed ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point();
+    const auto readAt = std::chrono::steady_clock::now();
     const uint64_t moves = timed ? loop_.lobby()->movesRelayed() : 0;
     {
       Loop::WriteHold hold(loop_);  // this event's writes go out when it ends
-      received(n);
+      received(n, server_.secondsAt(readAt));
     }
     if (closed_) return;
     if (timed && loop_.lobby()->movesRelayed() != moves)
@@ -193,14 +195,20 @@ class Connection : public std::enable_shared_from_this<Connection>, public Peer 
     wait();
   }
 
-  void received(size_t n) {
+  void received(size_t n, double now) {
     if (closing_ || answering_) return;  // a closing connection takes nothing more
+    if (role_ != kHttp && in_.empty()) {
+      // Whole frames are taken where they were read; only a rest is kept for the next read.
+      const size_t used = takeFrames(ByteSpan(chunk_.data(), n), now);
+      if (!closed_) in_.assign(chunk_.begin() + static_cast<long>(used), chunk_.begin() + static_cast<long>(n));
+      return;
+    }
     in_.insert(in_.end(), chunk_.begin(), chunk_.begin() + static_cast<long>(n));
     if (role_ == kHttp) {
       if (!answering_) answerHttp();
       return;
     }
-    takeFrames();
+    takeFrames(now);
   }
 
   void answerHttp() {
@@ -234,38 +242,42 @@ class Connection : public std::enable_shared_from_this<Connection>, public Peer 
 
   void sendText(const std::string& text) { send(ByteSpan(reinterpret_cast<const uint8_t*>(text.data()), text.size())); }
 
-  void takeFrames() {
+  void takeFrames(double now) {
+    const size_t used = takeFrames(ByteSpan(in_), now);
+    if (!closed_) in_.erase(in_.begin(), in_.begin() + static_cast<long>(used));
+  }
+  // The whole frames at the start of `data`, up to a close or a hand-over; how many bytes they took.
+  size_t takeFrames(ByteSpan data, double now) {
     size_t at = 0;
     while (!closing_ && !closed_ && !moving_) {
-      const proto::FrameCut cut = proto::cutFrame(ByteSpan(in_).subspan(at));
+      const proto::FrameCut cut = proto::cutFrame(data.subspan(at));
       if (cut.cut == proto::Cut::kNeedMore) break;
       if (cut.cut == proto::Cut::kTooShort) {
         logInfo("closing a connection that sent a malformed frame", {{"reason", "malformed"}});
         server_.metrics().drop(DropReason::kMalformed);
         shut();
-        return;
+        return at;
       }
-      if (!countFrame()) {
+      if (!countFrame(now)) {
         logWarn("closing a connection that sends too fast", {{"reason", "too_fast"}});
         server_.metrics().drop(DropReason::kTooFast);
         shut();
-        return;
+        return at;
       }
-      ByteSpan frame(in_.data() + at, cut.length);
+      const ByteSpan frame = data.subspan(at, cut.length);
       at += cut.length;
-      armTimer(server_.idleSeconds());
+      armTimer(server_.idleSeconds(), now);
       if (role_ == kGame) {
-        loop_.lobby()->frame(session_, frame, server_.now());
+        loop_.lobby()->frame(session_, frame, now);
         loop_.rearm();
       } else {
         hallFrame(frame);
       }
     }
-    if (!closed_) in_.erase(in_.begin(), in_.begin() + static_cast<long>(at));
+    return at;
   }
 
-  bool countFrame() {
-    double now = server_.now();
+  bool countFrame(double now) {
     if (now - windowStart_ >= 1.0) {
       windowStart_ = now;
       framesInWindow_ = 0;
@@ -645,8 +657,10 @@ NetServer::~NetServer() {
   writer_->drain();
 }
 
-double NetServer::now() const {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+double NetServer::now() const { return secondsAt(std::chrono::steady_clock::now()); }
+
+double NetServer::secondsAt(std::chrono::steady_clock::time_point t) const {
+  return std::chrono::duration<double>(t - start_).count();
 }
 
 LobbyStats NetServer::stats() const {

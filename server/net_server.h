@@ -160,6 +160,8 @@ class NetServer {
 
   uint16_t port(const std::string& role) const;
   double now() const;
+  // The same for a time read before.
+  double secondsAt(std::chrono::steady_clock::time_point t) const;
   LobbyStats stats() const;
   int gameLoops() const { return static_cast<int>(games_.size()); }
   Loop& gameLoop(int index) { return *games_[static_cast<size_t>(index)]; }
