@@ -3,6 +3,7 @@
 // seats' moves, finishing places and the game-over order. The local game
 // scene drives it step by step; the command-line self-play runs it in a loop.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -94,6 +95,8 @@ class LocalTurns {
   // Replaces the board, for a position set up from outside (a test, a
   // restored game); finishing records are kept.
   void setBoard(const std::array<int, kHoleCount>& board) { board_ = board; }
+  // One hole of it (a move changes two), without copying the rest.
+  void setHole(int hole, int value) { board_[static_cast<std::size_t>(hole)] = value; }
 
   // The current seat's computer player on the board seen from that seat,
   // turned back into real holes: its path's first and last hole. Not valid

@@ -1044,11 +1044,14 @@ void Lobby::deadlineSet(TableGame& g, double at) {
 void Lobby::tick(double now) {
   Event event(*this);
   now_ = now;
-  std::vector<Room*> rooms;
+  // The lists keep their room from tick to tick.
+  std::vector<Room*>& rooms = dueRooms_;
+  rooms.clear();
   for (Room* r : unsent_)
     if (now >= r->sendAt) rooms.push_back(r);
   for (Room* r : rooms) flushBroadcasts(*r);
-  std::vector<Table*> due;
+  std::vector<Table*>& due = dueTables_;
+  due.clear();
   for (auto it = timed_.begin(); it != timed_.end();) {
     const double at = (*it)->game.deadline();
     if (at == kNoDeadline) {

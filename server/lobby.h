@@ -364,6 +364,8 @@ class Lobby : private TableHost {
   double newDeadline_ = kNoDeadline;
   std::set<Table*> timed_;   // tables that have a deadline
   std::set<Room*> unsent_;   // rooms with broadcast entries waiting
+  std::vector<Room*> dueRooms_;    // tick's lists, kept for their room
+  std::vector<Table*> dueTables_;
   double now_ = 0;           // the time of the call being handled
   int eventDepth_ = 0;
   std::vector<int> dropped_;  // sessions whose connection went away during the event

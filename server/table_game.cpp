@@ -14,6 +14,9 @@ namespace srv {
 namespace {
 
 constexpr int kScoreStep = 5;
+// A two-player game at full speed runs to about 120 moves: room for them at the start, not
+// eight growths of the list during the game.
+constexpr size_t kMovesReserved = 256;
 
 std::string str(uint32_t v) { return std::to_string(v); }
 
@@ -231,9 +234,14 @@ void TableGame::beginGame(double now) {
   }
   game_ = std::make_unique<Game>(kinds, rules_.emptyJump);
   game_->seats = seats;
+  game_->moves.reserve(kMovesReserved);
   std::vector<uint8_t> list(1, 0);
   list.insert(list.end(), seats.begin(), seats.end());
   InitCNCheckersBoard(game_->board, list.data(), static_cast<uint8_t>(seats.size()));
+  // The turns' board is this one from the start; each move then changes its two holes.
+  std::array<int, kHoleCount> wide{};
+  for (int h = 0; h < kHoleCount; ++h) wide[h] = game_->board[h];
+  game_->turns.setBoard(wide);
   for (uint8_t s : seats) {
     game_->players[s] = seats_[s].user;
     game_->bot[s] = seats_[s].bot;
@@ -295,9 +303,8 @@ void TableGame::playMove(int seat, int from, int to, double now) {
   Game& g = *game_;
   g.board[from] = 0;
   g.board[to] = static_cast<uint8_t>(seat);
-  std::array<int, kHoleCount> wide{};
-  for (int h = 0; h < kHoleCount; ++h) wide[h] = g.board[h];
-  g.turns.setBoard(wide);
+  g.turns.setHole(from, 0);
+  g.turns.setHole(to, seat);
   g.moves.push_back({static_cast<uint8_t>(seat), static_cast<uint8_t>(from), static_cast<uint8_t>(to)});
   if (logEnabled(LogLevel::kDebug))  // not even the text on the relay path otherwise
     logDebug("room " + str(room_) + " table " + str(id_) + " seat " + str(seat) + " moved " + str(from) + "-" +

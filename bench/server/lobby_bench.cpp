@@ -1,5 +1,6 @@
 // The game server's own work for one relayed move, without sockets: the trace taken, checked,
-// sent to the table and the next wait sent, through the Lobby with frame-keeping peers. The
+// sent to the table and the next wait sent, through the Lobby with frame-keeping peers; a
+// game's end as a loop sees it (the store's writing is another thread's). The
 // global operator new (bench/alloc_count.cpp) counts allocations, so the "allocs" counter shows what a move makes.
 #include <benchmark/benchmark.h>
 
@@ -26,6 +27,18 @@ struct CountingPeer : srv::Peer {
   void close() override {}
 };
 
+// Finished games answered as the store's writer would, but at once and without a store: the
+// loop's side of a game's end, which the server's loops pay, not the writer's.
+struct AnsweringResults : srv::ResultSink {
+  std::vector<Done> waiting;
+  void record(std::vector<srv::GameResult>, GameRecord, Done done) override { waiting.push_back(std::move(done)); }
+  void answer() {
+    std::vector<Done> now;
+    now.swap(waiting);
+    for (Done& d : now) d(true, {});
+  }
+};
+
 // Tables of two people each, playing whole games one move after another.
 void BM_RelayMove(benchmark::State& state) {
   srv::setLogLevel(srv::LogLevel::kError);
@@ -37,7 +50,10 @@ void BM_RelayMove(benchmark::State& state) {
   config.seats = 2;
   config.botsAfter = 0;
   config.broadcastDelay = 0.25;
-  srv::Lobby lobby(config, *store);
+  AnsweringResults results;
+  srv::LobbyPlace place;
+  place.results = &results;
+  srv::Lobby lobby(config, *store, place);
   const int tables = config.tablesPerRoom;
   std::vector<std::unique_ptr<CountingPeer>> peers;
   std::vector<int> sessions;
@@ -99,6 +115,7 @@ void BM_RelayMove(benchmark::State& state) {
     state.ResumeTiming();
     const long allocsBefore = allocationCount();
     lobby.frame(sessions[2 * t + seat - 1], frame, now);
+    results.answer();  // on the loop as an event of its own, after the move's
     now += 0.001;
     lobby.tick(now);
     allocs += allocationCount() - allocsBefore;
