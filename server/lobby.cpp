@@ -132,6 +132,10 @@ struct Lobby::Table {
   int64_t startedAt = 0;
   std::array<std::string, kMaxSeats + 1> players;
   bool timed = false;  // in the lobby's timed_ set: each move sets a deadline
+  // The users of its seats as last looked up, valid while the lobby's users stay as they were.
+  std::array<uint32_t, kMaxSeats + 1> seatIds{};
+  std::array<User*, kMaxSeats + 1> seatUsers{};
+  uint64_t seatsSeen = 0;
   uint8_t id() const { return game.id(); }
 };
 
@@ -386,6 +390,7 @@ Lobby::User& Lobby::addUser(Session& s, const Account& account, const std::strin
   s.userId = u->id;
   User& ref = *u;
   users_[u->id] = std::move(u);
+  ++usersChanged_;
   people_.fetch_add(1, std::memory_order_relaxed);
   return ref;
 }
@@ -626,6 +631,7 @@ void Lobby::handOver(Session& s, User& u, uint8_t room) {
   s.userId = 0;
   s.closing = true;
   users_.erase(u.id);
+  ++usersChanged_;
   people_.fetch_sub(1, std::memory_order_relaxed);
   if (s.peer) {
     s.peer->moveTo(std::move(a));
@@ -827,6 +833,7 @@ void Lobby::logout(User& u, double now, bool dropped) {
     if (place_.tickets) place_.tickets->end(id, u.ticket);
     store_.releaseLogin(id);
     users_.erase(id);
+    ++usersChanged_;
     people_.fetch_sub(1, std::memory_order_relaxed);
   }
 }
@@ -895,6 +902,7 @@ void Lobby::addBots(Table& t) {
       u->botKind = kind;
       bot = u.get();
       users_[u->id] = std::move(u);
+      ++usersChanged_;
     }
     counts_->claimPlace(t.room->id, 1 << 30);  // a computer player is always let in
     joinRoom(*bot, *t.room);
@@ -933,16 +941,31 @@ Lobby::Table& Lobby::tableOf(const TableGame& g) {
 }
 
 void Lobby::toTable(const TableGame& g, ByteSpan frame) {
-  // On the relay path: no list of members built.
-  const Table& t = tableOf(g);
+  // On the relay path: no list of members built, and the seats' users looked up once.
+  Table& t = tableOf(g);
   for (int s = 1; s <= config_.seats; ++s)
-    if (User* m = userById(g.seat(s).user)) sendTo(*m, frame);
+    if (User* m = seatUser(t, s)) sendTo(*m, frame);
   for (uint32_t id : t.lookers)
     if (User* m = userById(id)) sendTo(*m, frame);
 }
 
 void Lobby::toSeat(const TableGame& g, int seat, ByteSpan frame) {
-  if (User* m = userById(g.seat(seat).user)) sendTo(*m, frame);
+  if (User* m = seatUser(tableOf(g), seat)) sendTo(*m, frame);
+}
+
+Lobby::User* Lobby::seatUser(Table& t, int seat) {
+  // Valid while no user came or went since; a seat that changed hands misses and looks again.
+  if (t.seatsSeen != usersChanged_) {
+    t.seatIds.fill(0);
+    t.seatsSeen = usersChanged_;
+  }
+  const auto s = static_cast<size_t>(seat);
+  const uint32_t id = t.game.seat(seat).user;
+  if (id != 0 && t.seatIds[s] == id) return t.seatUsers[s];
+  User* u = userById(id);
+  t.seatIds[s] = u ? id : 0;
+  t.seatUsers[s] = u;
+  return u;
 }
 
 void Lobby::gameStarted(TableGame& g) {

@@ -343,6 +343,7 @@ class Lobby : private TableHost {
   Room* roomOf(const User& u);
   Table* tableOf(const User& u);
   Table& tableOf(const TableGame& t);
+  User* seatUser(Table& t, int seat);
   std::vector<User*> tableMembers(const Table& t);
 
   LobbyConfig config_;
@@ -357,6 +358,7 @@ class Lobby : private TableHost {
   // Looked up for every frame and every receiver of a move: hashed.
   std::unordered_map<int, std::unique_ptr<Session>> sessions_;
   std::unordered_map<uint32_t, std::unique_ptr<User>> users_;  // logged in, people and computer players
+  uint64_t usersChanged_ = 1;  // counts every user added to or taken from users_
   std::vector<std::unique_ptr<Room>> rooms_;  // by id - 1; null where another loop owns it
   int nextSession_ = 1;
   uint64_t nextTicket_ = 1;
