@@ -392,6 +392,9 @@ class Connection : public std::enable_shared_from_this<Connection>, public Peer 
       auto c = std::make_shared<Connection>(target, std::move(socket), kGame, "game", address);
       target.adopt(c);
       c->arrive(std::move(*arrival), std::move(input), std::move(output));
+      // Came in after the loop's stop had closed its connections: it would keep the loop
+      // from ever being done.
+      if (target.stopping()) c->stopNow();
     });
   }
 
@@ -799,6 +802,7 @@ void NetServer::accept(Listener& l) {
           loop.post([&loop, c] {
             loop.adopt(c);
             c->start();
+            if (loop.stopping()) c->stopNow();  // accepted just before the stop reached this loop
           });
         }
       }
