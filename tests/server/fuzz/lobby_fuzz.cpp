@@ -289,7 +289,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   config.botsAfter = 2;
   config.botDelay = 0.5;
   World w;
+  config.newAccountsPerMinute = 30;
+  config.newAccountBurst = 4;
+  srv::NewAccounts newAccounts(config.newAccountsPerMinute, config.newAccountBurst);
   for (int i = 0; i < kLoops; ++i) {
+    // Room 2's broadcasts wait to go out together, as the server's do; room 1's go at once.
+    config.broadcastDelay = i == 0 ? 0 : 0.25;
     w.links[i].world = &w;
     w.links[i].self = i;
     srv::LobbyPlace place;
@@ -298,6 +303,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     place.links = &w.links[i];
     place.tickets = &w.tickets;
     place.playing = &w.playing;
+    place.newAccounts = &newAccounts;
     w.lobbies.push_back(std::make_unique<srv::Lobby>(config, *store, place));
   }
   for (int i = 0; i < kSlots; ++i) w.connect(i, 0);
