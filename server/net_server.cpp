@@ -1,6 +1,7 @@
 #include "server/net_server.h"
 
 #include <sched.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <ctime>
@@ -389,6 +390,13 @@ class Connection : public std::enable_shared_from_this<Connection>, public Peer 
       tcp::socket socket(target.io());
       asio::error_code e;
       socket.assign(tcp::v4(), fd, e);
+      if (e) {
+        // Not taken by this loop's reactor: the descriptor is still ours to close.
+        ::close(fd);
+        target.server().release("game", address);
+        target.lobby()->arrivalLost(*arrival);
+        return;
+      }
       auto c = std::make_shared<Connection>(target, std::move(socket), kGame, "game", address);
       target.adopt(c);
       c->arrive(std::move(*arrival), std::move(input), std::move(output));
