@@ -137,13 +137,7 @@ std::optional<std::string> ChatSend::sendChat(uint32_t sender, uint32_t group, u
 
 ChatBox* ChatBox::create() { return eng::createWith(&ChatBox::init); }
 
-void ChatBox::install() {
-  online_views::setChatBoxFactory([](TQGameController* controller) -> TQChatView* {
-    ChatBox* box = ChatBox::create();
-    if (box) box->setMyGameCtrl(controller);
-    return box;
-  });
-}
+eng::Node* ChatBox::createNode() { return create(); }
 
 bool ChatBox::init() {
   if (!eng::Node::init()) return false;

@@ -70,13 +70,14 @@ class ChatBox : public TQChatView, public eng::TargetedTouchDelegate {
   static constexpr float kHiddenScale = 0.01f;
 
   static ChatBox* create();
-  // Makes the chat box the one every game controller creates.
-  static void install();
+  // A new box as the title routes make it.
+  static eng::Node* createNode();
 
   virtual eng::Array* getChatButtons() const { return chatButtons_.get(); }
   virtual void setChatButtons(eng::Array* buttons) { chatButtons_.reset(buttons); }
 
   void setMyGameCtrl(TQGameController* controller);
+  void setGameController(TQGameController* controller) override { setMyGameCtrl(controller); }
   TQGameController* getGameController() const { return controller_; }
   void receiveChat(const proto::ChatContent& chat, uint8_t code) override;
   void show(const eng::Point& from, const eng::Point& to) override;

@@ -45,6 +45,7 @@ TitleRoutes titleRoutes() {
   TitleRoutes routes;
   addLocalGameRoutes(routes);
   addHallRoutes(routes);
+  routes.chatBox = &ChatBox::createNode;
   return routes;
 }
 
@@ -59,9 +60,8 @@ Installed setUpOnline(const Options& options) {
   if (!options.listUrl.empty()) LineSettings::overrideServerListUrl(options.listUrl);
   if (!options.nick.empty()) LineSettings::saveNickName(options.nick);
   if (options.keepAlive > 0) TQHallController::setKeepAliveSeconds(options.keepAlive);
-  // The game hall: the Sternhalma module and the chat box.
+  // The game hall's Sternhalma module.
   CNCheckersMain::install();
-  ChatBox::install();
   return before;
 }
 

@@ -14,6 +14,8 @@ struct TitleRoutes;
 
 // Builds and returns a new (autoreleased) scene that carries `routes` on.
 using SceneFactory = eng::Scene* (*)(const TitleRoutes& routes);
+// Builds and returns a new (autoreleased) node.
+using NodeFactory = eng::Node* (*)();
 
 struct TitleRoutes {
   // The set-up menu: where the single-game button and the local game's back and start lead
@@ -25,6 +27,9 @@ struct TitleRoutes {
   SceneFactory login = nullptr;
   // The room scene a game controller shows once its game connection is up.
   SceneFactory room = nullptr;
+  // The chat box each game controller keeps, taken when the node is a chat view (empty: the
+  // online screens have no chat).
+  NodeFactory chatBox = nullptr;
   // Ends whatever online connection is open; runs each time the title is entered.
   std::function<void()> purge;
   // A local game kept from an earlier run: whether there is one, the scene that resumes it,

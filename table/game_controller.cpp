@@ -52,7 +52,12 @@ TQGameController::TQGameController(uint16_t gameId, const std::string& name, con
         director->runWithScene(scene);
     }
   }
-  if (online_views::ChatBoxFactory factory = online_views::chatBoxFactory()) setChatBox(factory(this));
+  if (routes.chatBox) {
+    if (auto* box = dynamic_cast<TQChatView*>(routes.chatBox())) {
+      box->setGameController(this);
+      setChatBox(box);
+    }
+  }
   if (TQCanvasView* view = TQCanvasView::create(this)) {
     userCanvasView_ = view;
     if (roomScene_) {

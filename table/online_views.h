@@ -1,8 +1,7 @@
 #pragma once
 // What the game controller needs of the screens it creates but that live in areas built on top
 // of this one (the room scene with the hall's screens, the chat box in chat/). Those areas derive
-// their classes from these; the room scene comes through the hall's title routes, the chat box
-// through an installed factory.
+// their classes from these; the room scene and the chat box come through the hall's title routes.
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -37,6 +36,8 @@ class TQChatView : public eng::Node {
   static constexpr int kHostTag = 43521;
   static constexpr int kHostZ = 11;
 
+  // The controller the box sends through and whose users it names.
+  virtual void setGameController(TQGameController* controller) = 0;
   // A chat line for this game; `code` is the frame's fourth byte (the server marks its tips).
   virtual void receiveChat(const proto::ChatContent& chat, uint8_t code) = 0;
   virtual void show(const eng::Point& /*from*/, const eng::Point& /*to*/) {}
@@ -61,13 +62,3 @@ class TQChipDelegate {
  protected:
   ~TQChipDelegate() = default;
 };
-
-namespace online_views {
-
-// A new, autoreleased chat box for `controller`: the box wires itself to it.
-using ChatBoxFactory = TQChatView* (*)(TQGameController* controller);
-
-void setChatBoxFactory(ChatBoxFactory factory);
-ChatBoxFactory chatBoxFactory();
-
-}  // namespace online_views

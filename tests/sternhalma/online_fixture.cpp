@@ -75,7 +75,7 @@ void OnlineTest::SetUp() {
   start(device());
   CNCheckersMain::install();
   addHallRoutes(routes);
-  ChatBox::install();
+  routes.chatBox = &ChatBox::createNode;
   h().runScene(eng::Scene::create());
 }
 
