@@ -47,9 +47,10 @@ class Lines {
   int number_ = 0;
 };
 
-// Words split at single spaces; the last may keep its spaces when `rest` is set.
-std::vector<std::string_view> words(std::string_view line, size_t count, bool rest) {
-  std::vector<std::string_view> out;
+// Words split at single spaces; the last may keep its spaces when `rest` is set. Into `out`,
+// which keeps its room from line to line.
+void words(std::string_view line, size_t count, bool rest, std::vector<std::string_view>& out) {
+  out.clear();
   size_t at = 0;
   while (at <= line.size()) {
     if (rest && out.size() + 1 == count) {
@@ -61,7 +62,6 @@ std::vector<std::string_view> words(std::string_view line, size_t count, bool re
     out.push_back(line.substr(at, space - at));
     at = space + 1;
   }
-  return out;
 }
 
 // A decimal number in [lo, hi], without sign unless negative, without leading zeros.
@@ -118,6 +118,7 @@ bool legalMove(const int* board, int seat, int from, int to, bool longJumps) {
 
 std::string GameRecord::write() const {
   std::string out;
+  out.reserve(256 + 10 * moves.size());  // a move's line is at most "6 120 120\n"
   out += std::string(kMagic) + std::to_string(kGameRecordVersion) + "\n";
   out += "date " + date + "\n";
   out += std::string("long-jumps ") + (longJumps ? "yes" : "no") + "\n";
@@ -148,7 +149,7 @@ std::optional<GameRecord> readGameRecord(std::string_view text, std::string& err
   auto take = [&](size_t count, bool rest = false) {
     auto line = lines.next(error);
     if (!line) return false;
-    w = words(*line, count, rest);
+    words(*line, count, rest, w);
     return true;
   };
 
