@@ -190,28 +190,52 @@ bool Lobby::ownsRoom(int room) const {
 
 // ---- connections ----
 
+Lobby::Session& Lobby::addSession(Peer* peer) {
+  uint32_t slot;
+  if (!freeSlots_.empty()) {
+    slot = freeSlots_.back();
+    freeSlots_.pop_back();
+  } else {
+    slot = static_cast<uint32_t>(sessionSlots_.size());
+    sessionSlots_.emplace_back();
+    slotUses_.push_back(0);
+  }
+  const uint32_t use = ++slotUses_[slot] & kSlotUseMask;
+  auto s = std::make_unique<Session>();
+  s->id = static_cast<int>((use << kSlotBits) | (slot + 1));
+  s->peer = peer;
+  Session& ref = *s;
+  sessionSlots_[slot] = std::move(s);
+  return ref;
+}
+
+Lobby::Session* Lobby::sessionById(int id) {
+  const uint32_t slot = (static_cast<uint32_t>(id) & ((1u << kSlotBits) - 1)) - 1;
+  if (id <= 0 || slot >= sessionSlots_.size()) return nullptr;
+  Session* s = sessionSlots_[slot].get();
+  return s && s->id == id ? s : nullptr;
+}
+
+void Lobby::eraseSession(int id) {
+  if (!sessionById(id)) return;
+  const uint32_t slot = (static_cast<uint32_t>(id) & ((1u << kSlotBits) - 1)) - 1;
+  sessionSlots_[slot].reset();
+  freeSlots_.push_back(slot);
+}
+
 int Lobby::connect(Peer* peer, double now) {
   Event event(*this);
   now_ = now;
-  auto s = std::make_unique<Session>();
-  s->id = nextSession_++;
-  s->peer = peer;
-  int id = s->id;
-  Session& ref = *s;
-  sessions_[id] = std::move(s);
+  Session& ref = addSession(peer);
   reply(ref, kResultOk);  // the greeting
-  return id;
+  return ref.id;
 }
 
 int Lobby::arrive(Peer* peer, Arrival a, double now) {
   Event event(*this);
   now_ = now;
-  auto s = std::make_unique<Session>();
-  s->id = nextSession_++;
-  s->peer = peer;
-  const int id = s->id;
-  Session& ref = *s;
-  sessions_[id] = std::move(s);
+  Session& ref = addSession(peer);
+  const int id = ref.id;
   Room* room = a.room >= 1 && a.room <= rooms_.size() ? rooms_[a.room - 1].get() : nullptr;
   if (!room) {
     // Not ours after all: the place reserved for it goes back.
@@ -243,9 +267,9 @@ void Lobby::arrivalLost(const Arrival& a) {
 }
 
 void Lobby::disconnect(int session, double now) {
-  auto it = sessions_.find(session);
-  if (it == sessions_.end() || it->second->dropped) return;
-  Session& s = *it->second;
+  Session* found = sessionById(session);
+  if (!found || found->dropped) return;
+  Session& s = *found;
   s.peer = nullptr;
   s.closing = true;
   s.dropped = true;
@@ -259,15 +283,15 @@ void Lobby::disconnect(int session, double now) {
 }
 
 void Lobby::dropSession(int session, double now) {
-  auto it = sessions_.find(session);
-  if (it == sessions_.end()) return;
-  Session& s = *it->second;
+  Session* found = sessionById(session);
+  if (!found) return;
+  Session& s = *found;
   if (User* u = userById(s.userId)) {
     logInfo("user disconnected", {{"user", str(u->id)}});
     u->session = nullptr;
     logout(*u, now, true);
   }
-  sessions_.erase(it);
+  eraseSession(session);
 }
 
 void Lobby::takenOver(uint32_t user, uint64_t ticket, double now) {
@@ -294,9 +318,9 @@ void Lobby::closeSession(Session& s) {
 void Lobby::frame(int session, ByteSpan f, double now) {
   Event event(*this);
   now_ = now;
-  auto it = sessions_.find(session);
-  if (it == sessions_.end() || it->second->closing) return;
-  Session& s = *it->second;
+  Session* found = sessionById(session);
+  if (!found || found->closing) return;
+  Session& s = *found;
   const Request r = decodeRequest(f);
   if (std::holds_alternative<req::Ignore>(r)) return;
   User* u = userById(s.userId);

@@ -355,12 +355,20 @@ class Lobby : private TableHost {
   PlayingRooms* playing_;
   RoomCounts* counts_;
   Rand48 random_{1};  // the automatic traces of every table
-  // Looked up for every frame and every receiver of a move: hashed.
-  std::unordered_map<int, std::unique_ptr<Session>> sessions_;
+  // Sessions by id, looked up for every frame: a slot each, taken again once free. An id is its
+  // slot and the slot's use, so that the id of a session gone finds nothing in its slot.
+  static constexpr int kSlotBits = 20;
+  static constexpr uint32_t kSlotUseMask = (1u << (31 - kSlotBits)) - 1;
+  Session& addSession(Peer* peer);
+  Session* sessionById(int id);
+  void eraseSession(int id);
+  std::vector<std::unique_ptr<Session>> sessionSlots_;
+  std::vector<uint32_t> slotUses_;
+  std::vector<uint32_t> freeSlots_;
+  // Looked up for every receiver of a move: hashed.
   std::unordered_map<uint32_t, std::unique_ptr<User>> users_;  // logged in, people and computer players
   uint64_t usersChanged_ = 1;  // counts every user added to or taken from users_
   std::vector<std::unique_ptr<Room>> rooms_;  // by id - 1; null where another loop owns it
-  int nextSession_ = 1;
   uint64_t nextTicket_ = 1;
   void noteDeadline(double at) { newDeadline_ = std::min(newDeadline_, at); }
   double newDeadline_ = kNoDeadline;
