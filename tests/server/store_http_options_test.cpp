@@ -20,6 +20,16 @@ namespace {
 
 using StoreTest = srvtest::TempDirTest;
 
+// From now on the file refuses every change to that account's row, as a failing disk would.
+void refuseUpdatesOf(const std::string& path, uint32_t userId) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  const std::string trigger = "CREATE TRIGGER refuse BEFORE UPDATE ON accounts WHEN old.id = " +
+                              std::to_string(userId) + " BEGIN SELECT RAISE(ABORT, 'disk says no'); END";
+  EXPECT_EQ(sqlite3_exec(db, trigger.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+}
+
 TEST_F(StoreTest, AccountsAreCreatedOnceKeptAcrossReopeningAndNeverHoldTheLoginName) {
   std::string path = dir + "/a/b/accounts.db";  // folders made as needed
   std::string error;
@@ -70,15 +80,8 @@ TEST_F(StoreTest, AResultTheFileRefusesIsLoggedWithSqlitesReasonAndLeavesNoHalfO
   srv::Account a, b;
   ASSERT_TRUE(store->login("device-id-AAAA", "Alice", a));
   ASSERT_TRUE(store->login("device-id-BBBB", "Bob", b));
-  {
-    // The second row of the game fails, after the first one was written.
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-    const std::string trigger = "CREATE TRIGGER refuse BEFORE UPDATE ON accounts WHEN old.id = " +
-                                std::to_string(b.userId) + " BEGIN SELECT RAISE(ABORT, 'disk says no'); END";
-    ASSERT_EQ(sqlite3_exec(db, trigger.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
-    sqlite3_close(db);
-  }
+  // The second row of the game fails, after the first one was written.
+  ASSERT_NO_FATAL_FAILURE(refuseUpdatesOf(path, b.userId));
   testing::internal::CaptureStderr();
   const srv::KeptGame game{"2026-12-26T08:00:00Z", "Alice 10\tBob -10", "sternhalma game 1\n"};
   const bool stored = store->recordGame({{a.userId, 10, false}, {b.userId, -10, false}}, &game);
@@ -103,14 +106,7 @@ TEST_F(StoreTest, GamesWrittenTogetherAreEachStoredWholeOrNotAtAll) {
   ASSERT_TRUE(store->login("device-id-AAAA", "Alice", a));
   ASSERT_TRUE(store->login("device-id-BBBB", "Bob", b));
   ASSERT_TRUE(store->login("device-id-CCCC", "Cleo", c));
-  {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-    const std::string trigger = "CREATE TRIGGER refuse BEFORE UPDATE ON accounts WHEN old.id = " +
-                                std::to_string(b.userId) + " BEGIN SELECT RAISE(ABORT, 'disk says no'); END";
-    ASSERT_EQ(sqlite3_exec(db, trigger.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
-    sqlite3_close(db);
-  }
+  ASSERT_NO_FATAL_FAILURE(refuseUpdatesOf(path, b.userId));
   // The middle game touches Bob's row, which the file refuses after Alice's row was written.
   const std::vector<std::vector<srv::GameResult>> results = {
       {{a.userId, 10, false}, {c.userId, -10, false}},
