@@ -209,8 +209,10 @@ Lobby::Session& Lobby::addSession(Peer* peer) {
   return ref;
 }
 
+uint32_t Lobby::slotOf(int id) { return (static_cast<uint32_t>(id) & ((1u << kSlotBits) - 1)) - 1; }
+
 Lobby::Session* Lobby::sessionById(int id) {
-  const uint32_t slot = (static_cast<uint32_t>(id) & ((1u << kSlotBits) - 1)) - 1;
+  const uint32_t slot = slotOf(id);
   if (id <= 0 || slot >= sessionSlots_.size()) return nullptr;
   Session* s = sessionSlots_[slot].get();
   return s && s->id == id ? s : nullptr;
@@ -218,9 +220,8 @@ Lobby::Session* Lobby::sessionById(int id) {
 
 void Lobby::eraseSession(int id) {
   if (!sessionById(id)) return;
-  const uint32_t slot = (static_cast<uint32_t>(id) & ((1u << kSlotBits) - 1)) - 1;
-  sessionSlots_[slot].reset();
-  freeSlots_.push_back(slot);
+  sessionSlots_[slotOf(id)].reset();
+  freeSlots_.push_back(slotOf(id));
 }
 
 int Lobby::connect(Peer* peer, double now) {

@@ -360,6 +360,7 @@ class Lobby : private TableHost {
   static constexpr int kSlotBits = 20;
   static constexpr uint32_t kSlotUseMask = (1u << (31 - kSlotBits)) - 1;
   Session& addSession(Peer* peer);
+  static uint32_t slotOf(int id);
   Session* sessionById(int id);
   void eraseSession(int id);
   std::vector<std::unique_ptr<Session>> sessionSlots_;
